@@ -1,0 +1,43 @@
+# orl_library(<name> [DEPS <targets>...] [SUBDIRS <dirs>...])
+# Builds the static library orl_<name> from every source of the calling folder
+# (and of the listed sub-folders). New files are picked up without editing CMake.
+function(orl_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;SUBDIRS" ${ARGN})
+  set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+            ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  foreach(d ${ARG_SUBDIRS})
+    list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.h)
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${globs})
+  set(target orl_${name})
+  set(cpp ${sources})
+  list(FILTER cpp INCLUDE REGEX "\\.cpp$")
+  if(cpp)
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC orl_common ${ARG_DEPS})
+    target_precompile_headers(${target} REUSE_FROM orl_pch)
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE orl_common ${ARG_DEPS})
+  endif()
+endfunction()
+
+# orl_test(<folder> DEPS <targets>...): one test executable per folder.
+function(orl_test folder)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(NOT sources)
+    return()
+  endif()
+  set(target test_${folder})
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE orl_testsupport ${ARG_DEPS})
+  target_precompile_headers(${target} REUSE_FROM orl_testpch)
+  target_compile_definitions(${target} PRIVATE
+    ORL_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
+    ORL_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output/${folder}")
+  add_test(NAME ${folder} COMMAND ${target} --gtest_color=no)
+  set_tests_properties(${folder} PROPERTIES TIMEOUT 900)
+endfunction()

@@ -1,0 +1,7 @@
+#include "editor/UKCopyProperties.h"
+
+TKCopyProperties* KCopyProperties = nullptr;
+
+TKCopyProperties::TKCopyProperties(QWidget* AParent) : QDialog(AParent) {
+  setObjectName(QStringLiteral("KCopyProperties"));
+}

@@ -1,0 +1,7 @@
+#include "editor/UKPreferences.h"
+
+Tpreferences* preferences = nullptr;
+
+Tpreferences::Tpreferences(QWidget* AParent) : QDialog(AParent) {
+  setObjectName(QStringLiteral("preferences"));
+}

@@ -1,0 +1,7 @@
+#include "editor/UKWaiting.h"
+
+TKWaiting* KWaiting = nullptr;
+
+TKWaiting::TKWaiting(QWidget* AParent) : QDialog(AParent) {
+  setObjectName(QStringLiteral("KWaiting"));
+}

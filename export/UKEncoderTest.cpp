@@ -1,0 +1,3 @@
+#include "export/UKEncoderTest.h"
+
+void TestEncodersASync() {}

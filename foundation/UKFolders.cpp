@@ -1,0 +1,277 @@
+#include "foundation/UKFolders.h"
+
+#include "foundation/UKSettings.h"
+#include "platform/FileInUse.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QThreadPool>
+
+QString AppFolder;
+QString DepotFolder;
+QString EffectsFolder;
+QString CursorFolder;
+QString TemplatesFolder;
+QString SamplesFolder;
+QString DocumentsFolder;
+QString DefaultProjectsFolder;
+QString DefaultVideosFolder;
+QString DefaultRecordingsFolder;
+QString DefaultImagesFolder;
+QString TempRootFolder;
+int NextTempFolderNumber = 1;
+
+extern bool FirstInstance;
+
+QString IncludeTrailingPathDelimiter(const QString& APath) {
+  return APath.endsWith(QLatin1Char('/')) ? APath : APath + QLatin1Char('/');
+}
+
+QString ExcludeTrailingPathDelimiter(const QString& APath) {
+  QString p = APath;
+  while (p.size() > 1 && p.endsWith(QLatin1Char('/'))) p.chop(1);
+  return p;
+}
+
+bool CreatePrivateFolder(const QString& APath) {
+  QDir dir(APath);
+  if (dir.exists()) return true;
+  // One level only, as the folders are made one by one.
+  if (!QDir().mkdir(APath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) return QDir(APath).exists();
+  return true;
+}
+
+QString GetSpecialFolder(int ACSIDL) {
+  QStandardPaths::StandardLocation loc;
+  switch (ACSIDL) {
+    case CSIDL_DESKTOP: loc = QStandardPaths::DesktopLocation; break;
+    case CSIDL_PERSONAL: loc = QStandardPaths::DocumentsLocation; break;
+    case CSIDL_MYMUSIC: loc = QStandardPaths::MusicLocation; break;
+    case CSIDL_MYVIDEO: loc = QStandardPaths::MoviesLocation; break;
+    case CSIDL_MYPICTURES: loc = QStandardPaths::PicturesLocation; break;
+    case CSIDL_APPDATA: loc = QStandardPaths::GenericConfigLocation; break;
+    case CSIDL_LOCAL_APPDATA: loc = QStandardPaths::GenericDataLocation; break;
+    default: return {};
+  }
+  const QString path = QStandardPaths::writableLocation(loc);
+  return path.isEmpty() ? QString() : IncludeTrailingPathDelimiter(path);
+}
+
+QString GetTempFolder() {
+  QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+  if (cache.isEmpty()) cache = QDir::homePath() + QStringLiteral("/.cache");
+  QDir().mkpath(cache);
+  const QString folder = cache + QStringLiteral("/Orlendra");
+  CreatePrivateFolder(folder);
+  return IncludeTrailingPathDelimiter(folder);
+}
+
+void SetUpFolders() {
+  AppFolder = IncludeTrailingPathDelimiter(QCoreApplication::applicationDirPath());
+  DepotFolder = AppFolder + QStringLiteral("Depot/");
+  EffectsFolder = DepotFolder + QStringLiteral("Effects/");
+  CursorFolder = DepotFolder + QStringLiteral("Cursor/");
+  TemplatesFolder = DepotFolder + QStringLiteral("Templates/");
+  SamplesFolder = DepotFolder + QStringLiteral("Samples/");
+
+  QString documents = GetSpecialFolder(CSIDL_PERSONAL);
+  if (documents.isEmpty()) documents = IncludeTrailingPathDelimiter(QDir::homePath());
+  // The documents folder itself may be missing on a fresh account.
+  QDir().mkpath(documents);
+  DocumentsFolder = documents + QStringLiteral("Orlendra");
+  QDir().mkdir(DocumentsFolder);
+  DefaultProjectsFolder = DocumentsFolder + QStringLiteral("/Projects/");
+  DefaultVideosFolder = DocumentsFolder + QStringLiteral("/Videos/");
+  DefaultRecordingsFolder = DocumentsFolder + QStringLiteral("/Recordings/");
+  DefaultImagesFolder = DocumentsFolder + QStringLiteral("/Images/");
+  for (const QString& f : {DefaultProjectsFolder, DefaultVideosFolder, DefaultRecordingsFolder, DefaultImagesFolder})
+    QDir().mkdir(f);
+}
+
+void SetUpTempRootFolder() {
+  const QString stored = Settings.TempStorageFolder.Get();
+  TempRootFolder.clear();
+  if (!stored.trimmed().isEmpty()) {
+    const QString first = IncludeTrailingPathDelimiter(QDir::cleanPath(stored + QStringLiteral("/ORQTemp")));
+    if (CreatePrivateFolder(first) && QFileInfo(first).isWritable()) TempRootFolder = first;
+  }
+  if (TempRootFolder.isEmpty()) {
+    TempRootFolder = GetTempFolder() + QStringLiteral("ORQTemp/");
+    CreatePrivateFolder(TempRootFolder);
+  }
+}
+
+QStringList ListSubfolders(const QString& AFolder) {
+  QStringList names = QDir(AFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+  std::sort(names.begin(), names.end(),
+            [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
+  return names;
+}
+
+QString NewTempProjectFolder() {
+  CreatePrivateFolder(TempRootFolder);
+  const QStringList names = ListSubfolders(TempRootFolder);
+  int n = NextTempFolderNumber;
+  while (names.contains(QString::number(n), Qt::CaseInsensitive)) ++n;
+  const QString folder = TempRootFolder + QString::number(n) + QLatin1Char('/');
+  CreatePrivateFolder(folder);
+  NextTempFolderNumber = n + 1;
+  return folder;
+}
+
+QString FindLeftoverTempProject() {
+  if (!FirstInstance || !QDir(TempRootFolder).exists()) return {};
+  static const char* const files[] = {"project.xml", "screen.mp4", "screen.qvf", "screen.qcf",
+                                      "camera.mp4",  "mic.m4a",    "sound.m4a"};
+  for (const QString& name : ListSubfolders(TempRootFolder)) {
+    const QString folder = TempRootFolder + name + QLatin1Char('/');
+    for (const char* f : files)
+      if (QFileInfo::exists(folder + QLatin1String(f))) return folder;
+  }
+  return {};
+}
+
+void RemoveEmptyTempFolders() {
+  if (!FirstInstance || !QDir(TempRootFolder).exists()) return;
+  for (const QString& name : ListSubfolders(TempRootFolder)) {
+    const QString folder = TempRootFolder + name;
+    if (ListSubfolders(folder + QLatin1Char('/')).isEmpty()) QDir().rmdir(folder);
+  }
+}
+
+namespace {
+void DeleteUnlockedFilesIn(const QString& AFolder, const TOpenFiles& AOpen) {
+  bool locked = false;
+  const QFileInfoList entries =
+      QDir(AFolder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+  for (const QFileInfo& e : entries) {
+    if (e.isDir() && !e.isSymLink()) {
+      DeleteUnlockedFilesIn(IncludeTrailingPathDelimiter(e.absoluteFilePath()), AOpen);
+    } else if (!e.isSymLink() && AOpen.Contains(e.absoluteFilePath())) {
+      locked = true;
+    } else {
+      QFile::remove(e.absoluteFilePath());
+    }
+  }
+  if (AFolder != TempRootFolder && !locked) QDir().rmdir(AFolder);
+}
+}  // namespace
+
+void DeleteUnlockedFiles(const QString& AFolder) {
+  DeleteUnlockedFilesIn(IncludeTrailingPathDelimiter(AFolder), TOpenFiles::Snapshot());
+}
+
+bool IsFileLocked(const QString& AFileName) { return IsFileOpenByAnyProcess(AFileName); }
+
+QString CountTempFolders() {
+  if (!QDir(TempRootFolder).exists()) return {};
+  const int n = ListSubfolders(TempRootFolder).size();
+  return n > 0 ? QStringLiteral("_F") + QString::number(n) : QString();
+}
+
+int64_t GetFileSize64(const QString& AFileName) {
+  const QFileInfo info(AFileName);
+  return info.exists() ? info.size() : 0;
+}
+
+QString CleanFileName(const QString& AText) {
+  QString out;
+  out.reserve(AText.size());
+  for (QChar c : AText) {
+    const char16_t u = c.unicode();
+    if ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '.') out += c;
+  }
+  return out;
+}
+
+void CopySamples() {
+  if (!Settings.CopySamplesPending) return;
+  Settings.CopySamplesPending = false;
+  const QString from = SamplesFolder;
+  const QString to = DefaultProjectsFolder;
+  QThreadPool::globalInstance()->start([from, to] {
+    for (const char* name : {"Sample - Interactivity.orq", "Sample - Contact.orq"}) {
+      const QString src = from + QLatin1String(name);
+      const QString dst = to + QLatin1String(name);
+      if (QFileInfo::exists(src) && !QFileInfo::exists(dst)) QFile::copy(src, dst);
+    }
+  });
+}
+
+namespace {
+void AddToList(TShortString (&AList)[11], const QString& AText) {
+  if (AText.trimmed().isEmpty()) return;
+  QStringList list;
+  for (int i = 1; i <= 10; ++i) list << AList[i].Get();
+  int k = -1;
+  for (int i = 0; i < list.size(); ++i)
+    if (QString::compare(list[i], AText, Qt::CaseInsensitive) == 0) {
+      k = i;
+      break;
+    }
+  if (k >= 0)
+    list.removeAt(k);
+  else
+    list.removeLast();
+  list.prepend(AText);
+  for (int i = 1; i <= 10; ++i) AList[i].Set(list[i - 1]);
+}
+
+QString FirstExistingFolder(TShortString (&AList)[11], const QString& ADefault) {
+  for (int i = 1; i <= 10; ++i) {
+    const QString f = AList[i].Get();
+    if (!f.isEmpty() && QFileInfo(f).isDir()) return f;
+  }
+  QDir().mkpath(ADefault);
+  AddToList(AList, ADefault);
+  return ADefault;
+}
+}  // namespace
+
+void AddRecentProject(TKSettings& ASettings, const QString& AFileName) { AddToList(ASettings.RecentProjects, AFileName); }
+void AddVideosFolder(TKSettings& ASettings, const QString& AFolder) { AddToList(ASettings.VideosFolders, AFolder); }
+void AddImagesFolder(TKSettings& ASettings, const QString& AFolder) { AddToList(ASettings.ImagesFolders, AFolder); }
+void AddRecordingsFolder(TKSettings& ASettings, const QString& AFolder) {
+  AddToList(ASettings.RecordingsFolders, AFolder);
+}
+
+void RemoveRecentProject(TKSettings& ASettings, const QString& AFileName) {
+  if (AFileName.trimmed().isEmpty()) return;
+  QStringList list;
+  for (int i = 1; i <= 10; ++i) {
+    list << ASettings.RecentProjects[i].Get();
+    ASettings.RecentProjects[i].Clear();
+  }
+  for (int i = 0; i < list.size(); ++i)
+    if (QString::compare(list[i], AFileName, Qt::CaseInsensitive) == 0) {
+      list.removeAt(i);
+      break;
+    }
+  for (int i = 0; i < list.size(); ++i) ASettings.RecentProjects[i + 1].Set(list[i]);
+}
+
+QString GetVideosFolder(TKSettings& ASettings) {
+  return FirstExistingFolder(ASettings.VideosFolders, DefaultVideosFolder);
+}
+QString GetImagesFolder(TKSettings& ASettings) {
+  return FirstExistingFolder(ASettings.ImagesFolders, DefaultImagesFolder);
+}
+QString GetRecordingsFolder(TKSettings& ASettings) {
+  return FirstExistingFolder(ASettings.RecordingsFolders, DefaultRecordingsFolder);
+}
+
+void PushRecentRect(TKSettings& ASettings, const TRect& ARect) {
+  TRect* slots = ASettings.RecentCaptureRects;
+  for (int i = 0; i <= 9; ++i) {
+    if (slots[i] == ARect) {
+      if (i > 0) std::swap(slots[0], slots[i]);
+      return;
+    }
+  }
+  for (int i = 9; i >= 1; --i) slots[i] = slots[i - 1];
+  slots[0] = ARect;
+}

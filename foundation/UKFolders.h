@@ -1,0 +1,66 @@
+#pragma once
+// Where everything lives: the program's data folders, the user's document folders, the numbered
+// working folders of open projects, and the recent lists of the settings record.
+
+#include "foundation/UKTypes.h"
+
+#include <QString>
+#include <QStringList>
+
+struct TKSettings;
+
+// Folder globals, each with a trailing separator unless noted; set by InitializeUKUtils.
+extern QString AppFolder;
+extern QString DepotFolder;
+extern QString EffectsFolder;
+extern QString CursorFolder;
+extern QString TemplatesFolder;
+extern QString SamplesFolder;
+extern QString DocumentsFolder;  // no trailing separator
+extern QString DefaultProjectsFolder;
+extern QString DefaultVideosFolder;
+extern QString DefaultRecordingsFolder;
+extern QString DefaultImagesFolder;
+extern QString TempRootFolder;
+extern int NextTempFolderNumber;
+
+// Shell folder identifiers, as the system numbers them.
+constexpr int CSIDL_DESKTOP = 0x0000;
+constexpr int CSIDL_PERSONAL = 0x0005;
+constexpr int CSIDL_MYMUSIC = 0x000d;
+constexpr int CSIDL_MYVIDEO = 0x000e;
+constexpr int CSIDL_APPDATA = 0x001a;
+constexpr int CSIDL_LOCAL_APPDATA = 0x001c;
+constexpr int CSIDL_MYPICTURES = 0x0027;
+
+QString GetSpecialFolder(int ACSIDL);
+// The folder for temporary files: the user's own cache folder, not one other users can write.
+QString GetTempFolder();
+QString IncludeTrailingPathDelimiter(const QString& APath);
+QString ExcludeTrailingPathDelimiter(const QString& APath);
+// Creates one folder level, readable by the owner only; true when it exists afterwards.
+bool CreatePrivateFolder(const QString& APath);
+
+void SetUpFolders();  // the folder part of InitializeUKUtils, before the settings are loaded
+void SetUpTempRootFolder();
+
+QString NewTempProjectFolder();
+QStringList ListSubfolders(const QString& AFolder);
+QString FindLeftoverTempProject();
+void RemoveEmptyTempFolders();
+void DeleteUnlockedFiles(const QString& AFolder);
+bool IsFileLocked(const QString& AFileName);
+QString CountTempFolders();
+int64_t GetFileSize64(const QString& AFileName);
+QString CleanFileName(const QString& AText);
+void CopySamples();
+
+void AddRecentProject(TKSettings& ASettings, const QString& AFileName);
+void RemoveRecentProject(TKSettings& ASettings, const QString& AFileName);
+void AddVideosFolder(TKSettings& ASettings, const QString& AFolder);
+void AddImagesFolder(TKSettings& ASettings, const QString& AFolder);
+void AddRecordingsFolder(TKSettings& ASettings, const QString& AFolder);
+QString GetVideosFolder(TKSettings& ASettings);
+QString GetImagesFolder(TKSettings& ASettings);
+QString GetRecordingsFolder(TKSettings& ASettings);
+void PushRecentRect(TKSettings& ASettings, const TRect& ARect);

@@ -1,0 +1,16 @@
+#include "foundation/UKUtils.h"
+
+#include "platform/SystemInfo.h"
+
+bool FirstInstance = true;
+
+void InitializeUKUtils() {
+  SetUpFolders();
+  LoadSettings();
+  Settings.StartTick = GetTickCount32();
+  SetUpTempRootFolder();
+}
+
+void FinalizeUKUtils() {
+  if (SettingsLoaded) SaveSettings();
+}

@@ -1,0 +1,5 @@
+#include "media/UMFApi.h"
+
+bool MFAvailable = false;
+
+void LoadMediaFoundation() { MFAvailable = true; }

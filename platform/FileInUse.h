@@ -1,0 +1,19 @@
+#pragma once
+// Whether a file is open in some process. Linux lets open files be deleted; the program keeps the
+// Windows rule that a file in use is not deleted, so a running recorder or reader never loses it.
+
+#include <QString>
+#include <set>
+#include <utility>
+
+class TOpenFiles {
+public:
+  // Snapshot of the files that the processes visible to this user hold open.
+  static TOpenFiles Snapshot();
+  bool Contains(const QString& AFileName) const;
+
+private:
+  std::set<std::pair<unsigned long long, unsigned long long>> FIds;  // device, inode
+};
+
+bool IsFileOpenByAnyProcess(const QString& AFileName);

@@ -1,0 +1,7 @@
+#include "recorder/UKRecorder.h"
+
+TKRecorder* KRecorder = nullptr;
+
+TKRecorder::TKRecorder(QWidget* AParent) : QDialog(AParent) {
+  setObjectName(QStringLiteral("KRecorder"));
+}

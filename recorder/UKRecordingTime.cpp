@@ -1,0 +1,7 @@
+#include "recorder/UKRecordingTime.h"
+
+TKRecordingTime* KRecordingTime = nullptr;
+
+TKRecordingTime::TKRecordingTime(QWidget* AParent) : QDialog(AParent) {
+  setObjectName(QStringLiteral("KRecordingTime"));
+}

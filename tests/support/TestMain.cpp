@@ -1,0 +1,21 @@
+// Shared main of the test executables: a headless application with a private home, and scripted
+// answers to every message box and opened page.
+
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <gmock/gmock.h>
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // No test may see the real home, even before its fixture runs.
+  TTempHome home;
+  QApplication app(argc, argv);
+  SetMessageBoxes(&ScriptedBoxes());
+  SetOpener(&RecordingOpener());
+  ::testing::InitGoogleMock(&argc, argv);
+  const int result = RUN_ALL_TESTS();
+  SetMessageBoxes(nullptr);
+  SetOpener(nullptr);
+  return result;
+}

@@ -1,0 +1,89 @@
+#include "TestSupport.h"
+
+#include "platform/SafeFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <cstdlib>
+
+TMessageAnswer TScriptedMessageBoxes::Show(const TMessageRequest& ARequest) {
+  Shown.push_back(ARequest);
+  if (!Answers.empty()) {
+    const TMessageAnswer a = Answers.front();
+    Answers.pop_front();
+    return a;
+  }
+  const QList<int> results = MessageButtonResults(ARequest.Buttons);
+  return {results.value(std::clamp(ARequest.DefaultButton, 0, int(results.size()) - 1), mrOK),
+          ARequest.CheckBoxChecked};
+}
+
+TScriptedMessageBoxes& ScriptedBoxes() {
+  static TScriptedMessageBoxes boxes;
+  return boxes;
+}
+
+TRecordingOpener& RecordingOpener() {
+  static TRecordingOpener opener;
+  return opener;
+}
+
+namespace {
+const char* const HomeVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME",
+                                     "XDG_RUNTIME_DIR", "XDG_STATE_HOME"};
+}
+
+TTempHome::TTempHome() {
+  const QString root = FDir.path();
+  for (const char* name : HomeVariables) FSaved.emplace_back(name, qgetenv(name));
+  qputenv("HOME", QFile::encodeName(root));
+  const std::pair<const char*, const char*> dirs[] = {{"XDG_CONFIG_HOME", "/.config"},
+                                                      {"XDG_CACHE_HOME", "/.cache"},
+                                                      {"XDG_DATA_HOME", "/.local/share"},
+                                                      {"XDG_STATE_HOME", "/.local/state"},
+                                                      {"XDG_RUNTIME_DIR", "/run"}};
+  for (const auto& [name, sub] : dirs) {
+    const QString path = root + QLatin1String(sub);
+    QDir().mkpath(path);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv(name, QFile::encodeName(path));
+  }
+}
+
+TTempHome::~TTempHome() {
+  for (const auto& [name, value] : FSaved) {
+    if (value.isNull())
+      qunsetenv(name.constData());
+    else
+      qputenv(name.constData(), value);
+  }
+}
+
+void TTempHomeTest::SetUp() {
+  Home = std::make_unique<TTempHome>();
+  ScriptedBoxes().Clear();
+  RecordingOpener().URLs.clear();
+  RecordingOpener().Folders.clear();
+  SetSafeFileFaultForTests(QString(), 0);
+}
+
+void TTempHomeTest::TearDown() { Home.reset(); }
+
+bool WriteBytes(const QString& AFileName, const QByteArray& AData) {
+  QFile f(AFileName);
+  return f.open(QIODevice::WriteOnly) && f.write(AData) == AData.size();
+}
+
+QByteArray ReadBytes(const QString& AFileName) {
+  QFile f(AFileName);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString TestOutputFolder() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  QString folder = QStringLiteral(ORL_TEST_OUTPUT_ROOT);
+  if (info) folder += QLatin1Char('/') + QLatin1String(info->test_suite_name()) + QLatin1Char('.') +
+                      QLatin1String(info->name());
+  QDir().mkpath(folder);
+  return folder;
+}

@@ -1,0 +1,71 @@
+#pragma once
+// What every test executable shares: a private home for each test, scripted answers to message
+// boxes, a recording opener, and small file helpers.
+
+#include "platform/MessageBox.h"
+#include "platform/Opener.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <deque>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+// Answers message boxes from a queue (the default button when it is empty) and keeps every request.
+class TScriptedMessageBoxes final : public IMessageBoxes {
+public:
+  TMessageAnswer Show(const TMessageRequest& ARequest) override;
+  std::vector<TMessageRequest> Shown;
+  std::deque<TMessageAnswer> Answers;
+  void Clear() {
+    Shown.clear();
+    Answers.clear();
+  }
+};
+
+class TRecordingOpener final : public IOpener {
+public:
+  bool OpenURL(const QString& AURL) override {
+    URLs << AURL;
+    return true;
+  }
+  bool OpenFolder(const QString& AFolder) override {
+    Folders << AFolder;
+    return true;
+  }
+  QStringList URLs;
+  QStringList Folders;
+};
+
+TScriptedMessageBoxes& ScriptedBoxes();
+TRecordingOpener& RecordingOpener();
+
+// Points HOME and the XDG folders at a fresh temporary folder for one test, so that no test
+// touches the real home or sees another test's files.
+class TTempHome {
+public:
+  TTempHome();
+  ~TTempHome();
+  QString Path() const { return FDir.path(); }
+  QString File(const QString& ARelative) const { return FDir.path() + QLatin1Char('/') + ARelative; }
+
+private:
+  QTemporaryDir FDir;
+  std::vector<std::pair<QByteArray, QByteArray>> FSaved;
+};
+
+// A test with its own home, cleared message boxes and opener.
+class TTempHomeTest : public ::testing::Test {
+protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::unique_ptr<TTempHome> Home;
+};
+
+bool WriteBytes(const QString& AFileName, const QByteArray& AData);
+QByteArray ReadBytes(const QString& AFileName);
+// The test's output folder for images and other files a person may want to look at.
+QString TestOutputFolder();
