@@ -1,8 +1,8 @@
-# orl_library(<name> [DEPS <targets>...] [SUBDIRS <dirs>...])
+# orl_library(<name> [NO_PCH] [DEPS <targets>...] [SUBDIRS <dirs>...])
 # Builds the static library orl_<name> from every source of the calling folder
 # (and of the listed sub-folders). New files are picked up without editing CMake.
 function(orl_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;SUBDIRS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_PCH" "" "DEPS;SUBDIRS" ${ARGN})
   set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
             ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   foreach(d ${ARG_SUBDIRS})
@@ -16,7 +16,9 @@ function(orl_library name)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC orl_common ${ARG_DEPS})
-    target_precompile_headers(${target} REUSE_FROM orl_pch)
+    if(NOT ARG_NO_PCH)
+      target_precompile_headers(${target} REUSE_FROM orl_pch)
+    endif()
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -25,8 +27,12 @@ function(orl_library name)
 endfunction()
 
 # orl_test(<folder> DEPS <targets>...): one test executable per folder.
+# The test is named after the folder; NAME overrides (test_<NAME>).
 function(orl_test folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME" "DEPS" ${ARGN})
+  if(ARG_NAME)
+    set(folder ${ARG_NAME})
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT sources)
     return()
@@ -41,3 +47,12 @@ function(orl_test folder)
   add_test(NAME ${folder} COMMAND ${target} --gtest_color=no)
   set_tests_properties(${folder} PROPERTIES TIMEOUT 900)
 endfunction()
+
+# Adds every listed sub-folder that has a CMakeLists.txt.
+macro(orl_add_existing_subdirectories)
+  foreach(d ${ARGN})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/CMakeLists.txt)
+      add_subdirectory(${d})
+    endif()
+  endforeach()
+endmacro()
