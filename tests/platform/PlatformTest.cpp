@@ -1,0 +1,118 @@
+#include "TestSupport.h"
+#include "platform/FileInUse.h"
+#include "platform/NamedMutex.h"
+#include "platform/Registry.h"
+#include "platform/SafeFile.h"
+
+#include <QFile>
+#include <QLockFile>
+#include <sys/wait.h>
+#include <unistd.h>
+
+class RegistryTest : public TTempHomeTest {};
+
+TEST_F(RegistryTest, ValuesKeepTheirTypesAndAreSeenByAFreshReaderAtOnce) {
+  TRegistry w;
+  ASSERT_FALSE(w.OpenKey(QStringLiteral("\\Software\\Orlendra\\"), false));
+  ASSERT_TRUE(w.OpenKey(QStringLiteral("\\Software\\Orlendra\\"), true));
+  const QByteArray bytes("\x00\x01\xff\n\t", 5);
+  ASSERT_TRUE(w.WriteBinaryData(QStringLiteral("Data"), bytes));
+  ASSERT_TRUE(w.WriteString(QStringLiteral("VersionS"), QStringLiteral("2022 (Build 1.2) é")));
+  ASSERT_TRUE(w.WriteInteger(QStringLiteral("Count"), -7));
+
+  TRegistry r;
+  ASSERT_TRUE(r.OpenKeyReadOnly(QStringLiteral("Software/Orlendra")));
+  QByteArray data;
+  QString text;
+  int n = 0;
+  EXPECT_TRUE(r.ReadBinaryData(QStringLiteral("Data"), data));
+  EXPECT_EQ(data, bytes);
+  EXPECT_TRUE(r.ReadString(QStringLiteral("VersionS"), text));
+  EXPECT_EQ(text, QStringLiteral("2022 (Build 1.2) é"));
+  EXPECT_TRUE(r.ReadInteger(QStringLiteral("Count"), n));
+  EXPECT_EQ(n, -7);
+  // A value of another type is not read as this one.
+  EXPECT_FALSE(r.ReadBinaryData(QStringLiteral("VersionS"), data));
+  EXPECT_EQ(r.GetDataType(QStringLiteral("Data")), rdBinary);
+  EXPECT_EQ(r.GetDataType(QStringLiteral("Missing")), rdUnknown);
+  EXPECT_FALSE(r.WriteString(QStringLiteral("X"), QStringLiteral("read-only")));
+  QStringList names = r.GetValueNames();
+  names.sort();
+  EXPECT_EQ(names, (QStringList{QStringLiteral("Count"), QStringLiteral("Data"), QStringLiteral("VersionS")}));
+
+  // Sub-keys are keys of their own.
+  EXPECT_FALSE(r.OpenKeyReadOnly(QStringLiteral("Software\\Orlendra\\GoogleTTS")));
+  EXPECT_TRUE(TRegistry(HKEY_LOCAL_MACHINE).KeyExists(QString()));
+  EXPECT_FALSE(TRegistry(HKEY_LOCAL_MACHINE).OpenKey(QStringLiteral("Software\\Orlendra"), true));
+}
+
+TEST_F(RegistryTest, AFailedWriteLeavesThePreviousContentsWhole) {
+  TRegistry w;
+  ASSERT_TRUE(w.OpenKey(QStringLiteral("Software\\Orlendra"), true));
+  ASSERT_TRUE(w.WriteBinaryData(QStringLiteral("Data"), QByteArray(14900, 'a')));
+  const QByteArray before = ReadBytes(TRegistry::StorageFile(HKEY_CURRENT_USER));
+
+  SetSafeFileFaultForTests(QStringLiteral("registry.conf"), 100);  // the disk fills up mid-write
+  EXPECT_FALSE(w.WriteBinaryData(QStringLiteral("Data"), QByteArray(14900, 'b')));
+  SetSafeFileFaultForTests(QString(), 0);
+
+  EXPECT_EQ(ReadBytes(TRegistry::StorageFile(HKEY_CURRENT_USER)), before);
+  QByteArray data;
+  TRegistry r;
+  ASSERT_TRUE(r.OpenKeyReadOnly(QStringLiteral("Software\\Orlendra")));
+  ASSERT_TRUE(r.ReadBinaryData(QStringLiteral("Data"), data));
+  EXPECT_EQ(data, QByteArray(14900, 'a'));
+  // No temporary file is left behind.
+  EXPECT_EQ(QDir(QFileInfo(TRegistry::StorageFile(HKEY_CURRENT_USER)).path()).entryList(QDir::Files),
+            QStringList{QStringLiteral("registry.conf")});
+}
+
+TEST_F(RegistryTest, ADamagedFileReadsAsEmptyAndIsKeptAsideBeforeItIsReplaced) {
+  const QString file = TRegistry::StorageFile(HKEY_CURRENT_USER);
+  QDir().mkpath(QFileInfo(file).path());
+  ASSERT_TRUE(WriteBytes(file, "garbage\x01\x02"));
+  TRegistry r;
+  EXPECT_FALSE(r.OpenKeyReadOnly(QStringLiteral("Software\\Orlendra")));
+  ASSERT_TRUE(r.OpenKey(QStringLiteral("Software\\Orlendra"), true));
+  ASSERT_TRUE(r.WriteString(QStringLiteral("A"), QStringLiteral("b")));
+  EXPECT_EQ(ReadBytes(file + QStringLiteral(".damaged")), QByteArray("garbage\x01\x02"));
+}
+
+class NamedMutexTest : public TTempHomeTest {};
+
+TEST_F(NamedMutexTest, OnlyOneHolderAndADeadOwnersLockIsTakenOver) {
+  TNamedMutex first(QStringLiteral("Orlendra_Mutex"));
+  ASSERT_TRUE(first.Create());
+  TNamedMutex second(QStringLiteral("Orlendra_Mutex"));
+  EXPECT_FALSE(second.Create());
+  first.Release();
+  EXPECT_TRUE(second.Create());
+  second.Release();
+
+  // A process that took the lock and died without releasing it.
+  const QString name = TNamedMutex::Folder() + QStringLiteral("/Orlendra_Mutex");
+  const pid_t child = fork();
+  if (child == 0) {
+    QLockFile lock(name);
+    _exit(lock.tryLock(0) ? 0 : 1);  // no unlock: the file stays
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_TRUE(QFile::exists(name));
+  TNamedMutex third(QStringLiteral("Orlendra_Mutex"));
+  EXPECT_TRUE(third.Create());
+}
+
+TEST_F(RegistryTest, FilesHeldOpenAreSeenAsInUse) {
+  const QString name = Home->File(QStringLiteral("held.bin"));
+  ASSERT_TRUE(WriteBytes(name, "x"));
+  EXPECT_FALSE(IsFileOpenByAnyProcess(name));
+  {
+    QFile held(name);
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(IsFileOpenByAnyProcess(name));
+  }
+  EXPECT_FALSE(IsFileOpenByAnyProcess(name));
+  EXPECT_FALSE(IsFileOpenByAnyProcess(Home->File(QStringLiteral("missing"))));
+}
