@@ -1,0 +1,188 @@
+#include "FoundationFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QThreadPool>
+
+namespace {
+void MakeFolders(const QStringList& ANames) {
+  for (const QString& n : ANames) ASSERT_TRUE(QDir().mkpath(TempRootFolder + n));
+}
+void Touch(const QString& AFile) { ASSERT_TRUE(WriteBytes(AFile, "x")); }
+
+QStringList Slots(const TShortString (&AList)[11]) {
+  QStringList out;
+  for (int i = 1; i <= 10; ++i) out << AList[i].Get();
+  return out;
+}
+}  // namespace
+
+class FoldersTest : public TFoundationTest {
+protected:
+  void SetUp() override {
+    TFoundationTest::SetUp();
+    InitializeUKUtils();
+  }
+};
+
+TEST_F(FoldersTest, InitializeCreatesTheUsersFoldersAndAPrivateWorkingRoot) {
+  const QString docs = Home->Path() + QStringLiteral("/Documents/Orlendra");
+  EXPECT_EQ(DocumentsFolder, docs);
+  for (const char* sub : {"/Projects/", "/Videos/", "/Recordings/", "/Images/"})
+    EXPECT_TRUE(QDir(docs + QLatin1String(sub)).exists()) << sub;
+  EXPECT_EQ(TempRootFolder, Home->Path() + QStringLiteral("/.cache/Orlendra/ORQTemp/"));
+  EXPECT_TRUE(QDir(TempRootFolder).exists());
+  EXPECT_EQ(QFileInfo(TempRootFolder).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup |
+                                                       QFile::WriteGroup),
+            QFileDevice::Permissions());
+  EXPECT_TRUE(DepotFolder.endsWith(QStringLiteral("/Depot/")));
+  EXPECT_NE(Settings.StartTick, 0u);
+}
+
+TEST_F(FoldersTest, AStorageFolderThatCannotBeUsedFallsBackToTheCacheFolder) {
+  const QString file = Home->File(QStringLiteral("not-a-folder"));
+  Touch(file);
+  Settings.TempStorageFolder.Set(file);
+  SetUpTempRootFolder();
+  EXPECT_EQ(TempRootFolder, GetTempFolder() + QStringLiteral("ORQTemp/"));
+
+  Settings.TempStorageFolder.Set(Home->File(QStringLiteral("big-disk/")));
+  ASSERT_TRUE(QDir().mkpath(Home->File(QStringLiteral("big-disk"))));
+  SetUpTempRootFolder();
+  EXPECT_EQ(TempRootFolder, Home->File(QStringLiteral("big-disk/ORQTemp/")));
+}
+
+TEST_F(FoldersTest, NewWorkingFoldersTakeTheFirstFreeNumberAndNeverRepeatInARun) {
+  MakeFolders({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("10")});
+  EXPECT_EQ(NewTempProjectFolder(), TempRootFolder + QStringLiteral("3/"));
+  ASSERT_TRUE(QDir(TempRootFolder + QStringLiteral("3")).removeRecursively());
+  EXPECT_EQ(NewTempProjectFolder(), TempRootFolder + QStringLiteral("4/"));
+  EXPECT_EQ(NewTempProjectFolder(), TempRootFolder + QStringLiteral("5/"));
+  EXPECT_EQ(ListSubfolders(TempRootFolder),
+            (QStringList{"1", "10", "2", "4", "5"}));  // text order, as the listing gives it
+}
+
+TEST_F(FoldersTest, TheFirstFolderHoldingAProjectsFilesIsTheLeftover) {
+  EXPECT_EQ(FindLeftoverTempProject(), QString());
+  MakeFolders({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("10")});
+  Touch(TempRootFolder + QStringLiteral("2/project.xml"));
+  Touch(TempRootFolder + QStringLiteral("10/project.xml"));
+  EXPECT_EQ(FindLeftoverTempProject(), TempRootFolder + QStringLiteral("10/"));
+
+  QDir(TempRootFolder + QStringLiteral("10")).removeRecursively();
+  QDir(TempRootFolder + QStringLiteral("2")).removeRecursively();
+  Touch(TempRootFolder + QStringLiteral("1/screen.qcf"));  // a recording's cursor track alone counts
+  EXPECT_EQ(FindLeftoverTempProject(), TempRootFolder + QStringLiteral("1/"));
+  Touch(TempRootFolder + QStringLiteral("1/other.txt"));
+
+  // A second instance leaves the folders of the first alone.
+  FirstInstance = false;
+  EXPECT_EQ(FindLeftoverTempProject(), QString());
+}
+
+TEST_F(FoldersTest, OnlyEmptyWorkingFoldersAreRemovedAndOnlyByTheFirstInstance) {
+  MakeFolders({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3/sub")});
+  Touch(TempRootFolder + QStringLiteral("2/mic.m4a"));
+  FirstInstance = false;
+  RemoveEmptyTempFolders();
+  EXPECT_EQ(ListSubfolders(TempRootFolder).size(), 3);
+  FirstInstance = true;
+  RemoveEmptyTempFolders();
+  EXPECT_EQ(ListSubfolders(TempRootFolder), (QStringList{"2", "3"}));
+  EXPECT_EQ(CountTempFolders(), QStringLiteral("_F2"));
+}
+
+TEST_F(FoldersTest, DeletingAWorkingFolderKeepsAFileInUseAndTheFolderThatHoldsIt) {
+  const QString folder = NewTempProjectFolder();
+  Touch(folder + QStringLiteral("a.mp4"));
+  Touch(folder + QStringLiteral("held.qvf"));
+  ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("sub")));
+  Touch(folder + QStringLiteral("sub/b.png"));
+  QFile held(folder + QStringLiteral("held.qvf"));
+  ASSERT_TRUE(held.open(QIODevice::ReadWrite));
+
+  DeleteUnlockedFiles(folder);
+  EXPECT_TRUE(QFile::exists(folder + QStringLiteral("held.qvf")));
+  EXPECT_FALSE(QFile::exists(folder + QStringLiteral("a.mp4")));
+  EXPECT_FALSE(QDir(folder + QStringLiteral("sub")).exists());
+  held.close();
+
+  DeleteUnlockedFiles(folder);
+  EXPECT_FALSE(QDir(folder).exists());
+  DeleteUnlockedFiles(TempRootFolder);
+  EXPECT_TRUE(QDir(TempRootFolder).exists());  // the root itself stays
+}
+
+TEST_F(FoldersTest, RecentListsKeepTheNewestFirstAndMatchWithoutRegardToCase) {
+  TKSettings s{};
+  for (int i = 1; i <= 10; ++i) AddRecentProject(s, QStringLiteral("/p/%1.orq").arg(11 - i));
+  EXPECT_EQ(Slots(s.RecentProjects).first(), QStringLiteral("/p/1.orq"));
+  EXPECT_EQ(Slots(s.RecentProjects).last(), QStringLiteral("/p/10.orq"));
+
+  AddRecentProject(s, QStringLiteral("/p/new.orq"));  // full: the oldest is dropped
+  EXPECT_EQ(Slots(s.RecentProjects).first(), QStringLiteral("/p/new.orq"));
+  EXPECT_EQ(Slots(s.RecentProjects).last(), QStringLiteral("/p/9.orq"));
+
+  AddRecentProject(s, QStringLiteral("/P/4.ORQ"));  // slot 5 in another case moves to slot 1, as written now
+  QStringList slots = Slots(s.RecentProjects);
+  EXPECT_EQ(slots[0], QStringLiteral("/P/4.ORQ"));
+  EXPECT_EQ(slots.filter(QStringLiteral("4.orq"), Qt::CaseInsensitive).size(), 1);
+  EXPECT_EQ(slots[9], QStringLiteral("/p/9.orq"));
+
+  AddRecentProject(s, QStringLiteral("   "));
+  EXPECT_EQ(Slots(s.RecentProjects), slots);
+
+  RemoveRecentProject(s, QStringLiteral("/p/1.ORQ"));  // slot 3
+  const QStringList after = Slots(s.RecentProjects);
+  EXPECT_EQ(after.mid(0, 2), slots.mid(0, 2));
+  EXPECT_EQ(after.mid(2, 7), slots.mid(3, 7));
+  EXPECT_EQ(after[9], QString());
+}
+
+TEST_F(FoldersTest, AnOutputFolderThatIsGoneFallsBackToTheRecreatedDefault) {
+  const QString mine = Home->File(QStringLiteral("exports/"));
+  ASSERT_TRUE(QDir().mkpath(mine));
+  AddVideosFolder(Settings, mine);
+  EXPECT_EQ(GetVideosFolder(Settings), mine);
+
+  QDir(mine).removeRecursively();
+  QDir(DefaultVideosFolder).removeRecursively();
+  EXPECT_EQ(GetVideosFolder(Settings), DefaultVideosFolder);
+  EXPECT_TRUE(QDir(DefaultVideosFolder).exists());
+  EXPECT_EQ(Settings.VideosFolders[1].Get(), DefaultVideosFolder);
+}
+
+TEST_F(FoldersTest, RecentCaptureRectanglesSwapWithTheFrontOrPushTheOldestOut) {
+  TKSettings s{};
+  for (int i = 9; i >= 0; --i) PushRecentRect(s, TRect{i, 0, i + 10, 10});
+  EXPECT_EQ(s.RecentCaptureRects[0], (TRect{0, 0, 10, 10}));
+  PushRecentRect(s, TRect{5, 0, 15, 10});
+  EXPECT_EQ(s.RecentCaptureRects[0], (TRect{5, 0, 15, 10}));
+  EXPECT_EQ(s.RecentCaptureRects[5], (TRect{0, 0, 10, 10}));
+  PushRecentRect(s, TRect{5, 0, 15, 10});
+  EXPECT_EQ(s.RecentCaptureRects[5], (TRect{0, 0, 10, 10}));
+  PushRecentRect(s, TRect{100, 100, 200, 200});
+  EXPECT_EQ(s.RecentCaptureRects[0], (TRect{100, 100, 200, 200}));
+  EXPECT_EQ(s.RecentCaptureRects[9], (TRect{8, 0, 18, 10}));  // the old slot 9 is gone
+  EXPECT_TRUE(s.RecentCaptureRects[10].IsEmpty());
+}
+
+TEST_F(FoldersTest, MediaNamesKeepOnlyLettersDigitsAndDots) {
+  EXPECT_EQ(CleanFileName(QStringLiteral("My clip (2)ü.MP4")), QStringLiteral("Myclip2.MP4"));
+  EXPECT_EQ(CleanFileName(QStringLiteral("../../etc/passwd")), QStringLiteral("....etcpasswd"));
+}
+
+TEST_F(FoldersTest, SamplesAreCopiedOnceWithoutOverwriting) {
+  ASSERT_TRUE(QDir().mkpath(SamplesFolder));
+  const QString sample = SamplesFolder + QStringLiteral("Sample - Contact.orq");
+  const bool madeSample = !QFile::exists(sample);
+  if (madeSample) Touch(sample);
+  Touch(DefaultProjectsFolder + QStringLiteral("Sample - Interactivity.orq"));
+  Settings.CopySamplesPending = true;
+  CopySamples();
+  EXPECT_FALSE(Settings.CopySamplesPending);
+  QThreadPool::globalInstance()->waitForDone();
+  EXPECT_TRUE(QFile::exists(DefaultProjectsFolder + QStringLiteral("Sample - Contact.orq")));
+  EXPECT_EQ(ReadBytes(DefaultProjectsFolder + QStringLiteral("Sample - Interactivity.orq")), QByteArray("x"));
+  if (madeSample) QFile::remove(sample);
+}
