@@ -270,6 +270,7 @@ TEST_F(StartUpTest, TheSplashCannotBeClosedWhileTheStartRuns) {
   EXPECT_EQ(Settings.LastStep.Get(), QStringLiteral("Creating icons"));
   EXPECT_FALSE(s->close());
   EXPECT_TRUE(s->isVisible());
+  s->grab().save(TestOutputFolder() + QStringLiteral("/splash.png"));
   s->Tag = 0;
   EXPECT_TRUE(s->close());
   delete s;
