@@ -1,6 +1,82 @@
 #include "foundation/UKServer.h"
 
 #include "foundation/UKUtils.h"
+#include "platform/Registry.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QThreadPool>
+#include <QUrl>
+#include <atomic>
+#include <curl/curl.h>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+const QString ServerKey = QStringLiteral("\\Software\\Orlendra\\");
+const QString ServerVersionValue = QStringLiteral("VersionS");
+const QString ServerHostValue = QStringLiteral("UpdateHost");
+const QString ServerPath = QStringLiteral("/cfu/cfu.php");
+
+namespace {
+
+const char* const UserAgent = "Mozilla/5.001 (windows; U; NT4.0; en-US; rv:1.0) Gecko/25250101";
+// A version text is a line; anything near this size is not a reply of the report script.
+constexpr qsizetype MaxReplyBytes = 64 * 1024;
+constexpr qsizetype ReplyChunk = 1024;
+
+std::mutex OverridesMutex;
+std::optional<THttpOptions> HttpOptionsOverride;
+std::optional<TKMachineInfo> MachineOverride;
+std::atomic<bool> Abandoned{false};
+
+THttpOptions HttpOptions() {
+  std::lock_guard lock(OverridesMutex);
+  return HttpOptionsOverride.value_or(THttpOptions{});
+}
+
+void InitCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct TReplyBuffer {
+  QByteArray Data;
+  bool TooLarge = false;
+};
+
+size_t CollectReply(char* AData, size_t ASize, size_t ACount, void* AUser) {
+  auto* buffer = static_cast<TReplyBuffer*>(AUser);
+  const size_t n = ASize * ACount;
+  if (buffer->Data.size() + qsizetype(n) > MaxReplyBytes) {
+    buffer->TooLarge = true;
+    return 0;  // stops the transfer
+  }
+  buffer->Data.append(AData, qsizetype(n));
+  return n;
+}
+
+int CheckAbandoned(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return Abandoned ? 1 : 0; }
+
+// The body read in chunks of 1,024 bytes, each up to its first zero byte.
+QString DecodeReply(const QByteArray& ABody) {
+  QByteArray text;
+  for (qsizetype at = 0; at < ABody.size(); at += ReplyChunk) {
+    QByteArray chunk = ABody.mid(at, ReplyChunk);
+    const qsizetype zero = chunk.indexOf('\0');
+    if (zero >= 0) chunk.truncate(zero);
+    text += chunk;
+  }
+  return QString::fromUtf8(text);
+}
+
+QString Encode(const QString& AValue) { return QString::fromLatin1(QUrl::toPercentEncoding(AValue)); }
+
+QString ErrorReply() { return QStringLiteral("error"); }
+
+}  // namespace
 
 void SaveLastStep(TKSettings& ASettings, const TKObject* AProject, const QString& AText) {
   if (!FirstInstance) return;
@@ -9,25 +85,160 @@ void SaveLastStep(TKSettings& ASettings, const TKObject* AProject, const QString
   SaveSettings();
 }
 
+QString ServerHost() {
+  TRegistry reg(HKEY_CURRENT_USER);
+  QString host;
+  if (!reg.OpenKeyReadOnly(ServerKey) || !reg.ReadString(ServerHostValue, host)) return {};
+  host = host.trimmed();
+  // A bare name or address and a port: nothing that could change the path, the user or the scheme.
+  static const QRegularExpression plain(QStringLiteral(
+      "^(?:[A-Za-z0-9](?:[A-Za-z0-9.-]*[A-Za-z0-9])?|\\[[0-9A-Fa-f:.]+\\])(?::([0-9]{1,5}))?$"));
+  const QRegularExpressionMatch m = plain.match(host);
+  if (!m.hasMatch()) return {};
+  if (m.hasCaptured(1)) {
+    const int port = m.captured(1).toInt();
+    if (port < 1 || port > 65535) return {};
+  }
+  return host;
+}
+
+TKMachineInfo GetMachineInfo() {
+  {
+    std::lock_guard lock(OverridesMutex);
+    if (MachineOverride) return *MachineOverride;
+  }
+  TKMachineInfo info;
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return info;
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  info.MonitorCount = int(screens.size());
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const qreal ratio = screen->devicePixelRatio();
+    info.ScreenWidth = qRound(screen->geometry().width() * ratio);
+    info.ScreenHeight = qRound(screen->geometry().height() * ratio);
+    info.PixelsPerInch = qRound(screen->logicalDotsPerInch() * ratio);
+  }
+  return info;
+}
+
+QString BuildServerQuery(const TKMachineInfo& M, const QString& AStatus) {
+  int os = M.OSMajor;
+  if (os == 10) {
+    os = M.SystemLibraryMajor;
+    if (os == 10 && M.SystemLibraryBuild >= 22000) os = 11;
+  }
+  QString system = QString::number(os);
+  if (M.OSMinor != 0) system += QLatin1Char('_') + QString::number(M.OSMinor);
+  if (M.Server) system += QStringLiteral("_S");
+  system += QLatin1Char('_') + QString::number(M.ScreenWidth) + QLatin1Char('x') + QString::number(M.ScreenHeight);
+  if (M.PixelsPerInch != 96) system += QLatin1Char('_') + QString::number(M.PixelsPerInch);
+  if (M.MonitorCount != 1) system += QLatin1Char('_') + QString::number(M.MonitorCount);
+  if (!FirstInstance) system += QStringLiteral("_SI");
+
+  QString status = AStatus + CountTempFolders();
+  const QString last = Settings.LastStep.Get();
+  if (!last.trimmed().isEmpty() && last.trimmed() != QLatin1String("Close"))
+    status += QLatin1Char('_') + last + QLatin1Char('_') +
+              (Settings.LastStepProjectOpen ? QLatin1Char('1') : QLatin1Char('0'));
+
+  return QStringLiteral("?version=") + Encode(GetVersionNumber() + QStringLiteral(".2")) +
+         QStringLiteral("&os=") + Encode(system) + QStringLiteral("&status=") + Encode(status);
+}
+
 QString SendServerMessage(bool ASend, bool AWait, const QString& AStatus) {
-  // The report itself comes with the status-report work; with no host configured nothing is sent.
-  (void)ASend;
-  (void)AWait;
-  (void)AStatus;
+  if (!ASend) return {};
+  const QString host = ServerHost();
+  if (host.isEmpty()) return {};
+  const QString url =
+      QStringLiteral("https://") + host + ServerPath + BuildServerQuery(GetMachineInfo(), AStatus);
+  if (AWait) return HttpGetText(url);
+
+  static std::once_flag registered;
+  std::call_once(registered, [] {
+    if (QCoreApplication::instance()) qAddPostRoutine(AbandonServerReports);
+  });
+  QThreadPool::globalInstance()->start([url] {
+    try {
+      StoreServerVersion(HttpGetText(url));
+    } catch (...) {
+      // A report that fails is dropped; it must not take the program down.
+    }
+  });
   return {};
 }
 
-QString GetVersionText() {
-  // The build's version stands in for the program file's version resource: major.minor.release.build.
-  const QStringList parts = QStringLiteral(ORL_VERSION).split(QLatin1Char('.'));
-  if (parts.size() != 4) return QStringLiteral("2021");
-  QString text = parts[0];
-  if (parts[1] != QLatin1String("0")) text += QLatin1Char('.') + parts[1];
-  return text + QStringLiteral(" (Build ") + parts[2] + QLatin1Char('.') + parts[3] + QLatin1Char(')');
+QString HttpGetText(const QString& AURL) {
+  try {
+    InitCurlOnce();
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+    if (!curl) return ErrorReply();
+    CURL* h = curl.get();
+    const THttpOptions options = HttpOptions();
+    const QByteArray url = AURL.toUtf8();
+    const QByteArray caFile = options.CAFile.toLocal8Bit();
+    TReplyBuffer reply;
+
+    bool ok = curl_easy_setopt(h, CURLOPT_URL, url.constData()) == CURLE_OK;
+    // HTTPS only, redirects included, with the peer's certificate and name checked.
+    ok = ok && curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
+    if (!caFile.isEmpty()) ok = ok && curl_easy_setopt(h, CURLOPT_CAINFO, caFile.constData()) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_USERAGENT, UserAgent) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(options.ConnectTimeoutMs)) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(options.TotalTimeoutMs)) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, CollectReply) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, CheckAbandoned) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
+    if (!ok || Abandoned) return ErrorReply();
+
+    if (curl_easy_perform(h) != CURLE_OK || reply.TooLarge) return ErrorReply();
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    // An error page (of a proxy, say) is not a reply of the script.
+    if (status < 200 || status > 299) return ErrorReply();
+    return DecodeReply(reply.Data);
+  } catch (...) {
+    return ErrorReply();
+  }
 }
 
-QString GetVersionNumber() {
-  QString text = GetVersionText();
+void StoreServerVersion(const QString& AReply) {
+  if (AReply.trimmed().isEmpty() || !AReply.contains(QLatin1String("Build"))) return;
+  TRegistry reg(HKEY_CURRENT_USER);
+  if (reg.OpenKey(ServerKey, true)) reg.WriteString(ServerVersionValue, AReply);
+}
+
+QString ReadServerVersion() {
+  TRegistry reg(HKEY_CURRENT_USER);
+  QString text;
+  if (!reg.OpenKeyReadOnly(ServerKey) || !reg.ReadString(ServerVersionValue, text)) return {};
+  return text;
+}
+
+QString VersionTextOf(const QString& AFileVersion) {
+  // major.minor.release.build, as a file version resource holds it.
+  const QStringList parts = AFileVersion.split(QLatin1Char('.'));
+  bool ok = parts.size() == 4;
+  for (const QString& part : parts) {
+    part.toUShort(&ok);
+    if (!ok) break;
+  }
+  if (!ok) return QStringLiteral("2021");
+  QString text = QString::number(parts[0].toUShort());
+  if (parts[1].toUShort() != 0) text += QLatin1Char('.') + QString::number(parts[1].toUShort());
+  return text + QStringLiteral(" (Build ") + QString::number(parts[2].toUShort()) + QLatin1Char('.') +
+         QString::number(parts[3].toUShort()) + QLatin1Char(')');
+}
+
+QString GetVersionText() { return VersionTextOf(QStringLiteral(ORL_VERSION)); }
+
+QString VersionNumberOf(const QString& AVersionText) {
+  QString text = AVersionText;
   const int at = text.indexOf(QStringLiteral(" (Build "));
   if (at >= 0) text.replace(at, 8, QStringLiteral("."));
   const int close = text.indexOf(QLatin1Char(')'));
@@ -36,4 +247,18 @@ QString GetVersionNumber() {
   return text;
 }
 
+QString GetVersionNumber() { return VersionNumberOf(GetVersionText()); }
+
 bool IsWindowsServer() { return false; }
+
+void SetHttpOptionsForTests(const THttpOptions* AOptions) {
+  std::lock_guard lock(OverridesMutex);
+  HttpOptionsOverride = AOptions ? std::optional(*AOptions) : std::nullopt;
+}
+
+void SetMachineInfoForTests(const TKMachineInfo* AMachine) {
+  std::lock_guard lock(OverridesMutex);
+  MachineOverride = AMachine ? std::optional(*AMachine) : std::nullopt;
+}
+
+void AbandonServerReports() { Abandoned = true; }

@@ -2,6 +2,7 @@
 // Small record types shared by many subsystems. Several are stored byte for byte in the settings
 // record, so their layouts are fixed.
 
+#include <QList>
 #include <QString>
 #include <bit>
 #include <cstdint>
@@ -83,3 +84,27 @@ enum TKDrawTool : uint8_t {
   dtNone, dtLine, dtArrow, dtRectangle, dtEllipse, dtPen, dtHighlighter, dtNumbering, dtText, dtErase, dtEnd
 };
 constexpr int DrawToolCount = dtEnd + 1;
+
+// What a point of the timeline hits.
+enum TKHitTimeline {
+  htNone, htPlayhead, htRuler, htEnd, htObjectLeft, htObject, htObjectRight, htTrIn, htTrOut,
+  htObjTransfLeft, htObjTransf, htObjTransfRight, htPlusMinus, htSelection, htSelectionStart,
+  htSelectionEnd, htLinePlayhead
+};
+
+// What a point of the scene hits.
+enum TKHitScene { hsNone, hsObject, hsSelection, hsZoomSource };
+
+// One caption of a caption file; times in milliseconds.
+struct TKCaptionRecord {
+  int32_t TimeStart = 0;
+  int32_t TimeEnd = 0;
+  QString Caption;
+};
+
+// A screenshot taken during a recording, at Time milliseconds into it.
+struct TKScreenShotRecord {
+  uint32_t Time = 0;
+  QString FileName;
+};
+using TKScreenShotsArray = QList<TKScreenShotRecord>;
