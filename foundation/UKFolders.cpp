@@ -8,8 +8,11 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QStandardPaths>
 #include <QThreadPool>
+#include <map>
+#include <memory>
 
 QString AppFolder;
 QString DepotFolder;
@@ -105,6 +108,36 @@ void SetUpTempRootFolder() {
   }
 }
 
+namespace {
+std::map<QString, std::unique_ptr<QLockFile>> TempFolderLocks;
+
+QString TempFolderLockName(const QString& AFolder) {
+  return ExcludeTrailingPathDelimiter(QDir::cleanPath(AFolder)) + QStringLiteral(".lock");
+}
+}  // namespace
+
+bool LockTempFolder(const QString& AFolder) {
+  const QString name = TempFolderLockName(AFolder);
+  if (TempFolderLocks.count(name)) return true;
+  auto lock = std::make_unique<QLockFile>(name);
+  lock->setStaleLockTime(0);  // only a dead owner frees it
+  if (!lock->tryLock(0)) return false;
+  TempFolderLocks.emplace(name, std::move(lock));
+  return true;
+}
+
+void UnlockTempFolder(const QString& AFolder) { TempFolderLocks.erase(TempFolderLockName(AFolder)); }
+
+bool IsTempFolderInUse(const QString& AFolder) {
+  const QString name = TempFolderLockName(AFolder);
+  if (TempFolderLocks.count(name)) return true;
+  QLockFile probe(name);
+  probe.setStaleLockTime(0);
+  if (!probe.tryLock(0)) return true;
+  probe.unlock();
+  return false;
+}
+
 QStringList ListSubfolders(const QString& AFolder) {
   QStringList names = QDir(AFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
   std::sort(names.begin(), names.end(),
@@ -119,6 +152,7 @@ QString NewTempProjectFolder() {
   while (names.contains(QString::number(n), Qt::CaseInsensitive)) ++n;
   const QString folder = TempRootFolder + QString::number(n) + QLatin1Char('/');
   CreatePrivateFolder(folder);
+  LockTempFolder(folder);
   NextTempFolderNumber = n + 1;
   return folder;
 }
@@ -129,6 +163,7 @@ QString FindLeftoverTempProject() {
                                       "camera.mp4",  "mic.m4a",    "sound.m4a"};
   for (const QString& name : ListSubfolders(TempRootFolder)) {
     const QString folder = TempRootFolder + name + QLatin1Char('/');
+    if (IsTempFolderInUse(folder)) continue;
     for (const char* f : files)
       if (QFileInfo::exists(folder + QLatin1String(f))) return folder;
   }
@@ -139,7 +174,8 @@ void RemoveEmptyTempFolders() {
   if (!FirstInstance || !QDir(TempRootFolder).exists()) return;
   for (const QString& name : ListSubfolders(TempRootFolder)) {
     const QString folder = TempRootFolder + name;
-    if (ListSubfolders(folder + QLatin1Char('/')).isEmpty()) QDir().rmdir(folder);
+    if (!ListSubfolders(folder + QLatin1Char('/')).isEmpty() || IsTempFolderInUse(folder)) continue;
+    if (QDir().rmdir(folder)) QFile::remove(TempFolderLockName(folder));
   }
 }
 
@@ -162,6 +198,8 @@ void DeleteUnlockedFilesIn(const QString& AFolder, const TOpenFiles& AOpen) {
 }  // namespace
 
 void DeleteUnlockedFiles(const QString& AFolder) {
+  // A working folder of ours that is being deleted is no longer in use.
+  UnlockTempFolder(AFolder);
   DeleteUnlockedFilesIn(IncludeTrailingPathDelimiter(AFolder), TOpenFiles::Snapshot());
 }
 

@@ -44,7 +44,13 @@ bool CreatePrivateFolder(const QString& APath);
 void SetUpFolders();  // the folder part of InitializeUKUtils, before the settings are loaded
 void SetUpTempRootFolder();
 
+// Creates a new working folder and marks it as in use by this instance.
 QString NewTempProjectFolder();
+// A working folder in use by a running instance is marked by a lock beside it ("<n>.lock"), so a
+// later start never takes it as a leftover while its instance still runs.
+bool LockTempFolder(const QString& AFolder);
+void UnlockTempFolder(const QString& AFolder);
+bool IsTempFolderInUse(const QString& AFolder);
 QStringList ListSubfolders(const QString& AFolder);
 QString FindLeftoverTempProject();
 void RemoveEmptyTempFolders();

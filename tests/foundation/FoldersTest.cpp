@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QThreadPool>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 void MakeFolders(const QStringList& ANames) {
@@ -80,16 +82,54 @@ TEST_F(FoldersTest, TheFirstFolderHoldingAProjectsFilesIsTheLeftover) {
   EXPECT_EQ(FindLeftoverTempProject(), QString());
 }
 
+TEST_F(FoldersTest, AFolderInUseByARunningInstanceIsNeverTakenAsALeftover) {
+  MakeFolders({QStringLiteral("1"), QStringLiteral("2")});
+  Touch(TempRootFolder + QStringLiteral("1/project.xml"));
+  Touch(TempRootFolder + QStringLiteral("2/project.xml"));
+
+  // Another instance (a child process) holds folder 1 until it is told to end.
+  int toChild[2];
+  int fromChild[2];
+  ASSERT_EQ(pipe(toChild), 0);
+  ASSERT_EQ(pipe(fromChild), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    const bool ok = LockTempFolder(TempRootFolder + QStringLiteral("1/"));
+    char c = ok ? 1 : 0;
+    [[maybe_unused]] ssize_t n = write(fromChild[1], &c, 1);
+    n = read(toChild[0], &c, 1);
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(fromChild[0], &c, 1), 1);
+  ASSERT_EQ(c, 1);
+  EXPECT_EQ(FindLeftoverTempProject(), TempRootFolder + QStringLiteral("2/"));
+
+  // Nor is a folder this instance uses itself.
+  ASSERT_TRUE(LockTempFolder(TempRootFolder + QStringLiteral("2/")));
+  EXPECT_EQ(FindLeftoverTempProject(), QString());
+
+  [[maybe_unused]] ssize_t n = write(toChild[1], &c, 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(FindLeftoverTempProject(), TempRootFolder + QStringLiteral("1/"));  // its instance has ended
+  UnlockTempFolder(TempRootFolder + QStringLiteral("2/"));
+}
+
 TEST_F(FoldersTest, OnlyEmptyWorkingFoldersAreRemovedAndOnlyByTheFirstInstance) {
   MakeFolders({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3/sub")});
   Touch(TempRootFolder + QStringLiteral("2/mic.m4a"));
+  const QString inUse = NewTempProjectFolder();  // empty, but its project is open
   FirstInstance = false;
   RemoveEmptyTempFolders();
-  EXPECT_EQ(ListSubfolders(TempRootFolder).size(), 3);
+  EXPECT_EQ(ListSubfolders(TempRootFolder).size(), 4);
   FirstInstance = true;
   RemoveEmptyTempFolders();
-  EXPECT_EQ(ListSubfolders(TempRootFolder), (QStringList{"2", "3"}));
-  EXPECT_EQ(CountTempFolders(), QStringLiteral("_F2"));
+  EXPECT_EQ(ListSubfolders(TempRootFolder), (QStringList{"2", "3", "4"}));
+  EXPECT_EQ(CountTempFolders(), QStringLiteral("_F3"));
+  DeleteUnlockedFiles(inUse);  // closing its project frees it
+  EXPECT_FALSE(QDir(inUse).exists());
+  EXPECT_FALSE(IsTempFolderInUse(inUse));
 }
 
 TEST_F(FoldersTest, DeletingAWorkingFolderKeepsAFileInUseAndTheFolderThatHoldsIt) {
