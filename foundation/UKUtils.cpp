@@ -1,5 +1,6 @@
 #include "foundation/UKUtils.h"
 
+#include "foundation/UKClipboard.h"
 #include "platform/SystemInfo.h"
 
 bool FirstInstance = true;
@@ -13,4 +14,5 @@ void InitializeUKUtils() {
 
 void FinalizeUKUtils() {
   if (SettingsLoaded) SaveSettings();
+  AppClipboard.Clear();
 }
