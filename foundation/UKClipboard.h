@@ -46,7 +46,7 @@ private:
 };
 
 struct TKAppClipboard {
-  TKClipboardCopy<TKPropList> PropList;     // property set copied from a keyframe
+  TKClipboardCopy<TKPropList> PropList;  // property set copied from a keyframe
   TKClipboardCopy<TKPropTransitionIn> TrIn;
   TKClipboardCopy<TKPropTransitionOut> TrOut;
   TKClipboardCopy<TKPropAudioV> AudioV;

@@ -14,19 +14,18 @@ constexpr double ElasticS = 0.0625;  // p / 4
 using TEaseFunc = double (*)(double, double, double);
 
 constexpr TEaseFunc Curves[EasingCount] = {
-    EaseLinear,   EaseBackIn,     EaseBackOut,     EaseBackInOut, EaseBounceIn,    EaseBounceOut,
-    EaseCircIn,   EaseCircOut,    EaseCircInOut,   EaseCubicIn,   EaseCubicOut,    EaseCubicInOut,
-    EaseElasticIn, EaseElasticOut, EaseExpoIn,     EaseExpoOut,   EaseExpoInOut,   EaseQuadIn,
-    EaseQuadOut,  EaseQuadInOut,  EaseQuartIn,     EaseQuartOut,  EaseQuartInOut,  EaseQuintIn,
-    EaseQuintOut, EaseQuintInOut, EaseSineIn,      EaseSineOut,   EaseSineInOut};
+    EaseLinear,    EaseBackIn,     EaseBackOut,   EaseBackInOut, EaseBounceIn,   EaseBounceOut,
+    EaseCircIn,    EaseCircOut,    EaseCircInOut, EaseCubicIn,   EaseCubicOut,   EaseCubicInOut,
+    EaseElasticIn, EaseElasticOut, EaseExpoIn,    EaseExpoOut,   EaseExpoInOut,  EaseQuadIn,
+    EaseQuadOut,   EaseQuadInOut,  EaseQuartIn,   EaseQuartOut,  EaseQuartInOut, EaseQuintIn,
+    EaseQuintOut,  EaseQuintInOut, EaseSineIn,    EaseSineOut,   EaseSineInOut};
 
 constexpr TKEasingMenuEntry MenuEntries[EasingCount] = {
-    {"Linear", ""},   {"Back", "In"},    {"Back", "Out"},    {"Back", "InOut"},  {"Bounce", "In"},
-    {"Bounce", "Out"}, {"Circ", "In"},    {"Circ", "Out"},    {"Circ", "InOut"},  {"Cubic", "In"},
-    {"Cubic", "Out"}, {"Cubic", "InOut"}, {"Elastic", "In"},  {"Elastic", "Out"}, {"Expo", "In"},
-    {"Expo", "Out"},  {"Expo", "InOut"},  {"Quad", "In"},     {"Quad", "Out"},    {"Quad", "InOut"},
-    {"Quart", "In"},  {"Quart", "Out"},   {"Quart", "InOut"}, {"Quint", "In"},    {"Quint", "Out"},
-    {"Quint", "InOut"}, {"Sine", "In"},   {"Sine", "Out"},    {"Sine", "InOut"}};
+    {"Linear", ""},    {"Back", "In"},     {"Back", "Out"},   {"Back", "InOut"}, {"Bounce", "In"},   {"Bounce", "Out"},
+    {"Circ", "In"},    {"Circ", "Out"},    {"Circ", "InOut"}, {"Cubic", "In"},   {"Cubic", "Out"},   {"Cubic", "InOut"},
+    {"Elastic", "In"}, {"Elastic", "Out"}, {"Expo", "In"},    {"Expo", "Out"},   {"Expo", "InOut"},  {"Quad", "In"},
+    {"Quad", "Out"},   {"Quad", "InOut"},  {"Quart", "In"},   {"Quart", "Out"},  {"Quart", "InOut"}, {"Quint", "In"},
+    {"Quint", "Out"},  {"Quint", "InOut"}, {"Sine", "In"},    {"Sine", "Out"},   {"Sine", "InOut"}};
 
 }  // namespace
 

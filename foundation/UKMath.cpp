@@ -33,7 +33,6 @@ int32_t MulDiv(int32_t ANumber, int32_t ANumerator, int32_t ADenominator) {
   const int64_t absRemainder = remainder < 0 ? -remainder : remainder;
   const int64_t absDenominator = ADenominator < 0 ? -int64_t(ADenominator) : int64_t(ADenominator);
   if (2 * absRemainder >= absDenominator) quotient += ((product < 0) != (ADenominator < 0)) ? -1 : 1;
-  if (quotient > std::numeric_limits<int32_t>::max() || quotient < std::numeric_limits<int32_t>::min())
-    return -1;
+  if (quotient > std::numeric_limits<int32_t>::max() || quotient < std::numeric_limits<int32_t>::min()) return -1;
   return static_cast<int32_t>(quotient);
 }

@@ -1,7 +1,6 @@
 #include "foundation/UKServer.h"
 
-#include "foundation/UKUtils.h"
-#include "platform/Registry.h"
+#include <curl/curl.h>
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -10,10 +9,12 @@
 #include <QThreadPool>
 #include <QUrl>
 #include <atomic>
-#include <curl/curl.h>
 #include <memory>
 #include <mutex>
 #include <optional>
+
+#include "foundation/UKUtils.h"
+#include "platform/Registry.h"
 
 const QString ServerKey = QStringLiteral("\\Software\\Orlendra\\");
 const QString ServerVersionValue = QStringLiteral("VersionS");
@@ -91,8 +92,8 @@ QString ServerHost() {
   if (!reg.OpenKeyReadOnly(ServerKey) || !reg.ReadString(ServerHostValue, host)) return {};
   host = host.trimmed();
   // A bare name or address and a port: nothing that could change the path, the user or the scheme.
-  static const QRegularExpression plain(QStringLiteral(
-      "^(?:[A-Za-z0-9](?:[A-Za-z0-9.-]*[A-Za-z0-9])?|\\[[0-9A-Fa-f:.]+\\])(?::([0-9]{1,5}))?$"));
+  static const QRegularExpression plain(
+      QStringLiteral("^(?:[A-Za-z0-9](?:[A-Za-z0-9.-]*[A-Za-z0-9])?|\\[[0-9A-Fa-f:.]+\\])(?::([0-9]{1,5}))?$"));
   const QRegularExpressionMatch m = plain.match(host);
   if (!m.hasMatch()) return {};
   if (m.hasCaptured(1)) {
@@ -140,16 +141,15 @@ QString BuildServerQuery(const TKMachineInfo& M, const QString& AStatus) {
     status += QLatin1Char('_') + last + QLatin1Char('_') +
               (Settings.LastStepProjectOpen ? QLatin1Char('1') : QLatin1Char('0'));
 
-  return QStringLiteral("?version=") + Encode(GetVersionNumber() + QStringLiteral(".2")) +
-         QStringLiteral("&os=") + Encode(system) + QStringLiteral("&status=") + Encode(status);
+  return QStringLiteral("?version=") + Encode(GetVersionNumber() + QStringLiteral(".2")) + QStringLiteral("&os=") +
+         Encode(system) + QStringLiteral("&status=") + Encode(status);
 }
 
 QString SendServerMessage(bool ASend, bool AWait, const QString& AStatus) {
   if (!ASend) return {};
   const QString host = ServerHost();
   if (host.isEmpty()) return {};
-  const QString url =
-      QStringLiteral("https://") + host + ServerPath + BuildServerQuery(GetMachineInfo(), AStatus);
+  const QString url = QStringLiteral("https://") + host + ServerPath + BuildServerQuery(GetMachineInfo(), AStatus);
   if (AWait) return HttpGetText(url);
 
   static std::once_flag registered;

@@ -2,14 +2,14 @@
 // The constant tables behind several lists of the user interface (video sizes, frame rates,
 // qualities, key names, the cloud voices) and the hot-key texts built from them.
 
-#include "foundation/UKTypes.h"
-
 #include <QLatin1String>
 #include <QList>
 #include <QString>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+
+#include "foundation/UKTypes.h"
 
 // A constant table whose rows are numbered from AFirst to ALast, as the code that uses it counts
 // them (the voice numbers 1..285 are stored in projects and settings). A row outside the range
@@ -56,7 +56,7 @@ struct TKGoogleVoice {
 };
 
 extern const TKRowTable<TKVideoSizePreset, 1, 8> VideoSizePresets;
-extern const TKRowTable<int, 1, 10> FrameRates;      // listed as the number and " fps "
+extern const TKRowTable<int, 1, 10> FrameRates;  // listed as the number and " fps "
 extern const TKRowTable<int, 1, 9> GifFrameRates;
 extern const TKRowTable<int, 1, 6> CaptureQualities;  // percent, listed as the number and " %"
 extern const TKRowTable<TKKeyName, 1, 55> KeyNames;

@@ -1,10 +1,11 @@
 // The shared arithmetic: half-to-even rounding, truncation, integer division and MulDiv.
 
-#include "foundation/UKMath.h"
+#include <gtest/gtest.h>
 
 #include <cmath>
-#include <gtest/gtest.h>
 #include <limits>
+
+#include "foundation/UKMath.h"
 
 TEST(MathTest, RoundHalfToEvenAndTrunc) {
   struct TCase {
@@ -13,10 +14,12 @@ TEST(MathTest, RoundHalfToEvenAndTrunc) {
     int64_t Trunc;
   };
   const TCase cases[] = {
-      {0.5, 0, 0},     {1.5, 2, 1},        {2.5, 2, 2},        {3.5, 4, 3},      {-0.5, 0, 0},
-      {-1.5, -2, -1},  {-2.5, -2, -2},     {2.4999999, 2, 2},  {2.5000001, 3, 2}, {-2.7, -3, -2},
-      {4.5, 4, 4},     {7.5, 8, 7},        {29.97, 30, 29},    {0.48, 0, 0},     {1066.6666, 1067, 1066},
-      {0.0, 0, 0},     {-0.0, 0, 0},       {4503599627370497.0, 4503599627370497, 4503599627370497},
+      {0.5, 0, 0},     {1.5, 2, 1},       {2.5, 2, 2},
+      {3.5, 4, 3},     {-0.5, 0, 0},      {-1.5, -2, -1},
+      {-2.5, -2, -2},  {2.4999999, 2, 2}, {2.5000001, 3, 2},
+      {-2.7, -3, -2},  {4.5, 4, 4},       {7.5, 8, 7},
+      {29.97, 30, 29}, {0.48, 0, 0},      {1066.6666, 1067, 1066},
+      {0.0, 0, 0},     {-0.0, 0, 0},      {4503599627370497.0, 4503599627370497, 4503599627370497},
   };
   for (const TCase& c : cases) {
     EXPECT_EQ(Round(c.Value), c.Round) << c.Value;
@@ -38,8 +41,9 @@ TEST(MathTest, DivAndModTruncateTowardsZero) {
   struct TCase {
     int N, D, Div, Mod;
   };
-  const TCase cases[] = {{7, 3, 2, 1},   {-7, 3, -2, -1}, {7, -3, -2, 1}, {-7, -3, 2, -1},
-                         {999, 1000, 0, 999}, {3723456, 1000, 3723, 456}, {5, 0, 0, 0}};
+  const TCase cases[] = {{7, 3, 2, 1},    {-7, 3, -2, -1},     {7, -3, -2, 1},
+                         {-7, -3, 2, -1}, {999, 1000, 0, 999}, {3723456, 1000, 3723, 456},
+                         {5, 0, 0, 0}};
   for (const TCase& c : cases) {
     EXPECT_EQ(Div(c.N, c.D), c.Div) << c.N << " div " << c.D;
     EXPECT_EQ(Mod(c.N, c.D), c.Mod) << c.N << " mod " << c.D;
@@ -55,12 +59,23 @@ TEST(MathTest, MulDivRoundsHalvesAwayFromZero) {
     int32_t A, B, C, Result;
   };
   const TCase cases[] = {
-      {1, 1, 2, 1},       {-1, 1, 2, -1},      {3, 1, 2, 2},          {5, 1, 2, 3},
-      {10, 144, 96, 15},  {11, 144, 96, 17},   {7, 120, 96, 9},       {100, 192, 96, 200},
-      {1, 1, 3, 0},       {2, 1, 3, 1},        {-2, 1, 3, -1},        {2, -1, -3, 1},
-      {1, 2, -4, -1},     {2000000000, 2, 4, 1000000000},               {5, 5, 0, -1},
-      {2000000000, 2, 1, -1},                  {-2000000000, 2, 1, -1},
+      {1, 1, 2, 1},
+      {-1, 1, 2, -1},
+      {3, 1, 2, 2},
+      {5, 1, 2, 3},
+      {10, 144, 96, 15},
+      {11, 144, 96, 17},
+      {7, 120, 96, 9},
+      {100, 192, 96, 200},
+      {1, 1, 3, 0},
+      {2, 1, 3, 1},
+      {-2, 1, 3, -1},
+      {2, -1, -3, 1},
+      {1, 2, -4, -1},
+      {2000000000, 2, 4, 1000000000},
+      {5, 5, 0, -1},
+      {2000000000, 2, 1, -1},
+      {-2000000000, 2, 1, -1},
   };
-  for (const TCase& c : cases)
-    EXPECT_EQ(MulDiv(c.A, c.B, c.C), c.Result) << c.A << " * " << c.B << " / " << c.C;
+  for (const TCase& c : cases) EXPECT_EQ(MulDiv(c.A, c.B, c.C), c.Result) << c.A << " * " << c.B << " / " << c.C;
 }

@@ -1,23 +1,24 @@
 // Step markers, the report query, and real HTTPS requests to a server on the loopback interface.
 
-#include "FoundationFixture.h"
-#include "foundation/UKServer.h"
-#include "platform/Registry.h"
-
-#include <QDir>
-#include <QElapsedTimer>
-#include <QThreadPool>
 #include <arpa/inet.h>
-#include <future>
-#include <mutex>
 #include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QThreadPool>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "FoundationFixture.h"
+#include "foundation/UKServer.h"
+#include "platform/Registry.h"
 
 #define CPPHTTPLIB_OPENSSL_SUPPORT
 #include <httplib.h>
@@ -39,14 +40,14 @@ struct TTestCertificate {
     X509_gmtime_adj(X509_getm_notAfter(Cert), 3600);
     X509_set_pubkey(Cert, Key);
     X509_NAME* name = X509_get_subject_name(Cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
-                               -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
+                               0);
     X509_set_issuer_name(Cert, name);
     X509V3_CTX ctx;
     X509V3_set_ctx_nodb(&ctx);
     X509V3_set_ctx(&ctx, Cert, Cert, nullptr, nullptr, 0);
-    for (const auto& [nid, value] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1"},
-                                     std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
+    for (const auto& [nid, value] :
+         {std::pair{NID_subject_alt_name, "IP:127.0.0.1"}, std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
       X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
       X509_add_ext(Cert, ext, -1);
       X509_EXTENSION_free(ext);
@@ -127,8 +128,7 @@ TKSettings StoredSettings() {
   TKSettings s{};
   TRegistry reg;
   QByteArray image;
-  if (reg.OpenKeyReadOnly(SettingsKey) && reg.ReadBinaryData(SettingsValue, image) &&
-      image.size() == SettingsImageSize)
+  if (reg.OpenKeyReadOnly(SettingsKey) && reg.ReadBinaryData(SettingsValue, image) && image.size() == SettingsImageSize)
     std::memcpy(&s, image.constData(), sizeof s);
   return s;
 }
@@ -262,8 +262,8 @@ TEST_F(ServerTest, NothingIsSentWithoutAHostOrWhenNotAsked) {
   TTestServer server(cert);
   UseTestTransport(cert);
   EXPECT_EQ(SendServerMessage(true, true, QStringLiteral("_")), QString());
-  WriteServerValue(ServerHostValue, QStringLiteral("127.0.0.1:") + QString::number(server.Port) +
-                                        QStringLiteral("/cfu"));
+  WriteServerValue(ServerHostValue,
+                   QStringLiteral("127.0.0.1:") + QString::number(server.Port) + QStringLiteral("/cfu"));
   EXPECT_EQ(SendServerMessage(true, true, QStringLiteral("_")), QString());
   WriteServerValue(ServerHostValue, server.Host());
   EXPECT_EQ(SendServerMessage(false, true, QStringLiteral("_")), QString());
@@ -334,8 +334,8 @@ TEST_F(ServerTest, RepliesWithoutABuildOrFailedRequestsLeaveTheStoredVersion) {
     SCOPED_TRACE(c.Reply);
     server.Reply = c.Reply;
     server.Status = c.Status;
-    WriteServerValue(ServerHostValue, c.Reachable ? server.Host()
-                                                  : QStringLiteral("127.0.0.1:") + QString::number(ClosedPort()));
+    WriteServerValue(ServerHostValue,
+                     c.Reachable ? server.Host() : QStringLiteral("127.0.0.1:") + QString::number(ClosedPort()));
     SendServerMessage(true, false, QStringLiteral("_"));
     QThreadPool::globalInstance()->waitForDone();
     EXPECT_EQ(ReadServerVersion(), QStringLiteral("2022 (Build 1.0)"));

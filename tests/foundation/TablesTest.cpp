@@ -1,15 +1,16 @@
 // The constant tables, hot-key texts, time texts, the in-application clipboard and window rectangles.
 
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <QSet>
+#include <QWidget>
+#include <stdexcept>
+
 #include "foundation/UKClipboard.h"
 #include "foundation/UKDesktop.h"
 #include "foundation/UKTables.h"
 #include "foundation/UKTimeTexts.h"
-
-#include <QSet>
-#include <QWidget>
-#include <X11/keysym.h>
-#include <gtest/gtest.h>
-#include <stdexcept>
 
 TEST(TablesTest, ListTables) {
   EXPECT_EQ(VideoSizePresets[1].Name, QLatin1String("240p"));
@@ -37,12 +38,11 @@ TEST(TablesTest, KeyNames) {
     float Width;
     bool Special;
   };
-  const TCase cases[] = {{1, 0x70, "F1", 1.5f, false},         {24, 0x87, "F24", 1.5f, false},
-                         {25, 13, "RETURN", 2.0f, true},        {27, 33, "Page Up", 2.0f, true},
-                         {35, 41, "SELECT", 2.0f, true},        {36, 44, "PRINT SCREEN", 2.0f, true},
-                         {38, 46, "Delete", 2.0f, true},        {39, 96, "0", 1.0f, false},
-                         {48, 105, "9", 1.0f, false},           {52, 109, "SUBSTRACT", 2.0f, true},
-                         {54, 111, "DIVIDE", 2.0f, true},       {55, 19, "PAUSE", 2.0f, true}};
+  const TCase cases[] = {
+      {1, 0x70, "F1", 1.5f, false},       {24, 0x87, "F24", 1.5f, false},  {25, 13, "RETURN", 2.0f, true},
+      {27, 33, "Page Up", 2.0f, true},    {35, 41, "SELECT", 2.0f, true},  {36, 44, "PRINT SCREEN", 2.0f, true},
+      {38, 46, "Delete", 2.0f, true},     {39, 96, "0", 1.0f, false},      {48, 105, "9", 1.0f, false},
+      {52, 109, "SUBSTRACT", 2.0f, true}, {54, 111, "DIVIDE", 2.0f, true}, {55, 19, "PAUSE", 2.0f, true}};
   for (const TCase& c : cases) {
     const TKKeyName& k = KeyNames[c.Row];
     EXPECT_EQ(k.VK, c.VK) << c.Row;
@@ -59,17 +59,24 @@ TEST(TablesTest, KeyNames) {
 
 TEST(TablesTest, HotkeyTexts) {
   const std::pair<TKHotkey, const char*> cases[] = {
-      {{2, 0x70}, "Ctrl + F1"},     {{6, 0x43}, "Ctrl + Shift + C"},  {{0, 0}, ""},
-      {{3, 0x5A}, "Ctrl + Alt + Z"}, {{0, 0x13}, "PAUSE"},             {{2, 0xC0}, "Ctrl"},
-      {{7, 0x31}, "Ctrl + Shift + Alt + 1"},                          {{0, 96}, "0"},
-      {{4, 46}, "Shift + Delete"},  {{1, 0x87}, "Alt + F24"},         {{8, 0x41}, "A"},
+      {{2, 0x70}, "Ctrl + F1"},
+      {{6, 0x43}, "Ctrl + Shift + C"},
+      {{0, 0}, ""},
+      {{3, 0x5A}, "Ctrl + Alt + Z"},
+      {{0, 0x13}, "PAUSE"},
+      {{2, 0xC0}, "Ctrl"},
+      {{7, 0x31}, "Ctrl + Shift + Alt + 1"},
+      {{0, 96}, "0"},
+      {{4, 46}, "Shift + Delete"},
+      {{1, 0x87}, "Alt + F24"},
+      {{8, 0x41}, "A"},
   };
   for (const auto& [key, text] : cases)
     EXPECT_EQ(HotkeyToText(key), QString::fromLatin1(text)) << key.fsModifiers << " " << key.vk;
 
-  const std::pair<uint16_t, bool> allowed[] = {{0x70, true}, {96, true},  {0xC0, false}, {0x30, true},
-                                               {0x39, true}, {0x41, true}, {0x5A, true},  {0x5B, false},
-                                               {0x2F, false}, {42, false}, {19, true},    {0, false}};
+  const std::pair<uint16_t, bool> allowed[] = {{0x70, true},  {96, true},   {0xC0, false}, {0x30, true},
+                                               {0x39, true},  {0x41, true}, {0x5A, true},  {0x5B, false},
+                                               {0x2F, false}, {42, false},  {19, true},    {0, false}};
   for (const auto& [vk, ok] : allowed) EXPECT_EQ(IsHotkeyKeyAllowed(vk), ok) << vk;
 }
 
@@ -88,10 +95,10 @@ TEST(TablesTest, HotkeysMapToX11) {
   EXPECT_EQ(syms.size(), allowedCount);
   EXPECT_EQ(allowedCount, 10 + 26 + 55);
   const std::pair<uint32_t, uint32_t> cases[] = {
-      {0x30, XK_0},      {0x39, XK_9},          {0x41, XK_a},       {0x5A, XK_z},     {0x70, XK_F1},
-      {0x87, XK_F24},    {13, XK_Return},       {32, XK_space},     {33, XK_Prior},   {34, XK_Next},
-      {37, XK_Left},     {40, XK_Down},         {44, XK_Print},     {46, XK_Delete},  {96, XK_KP_0},
-      {105, XK_KP_9},    {106, XK_KP_Multiply}, {109, XK_KP_Subtract}, {111, XK_KP_Divide}, {19, XK_Pause}};
+      {0x30, XK_0},   {0x39, XK_9},          {0x41, XK_a},          {0x5A, XK_z},        {0x70, XK_F1},
+      {0x87, XK_F24}, {13, XK_Return},       {32, XK_space},        {33, XK_Prior},      {34, XK_Next},
+      {37, XK_Left},  {40, XK_Down},         {44, XK_Print},        {46, XK_Delete},     {96, XK_KP_0},
+      {105, XK_KP_9}, {106, XK_KP_Multiply}, {109, XK_KP_Subtract}, {111, XK_KP_Divide}, {19, XK_Pause}};
   for (const auto& [vk, sym] : cases) EXPECT_EQ(VirtualKeyToKeySym(vk), sym) << vk;
   // Shift 1, Control 4, Mod1 (Alt) 8.
   EXPECT_EQ(HotkeyModifiersToX11(MOD_ALT), 8u);
@@ -130,8 +137,8 @@ TEST(TablesTest, CloudLanguagesAndVoices) {
     ASSERT_FALSE(rows.isEmpty()) << lang;
     EXPECT_EQ(rows.last() - rows.first() + 1, rows.size()) << lang;
     for (int row : rows)
-      EXPECT_TRUE(QString(GoogleVoices[row].VoiceName).startsWith(QString(GoogleLanguages[lang].Code) + '-',
-                                                                   Qt::CaseInsensitive))
+      EXPECT_TRUE(QString(GoogleVoices[row].VoiceName)
+                      .startsWith(QString(GoogleLanguages[lang].Code) + '-', Qt::CaseInsensitive))
           << row;
     total += int(rows.size());
   }
@@ -163,12 +170,12 @@ TEST(TablesTest, TimeTexts) {
     EXPECT_EQ(FormatDurationShort(args.first, args.second), QString::fromLatin1(text)) << args.first;
 
   const std::pair<int, const char*> frames[] = {
-      {3723456, "1:02:03.14"}, {59999, "01:00.00"}, {150, "00:00.04"},     {999, "00:01.00"},
-      {50, "00:00.02"},        {250, "00:00.08"},   {0, "00:00.00"},       {36000000, "10:00:00.00"},
+      {3723456, "1:02:03.14"}, {59999, "01:00.00"}, {150, "00:00.04"},  {999, "00:01.00"},
+      {50, "00:00.02"},        {250, "00:00.08"},   {0, "00:00.00"},    {36000000, "10:00:00.00"},
       {3599999, "1:00:00.00"}, {1016, "00:01.00"},  {61033, "01:01.01"}};
   for (const auto& [ms, text] : frames) EXPECT_EQ(FormatTimeFrames(ms), QString::fromLatin1(text)) << ms;
 
-  const std::pair<int, const char*> hms[] = {{3723000, "01:02:03"}, {36000000, "10:00:00"}, {0, "00:00:00"},
+  const std::pair<int, const char*> hms[] = {{3723000, "01:02:03"}, {36000000, "10:00:00"},   {0, "00:00:00"},
                                              {999, "00:00:00"},     {360000000, "100:00:00"}, {59999, "00:00:59"}};
   for (const auto& [ms, text] : hms) EXPECT_EQ(FormatTimeHMS(ms), QString::fromLatin1(text)) << ms;
 
