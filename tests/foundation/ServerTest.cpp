@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include <QDir>
-#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QThreadPool>
 #include <future>
 #include <mutex>
@@ -389,4 +389,21 @@ TEST_F(ServerTest, ASilentServerTimesOut) {
   WriteServerValue(ServerHostValue, QStringLiteral("127.0.0.1:") + QString::number(ntohs(a.sin_port)));
   EXPECT_EQ(SendServerMessage(true, true, QStringLiteral("_")), QStringLiteral("error"));
   close(s);
+}
+
+TEST_F(ServerTest, TheMachineCountsAsWindows10WithTheSessionsScreens) {
+  SetMachineInfoForTests(nullptr);
+  const TKMachineInfo m = GetMachineInfo();
+  EXPECT_EQ(m.OSMajor, 10);
+  EXPECT_EQ(m.OSMinor, 0);
+  EXPECT_EQ(m.SystemLibraryBuild, 0);
+  EXPECT_FALSE(m.Server);
+  ASSERT_NE(QGuiApplication::primaryScreen(), nullptr);
+  EXPECT_EQ(m.MonitorCount, int(QGuiApplication::screens().size()));
+  EXPECT_GT(m.ScreenWidth, 0);
+  EXPECT_GT(m.ScreenHeight, 0);
+  EXPECT_GT(m.PixelsPerInch, 0);
+  EXPECT_TRUE(BuildServerQuery(m, QStringLiteral("_"))
+                  .contains(QStringLiteral("&os=10_") + QString::number(m.ScreenWidth) + QLatin1Char('x') +
+                            QString::number(m.ScreenHeight)));
 }
