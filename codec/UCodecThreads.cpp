@@ -1,0 +1,43 @@
+#include "codec/UCodecThreads.h"
+
+#include <QThread>
+#include <QThreadPool>
+
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+QThreadPool& CodecPool() {
+  // Never destroyed: its idle threads end with the process.
+  static QThreadPool* pool = [] {
+    auto* p = new QThreadPool;
+    p->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+    return p;
+  }();
+  return *pool;
+}
+
+}  // namespace
+
+int CodecProcessorCount() { return std::max(1, QThread::idealThreadCount()); }
+
+void RunCodecJobs(int ACount, bool AMultiThread, const std::function<void(int)>& AJob) {
+  if (!AMultiThread || ACount <= 1) {
+    for (int i = 0; i < ACount; ++i) AJob(i);
+    return;
+  }
+  std::mutex lock;
+  std::condition_variable done;
+  int remaining = ACount - 1;
+  for (int i = 0; i < ACount - 1; ++i) {
+    CodecPool().start([&, i] {
+      AJob(i);
+      std::lock_guard g(lock);
+      if (--remaining == 0) done.notify_one();
+    });
+  }
+  AJob(ACount - 1);
+  std::unique_lock g(lock);
+  done.wait(g, [&] { return remaining == 0; });
+}

@@ -1,0 +1,193 @@
+#include "codec/UEncoderKernels.h"
+
+#include "codec/UCodecFormat.h"
+#include "platform/SystemInfo.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
+
+namespace {
+
+constexpr int16_t kQuantBase[6][16] = {
+    {2048, 1310, 1638, 749, 1310, 671, 749, 419, 1638, 749, 1024, 566, 749, 419, 566, 319},
+    {1820, 1139, 1456, 651, 1139, 578, 651, 361, 1456, 651, 910, 492, 651, 361, 492, 275},
+    {1638, 1008, 1310, 576, 1008, 524, 576, 327, 1310, 576, 819, 436, 576, 327, 436, 249},
+    {1489, 936, 1191, 535, 936, 466, 535, 291, 1191, 535, 744, 404, 535, 291, 404, 221},
+    {1260, 819, 1008, 468, 819, 419, 468, 262, 1008, 468, 630, 354, 468, 262, 354, 199},
+    {1170, 728, 936, 416, 728, 364, 416, 227, 936, 416, 585, 314, 416, 227, 314, 173},
+};
+
+// Every further row halves the row six above it.
+constexpr std::array<std::array<int16_t, 16>, 36> MakeQuantTable() {
+  std::array<std::array<int16_t, 16>, 36> t {};
+  for (int q = 0; q < 36; ++q)
+    for (int k = 0; k < 16; ++k)
+      t[q][k] = q < 6 ? kQuantBase[q][k] : int16_t(t[q - 6][k] / 2);
+  return t;
+}
+constexpr auto kQuant = MakeQuantTable();
+
+void ArgbToPlanesScalar(const uint8_t* Source, uint8_t* Planes, ptrdiff_t Stride) {
+  for (int y = 0; y < 16; ++y) {
+    const uint8_t* p = Source + y * Stride;
+    for (int x = 0; x < 16; ++x, p += 4) {
+      int b = p[0], g = p[1], r = p[2];
+      Planes[16 * y + x] = uint8_t(((8 * b + 79 * g + 23 * r) >> 7) + 16);
+      Planes[256 + 16 * y + x] = uint8_t(((112 * b - 86 * g - 26 * r) >> 8) + 128);
+      Planes[512 + 16 * y + x] = uint8_t(((112 * r - 102 * g - 10 * b) >> 8) + 128);
+    }
+  }
+}
+
+void Yuy2ToPlanesScalar(const uint8_t* Source, uint8_t* Planes, ptrdiff_t Stride) {
+  for (int y = 0; y < 16; ++y) {
+    const uint8_t* p = Source + y * Stride;
+    for (int k = 0; k < 8; ++k, p += 4) {
+      Planes[16 * y + 2 * k] = p[0];
+      Planes[16 * y + 2 * k + 1] = p[2];
+      Planes[256 + 16 * y + 2 * k] = Planes[256 + 16 * y + 2 * k + 1] = p[1];
+      Planes[512 + 16 * y + 2 * k] = Planes[512 + 16 * y + 2 * k + 1] = p[3];
+    }
+  }
+}
+
+bool PlanesEqualScalar(const uint8_t* A, const uint8_t* B) { return std::memcmp(A, B, 256) == 0; }
+
+constexpr int kC[4][4] = {{1, 1, 1, 1}, {2, 1, -1, -2}, {1, -1, -1, 1}, {1, -2, 2, -1}};
+
+uint8_t* EncodePlaneScalar(const uint8_t* Plane, uint8_t* Out, int QStep, uint32_t* Counts) {
+  alignas(16) uint8_t zz[16][16];
+  const int16_t* m = QuantTable[QStep];
+  for (int b = 0; b < 16; ++b) {
+    int x0 = 4 * (b % 4), y0 = 4 * (b / 4);
+    int v[4][4];
+    for (int i = 0; i < 4; ++i)
+      for (int x = 0; x < 4; ++x) {
+        int s = 0;
+        for (int y = 0; y < 4; ++y) s += kC[i][y] * Plane[(y0 + y) * 16 + x0 + x];
+        v[i][x] = s;
+      }
+    uint8_t raster[16];
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) {
+        int c = 0;
+        for (int x = 0; x < 4; ++x) c += kC[j][x] * v[i][x];
+        int q = (c * m[4 * i + j] + 16384) >> 15;
+        raster[4 * i + j] = uint8_t(q);
+      }
+    for (int k = 0; k < 16; ++k) zz[b][k] = raster[codec::kZigzag[k]];
+  }
+  uint32_t masks[16];
+  for (int b = 0; b < 16; ++b) {
+    uint32_t m = 0;
+    for (int k = 1; k < 16; ++k) m |= uint32_t(zz[b][k] != 0) << k;
+    masks[b] = m;
+  }
+  return codec::WritePlaneSymbols(zz, masks, Out, Counts);
+}
+
+const TEncoderKernels kScalar = {TKernelPath::kpScalar, ArgbToPlanesScalar, Yuy2ToPlanesScalar,
+                                 PlanesEqualScalar, EncodePlaneScalar};
+
+const TEncoderKernels& PickBest() {
+  if (CpuHasAVX2()) return codec::kEncoderKernelsAVX2;
+  if (CpuHasSSSE3()) return codec::kEncoderKernelsSSSE3;
+  return kScalar;
+}
+
+}  // namespace
+
+// Laid out as a plain array so that the vector kernels can load rows of it.
+alignas(16) const int16_t QuantTable[36][16] = {
+#define ORL_Q(q) \
+  {kQuant[q][0], kQuant[q][1], kQuant[q][2], kQuant[q][3], kQuant[q][4], kQuant[q][5], \
+   kQuant[q][6], kQuant[q][7], kQuant[q][8], kQuant[q][9], kQuant[q][10], kQuant[q][11], \
+   kQuant[q][12], kQuant[q][13], kQuant[q][14], kQuant[q][15]}
+    ORL_Q(0),  ORL_Q(1),  ORL_Q(2),  ORL_Q(3),  ORL_Q(4),  ORL_Q(5),  ORL_Q(6),  ORL_Q(7),
+    ORL_Q(8),  ORL_Q(9),  ORL_Q(10), ORL_Q(11), ORL_Q(12), ORL_Q(13), ORL_Q(14), ORL_Q(15),
+    ORL_Q(16), ORL_Q(17), ORL_Q(18), ORL_Q(19), ORL_Q(20), ORL_Q(21), ORL_Q(22), ORL_Q(23),
+    ORL_Q(24), ORL_Q(25), ORL_Q(26), ORL_Q(27), ORL_Q(28), ORL_Q(29), ORL_Q(30), ORL_Q(31),
+    ORL_Q(32), ORL_Q(33), ORL_Q(34), ORL_Q(35)};
+#undef ORL_Q
+
+namespace codec {
+
+uint8_t* WritePlaneSymbols(const uint8_t (*Blocks)[16], const uint32_t* Masks, uint8_t* Out,
+                           uint32_t* Counts) {
+  uint32_t* t0 = Counts + kTableOffset[0];
+  uint32_t* t1 = Counts + kTableOffset[1];
+  uint32_t* t2 = Counts + kTableOffset[2];
+  uint32_t* t3 = Counts + kTableOffset[3];
+  uint32_t* t4 = Counts + kTableOffset[4];
+
+  const uint32_t* masks = Masks;
+  bool flat = Blocks[0][0] != 0 && masks[0] == 0;
+  for (int b = 1; flat && b < 16; ++b)
+    if (std::memcmp(Blocks[b], Blocks[0], 16) != 0) flat = false;
+  if (flat) {
+    Out[0] = kSymFlat;
+    Out[1] = Blocks[0][0];
+    ++t2[Blocks[0][0]];
+    return Out + 2;
+  }
+  uint8_t* o = Out;
+  for (int b = 0; b < 16; ++b) {
+    uint8_t* head = o;
+    int d = Blocks[b][0];
+    if (b == 0) {
+      head[1] = uint8_t(d);
+      head[2] = 0;
+      ++t2[d];
+    } else {
+      int diff = d - Blocks[(b & 3) ? b - 1 : b - 4][0];
+      PutU16(head + 1, uint16_t(int16_t(diff)));
+      ++t3[diff + 255];
+    }
+    o += 3;
+    uint32_t m = masks[b];
+    int last = 0;
+    while (m) {
+      int k = std::countr_zero(m);
+      m &= m - 1;
+      uint8_t level = Blocks[b][k];
+      o[0] = uint8_t(k - last);
+      o[1] = level;
+      ++t1[k - last];
+      ++t4[level];
+      last = k;
+      o += 2;
+    }
+    int n = 1 + std::popcount(masks[b]);
+    head[0] = uint8_t(n);
+    ++t0[n];
+  }
+  return o;
+}
+
+}  // namespace codec
+
+const TEncoderKernels* GetEncoderKernels(TKernelPath APath) {
+  switch (APath) {
+  case TKernelPath::kpScalar: return &kScalar;
+  case TKernelPath::kpSSSE3: return CpuHasSSSE3() ? &codec::kEncoderKernelsSSSE3 : nullptr;
+  case TKernelPath::kpAVX2: return CpuHasAVX2() ? &codec::kEncoderKernelsAVX2 : nullptr;
+  }
+  return nullptr;
+}
+
+const TEncoderKernels& BestEncoderKernels() {
+  static const TEncoderKernels& best = PickBest();
+  return best;
+}
+
+void ArgbMacroblockToPlanes(const uint8_t* Source, uint8_t* Planes, ptrdiff_t Stride) {
+  BestEncoderKernels().ArgbMacroblockToPlanes(Source, Planes, Stride);
+}
+void Yuy2MacroblockToPlanes(const uint8_t* Source, uint8_t* Planes, ptrdiff_t Stride) {
+  BestEncoderKernels().Yuy2MacroblockToPlanes(Source, Planes, Stride);
+}
+bool PlanesEqual(const uint8_t* A, const uint8_t* B) { return BestEncoderKernels().PlanesEqual(A, B); }
+uint8_t* EncodePlane(const uint8_t* Plane, uint8_t* Out, int QStep, uint32_t* Counts) {
+  return BestEncoderKernels().EncodePlane(Plane, Out, QStep, Counts);
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The arithmetic core of the screen encoder: colour conversion of a macroblock into Y, U, V
+// planes, the plane comparison of delta frames, and the coding of one plane into symbols.
+// Every path (scalar, SSSE3, AVX2) gives the same bytes.
+
+#include <cstddef>
+#include <cstdint>
+
+enum class TKernelPath : uint8_t { kpScalar, kpSSSE3, kpAVX2 };
+
+// Quantiser multipliers M[QStep][4i + j], QStep 0..35.
+extern const int16_t QuantTable[36][16];
+
+struct TEncoderKernels {
+  TKernelPath Path;
+  // Source: top-left pixel (B, G, R, A); Planes: 768 bytes Y, U, V; Stride: bytes between rows.
+  void (*ArgbMacroblockToPlanes)(const uint8_t* Source, uint8_t* Planes, ptrdiff_t Stride);
+  // Source: top-left pixel of a YUY2 picture (Y0 U Y1 V).
+  void (*Yuy2MacroblockToPlanes)(const uint8_t* Source, uint8_t* Planes, ptrdiff_t Stride);
+  // True when the 256 bytes at A and B are equal; both 16-byte aligned.
+  bool (*PlanesEqual)(const uint8_t* A, const uint8_t* B);
+  // Codes one 16-byte aligned plane at QStep, appends its symbol record at Out, counts its
+  // symbols into the 1535 counters of the five tables, returns the position after the record.
+  uint8_t* (*EncodePlane)(const uint8_t* Plane, uint8_t* Out, int QStep, uint32_t* Counts);
+};
+
+// The kernels of one path, or nullptr when this processor cannot run it.
+const TEncoderKernels* GetEncoderKernels(TKernelPath APath);
+// The fastest path this processor runs.
+const TEncoderKernels& BestEncoderKernels();
+
+// The best path's kernels as plain functions.
+void ArgbMacroblockToPlanes(const uint8_t* Source, uint8_t* Planes, ptrdiff_t Stride);
+void Yuy2MacroblockToPlanes(const uint8_t* Source, uint8_t* Planes, ptrdiff_t Stride);
+bool PlanesEqual(const uint8_t* A, const uint8_t* B);
+uint8_t* EncodePlane(const uint8_t* Plane, uint8_t* Out, int QStep, uint32_t* Counts);
+
+namespace codec {
+// The SIMD paths, defined in UEncoderKernelsSimd.cpp.
+extern const TEncoderKernels kEncoderKernelsSSSE3;
+extern const TEncoderKernels kEncoderKernelsAVX2;
+// The shared tail of every EncodePlane path: writes the record of 16 zigzagged blocks. Masks[b]
+// holds bit k set when scan position k (1..15) of block b is not 0.
+uint8_t* WritePlaneSymbols(const uint8_t (*Blocks)[16], const uint32_t* Masks, uint8_t* Out,
+                           uint32_t* Counts);
+// DC byte of a plane whose 256 samples all equal S.
+inline int FlatDc(int S, int QStep) { return (16 * S * QuantTable[QStep][0] + 16384) >> 15; }
+}  // namespace codec

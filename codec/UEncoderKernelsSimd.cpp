@@ -1,0 +1,313 @@
+// SSSE3 and AVX2 forms of the encoder kernels. Each function carries its own target attribute,
+// so the program still starts on processors without AVX2; the dispatcher picks at run time.
+#include "codec/UCodecFormat.h"
+#include "codec/UEncoderKernels.h"
+
+#include <immintrin.h>
+
+#include <bit>
+
+#define ORL_SSSE3 __attribute__((target("ssse3")))
+#define ORL_AVX2 __attribute__((target("avx2")))
+
+namespace {
+
+// Byte shuffles that pick the low bytes of the quantised coefficients in zigzag order. P01 holds
+// columns j = 0, 1 (lanes i of block A, then block B), P23 columns 2, 3.
+struct TZigzagMasks {
+  alignas(16) uint8_t A01[16], A23[16], B01[16], B23[16];
+};
+constexpr TZigzagMasks MakeZigzagMasks() {
+  TZigzagMasks m {};
+  for (int k = 0; k < 16; ++k) {
+    int r = codec::kZigzag[k], i = r >> 2, j = r & 3;
+    m.A01[k] = j < 2 ? uint8_t(j * 8 + i) : 0x80;
+    m.A23[k] = j >= 2 ? uint8_t((j - 2) * 8 + i) : 0x80;
+    m.B01[k] = j < 2 ? uint8_t(j * 8 + i + 4) : 0x80;
+    m.B23[k] = j >= 2 ? uint8_t((j - 2) * 8 + i + 4) : 0x80;
+  }
+  return m;
+}
+constexpr TZigzagMasks kZz = MakeZigzagMasks();
+
+// Multipliers of column j for lanes i = 0..3, repeated for the second block.
+struct alignas(16) TColumnQuant {
+  int16_t M[4][8];
+};
+TColumnQuant ColumnQuant(int QStep) {
+  TColumnQuant c;
+  for (int j = 0; j < 4; ++j)
+    for (int l = 0; l < 8; ++l) c.M[j][l] = QuantTable[QStep][4 * (l & 3) + j];
+  return c;
+}
+
+ORL_SSSE3 inline bool PlaneIsConstant(const uint8_t* Plane) {
+  __m128i first = _mm_set1_epi8(char(Plane[0]));
+  __m128i acc = _mm_cmpeq_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(Plane)), first);
+  for (int r = 1; r < 16; ++r)
+    acc = _mm_and_si128(acc, _mm_cmpeq_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(Plane + 16 * r)), first));
+  return _mm_movemask_epi8(acc) == 0xFFFF;
+}
+
+// A plane of one sample value has no AC coefficient; when its DC is not 0 it is flat.
+inline uint8_t* TryFlat(const uint8_t* Plane, uint8_t* Out, int QStep, uint32_t* Counts, bool& ADone) {
+  int d = codec::FlatDc(Plane[0], QStep);
+  ADone = d != 0;
+  if (!ADone) return Out;
+  Out[0] = codec::kSymFlat;
+  Out[1] = uint8_t(d);
+  ++Counts[codec::kTableOffset[2] + d];
+  return Out + 2;
+}
+
+// ---------------------------------------------------------------------------------------------
+// SSSE3
+
+ORL_SSSE3 void ArgbToPlanesSSSE3(const uint8_t* Source, uint8_t* Planes, ptrdiff_t Stride) {
+  const __m128i cy = _mm_setr_epi8(8, 79, 23, 0, 8, 79, 23, 0, 8, 79, 23, 0, 8, 79, 23, 0);
+  const __m128i cu = _mm_setr_epi8(112, -86, -26, 0, 112, -86, -26, 0, 112, -86, -26, 0, 112, -86, -26, 0);
+  const __m128i cv = _mm_setr_epi8(-10, -102, 112, 0, -10, -102, 112, 0, -10, -102, 112, 0, -10, -102, 112, 0);
+  const __m128i o16 = _mm_set1_epi16(16), o128 = _mm_set1_epi16(128);
+  for (int y = 0; y < 16; ++y) {
+    const __m128i* p = reinterpret_cast<const __m128i*>(Source + y * Stride);
+    __m128i a0 = _mm_loadu_si128(p), a1 = _mm_loadu_si128(p + 1);
+    __m128i a2 = _mm_loadu_si128(p + 2), a3 = _mm_loadu_si128(p + 3);
+    __m128i y0 = _mm_hadd_epi16(_mm_maddubs_epi16(a0, cy), _mm_maddubs_epi16(a1, cy));
+    __m128i y1 = _mm_hadd_epi16(_mm_maddubs_epi16(a2, cy), _mm_maddubs_epi16(a3, cy));
+    y0 = _mm_add_epi16(_mm_srli_epi16(y0, 7), o16);
+    y1 = _mm_add_epi16(_mm_srli_epi16(y1, 7), o16);
+    _mm_store_si128(reinterpret_cast<__m128i*>(Planes + 16 * y), _mm_packus_epi16(y0, y1));
+    __m128i u0 = _mm_hadd_epi16(_mm_maddubs_epi16(a0, cu), _mm_maddubs_epi16(a1, cu));
+    __m128i u1 = _mm_hadd_epi16(_mm_maddubs_epi16(a2, cu), _mm_maddubs_epi16(a3, cu));
+    u0 = _mm_add_epi16(_mm_srai_epi16(u0, 8), o128);
+    u1 = _mm_add_epi16(_mm_srai_epi16(u1, 8), o128);
+    _mm_store_si128(reinterpret_cast<__m128i*>(Planes + 256 + 16 * y), _mm_packus_epi16(u0, u1));
+    __m128i v0 = _mm_hadd_epi16(_mm_maddubs_epi16(a0, cv), _mm_maddubs_epi16(a1, cv));
+    __m128i v1 = _mm_hadd_epi16(_mm_maddubs_epi16(a2, cv), _mm_maddubs_epi16(a3, cv));
+    v0 = _mm_add_epi16(_mm_srai_epi16(v0, 8), o128);
+    v1 = _mm_add_epi16(_mm_srai_epi16(v1, 8), o128);
+    _mm_store_si128(reinterpret_cast<__m128i*>(Planes + 512 + 16 * y), _mm_packus_epi16(v0, v1));
+  }
+}
+
+ORL_SSSE3 void Yuy2ToPlanesSSSE3(const uint8_t* Source, uint8_t* Planes, ptrdiff_t Stride) {
+  const char z = char(0x80);
+  const __m128i ylo = _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, z, z, z, z, z, z, z, z);
+  const __m128i yhi = _mm_setr_epi8(z, z, z, z, z, z, z, z, 0, 2, 4, 6, 8, 10, 12, 14);
+  const __m128i ulo = _mm_setr_epi8(1, 1, 5, 5, 9, 9, 13, 13, z, z, z, z, z, z, z, z);
+  const __m128i uhi = _mm_setr_epi8(z, z, z, z, z, z, z, z, 1, 1, 5, 5, 9, 9, 13, 13);
+  const __m128i vlo = _mm_setr_epi8(3, 3, 7, 7, 11, 11, 15, 15, z, z, z, z, z, z, z, z);
+  const __m128i vhi = _mm_setr_epi8(z, z, z, z, z, z, z, z, 3, 3, 7, 7, 11, 11, 15, 15);
+  for (int y = 0; y < 16; ++y) {
+    const __m128i* p = reinterpret_cast<const __m128i*>(Source + y * Stride);
+    __m128i a0 = _mm_loadu_si128(p), a1 = _mm_loadu_si128(p + 1);
+    _mm_store_si128(reinterpret_cast<__m128i*>(Planes + 16 * y),
+                    _mm_or_si128(_mm_shuffle_epi8(a0, ylo), _mm_shuffle_epi8(a1, yhi)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(Planes + 256 + 16 * y),
+                    _mm_or_si128(_mm_shuffle_epi8(a0, ulo), _mm_shuffle_epi8(a1, uhi)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(Planes + 512 + 16 * y),
+                    _mm_or_si128(_mm_shuffle_epi8(a0, vlo), _mm_shuffle_epi8(a1, vhi)));
+  }
+}
+
+ORL_SSSE3 bool PlanesEqualSSSE3(const uint8_t* A, const uint8_t* B) {
+  const __m128i* a = reinterpret_cast<const __m128i*>(A);
+  const __m128i* b = reinterpret_cast<const __m128i*>(B);
+  for (int i = 0; i < 16; i += 4) {
+    __m128i e = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(_mm_load_si128(a + i), _mm_load_si128(b + i)),
+                                            _mm_cmpeq_epi8(_mm_load_si128(a + i + 1), _mm_load_si128(b + i + 1))),
+                              _mm_and_si128(_mm_cmpeq_epi8(_mm_load_si128(a + i + 2), _mm_load_si128(b + i + 2)),
+                                            _mm_cmpeq_epi8(_mm_load_si128(a + i + 3), _mm_load_si128(b + i + 3))));
+    if (_mm_movemask_epi8(e) != 0xFFFF) return false;
+  }
+  return true;
+}
+
+// Forward transform and quantisation of two side-by-side blocks; x0..x3 are their four rows as
+// 16-bit samples (block A in lanes 0..3, block B in lanes 4..7).
+ORL_SSSE3 inline void Transform2(__m128i x0, __m128i x1, __m128i x2, __m128i x3, const __m128i* M,
+                                 __m128i& zA, __m128i& zB) {
+  __m128i s03 = _mm_add_epi16(x0, x3), d03 = _mm_sub_epi16(x0, x3);
+  __m128i s12 = _mm_add_epi16(x1, x2), d12 = _mm_sub_epi16(x1, x2);
+  __m128i v0 = _mm_add_epi16(s03, s12), v2 = _mm_sub_epi16(s03, s12);
+  __m128i v1 = _mm_add_epi16(_mm_slli_epi16(d03, 1), d12), v3 = _mm_sub_epi16(d03, _mm_slli_epi16(d12, 1));
+  __m128i t0 = _mm_unpacklo_epi16(v0, v1), t1 = _mm_unpacklo_epi16(v2, v3);
+  __m128i t2 = _mm_unpackhi_epi16(v0, v1), t3 = _mm_unpackhi_epi16(v2, v3);
+  __m128i u0 = _mm_unpacklo_epi32(t0, t1), u1 = _mm_unpackhi_epi32(t0, t1);
+  __m128i u2 = _mm_unpacklo_epi32(t2, t3), u3 = _mm_unpackhi_epi32(t2, t3);
+  __m128i h0 = _mm_unpacklo_epi64(u0, u2), h1 = _mm_unpackhi_epi64(u0, u2);
+  __m128i h2 = _mm_unpacklo_epi64(u1, u3), h3 = _mm_unpackhi_epi64(u1, u3);
+  s03 = _mm_add_epi16(h0, h3), d03 = _mm_sub_epi16(h0, h3);
+  s12 = _mm_add_epi16(h1, h2), d12 = _mm_sub_epi16(h1, h2);
+  __m128i c0 = _mm_add_epi16(s03, s12), c2 = _mm_sub_epi16(s03, s12);
+  __m128i c1 = _mm_add_epi16(_mm_slli_epi16(d03, 1), d12), c3 = _mm_sub_epi16(d03, _mm_slli_epi16(d12, 1));
+  const __m128i low = _mm_set1_epi16(0xFF);
+  c0 = _mm_and_si128(_mm_mulhrs_epi16(c0, M[0]), low);
+  c1 = _mm_and_si128(_mm_mulhrs_epi16(c1, M[1]), low);
+  c2 = _mm_and_si128(_mm_mulhrs_epi16(c2, M[2]), low);
+  c3 = _mm_and_si128(_mm_mulhrs_epi16(c3, M[3]), low);
+  __m128i p01 = _mm_packus_epi16(c0, c1), p23 = _mm_packus_epi16(c2, c3);
+  zA = _mm_or_si128(_mm_shuffle_epi8(p01, _mm_load_si128(reinterpret_cast<const __m128i*>(kZz.A01))),
+                    _mm_shuffle_epi8(p23, _mm_load_si128(reinterpret_cast<const __m128i*>(kZz.A23))));
+  zB = _mm_or_si128(_mm_shuffle_epi8(p01, _mm_load_si128(reinterpret_cast<const __m128i*>(kZz.B01))),
+                    _mm_shuffle_epi8(p23, _mm_load_si128(reinterpret_cast<const __m128i*>(kZz.B23))));
+}
+
+ORL_SSSE3 inline uint32_t AcMask(__m128i z) {
+  return uint32_t(~_mm_movemask_epi8(_mm_cmpeq_epi8(z, _mm_setzero_si128()))) & 0xFFFEu;
+}
+
+ORL_SSSE3 uint8_t* EncodePlaneSSSE3(const uint8_t* Plane, uint8_t* Out, int QStep, uint32_t* Counts) {
+  if (PlaneIsConstant(Plane)) {
+    bool done;
+    uint8_t* o = TryFlat(Plane, Out, QStep, Counts, done);
+    if (done) return o;
+  }
+  TColumnQuant cq = ColumnQuant(QStep);
+  const __m128i M[4] = {_mm_load_si128(reinterpret_cast<const __m128i*>(cq.M[0])),
+                        _mm_load_si128(reinterpret_cast<const __m128i*>(cq.M[1])),
+                        _mm_load_si128(reinterpret_cast<const __m128i*>(cq.M[2])),
+                        _mm_load_si128(reinterpret_cast<const __m128i*>(cq.M[3]))};
+  alignas(16) uint8_t zz[16][16];
+  uint32_t masks[16];
+  const __m128i zero = _mm_setzero_si128();
+  for (int br = 0; br < 4; ++br) {
+    const __m128i* rows = reinterpret_cast<const __m128i*>(Plane + 64 * br);
+    __m128i r0 = _mm_load_si128(rows), r1 = _mm_load_si128(rows + 1);
+    __m128i r2 = _mm_load_si128(rows + 2), r3 = _mm_load_si128(rows + 3);
+    __m128i zA, zB;
+    Transform2(_mm_unpacklo_epi8(r0, zero), _mm_unpacklo_epi8(r1, zero), _mm_unpacklo_epi8(r2, zero),
+               _mm_unpacklo_epi8(r3, zero), M, zA, zB);
+    _mm_store_si128(reinterpret_cast<__m128i*>(zz[4 * br]), zA);
+    _mm_store_si128(reinterpret_cast<__m128i*>(zz[4 * br + 1]), zB);
+    masks[4 * br] = AcMask(zA);
+    masks[4 * br + 1] = AcMask(zB);
+    Transform2(_mm_unpackhi_epi8(r0, zero), _mm_unpackhi_epi8(r1, zero), _mm_unpackhi_epi8(r2, zero),
+               _mm_unpackhi_epi8(r3, zero), M, zA, zB);
+    _mm_store_si128(reinterpret_cast<__m128i*>(zz[4 * br + 2]), zA);
+    _mm_store_si128(reinterpret_cast<__m128i*>(zz[4 * br + 3]), zB);
+    masks[4 * br + 2] = AcMask(zA);
+    masks[4 * br + 3] = AcMask(zB);
+  }
+  return codec::WritePlaneSymbols(zz, masks, Out, Counts);
+}
+
+// ---------------------------------------------------------------------------------------------
+// AVX2
+
+ORL_AVX2 void ArgbToPlanesAVX2(const uint8_t* Source, uint8_t* Planes, ptrdiff_t Stride) {
+  const __m256i cy = _mm256_broadcastsi128_si256(_mm_setr_epi8(8, 79, 23, 0, 8, 79, 23, 0, 8, 79, 23, 0, 8, 79, 23, 0));
+  const __m256i cu = _mm256_broadcastsi128_si256(
+      _mm_setr_epi8(112, -86, -26, 0, 112, -86, -26, 0, 112, -86, -26, 0, 112, -86, -26, 0));
+  const __m256i cv = _mm256_broadcastsi128_si256(
+      _mm_setr_epi8(-10, -102, 112, 0, -10, -102, 112, 0, -10, -102, 112, 0, -10, -102, 112, 0));
+  const __m256i o16 = _mm256_set1_epi16(16), o128 = _mm256_set1_epi16(128);
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  for (int y = 0; y < 16; ++y) {
+    const __m256i* p = reinterpret_cast<const __m256i*>(Source + y * Stride);
+    __m256i a0 = _mm256_loadu_si256(p), a1 = _mm256_loadu_si256(p + 1);
+    // hadd works per 128-bit lane: pixel groups come out as 0-3, 8-11 | 4-7, 12-15.
+    __m256i ys = _mm256_hadd_epi16(_mm256_maddubs_epi16(a0, cy), _mm256_maddubs_epi16(a1, cy));
+    __m256i us = _mm256_hadd_epi16(_mm256_maddubs_epi16(a0, cu), _mm256_maddubs_epi16(a1, cu));
+    __m256i vs = _mm256_hadd_epi16(_mm256_maddubs_epi16(a0, cv), _mm256_maddubs_epi16(a1, cv));
+    ys = _mm256_add_epi16(_mm256_srli_epi16(ys, 7), o16);
+    us = _mm256_add_epi16(_mm256_srai_epi16(us, 8), o128);
+    vs = _mm256_add_epi16(_mm256_srai_epi16(vs, 8), o128);
+    __m256i yu = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(ys, us), order);
+    __m256i vv = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(vs, vs), order);
+    _mm_store_si128(reinterpret_cast<__m128i*>(Planes + 16 * y), _mm256_castsi256_si128(yu));
+    _mm_store_si128(reinterpret_cast<__m128i*>(Planes + 256 + 16 * y), _mm256_extracti128_si256(yu, 1));
+    _mm_store_si128(reinterpret_cast<__m128i*>(Planes + 512 + 16 * y), _mm256_castsi256_si128(vv));
+  }
+}
+
+ORL_AVX2 bool PlanesEqualAVX2(const uint8_t* A, const uint8_t* B) {
+  for (int i = 0; i < 256; i += 128) {
+    __m256i e = _mm256_and_si256(
+        _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(A + i)),
+                                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(B + i))),
+                         _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(A + i + 32)),
+                                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(B + i + 32)))),
+        _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(A + i + 64)),
+                                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(B + i + 64))),
+                         _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(A + i + 96)),
+                                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(B + i + 96)))));
+    if (uint32_t(_mm256_movemask_epi8(e)) != 0xFFFFFFFFu) return false;
+  }
+  return true;
+}
+
+ORL_AVX2 inline __m256i mask(const uint8_t* m) {
+  return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(m)));
+}
+
+// The SSSE3 transform on both 128-bit lanes: one block row of four blocks per call.
+ORL_AVX2 inline void Transform4(__m256i x0, __m256i x1, __m256i x2, __m256i x3, const __m256i* M,
+                                __m256i& zAC, __m256i& zBD) {
+  __m256i s03 = _mm256_add_epi16(x0, x3), d03 = _mm256_sub_epi16(x0, x3);
+  __m256i s12 = _mm256_add_epi16(x1, x2), d12 = _mm256_sub_epi16(x1, x2);
+  __m256i v0 = _mm256_add_epi16(s03, s12), v2 = _mm256_sub_epi16(s03, s12);
+  __m256i v1 = _mm256_add_epi16(_mm256_slli_epi16(d03, 1), d12);
+  __m256i v3 = _mm256_sub_epi16(d03, _mm256_slli_epi16(d12, 1));
+  __m256i t0 = _mm256_unpacklo_epi16(v0, v1), t1 = _mm256_unpacklo_epi16(v2, v3);
+  __m256i t2 = _mm256_unpackhi_epi16(v0, v1), t3 = _mm256_unpackhi_epi16(v2, v3);
+  __m256i u0 = _mm256_unpacklo_epi32(t0, t1), u1 = _mm256_unpackhi_epi32(t0, t1);
+  __m256i u2 = _mm256_unpacklo_epi32(t2, t3), u3 = _mm256_unpackhi_epi32(t2, t3);
+  __m256i h0 = _mm256_unpacklo_epi64(u0, u2), h1 = _mm256_unpackhi_epi64(u0, u2);
+  __m256i h2 = _mm256_unpacklo_epi64(u1, u3), h3 = _mm256_unpackhi_epi64(u1, u3);
+  s03 = _mm256_add_epi16(h0, h3), d03 = _mm256_sub_epi16(h0, h3);
+  s12 = _mm256_add_epi16(h1, h2), d12 = _mm256_sub_epi16(h1, h2);
+  __m256i c0 = _mm256_add_epi16(s03, s12), c2 = _mm256_sub_epi16(s03, s12);
+  __m256i c1 = _mm256_add_epi16(_mm256_slli_epi16(d03, 1), d12);
+  __m256i c3 = _mm256_sub_epi16(d03, _mm256_slli_epi16(d12, 1));
+  const __m256i low = _mm256_set1_epi16(0xFF);
+  c0 = _mm256_and_si256(_mm256_mulhrs_epi16(c0, M[0]), low);
+  c1 = _mm256_and_si256(_mm256_mulhrs_epi16(c1, M[1]), low);
+  c2 = _mm256_and_si256(_mm256_mulhrs_epi16(c2, M[2]), low);
+  c3 = _mm256_and_si256(_mm256_mulhrs_epi16(c3, M[3]), low);
+  __m256i p01 = _mm256_packus_epi16(c0, c1), p23 = _mm256_packus_epi16(c2, c3);
+  zAC = _mm256_or_si256(_mm256_shuffle_epi8(p01, mask(kZz.A01)), _mm256_shuffle_epi8(p23, mask(kZz.A23)));
+  zBD = _mm256_or_si256(_mm256_shuffle_epi8(p01, mask(kZz.B01)), _mm256_shuffle_epi8(p23, mask(kZz.B23)));
+}
+
+ORL_AVX2 uint8_t* EncodePlaneAVX2(const uint8_t* Plane, uint8_t* Out, int QStep, uint32_t* Counts) {
+  if (PlaneIsConstant(Plane)) {
+    bool done;
+    uint8_t* o = TryFlat(Plane, Out, QStep, Counts, done);
+    if (done) return o;
+  }
+  TColumnQuant cq = ColumnQuant(QStep);
+  __m256i M[4];
+  for (int j = 0; j < 4; ++j)
+    M[j] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(cq.M[j])));
+  alignas(32) uint8_t zz[16][16];
+  uint32_t masks[16];
+  const __m256i zero = _mm256_setzero_si256();
+  for (int br = 0; br < 4; ++br) {
+    const __m128i* rows = reinterpret_cast<const __m128i*>(Plane + 64 * br);
+    __m256i zAC, zBD;
+    Transform4(_mm256_cvtepu8_epi16(_mm_load_si128(rows)), _mm256_cvtepu8_epi16(_mm_load_si128(rows + 1)),
+               _mm256_cvtepu8_epi16(_mm_load_si128(rows + 2)), _mm256_cvtepu8_epi16(_mm_load_si128(rows + 3)),
+               M, zAC, zBD);
+    _mm_store_si128(reinterpret_cast<__m128i*>(zz[4 * br]), _mm256_castsi256_si128(zAC));
+    _mm_store_si128(reinterpret_cast<__m128i*>(zz[4 * br + 2]), _mm256_extracti128_si256(zAC, 1));
+    _mm_store_si128(reinterpret_cast<__m128i*>(zz[4 * br + 1]), _mm256_castsi256_si128(zBD));
+    _mm_store_si128(reinterpret_cast<__m128i*>(zz[4 * br + 3]), _mm256_extracti128_si256(zBD, 1));
+    uint32_t mac = ~uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(zAC, zero)));
+    uint32_t mbd = ~uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(zBD, zero)));
+    masks[4 * br] = mac & 0xFFFEu;
+    masks[4 * br + 2] = (mac >> 16) & 0xFFFEu;
+    masks[4 * br + 1] = mbd & 0xFFFEu;
+    masks[4 * br + 3] = (mbd >> 16) & 0xFFFEu;
+  }
+  return codec::WritePlaneSymbols(zz, masks, Out, Counts);
+}
+
+}  // namespace
+
+namespace codec {
+const TEncoderKernels kEncoderKernelsSSSE3 = {TKernelPath::kpSSSE3, ArgbToPlanesSSSE3, Yuy2ToPlanesSSSE3,
+                                              PlanesEqualSSSE3, EncodePlaneSSSE3};
+const TEncoderKernels kEncoderKernelsAVX2 = {TKernelPath::kpAVX2, ArgbToPlanesAVX2, Yuy2ToPlanesSSSE3,
+                                             PlanesEqualAVX2, EncodePlaneAVX2};
+}  // namespace codec

@@ -1,0 +1,70 @@
+#pragma once
+// The screen encoder: turns same-sized pictures into codec frames, slices coded in parallel.
+
+#include "codec/UEncoderKernels.h"
+#include "foundation/UKAligned.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct EncoderSliceJob {
+  bool Keyframe = false;
+  int Rows = 0;
+  int MbPerRow = 0;
+  bool DataIsARGB = true;
+  uint8_t* Source = nullptr;  // the slice's first pixel row in Buffer_ARGB
+  int SourceStride = 0;
+  int FirstRow = 0;           // first macroblock row of the slice
+  uint8_t* CurrentPlanes = nullptr;  // planes of the slice's first macroblock (last picture given)
+  TAlignedBuffer WorkBuffer;    // counts, code tables and symbol stream
+  TAlignedBuffer OutputBuffer;  // the slice record
+  int QStep = 0;
+  // Input of the current Encode call.
+  const uint8_t* Input = nullptr;
+  ptrdiff_t InputStride = 0;
+  std::vector<uint8_t> Changed;  // per macroblock: its pixels differ from the last picture
+};
+
+class TVideoEncoder {
+public:
+  TVideoEncoder() = default;
+  ~TVideoEncoder() { StopEncode(); }
+  TVideoEncoder(const TVideoEncoder&) = delete;
+  TVideoEncoder& operator=(const TVideoEncoder&) = delete;
+
+  // Prepares for pictures of AImg_Width x AImg_Height and returns the size of the padded picture
+  // buffer; 0 with ErrorText set when the size or level cannot be recorded.
+  int StartEncode(int AImg_Width, int AImg_Height, int AQStep, bool ADataIsARGB);
+  // Codes the picture at Pargb (rows Stride bytes apart) into POut, which must hold MaxFrameSize()
+  // bytes; returns the frame size, or 0 (with 0 in the size field) for an unchanged picture.
+  int Encode(bool Keyframe, const uint8_t* Pargb, ptrdiff_t Stride, uint8_t* POut);
+  void StopEncode();
+
+  // The largest frame Encode can produce for this geometry.
+  size_t MaxFrameSize() const;
+  // Slice count for a picture of AMbRows macroblock rows on AProcessors logical processors.
+  static int SliceCount(int AProcessors, int AMbRows);
+
+  int Nr_encode_threads = 0;
+  int Img_Width = 0, Img_Height = 0;
+  int Img_Width_Ex = 0, Img_Height_Ex = 0;
+  int Img_Width_mb = 0, Img_Height_mb = 0;
+  int QStep = 0;
+  bool DataIsARGB = true;
+  int Nr_mb_y = 0;
+  bool MultiThread = false;
+  // Kernels used by the slices; the fastest of this processor unless a caller picks another.
+  const TEncoderKernels* Kernels = &BestEncoderKernels();
+  QString ErrorText;
+
+private:
+  void EncodeSlice(EncoderSliceJob& Job);
+
+  TAlignedBuffer Buffer_ARGB;
+  TAlignedBuffer BufferYUV;
+  std::vector<EncoderSliceJob> ArrayThreadsData;
+  bool FHavePlanes = false;  // the planes hold the last picture given
+};

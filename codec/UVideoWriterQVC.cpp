@@ -1,0 +1,141 @@
+#include "codec/UVideoWriterQVC.h"
+
+#include "codec/UCodecFormat.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace codec;
+
+TVideoWriterQVC::~TVideoWriterQVC() { Release(); }
+
+void TVideoWriterQVC::Release() {
+  Encoder.reset();
+  if (fsout.isOpen()) fsout.close();
+  std::vector<uint8_t>().swap(FBuffer);
+  bufferused = 0;
+}
+
+bool TVideoWriterQVC::StartWrite(int AWidth, int AHeight, int AQuality, int ABackupTimeMs,
+                                 const QString& AFileName, bool ADataIsARGB) {
+  Release();
+  ErrorText.clear();
+  FWidth = AWidth;
+  FHeight = AHeight;
+  FQuality = AQuality;
+  FBackupTimeMs = ABackupTimeMs;
+  FFileName = AFileName;
+  FDataIsARGB = ADataIsARGB;
+
+  auto encoder = std::make_unique<TVideoEncoder>();
+  encoder->MultiThread = true;
+  if (!encoder->StartEncode(AWidth, AHeight, AQuality, ADataIsARGB)) {
+    ErrorText = encoder->ErrorText;
+    return false;
+  }
+  fsout.setFileName(AFileName + QStringLiteral(".qvf"));
+  if (!fsout.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    ErrorText = QStringLiteral("Cannot create the file \"%1\": %2").arg(fsout.fileName(), fsout.errorString());
+    return false;
+  }
+  const uint8_t header[16] = {};
+  if (fsout.write(reinterpret_cast<const char*>(header), 16) != 16) {
+    ErrorText = QStringLiteral("Cannot write the file \"%1\": %2").arg(fsout.fileName(), fsout.errorString());
+    fsout.close();
+    return false;
+  }
+  fsoutsize = 16;
+  FFailed = false;
+  // Room for a full batch plus the largest frame the encoder can make and its time stamp.
+  const size_t needed = size_t(MaxBytes) + encoder->MaxFrameSize() + 4;
+  const size_t rule = std::max<size_t>(2 * size_t(MaxBytes), size_t(AWidth) * AHeight * 6);
+  FBuffer.resize(std::max(needed, rule));
+  bufferused = 0;
+  Encoder = std::move(encoder);
+  NextIsKeyframe = true;
+  CurrentFrameId = 1;
+  NrFrames = 0;
+  FFrames.assign(10000, TFrameHeader {});
+  return true;
+}
+
+bool TVideoWriterQVC::WriteBuffer() {
+  if (bufferused == 0) return true;
+  if (fsout.write(reinterpret_cast<const char*>(FBuffer.data()), qint64(bufferused)) != qint64(bufferused)) {
+    ErrorText = QStringLiteral("Cannot write the file \"%1\": %2").arg(fsout.fileName(), fsout.errorString());
+    return false;
+  }
+  fsoutsize = fsout.size();
+  bufferused = 0;
+  return true;
+}
+
+int TVideoWriterQVC::AddFrame(const uint8_t* PSrc, ptrdiff_t Stride, int TimeMs) {
+  if (FFailed) return -1;
+  if (!Encoder) return 0;
+  int size = Encoder->Encode(NextIsKeyframe, PSrc, Stride, FBuffer.data() + bufferused);
+  if (size == 0) return 0;
+  if (CurrentFrameId >= int(FFrames.size())) FFrames.resize(FFrames.size() + 600);
+  FFrames[CurrentFrameId] = {CurrentFrameId, NextIsKeyframe, TimeMs, fsoutsize + int64_t(bufferused), size};
+  ++CurrentFrameId;
+  NextIsKeyframe = false;
+  PutU32(FBuffer.data() + bufferused + size, uint32_t(TimeMs));
+  bufferused += size_t(size) + 4;
+  ++NrFrames;
+  if (bufferused > size_t(MaxBytes) || NrFrames == MaxNrFrames) {
+    if (!WriteBuffer()) {
+      FFailed = true;
+      return -1;
+    }
+    NextIsKeyframe = true;
+    NrFrames = 0;
+  }
+  return size;
+}
+
+bool TVideoWriterQVC::WriteIndex(int LastTimeMs) {
+  const int n = CurrentFrameId - 1;
+  const int64_t indexOffset = fsout.size();
+  std::vector<uint8_t> index(25 + 21 * size_t(n));
+  uint8_t* p = index.data();
+  std::memcpy(p, kMagic, 8);
+  PutU32(p + 8, uint32_t(FWidth));
+  PutU32(p + 12, uint32_t(FHeight));
+  p[16] = uint8_t(FQuality);
+  PutU32(p + 17, uint32_t(LastTimeMs));
+  PutU32(p + 21, uint32_t(n));
+  p += 25;
+  for (int i = 1; i <= n; ++i, p += 21) {
+    const TFrameHeader& f = FFrames[i];
+    PutU32(p, uint32_t(f.Id));
+    p[4] = f.Keyframe ? 1 : 0;
+    PutU32(p + 5, uint32_t(f.TimeMs));
+    PutU64(p + 9, uint64_t(f.Offset));
+    PutU32(p + 17, uint32_t(f.Size));
+  }
+  uint8_t header[16];
+  PutU64(header, uint64_t(indexOffset));
+  PutU64(header + 8, uint64_t(index.size()));
+  return fsout.write(reinterpret_cast<const char*>(index.data()), qint64(index.size())) == qint64(index.size()) &&
+         fsout.seek(0) && fsout.write(reinterpret_cast<const char*>(header), 16) == 16 && fsout.flush();
+}
+
+bool TVideoWriterQVC::StopWrite(int LastTimeMs) {
+  if (!Encoder || !fsout.isOpen()) {
+    Release();
+    return false;
+  }
+  Encoder->StopEncode();
+  Encoder.reset();
+  bool ok = !FFailed && WriteBuffer();
+  if (ok && !WriteIndex(LastTimeMs)) {
+    ErrorText = QStringLiteral("Cannot write the file \"%1\": %2").arg(fsout.fileName(), fsout.errorString());
+    ok = false;
+  }
+  fsout.close();
+  Release();
+  FFrames.clear();
+  return ok;
+}
+
+bool TVideoWriterQVC::Recovery(const QString&) { return false; }

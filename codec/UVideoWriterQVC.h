@@ -1,0 +1,68 @@
+#pragma once
+// Writer of the recorded-video file ".qvf": codec frames in batches, each batch opening with a
+// keyframe, and the frame index at the end.
+
+#include "codec/UVideoEncoder.h"
+
+#include <QFile>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct TFrameHeader {
+  int Id = 0;
+  bool Keyframe = false;
+  int TimeMs = 0;
+  int64_t Offset = 0;
+  int Size = 0;
+};
+
+class TVideoWriterQVC {
+public:
+  TVideoWriterQVC() = default;
+  ~TVideoWriterQVC();
+  TVideoWriterQVC(const TVideoWriterQVC&) = delete;
+  TVideoWriterQVC& operator=(const TVideoWriterQVC&) = delete;
+
+  // Creates AFileName + ".qvf". False, with ErrorText, when the picture cannot be recorded or the
+  // file cannot be created.
+  bool StartWrite(int AWidth, int AHeight, int AQuality, int ABackupTimeMs, const QString& AFileName,
+                  bool ADataIsARGB = true);
+  // Encodes and stores one picture; returns the stored frame's size, 0 when the picture was
+  // unchanged (nothing stored) or nothing is being written, -1 when the file could not be written.
+  int AddFrame(const uint8_t* PSrc, ptrdiff_t Stride, int TimeMs);
+  // Writes what is buffered and the index; false, with ErrorText, when the file could not be
+  // finished.
+  bool StopWrite(int LastTimeMs);
+  // An unfinished file is left as it is; the reader rebuilds its index when it opens it.
+  bool Recovery(const QString& AFileName);
+
+  int FWidth = 0, FHeight = 0;
+  int FQuality = 0;
+  QString FFileName;
+  bool FDataIsARGB = true;
+  int FBackupTimeMs = 1000;
+  int MaxNrFrames = 60;
+  int MaxBytes = 5000000;
+  std::unique_ptr<TVideoEncoder> Encoder;
+  bool NextIsKeyframe = true;
+  int CurrentFrameId = 1;
+  int NrFrames = 0;
+  QString ErrorText;
+
+  const std::vector<TFrameHeader>& Frames() const { return FFrames; }
+
+private:
+  bool WriteBuffer();
+  bool WriteIndex(int LastTimeMs);
+  void Release();
+
+  QFile fsout;
+  std::vector<uint8_t> FBuffer;  // the batch buffer
+  size_t bufferused = 0;
+  int64_t fsoutsize = 0;
+  bool FFailed = false;  // a write failed: nothing more is stored
+  std::vector<TFrameHeader> FFrames;  // indexed by Id; entry 0 stays empty
+};

@@ -1,0 +1,117 @@
+#pragma once
+// Pictures and frame parsing shared by the codec tests.
+
+#include "codec/UCodecFormat.h"
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+struct TPicture {
+  int Width = 0, Height = 0;
+  std::vector<uint8_t> Pixels;  // B, G, R, A rows of Width * 4 bytes
+  TPicture(int AWidth, int AHeight, uint32_t AArgb = 0xFF000000u) : Width(AWidth), Height(AHeight) {
+    Pixels.resize(size_t(AWidth) * AHeight * 4);
+    Fill(0, 0, AWidth, AHeight, AArgb);
+  }
+  uint8_t* Row(int y) { return Pixels.data() + size_t(y) * Width * 4; }
+  const uint8_t* Data() const { return Pixels.data(); }
+  int Stride() const { return Width * 4; }
+  void Fill(int x0, int y0, int w, int h, uint32_t AArgb) {
+    for (int y = y0; y < y0 + h && y < Height; ++y)
+      for (int x = x0; x < x0 + w && x < Width; ++x) {
+        uint8_t* p = Row(y) + 4 * x;
+        p[0] = uint8_t(AArgb);
+        p[1] = uint8_t(AArgb >> 8);
+        p[2] = uint8_t(AArgb >> 16);
+        p[3] = uint8_t(AArgb >> 24);
+      }
+  }
+  void Noise(std::mt19937& ARandom, int x0 = 0, int y0 = 0, int w = 1 << 30, int h = 1 << 30) {
+    for (int y = y0; y < y0 + h && y < Height; ++y)
+      for (int x = x0; x < x0 + w && x < Width; ++x)
+        for (int c = 0; c < 4; ++c) Row(y)[4 * x + c] = uint8_t(ARandom());
+  }
+  // Something like text: dark glyph-sized strokes on a light background, different per seed.
+  void Text(uint32_t ASeed, int x0, int y0, int w, int h) {
+    std::mt19937 r(ASeed);
+    Fill(x0, y0, w, h, 0xFFF4F4F4u);
+    for (int y = y0 + 2; y + 9 < y0 + h; y += 14)
+      for (int x = x0 + 2; x + 6 < x0 + w; x += 7) {
+        if (r() % 6 == 0) continue;
+        int shape = int(r() % 5);
+        for (int dy = 0; dy < 9; ++dy)
+          for (int dx = 0; dx < 5; ++dx) {
+            bool on = shape == 0 ? (dx == 0 || dy == 8) : shape == 1 ? (dx == 2 || dy == 0) :
+                      shape == 2 ? (dx == dy % 5) : shape == 3 ? (dy == 4 || dx == 4) : (dx + dy) % 3 == 0;
+            if (!on) continue;
+            uint8_t v = uint8_t(30 + r() % 60);
+            uint8_t* p = Row(y + dy) + 4 * (x + dx);
+            p[0] = v;
+            p[1] = v;
+            p[2] = uint8_t(v + 20);
+          }
+      }
+  }
+};
+
+// The slice structure of a frame, read back with every length checked.
+struct TParsedSlice {
+  uint32_t Size = 0;
+  int Rows = 0, MbPerRow = 0;
+  uint8_t Longest[5] = {};
+  int TableCount[5] = {};
+  std::vector<uint32_t> RowLengths;
+};
+struct TParsedFrame {
+  bool Ok = false;
+  uint32_t Size = 0;
+  bool Keyframe = false;
+  uint32_t Width = 0, Height = 0;
+  int QStep = 0, Slices = 0;
+  std::vector<TParsedSlice> Slice;
+};
+
+inline TParsedFrame ParseFrame(const uint8_t* p, size_t n) {
+  using namespace codec;
+  TParsedFrame f;
+  if (n < 23) return f;
+  f.Size = GetU32(p);
+  f.Keyframe = p[12] != 0;
+  f.Width = GetU32(p + 13);
+  f.Height = GetU32(p + 17);
+  f.QStep = p[21];
+  f.Slices = p[22];
+  size_t pos = 23 + 13 * size_t(f.Slices);
+  if (f.Size != n || pos > n || std::memcmp(p + 4, kMagic, 8) != 0) return f;
+  for (int s = 0; s < f.Slices; ++s) {
+    const uint8_t* sl = p + pos;
+    if (pos + 13 > n || std::memcmp(sl, p + 23 + 13 * s, 13) != 0) return f;
+    TParsedSlice ps;
+    ps.Size = GetU32(sl);
+    if (ps.Size < 19 || pos + ps.Size > n) return f;
+    ps.Rows = GetU16(sl + 4);
+    ps.MbPerRow = GetU16(sl + 6);
+    std::memcpy(ps.Longest, sl + 8, 5);
+    size_t q = 13;
+    for (int t = 0; t < 5; ++t) {
+      int count = t == 3 ? GetU16(sl + q) : sl[q];
+      q += t == 3 ? 2 : 1;
+      int entry = t == 3 ? 7 : 6;
+      uint32_t longest = 0;
+      for (int e = 0; e < count; ++e) longest = std::max<uint32_t>(longest, sl[q + e * entry + entry - 1]);
+      if (longest != ps.Longest[t]) return f;
+      ps.TableCount[t] = count;
+      q += size_t(count) * entry;
+    }
+    size_t rowsEnd = q + 4 * size_t(ps.Rows);
+    for (int r = 0; r < ps.Rows; ++r) ps.RowLengths.push_back(GetU32(sl + q + 4 * r));
+    size_t total = rowsEnd;
+    for (uint32_t l : ps.RowLengths) total += l;
+    if (total != ps.Size) return f;
+    f.Slice.push_back(ps);
+    pos += ps.Size;
+  }
+  f.Ok = pos == n;
+  return f;
+}

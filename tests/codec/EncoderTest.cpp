@@ -1,0 +1,484 @@
+// The writing side of the screen codec: kernels, code construction, bit packing, the encoder and
+// the recorded-video writer.
+#include "CodecTestUtil.h"
+#include "TestSupport.h"
+#include "codec/UCodecFormat.h"
+#include "codec/UEncoderKernels.h"
+#include "codec/UHuffman.h"
+#include "codec/UVideoEncoder.h"
+#include "codec/UVideoWriterQVC.h"
+#include "foundation/UKAligned.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <random>
+
+using namespace codec;
+
+namespace {
+
+std::vector<const TEncoderKernels*> SimdPaths() {
+  std::vector<const TEncoderKernels*> v;
+  for (TKernelPath p : {TKernelPath::kpSSSE3, TKernelPath::kpAVX2})
+    if (const TEncoderKernels* k = GetEncoderKernels(p)) v.push_back(k);
+  return v;
+}
+
+std::vector<uint8_t> Bytes(std::initializer_list<int> AList) {
+  std::vector<uint8_t> v;
+  for (int b : AList) v.push_back(uint8_t(b));
+  return v;
+}
+
+std::vector<uint8_t> EncodeOne(TVideoEncoder& AEncoder, const TPicture& APicture, bool AKeyframe) {
+  std::vector<uint8_t> out(AEncoder.MaxFrameSize());
+  int n = AEncoder.Encode(AKeyframe, APicture.Data(), APicture.Stride(), out.data());
+  out.resize(size_t(n));
+  return out;
+}
+
+}  // namespace
+
+TEST(EncoderKernels, QuantTableHalvesEverySixLevels) {
+  const int16_t row35[16] = {36, 22, 29, 13, 22, 11, 13, 7, 29, 13, 18, 9, 13, 7, 9, 5};
+  for (int k = 0; k < 16; ++k) EXPECT_EQ(QuantTable[35][k], row35[k]) << k;
+  EXPECT_EQ(QuantTable[6][0], 1024);
+}
+
+TEST(EncoderKernels, ColourConversionOfBlackAndWhite) {
+  for (const TEncoderKernels* k : {GetEncoderKernels(TKernelPath::kpScalar)}) {
+    alignas(16) uint8_t planes[768];
+    std::vector<uint8_t> px(16 * 64, 0);
+    k->ArgbMacroblockToPlanes(px.data(), planes, 64);
+    EXPECT_EQ(planes[0], 16);
+    EXPECT_EQ(planes[256], 128);
+    EXPECT_EQ(planes[767], 128);
+    std::fill(px.begin(), px.end(), 255);
+    k->ArgbMacroblockToPlanes(px.data(), planes, 64);
+    EXPECT_EQ(planes[0], 235);
+    EXPECT_EQ(planes[300], 128);
+    EXPECT_EQ(planes[600], 128);
+  }
+}
+
+// Every vector path must give the scalar bytes: planes, symbol records and counts.
+TEST(EncoderKernels, AllPathsBitIdenticalOnRandomMacroblocks) {
+  const TEncoderKernels& ref = *GetEncoderKernels(TKernelPath::kpScalar);
+  auto paths = SimdPaths();
+  ASSERT_FALSE(paths.empty()) << "this test expects at least SSSE3";
+  std::mt19937 r(7);
+  alignas(16) uint8_t src[16 * 80 + 8];
+  for (int round = 0; round < 3000; ++round) {
+    // Mix noise, flat areas, two-tone edges and text-like strokes.
+    int kind = round % 4;
+    for (int i = 0; i < int(sizeof src); ++i) {
+      switch (kind) {
+      case 0: src[i] = uint8_t(r()); break;
+      case 1: src[i] = uint8_t(i % 4 == 3 ? r() : 200); break;
+      case 2: src[i] = uint8_t(((i % 80) < 40) ? 20 : 240); break;
+      default: src[i] = uint8_t((r() % 7 == 0) ? r() % 80 : 244); break;
+      }
+    }
+    const int qstep = int(r() % 36);
+    alignas(16) uint8_t planesRef[768], yuyRef[768];
+    ref.ArgbMacroblockToPlanes(src + 1, planesRef, 80);
+    ref.Yuy2MacroblockToPlanes(src, yuyRef, 80);
+    std::vector<uint8_t> outRef(3 * kMaxPlaneRecord);
+    std::vector<uint32_t> countsRef(kCountsSize, 0);
+    uint8_t* endRef = outRef.data();
+    for (int p = 0; p < 3; ++p) endRef = ref.EncodePlane(planesRef + 256 * p, endRef, qstep, countsRef.data());
+    for (const TEncoderKernels* k : paths) {
+      alignas(16) uint8_t planes[768], yuy[768];
+      k->ArgbMacroblockToPlanes(src + 1, planes, 80);
+      k->Yuy2MacroblockToPlanes(src, yuy, 80);
+      ASSERT_EQ(0, std::memcmp(planes, planesRef, 768)) << "path " << int(k->Path) << " round " << round;
+      ASSERT_EQ(0, std::memcmp(yuy, yuyRef, 768)) << "path " << int(k->Path);
+      std::vector<uint8_t> out(3 * kMaxPlaneRecord);
+      std::vector<uint32_t> counts(kCountsSize, 0);
+      uint8_t* end = out.data();
+      for (int p = 0; p < 3; ++p) end = k->EncodePlane(planes + 256 * p, end, qstep, counts.data());
+      ASSERT_EQ(end - out.data(), endRef - outRef.data()) << "path " << int(k->Path) << " round " << round;
+      ASSERT_EQ(0, std::memcmp(out.data(), outRef.data(), size_t(end - out.data())));
+      ASSERT_EQ(counts, countsRef);
+      EXPECT_EQ(k->PlanesEqual(planes, planesRef + 256), ref.PlanesEqual(planes, planesRef + 256));
+    }
+  }
+}
+
+TEST(EncoderKernels, PlanesEqualSeesTheLastByte) {
+  alignas(16) uint8_t a[256], b[256];
+  std::memset(a, 9, 256);
+  std::memset(b, 9, 256);
+  for (const TEncoderKernels* k : {GetEncoderKernels(TKernelPath::kpScalar), GetEncoderKernels(TKernelPath::kpSSSE3),
+                                   GetEncoderKernels(TKernelPath::kpAVX2)}) {
+    if (!k) continue;
+    EXPECT_TRUE(k->PlanesEqual(a, b));
+    b[255] = 10;
+    EXPECT_FALSE(k->PlanesEqual(a, b));
+    b[255] = 9;
+  }
+}
+
+TEST(EncoderKernels, PlaneRecords) {
+  for (const TEncoderKernels* k : {GetEncoderKernels(TKernelPath::kpScalar), GetEncoderKernels(TKernelPath::kpSSSE3),
+                                   GetEncoderKernels(TKernelPath::kpAVX2)}) {
+    if (!k) continue;
+    alignas(16) uint8_t plane[256];
+    uint8_t out[kMaxPlaneRecord];
+    std::vector<uint32_t> counts(kCountsSize, 0);
+    // A flat plane: 190 and its DC.
+    std::memset(plane, 100, 256);
+    uint8_t* end = k->EncodePlane(plane, out, 0, counts.data());
+    ASSERT_EQ(end - out, 2);
+    EXPECT_EQ(out[0], 190);
+    EXPECT_EQ(out[1], 100);
+    EXPECT_EQ(counts[kTableOffset[2] + 100], 1u);
+    EXPECT_EQ(std::count_if(counts.begin(), counts.end(), [](uint32_t c) { return c != 0; }), 1);
+    // A very dark plane at a coarse level quantises to DC 0: sixteen blocks with N = 1.
+    std::fill(counts.begin(), counts.end(), 0);
+    std::memset(plane, 1, 256);
+    end = k->EncodePlane(plane, out, 35, counts.data());
+    ASSERT_EQ(end - out, 48);
+    EXPECT_EQ(out[0], 1);
+    EXPECT_EQ(counts[kTableOffset[0] + 1], 16u);
+    EXPECT_EQ(counts[kTableOffset[3] + 255], 15u);
+    // Dark left half, bright right half: blocks 4, 8 and 12 refer to the block above.
+    std::fill(counts.begin(), counts.end(), 0);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) plane[16 * y + x] = x < 8 ? 20 : 200;
+    end = k->EncodePlane(plane, out, 0, counts.data());
+    ASSERT_EQ(end - out, 48);
+    int dc[16];
+    for (int b = 0; b < 16; ++b) dc[b] = int16_t(GetU16(out + 3 * b + 1));
+    EXPECT_EQ(std::vector<int>(dc, dc + 8), (std::vector<int> {20, 0, 180, 0, 0, 0, 180, 0}));
+  }
+}
+
+TEST(EncoderKernels, BlockRecordFromScanPositions) {
+  uint8_t blocks[16][16] = {};
+  uint32_t masks[16] = {};
+  for (int b = 0; b < 16; ++b) blocks[b][0] = 50;
+  blocks[0][3] = 5;
+  blocks[0][15] = 0xFE;  // -2
+  masks[0] = (1u << 3) | (1u << 15);
+  std::vector<uint32_t> counts(kCountsSize, 0);
+  uint8_t out[kMaxPlaneRecord];
+  uint8_t* end = WritePlaneSymbols(blocks, masks, out, counts.data());
+  EXPECT_EQ(std::vector<uint8_t>(out, out + 7), Bytes({3, 50, 0, 3, 5, 12, 0xFE}));
+  EXPECT_EQ(end - out, 7 + 15 * 3);
+  EXPECT_EQ(counts[kTableOffset[1] + 3], 1u);
+  EXPECT_EQ(counts[kTableOffset[1] + 12], 1u);
+  EXPECT_EQ(counts[kTableOffset[4] + 0xFE], 1u);
+  EXPECT_EQ(counts[kTableOffset[0] + 3], 1u);
+}
+
+TEST(Huffman, TwoQueueConstruction) {
+  // The example of the format: counts 3, 1, 1.
+  uint32_t counts[3] = {3, 1, 1};
+  THuffmanCode t[3] = {};
+  BuildHuffmanCodes(counts, 3, t, 31);
+  EXPECT_EQ(t[0].Code, 0u);
+  EXPECT_EQ(t[0].Length, 1u);
+  EXPECT_EQ(t[2].Code, 1u);
+  EXPECT_EQ(t[2].Length, 2u);
+  EXPECT_EQ(t[1].Code, 3u);
+  EXPECT_EQ(t[1].Length, 2u);
+
+  uint32_t one[4] = {0, 0, 7, 0};
+  THuffmanCode t1[4] = {};
+  BuildHuffmanCodes(one, 4, t1, 31);
+  EXPECT_EQ(t1[2].Length, 1u);
+  EXPECT_EQ(t1[2].Code, 0u);
+  EXPECT_EQ(t1[0].Length, 0u);
+
+  uint32_t none[4] = {};
+  THuffmanCode t0[4] = {};
+  BuildHuffmanCodes(none, 4, t0, 31);
+  for (auto& c : t0) EXPECT_EQ(c.Length, 0u);
+}
+
+// Fibonacci-like counts would give code words far longer than the format stores.
+TEST(Huffman, LengthsStayWithinTheLimitAndFormAPrefixCode) {
+  std::vector<uint32_t> counts(256, 0);
+  uint64_t a = 1, b = 1;
+  for (int s = 0; s < 45; ++s) {
+    counts[s] = uint32_t(std::min<uint64_t>(a, 0xFFFFFFFFu));
+    uint64_t c = a + b;
+    a = b;
+    b = c;
+  }
+  for (int limit : {31, 15}) {
+    std::vector<THuffmanCode> t(256, THuffmanCode {0, 0});
+    BuildHuffmanCodes(counts.data(), 256, t.data(), limit);
+    double kraft = 0;
+    for (int s = 0; s < 256; ++s) {
+      ASSERT_LE(t[s].Length, uint32_t(limit));
+      if (counts[s]) {
+        ASSERT_GT(t[s].Length, 0u);
+        kraft += std::ldexp(1.0, -int(t[s].Length));
+      }
+    }
+    EXPECT_LE(kraft, 1.0 + 1e-12);
+    for (int x = 0; x < 45; ++x)
+      for (int y = 0; y < 45; ++y) {
+        if (x == y) continue;
+        uint32_t l = std::min(t[x].Length, t[y].Length);
+        uint32_t m = l >= 32 ? ~0u : (1u << l) - 1;
+        ASSERT_NE(t[x].Code & m, t[y].Code & m) << x << " prefixes " << y;
+      }
+  }
+}
+
+TEST(Huffman, RowOfWholeBytesStoresOneMoreAndUnchangedRowsStoreNothing) {
+  TSliceCodeTables tables {};
+  tables.Table(2)[16] = {0, 1};
+  tables.Table(2)[128] = {1, 1};
+  // Row 1: three flat planes, then flat, flat, unchanged: 9 + 7 = 16 bits. Row 2: all unchanged.
+  std::vector<uint8_t> sym = Bytes({190, 16, 190, 128, 190, 128, 190, 16, 190, 128, 191, 191, 191, 191, 191, 191, 191});
+  std::vector<uint8_t> out(MaxSliceBytes(2, 2));
+  size_t size = PackSlice(tables, sym.data(), out.data(), 2, 2);
+  // 13 + T0 + T1 + T2 (2 entries) + T3 + T4 + 2 row lengths + 3 row bytes.
+  EXPECT_EQ(size, 13u + 1 + 1 + 13 + 2 + 1 + 8 + 3);
+  const uint8_t* lengths = out.data() + 13 + 1 + 1 + 13 + 2 + 1;
+  EXPECT_EQ(GetU32(lengths), 3u);
+  EXPECT_EQ(GetU32(lengths + 4), 0u);
+  EXPECT_EQ(lengths[8], 0xFB);
+  EXPECT_EQ(lengths[9], 0x77);  // bits 8..15: 1 | 1 1 0 | 1 1 1 | 0
+  EXPECT_EQ(lengths[10], 0);
+}
+
+// A slice that uses all 256 DC values cannot list them; one moves to its neighbour.
+TEST(Huffman, DcAlphabetIsKeptBelow256) {
+  std::vector<uint8_t> sym;
+  std::vector<uint32_t> counts(kCountsSize, 0);
+  for (int d = 0; d < 256; ++d) {
+    // A coded plane: block 0 with DC d, blocks 1..15 with difference +1 to d, N = 1 each.
+    sym.push_back(1);
+    sym.push_back(uint8_t(d));
+    sym.push_back(0);
+    ++counts[kTableOffset[2] + d];
+    ++counts[kTableOffset[0] + 1];
+    for (int b = 1; b < 16; ++b) {
+      sym.push_back(1);
+      int diff = (b == 1 || b == 4) ? (d == 255 ? -1 : 1) : 0;
+      sym.push_back(uint8_t(diff));
+      sym.push_back(uint8_t(diff >> 8));
+      ++counts[kTableOffset[3] + diff + 255];
+      ++counts[kTableOffset[0] + 1];
+    }
+  }
+  counts[kTableOffset[2] + 7] += 5;  // 0 is the rarest and moves to 1
+  ASSERT_TRUE(LimitDcAlphabet(sym.data(), sym.data() + sym.size(), counts.data()));
+  EXPECT_EQ(counts[kTableOffset[2] + 0], 0u);
+  EXPECT_EQ(counts[kTableOffset[2] + 1], 2u);
+  EXPECT_EQ(sym[1], 1);                    // block 0 of the first plane now has DC 1
+  EXPECT_EQ(int16_t(GetU16(sym.data() + 4)), 0);  // block 1 keeps its DC: 1 - 1
+  EXPECT_EQ(counts[kTableOffset[3] + 255 + 0], 13u * 256 + 2);  // blocks 1 and 4 of the moved plane
+}
+
+TEST(Encoder, SliceCountFollowsTheProcessors) {
+  EXPECT_EQ(TVideoEncoder::SliceCount(8, 68), 4);
+  EXPECT_EQ(TVideoEncoder::SliceCount(16, 68), 8);
+  EXPECT_EQ(TVideoEncoder::SliceCount(4, 45), 4);
+  EXPECT_EQ(TVideoEncoder::SliceCount(512, 200), 135);
+  EXPECT_EQ(TVideoEncoder::SliceCount(8, 2), 1);
+  EXPECT_EQ(TVideoEncoder::SliceCount(8, 1), 1);
+}
+
+// The black 16 x 32 keyframe at QStep 0: 79 bytes, byte for byte.
+TEST(Encoder, BlackKeyframeGoldenBytes) {
+  TVideoEncoder e;
+  ASSERT_EQ(e.StartEncode(16, 32, 0, true), 16 * 32 * 4);
+  TPicture black(16, 32);
+  std::vector<uint8_t> f = EncodeOne(e, black, true);
+  std::vector<uint8_t> want = Bytes({79, 0, 0, 0, 'v', 'a', 'r', 'n', 'h', 'o', 0x20, 0x01, 1, 0x10, 0, 0, 0, 0x20, 0, 0, 0,
+                                     0, 1, 0x2b, 0, 0, 0, 2, 0, 1, 0, 0, 0, 1, 0, 0, 0x2b, 0, 0, 0, 2, 0, 1, 0, 0, 0, 1, 0, 0,
+                                     0, 0, 2, 0x10, 0, 0, 0, 0, 1, 0x80, 1, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0,
+                                     0xfb, 1, 0xfb, 1});
+  EXPECT_EQ(f, want);
+  // The same picture again is unchanged: size 0.
+  std::vector<uint8_t> out(e.MaxFrameSize(), 0xAA);
+  EXPECT_EQ(e.Encode(false, black.Data(), black.Stride(), out.data()), 0);
+  EXPECT_EQ(GetU32(out.data()), 0u);
+  // A keyframe is never empty.
+  EXPECT_EQ(EncodeOne(e, black, true).size(), 79u);
+}
+
+TEST(Encoder, RefusesPicturesNoDecoderReads) {
+  TVideoEncoder e;
+  for (auto [w, h, q] : std::vector<std::tuple<int, int, int>> {{0, 10, 0}, {10, 0, 0}, {640, 2161, 0}, {20000, 8, 0}, {64, 64, 36}}) {
+    EXPECT_EQ(e.StartEncode(w, h, q, true), 0) << w << " x " << h;
+    EXPECT_FALSE(e.ErrorText.isEmpty());
+  }
+  EXPECT_GT(e.StartEncode(640, 2160, 35, true), 0);
+  EXPECT_GT(e.StartEncode(1, 1, 0, true), 0);
+}
+
+// Geometry edge cases and the worst input: every frame parses and fits the promised size.
+TEST(Encoder, FramesAreWellFormedForOddSizesAndNoise) {
+  std::mt19937 r(3);
+  for (auto [w, h] : std::vector<std::pair<int, int>> {{16, 16}, {33, 17}, {48, 32}, {1366, 40}, {100, 8}}) {
+    for (int q : {0, 35}) {
+      TVideoEncoder e;
+      e.MultiThread = true;
+      ASSERT_GT(e.StartEncode(w, h, q, true), 0);
+      TPicture p(w, h);
+      p.Noise(r);
+      std::vector<uint8_t> f = EncodeOne(e, p, true);
+      TParsedFrame pf = ParseFrame(f.data(), f.size());
+      ASSERT_TRUE(pf.Ok) << w << " x " << h << " q " << q;
+      EXPECT_LE(f.size(), e.MaxFrameSize());
+      int rows = 0;
+      for (auto& s : pf.Slice) {
+        rows += s.Rows;
+        EXPECT_EQ(s.MbPerRow, (w + 15) / 16);
+        EXPECT_LE(s.TableCount[2], 255);
+        for (int t = 0; t < 5; ++t) EXPECT_LE(s.Longest[t], 31);
+      }
+      EXPECT_EQ(rows, (h + 15) / 16);
+      EXPECT_EQ(pf.QStep, q);
+    }
+  }
+}
+
+// A changed area in a delta frame touches only its rows; one thread and many give the same bytes;
+// the scalar kernels give the same bytes as the vector ones.
+TEST(Encoder, ThreadsAndKernelPathsGiveIdenticalFrames) {
+  const int w = 1366, h = 200;
+  std::vector<TPicture> seq;
+  std::mt19937 r(11);
+  TPicture base(w, h, 0xFF2050A0u);
+  base.Text(1, 0, 0, 700, 200);
+  seq.push_back(base);
+  for (int i = 1; i < 6; ++i) {
+    TPicture p = seq.back();
+    p.Text(uint32_t(i + 10), 100 + 30 * i, 40, 300, 60);
+    if (i == 3) p.Noise(r, 1000, 150, 50, 30);
+    seq.push_back(p);
+  }
+  seq.push_back(seq.back());  // unchanged
+  auto run = [&](bool mt, TKernelPath path) {
+    TVideoEncoder e;
+    e.MultiThread = mt;
+    e.Kernels = GetEncoderKernels(path);
+    EXPECT_GT(e.StartEncode(w, h, 4, true), 0);
+    std::vector<std::vector<uint8_t>> frames;
+    for (size_t i = 0; i < seq.size(); ++i) frames.push_back(EncodeOne(e, seq[i], i == 0));
+    return frames;
+  };
+  auto single = run(false, TKernelPath::kpScalar);
+  EXPECT_EQ(single.back().size(), 0u);
+  for (size_t i = 0; i + 1 < single.size(); ++i) {
+    TParsedFrame pf = ParseFrame(single[i].data(), single[i].size());
+    ASSERT_TRUE(pf.Ok) << i;
+    EXPECT_EQ(pf.Keyframe, i == 0);
+  }
+  // Frame 1 changed only rows 2..5 of 13 (new strokes on lines 42..92): other rows store nothing.
+  TParsedFrame f1 = ParseFrame(single[1].data(), single[1].size());
+  std::vector<uint32_t> lengths;
+  for (auto& s : f1.Slice) lengths.insert(lengths.end(), s.RowLengths.begin(), s.RowLengths.end());
+  for (size_t row = 0; row < lengths.size(); ++row) EXPECT_EQ(lengths[row] != 0, row >= 2 && row <= 5) << row;
+  for (TKernelPath p : {TKernelPath::kpScalar, TKernelPath::kpSSSE3, TKernelPath::kpAVX2}) {
+    if (!GetEncoderKernels(p)) continue;
+    EXPECT_EQ(run(true, p), single) << int(p);
+  }
+}
+
+class WriterTest : public ::testing::Test {
+protected:
+  QTemporaryDir FDir;
+  QString Name(const char* AName) { return FDir.filePath(QString::fromLatin1(AName)); }
+  static QByteArray Read(const QString& AFile) {
+    QFile f(AFile);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+  }
+};
+
+TEST_F(WriterTest, GoldenFileOfOneBlackFrame) {
+  TVideoWriterQVC w;
+  ASSERT_TRUE(w.StartWrite(16, 32, 0, 1000, Name("black"), true));
+  TPicture black(16, 32);
+  EXPECT_EQ(w.AddFrame(black.Data(), black.Stride(), 0), 79);
+  ASSERT_TRUE(w.StopWrite(1000));
+  QByteArray file = Read(Name("black.qvf"));
+  ASSERT_EQ(file.size(), 145);
+  auto* p = reinterpret_cast<const uint8_t*>(file.constData());
+  EXPECT_EQ(GetU64(p), 99u);
+  EXPECT_EQ(GetU64(p + 8), 46u);
+  EXPECT_EQ(GetU32(p + 16), 79u);
+  EXPECT_EQ(GetU32(p + 95), 0u);
+  std::vector<uint8_t> index(p + 99, p + 145);
+  std::vector<uint8_t> want = Bytes({'v', 'a', 'r', 'n', 'h', 'o', 0x20, 0x01, 16, 0, 0, 0, 32, 0, 0, 0, 0, 0xe8, 3, 0, 0,
+                                     1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 79, 0, 0, 0});
+  EXPECT_EQ(index, want);
+}
+
+TEST_F(WriterTest, EmptyRecordingHasHeaderAndIndexOnly) {
+  TVideoWriterQVC w;
+  ASSERT_TRUE(w.StartWrite(64, 48, 5, 1000, Name("empty"), true));
+  ASSERT_TRUE(w.StopWrite(0));
+  QByteArray file = Read(Name("empty.qvf"));
+  ASSERT_EQ(file.size(), 41);
+  auto* p = reinterpret_cast<const uint8_t*>(file.constData());
+  EXPECT_EQ(GetU64(p), 16u);
+  EXPECT_EQ(GetU64(p + 8), 25u);
+}
+
+// Batches end after 60 stored frames or past MaxBytes; the first frame of a batch is a keyframe;
+// unchanged pictures store nothing and get no id.
+TEST_F(WriterTest, BatchesAndKeyframes) {
+  TVideoWriterQVC w;
+  ASSERT_TRUE(w.StartWrite(64, 32, 2, 1000, Name("batches"), true));
+  TPicture p(64, 32);
+  int stored = 0;
+  for (int i = 0; i < 130; ++i) {
+    if (i % 2 == 0) p.Fill(i % 64, 0, 1, 32, 0xFF000000u | uint32_t(i * 977));
+    int n = w.AddFrame(p.Data(), p.Stride(), i * 10);
+    // After the 60th stored frame (i = 118) a batch ends: the same picture then comes as keyframe.
+    EXPECT_EQ(n > 0, i % 2 == 0 || i == 119) << i;
+    stored += n > 0;
+  }
+  // Past MaxBytes the batch ends early.
+  w.MaxBytes = 1;
+  p.Fill(0, 0, 64, 32, 0xFF102030u);
+  EXPECT_GT(w.AddFrame(p.Data(), p.Stride(), 2000), 0);
+  p.Fill(0, 0, 64, 32, 0xFF304050u);
+  EXPECT_GT(w.AddFrame(p.Data(), p.Stride(), 2010), 0);
+  stored += 2;
+  const std::vector<TFrameHeader> frames = w.Frames();
+  ASSERT_TRUE(w.StopWrite(2020));
+  ASSERT_EQ(stored, 68);
+  QByteArray file = Read(Name("batches.qvf"));
+  auto* d = reinterpret_cast<const uint8_t*>(file.constData());
+  uint64_t indexOffset = GetU64(d);
+  ASSERT_EQ(GetU64(d + 8), 25u + 21u * 68);
+  ASSERT_EQ(indexOffset + 25 + 21 * 68, uint64_t(file.size()));
+  const uint8_t* e = d + indexOffset + 25;
+  uint64_t expectOffset = 16;
+  for (int i = 1; i <= 68; ++i, e += 21) {
+    EXPECT_EQ(GetU32(e), uint32_t(i));
+    bool key = e[4] != 0;
+    EXPECT_EQ(key, i == 1 || i == 61 || i == 68) << i;
+    EXPECT_EQ(GetU64(e + 9), expectOffset);
+    uint32_t size = GetU32(e + 17);
+    EXPECT_EQ(GetU32(d + expectOffset), size);
+    EXPECT_EQ(GetU32(d + expectOffset + size), GetU32(e + 5));
+    expectOffset += size + 4;
+  }
+  EXPECT_EQ(expectOffset, indexOffset);
+  EXPECT_EQ(frames[2].TimeMs, 20);
+}
+
+TEST_F(WriterTest, RefusedSizeAndUnwritableFolder) {
+  TVideoWriterQVC w;
+  EXPECT_FALSE(w.StartWrite(1920, 2400, 0, 1000, Name("tall"), true));
+  EXPECT_FALSE(w.ErrorText.isEmpty());
+  EXPECT_FALSE(QFile::exists(Name("tall.qvf")));
+  EXPECT_FALSE(w.StartWrite(64, 64, 0, 1000, Name("missing/folder/x"), true));
+  EXPECT_FALSE(w.ErrorText.isEmpty());
+  TPicture p(64, 64);
+  EXPECT_EQ(w.AddFrame(p.Data(), p.Stride(), 0), 0);
+  EXPECT_FALSE(w.StopWrite(0));
+}
