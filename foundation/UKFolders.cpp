@@ -128,6 +128,8 @@ bool LockTempFolder(const QString& AFolder) {
 
 void UnlockTempFolder(const QString& AFolder) { TempFolderLocks.erase(TempFolderLockName(AFolder)); }
 
+void UnlockAllTempFolders() { TempFolderLocks.clear(); }
+
 bool IsTempFolderInUse(const QString& AFolder) {
   const QString name = TempFolderLockName(AFolder);
   if (TempFolderLocks.count(name)) return true;

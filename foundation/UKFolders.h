@@ -51,6 +51,7 @@ QString NewTempProjectFolder();
 bool LockTempFolder(const QString& AFolder);
 void UnlockTempFolder(const QString& AFolder);
 bool IsTempFolderInUse(const QString& AFolder);
+void UnlockAllTempFolders();
 QStringList ListSubfolders(const QString& AFolder);
 QString FindLeftoverTempProject();
 void RemoveEmptyTempFolders();

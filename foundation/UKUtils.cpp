@@ -15,4 +15,5 @@ void InitializeUKUtils() {
 void FinalizeUKUtils() {
   if (SettingsLoaded) SaveSettings();
   AppClipboard.Clear();
+  UnlockAllTempFolders();
 }

@@ -14,4 +14,8 @@ protected:
     NextTempFolderNumber = 1;
     SetUpFolders();
   }
+  void TearDown() override {
+    UnlockAllTempFolders();
+    TTempHomeTest::TearDown();
+  }
 };
