@@ -1,0 +1,232 @@
+#pragma once
+// Text for the drawing layer: a text format and a text layout that break and align lines and hand
+// their glyph runs to a text renderer, and font faces that turn glyphs into geometry. Shaping is
+// done by HarfBuzz on the font's own tables, so every glyph run says which characters each glyph
+// stands for (its cluster map); outlines come from QRawFont. Font names go through one
+// substitution table, so that the Windows names that documents carry find installed fonts.
+
+#include "platform/d2d/D2DGeometry.h"
+
+#include <QRawFont>
+#include <QString>
+#include <memory>
+#include <vector>
+
+class TDWriteFontFace;
+class TDWriteTextFormat;
+class TDWriteTextLayout;
+class TDWriteFactory;
+class IDWriteTextRenderer;
+using IDWriteFontFace = std::shared_ptr<TDWriteFontFace>;
+using IDWriteTextFormat = std::shared_ptr<TDWriteTextFormat>;
+using IDWriteTextLayout = std::shared_ptr<TDWriteTextLayout>;
+using IDWriteFactory = std::shared_ptr<TDWriteFactory>;
+
+// The installed family that stands for a family name (Windows names are mapped; others pass).
+QString SubstituteFontFamily(const QString& AFamily);
+
+enum DWRITE_FONT_WEIGHT { DWRITE_FONT_WEIGHT_NORMAL = 400, DWRITE_FONT_WEIGHT_BOLD = 700 };
+enum DWRITE_FONT_STYLE { DWRITE_FONT_STYLE_NORMAL = 0, DWRITE_FONT_STYLE_OBLIQUE = 1, DWRITE_FONT_STYLE_ITALIC = 2 };
+enum DWRITE_FONT_STRETCH { DWRITE_FONT_STRETCH_NORMAL = 5 };
+enum DWRITE_TEXT_ALIGNMENT {
+  DWRITE_TEXT_ALIGNMENT_LEADING = 0,
+  DWRITE_TEXT_ALIGNMENT_TRAILING = 1,
+  DWRITE_TEXT_ALIGNMENT_CENTER = 2,
+  DWRITE_TEXT_ALIGNMENT_JUSTIFIED = 3
+};
+enum DWRITE_PARAGRAPH_ALIGNMENT {
+  DWRITE_PARAGRAPH_ALIGNMENT_NEAR = 0,
+  DWRITE_PARAGRAPH_ALIGNMENT_FAR = 1,
+  DWRITE_PARAGRAPH_ALIGNMENT_CENTER = 2
+};
+enum DWRITE_WORD_WRAPPING { DWRITE_WORD_WRAPPING_WRAP = 0, DWRITE_WORD_WRAPPING_NO_WRAP = 1 };
+enum DWRITE_MEASURING_MODE { DWRITE_MEASURING_MODE_NATURAL = 0 };
+enum DWRITE_READING_DIRECTION { DWRITE_READING_DIRECTION_LEFT_TO_RIGHT = 0, DWRITE_READING_DIRECTION_RIGHT_TO_LEFT = 1 };
+
+struct DWRITE_FONT_METRICS {
+  uint16_t designUnitsPerEm = 0;
+  uint16_t ascent = 0, descent = 0;
+  int16_t lineGap = 0;
+  uint16_t capHeight = 0, xHeight = 0;
+  int16_t underlinePosition = 0;
+  uint16_t underlineThickness = 0;
+  int16_t strikethroughPosition = 0;
+  uint16_t strikethroughThickness = 0;
+};
+
+struct DWRITE_GLYPH_OFFSET {
+  float advanceOffset = 0, ascenderOffset = 0;
+};
+
+struct DWRITE_GLYPH_RUN {
+  TDWriteFontFace* fontFace = nullptr;
+  float fontEmSize = 0;
+  uint32_t glyphCount = 0;
+  const uint16_t* glyphIndices = nullptr;
+  const float* glyphAdvances = nullptr;
+  const DWRITE_GLYPH_OFFSET* glyphOffsets = nullptr;
+  bool isSideways = false;
+  uint32_t bidiLevel = 0;
+};
+
+struct DWRITE_GLYPH_RUN_DESCRIPTION {
+  const char16_t* string = nullptr; // the run's characters
+  uint32_t stringLength = 0;
+  const uint16_t* clusterMap = nullptr; // per character: the first glyph of its cluster
+  uint32_t textPosition = 0;            // index of the first character in the layout's text
+};
+
+struct DWRITE_UNDERLINE {
+  float width = 0, thickness = 0, offset = 0, runHeight = 0;
+  DWRITE_READING_DIRECTION readingDirection = DWRITE_READING_DIRECTION_LEFT_TO_RIGHT;
+};
+using DWRITE_STRIKETHROUGH = DWRITE_UNDERLINE;
+
+struct DWRITE_TEXT_RANGE {
+  uint32_t startPosition = 0, length = 0;
+};
+
+struct DWRITE_TEXT_METRICS {
+  float left = 0, top = 0, width = 0, widthIncludingTrailingWhitespace = 0, height = 0;
+  float layoutWidth = 0, layoutHeight = 0;
+  uint32_t lineCount = 0;
+};
+
+// What a text layout calls while it draws; the drawing context is passed through untouched.
+class IDWriteTextRenderer {
+public:
+  virtual ~IDWriteTextRenderer() = default;
+  virtual HRESULT DrawGlyphRun(void* AContext, float ABaselineX, float ABaselineY, DWRITE_MEASURING_MODE AMode,
+                               const DWRITE_GLYPH_RUN* ARun, const DWRITE_GLYPH_RUN_DESCRIPTION* ADescription,
+                               void* AEffect) = 0;
+  virtual HRESULT DrawUnderline(void* AContext, float ABaselineX, float ABaselineY, const DWRITE_UNDERLINE* AUnderline,
+                                void* AEffect) = 0;
+  virtual HRESULT DrawStrikethrough(void* AContext, float ABaselineX, float ABaselineY,
+                                    const DWRITE_STRIKETHROUGH* AStrike, void* AEffect) = 0;
+  virtual HRESULT DrawInlineObject(void*, float, float, void*, bool, bool, void*) { return S_OK; }
+  virtual bool IsPixelSnappingDisabled(void*) { return false; }
+  virtual void GetCurrentTransform(void*, D2D1_MATRIX_3X2_F* M) {
+    if (M) *M = D2D1_MATRIX_3X2_F();
+  }
+  virtual float GetPixelsPerDip(void*) { return 1; }
+};
+
+class TDWriteFontFace {
+public:
+  explicit TDWriteFontFace(const QRawFont& AFont);
+  ~TDWriteFontFace();
+  TDWriteFontFace(const TDWriteFontFace&) = delete;
+  TDWriteFontFace& operator=(const TDWriteFontFace&) = delete;
+
+  void GetMetrics(DWRITE_FONT_METRICS* AMetrics) const;
+  // The outlines of glyphs laid side by side from the origin (leftwards when right-to-left), at
+  // the given em size, as closed filled figures with the winding rule.
+  HRESULT GetGlyphRunOutline(float AEmSize, const uint16_t* AGlyphs, const float* AAdvances,
+                             const DWRITE_GLYPH_OFFSET* AOffsets, uint32_t ACount, bool ASideways, bool ARightToLeft,
+                             TD2DGeometrySink* ASink) const;
+  const QRawFont& RawFont() const { return FRaw; }
+  // The HarfBuzz font of this face (hb_font_t*), made once.
+  void* HbFont() const { return FHbFont; }
+  QString FamilyName() const { return FRaw.familyName(); }
+
+private:
+  QRawFont FRaw; // at the size of one em in design units
+  void* FHbFont = nullptr;
+};
+
+class TDWriteTextFormat {
+public:
+  TDWriteTextFormat(const QString& AFamily, int AWeight, int AStyle, int AStretch, float ASize, const QString& ALocale);
+  void SetTextAlignment(DWRITE_TEXT_ALIGNMENT A) { FTextAlignment = A; }
+  void SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT A) { FParagraphAlignment = A; }
+  void SetWordWrapping(DWRITE_WORD_WRAPPING W) { FWrapping = W; }
+  DWRITE_TEXT_ALIGNMENT GetTextAlignment() const { return FTextAlignment; }
+  DWRITE_PARAGRAPH_ALIGNMENT GetParagraphAlignment() const { return FParagraphAlignment; }
+  DWRITE_WORD_WRAPPING GetWordWrapping() const { return FWrapping; }
+  float GetFontSize() const { return FSize; }
+  QString GetFontFamilyName() const { return FFamily; }
+  // The face that the family, weight and style resolve to (null when no font at all is found).
+  IDWriteFontFace FontFace() const { return FFace; }
+
+private:
+  QString FFamily;
+  float FSize;
+  DWRITE_TEXT_ALIGNMENT FTextAlignment = DWRITE_TEXT_ALIGNMENT_LEADING;
+  DWRITE_PARAGRAPH_ALIGNMENT FParagraphAlignment = DWRITE_PARAGRAPH_ALIGNMENT_NEAR;
+  DWRITE_WORD_WRAPPING FWrapping = DWRITE_WORD_WRAPPING_WRAP;
+  IDWriteFontFace FFace;
+};
+
+class TDWriteTextLayout {
+public:
+  TDWriteTextLayout(const QString& AText, IDWriteTextFormat AFormat, float AMaxWidth, float AMaxHeight);
+  HRESULT SetUnderline(bool AOn, DWRITE_TEXT_RANGE ARange);
+  HRESULT SetStrikethrough(bool AOn, DWRITE_TEXT_RANGE ARange);
+  void SetTextAlignment(DWRITE_TEXT_ALIGNMENT A);
+  void SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT A);
+  void SetWordWrapping(DWRITE_WORD_WRAPPING W);
+  HRESULT GetMetrics(DWRITE_TEXT_METRICS* AMetrics);
+  float GetMaxWidth() const { return FMaxWidth; }
+  float GetMaxHeight() const { return FMaxHeight; }
+  // Hands every line's glyph runs, underlines and strikethroughs to the renderer.
+  HRESULT Draw(void* AContext, IDWriteTextRenderer* ARenderer, float AOriginX, float AOriginY);
+
+  struct TRun {
+    uint32_t TextPosition = 0;
+    std::u16string Text;
+    std::vector<uint16_t> Glyphs;
+    std::vector<float> Advances;
+    std::vector<DWRITE_GLYPH_OFFSET> Offsets;
+    std::vector<uint16_t> ClusterMap;
+    uint32_t BidiLevel = 0;
+    float Width = 0;
+    bool Underline = false, Strike = false;
+  };
+  struct TLine {
+    float X = 0, Baseline = 0, Width = 0, Height = 0;
+    std::vector<TRun> Runs;
+  };
+  const std::vector<TLine>& Lines();
+
+private:
+  void Layout();
+  void ShapeInto(uint32_t AStart, uint32_t ALength, TRun& ARun) const;
+
+  QString FText;
+  IDWriteTextFormat FFormat;
+  float FMaxWidth, FMaxHeight;
+  DWRITE_TEXT_ALIGNMENT FTextAlignment;
+  DWRITE_PARAGRAPH_ALIGNMENT FParagraphAlignment;
+  DWRITE_WORD_WRAPPING FWrapping;
+  std::vector<uint8_t> FUnderline, FStrike; // per character
+  std::vector<TLine> FLines;
+  bool FDirty = true;
+  float FTextHeight = 0;
+  float FTop = 0;
+};
+
+class TDWriteFactory {
+public:
+  static IDWriteFactory Create() { return std::make_shared<TDWriteFactory>(); }
+  IDWriteTextFormat CreateTextFormat(const QString& AFamily, void* ACollection, int AWeight, int AStyle, int AStretch,
+                                     float ASize, const QString& ALocale) const;
+  IDWriteTextLayout CreateTextLayout(const QString& AText, const IDWriteTextFormat& AFormat, float AMaxWidth,
+                                     float AMaxHeight) const;
+};
+
+// A renderer that fills every glyph run with a brush on a drawing context, for plain text.
+class TD2DDeviceContext;
+class TD2DBrush;
+class TD2DSimpleTextRenderer final : public IDWriteTextRenderer {
+public:
+  TD2DSimpleTextRenderer(TD2DDeviceContext& AContext, std::shared_ptr<TD2DBrush> ABrush)
+      : FContext(AContext), FBrush(std::move(ABrush)) {}
+  HRESULT DrawGlyphRun(void*, float, float, DWRITE_MEASURING_MODE, const DWRITE_GLYPH_RUN*,
+                       const DWRITE_GLYPH_RUN_DESCRIPTION*, void*) override;
+  HRESULT DrawUnderline(void*, float, float, const DWRITE_UNDERLINE*, void*) override;
+  HRESULT DrawStrikethrough(void*, float, float, const DWRITE_STRIKETHROUGH*, void*) override;
+
+private:
+  TD2DDeviceContext& FContext;
+  std::shared_ptr<TD2DBrush> FBrush;
+};
