@@ -1,0 +1,193 @@
+#include "media/UMFEncoderH264.h"
+
+#include "media/UMFApi.h"
+#include "platform/SystemInfo.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#define ORL_HAVE_SSSE3_KERNEL 1
+#endif
+
+// ---- kernels ----
+
+void ArgbToYuy2x16Scalar(const uint8_t* ASource, uint8_t* ADest) {
+  int cb[16], cr[16];
+  for (int i = 0; i < 16; ++i) {
+    const int b = ASource[i * 4], g = ASource[i * 4 + 1], r = ASource[i * 4 + 2];
+    const int y = ((23 * r + 79 * g + 8 * b) >> 7) + 16;
+    cb[i] = ((112 * b - 86 * g - 26 * r) >> 8) + 128;  // arithmetic shift: rounds down
+    cr[i] = ((112 * r - 102 * g - 10 * b) >> 8) + 128;
+    ADest[i * 2] = uint8_t(y);
+  }
+  for (int j = 0; j < 8; ++j) {
+    ADest[j * 4 + 1] = uint8_t((cb[2 * j] + cb[2 * j + 1] + 1) >> 1);
+    ADest[j * 4 + 3] = uint8_t((cr[2 * j] + cr[2 * j + 1] + 1) >> 1);
+  }
+}
+
+#ifdef ORL_HAVE_SSSE3_KERNEL
+__attribute__((target("ssse3"))) void ArgbToYuy2x16SSSE3(const uint8_t* ASource, uint8_t* ADest) {
+  const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ASource));
+  const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ASource + 16));
+  const __m128i p2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ASource + 32));
+  const __m128i p3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ASource + 48));
+  // Per pixel the bytes are B, G, R, A; the products pair up as B·b + G·g and R·r + A·0.
+  const __m128i cy = _mm_setr_epi8(8, 79, 23, 0, 8, 79, 23, 0, 8, 79, 23, 0, 8, 79, 23, 0);
+  const __m128i cu = _mm_setr_epi8(112, -86, -26, 0, 112, -86, -26, 0, 112, -86, -26, 0, 112, -86, -26, 0);
+  const __m128i cv = _mm_setr_epi8(-10, -102, 112, 0, -10, -102, 112, 0, -10, -102, 112, 0, -10, -102, 112, 0);
+
+  const __m128i y0 = _mm_hadd_epi16(_mm_maddubs_epi16(p0, cy), _mm_maddubs_epi16(p1, cy));
+  const __m128i y1 = _mm_hadd_epi16(_mm_maddubs_epi16(p2, cy), _mm_maddubs_epi16(p3, cy));
+  const __m128i k16 = _mm_set1_epi16(16);
+  const __m128i y = _mm_packus_epi16(_mm_add_epi16(_mm_srli_epi16(y0, 7), k16),
+                                     _mm_add_epi16(_mm_srli_epi16(y1, 7), k16));
+
+  const __m128i k128 = _mm_set1_epi16(128);
+  const __m128i one = _mm_set1_epi16(1);
+  const __m128i u0 = _mm_add_epi16(
+      _mm_srai_epi16(_mm_hadd_epi16(_mm_maddubs_epi16(p0, cu), _mm_maddubs_epi16(p1, cu)), 8), k128);
+  const __m128i u1 = _mm_add_epi16(
+      _mm_srai_epi16(_mm_hadd_epi16(_mm_maddubs_epi16(p2, cu), _mm_maddubs_epi16(p3, cu)), 8), k128);
+  const __m128i v0 = _mm_add_epi16(
+      _mm_srai_epi16(_mm_hadd_epi16(_mm_maddubs_epi16(p0, cv), _mm_maddubs_epi16(p1, cv)), 8), k128);
+  const __m128i v1 = _mm_add_epi16(
+      _mm_srai_epi16(_mm_hadd_epi16(_mm_maddubs_epi16(p2, cv), _mm_maddubs_epi16(p3, cv)), 8), k128);
+  // Pairs of neighbours, rounded up at the half.
+  const __m128i u = _mm_srli_epi16(_mm_add_epi16(_mm_hadd_epi16(u0, u1), one), 1);
+  const __m128i v = _mm_srli_epi16(_mm_add_epi16(_mm_hadd_epi16(v0, v1), one), 1);
+  const __m128i uv = _mm_unpacklo_epi8(_mm_packus_epi16(u, u), _mm_packus_epi16(v, v));
+  _mm_store_si128(reinterpret_cast<__m128i*>(ADest), _mm_unpacklo_epi8(y, uv));
+  _mm_store_si128(reinterpret_cast<__m128i*>(ADest + 16), _mm_unpackhi_epi8(y, uv));
+}
+
+bool ArgbToYuy2HasSSSE3() { return CpuHasSSSE3(); }
+#else
+void ArgbToYuy2x16SSSE3(const uint8_t* ASource, uint8_t* ADest) { ArgbToYuy2x16Scalar(ASource, ADest); }
+bool ArgbToYuy2HasSSSE3() { return false; }
+#endif
+
+void ArgbToYuy2Blocks(const uint8_t* ASource, uint8_t* ADest, size_t ACount) {
+  static const bool vector = ArgbToYuy2HasSSSE3();
+  if (vector) {
+    for (size_t k = 0; k < ACount; ++k) ArgbToYuy2x16SSSE3(ASource + 64 * k, ADest + 32 * k);
+  } else {
+    for (size_t k = 0; k < ACount; ++k) ArgbToYuy2x16Scalar(ASource + 64 * k, ADest + 32 * k);
+  }
+}
+
+// ---- TMFEncoderH264 ----
+
+HRESULT TMFEncoderH264::CreateVideoOutputType(TMFMediaType& AType) {
+  const HRESULT hr = TMFEncoder::CreateVideoOutputType(AType);
+  if (FAILED(hr)) return hr;
+  AType.SetUINT32(MF_MT_ALL_SAMPLES_INDEPENDENT, 0);
+  // The system counts as Windows 10, so the High profile.
+  return AType.SetUINT32(MF_MT_MPEG2_PROFILE, 100);
+}
+
+HRESULT TMFEncoderH264::CreateVideoInputType(TMFMediaType& AType) {
+  const HRESULT hr = TMFEncoder::CreateVideoInputType(AType);
+  if (FAILED(hr)) return hr;
+  return AType.SetUINT32(MF_MT_ALL_SAMPLES_INDEPENDENT, 1);
+}
+
+bool TMFEncoderH264::CreateEncodingParameters(TMFAttributes& AAttributes) {
+  AAttributes.Clear();
+  AAttributes.SetUINT32(CODECAPI_AVEncCommonRateControlMode, eAVEncCommonRateControlMode_Quality);
+  AAttributes.SetUINT32(CODECAPI_AVEncCommonQuality, uint32_t(std::max(0, FQuality)));
+  AAttributes.SetUINT32(CODECAPI_AVEncMPVDefaultBPictureCount, 0);
+  return true;
+}
+
+// ---- camera layouts ----
+
+TMFEncoderH264_YUY2::TMFEncoderH264_YUY2() { FInputGuid = MFVideoFormat_YUY2; }
+
+void TMFEncoderH264_YUY2::SetParams(int AWidth, int AHeight, int AVideoFramePS, int AQuality, bool AAudio,
+                                    int AAudioFramePS, int AAudioBytesPS, const QString& AFileName) {
+  TMFEncoder::SetParams(AWidth, AHeight, AVideoFramePS, AQuality, AAudio, AAudioFramePS, AAudioBytesPS, AFileName);
+  if (RawBufferSizeRGB32 != 0) RawBufferSizeInput = uint32_t(FWidth) * uint32_t(FHeight) * 2;
+}
+
+void TMFEncoderH264_YUY2::CopyFrameToBuffer(const uint8_t* ASource, uint8_t* ADestination) {
+  std::memcpy(ADestination, ASource, RawBufferSizeInput);
+}
+
+TMFEncoderH264_NV12::TMFEncoderH264_NV12() { FInputGuid = MFVideoFormat_NV12; }
+
+void TMFEncoderH264_NV12::SetParams(int AWidth, int AHeight, int AVideoFramePS, int AQuality, bool AAudio,
+                                    int AAudioFramePS, int AAudioBytesPS, const QString& AFileName) {
+  TMFEncoder::SetParams(AWidth, AHeight, AVideoFramePS, AQuality, AAudio, AAudioFramePS, AAudioBytesPS, AFileName);
+  if (RawBufferSizeRGB32 != 0) RawBufferSizeInput = uint32_t(FWidth) * uint32_t(FHeight) * 3 / 2;
+}
+
+void TMFEncoderH264_NV12::CopyFrameToBuffer(const uint8_t* ASource, uint8_t* ADestination) {
+  std::memcpy(ADestination, ASource, RawBufferSizeInput);
+}
+
+// ---- TMFEncoderH264Ex ----
+
+TMFEncoderH264Ex::TMFEncoderH264Ex() { FInputGuid = MFVideoFormat_YUY2; }
+
+TMFEncoderH264Ex::~TMFEncoderH264Ex() { FreeBlocks(); }
+
+void TMFEncoderH264Ex::FreeBlocks() {
+  std::free(PARGBBase);
+  std::free(PYUY2Base);
+  PARGBBase = PARGB = PYUY2Base = PYUY2 = nullptr;
+}
+
+void TMFEncoderH264Ex::SetParams(int AWidth, int AHeight, int AVideoFramePS, int AQuality, bool AAudio,
+                                 int AAudioFramePS, int AAudioBytesPS, const QString& AFileName) {
+  TMFEncoder::SetParams(AWidth, AHeight, AVideoFramePS, AQuality, AAudio, AAudioFramePS, AAudioBytesPS, AFileName);
+  FreeBlocks();
+  FWidth16 = 0;
+  if (RawBufferSizeRGB32 == 0) return;
+  RawBufferSizeInput = uint32_t(YUY2RowBytes()) * uint32_t(FHeight);
+  FWidth16 = FWidth % 16 == 0 ? FWidth : FWidth - FWidth % 16 + 16;
+  // Zeroed, so that the padding columns the kernel reads hold defined values.
+  const size_t pixels = size_t(FWidth16) * size_t(FHeight);
+  PARGBBase = static_cast<uint8_t*>(std::calloc(pixels * 4 + 16, 1));
+  PYUY2Base = static_cast<uint8_t*>(std::calloc(pixels * 2 + 16, 1));
+  if (!PARGBBase || !PYUY2Base) {
+    FreeBlocks();
+    RawBufferSizeRGB32 = RawBufferSizeInput = 0;  // StartEncode refuses the size
+    return;
+  }
+  PARGB = PARGBBase + (16 - reinterpret_cast<uintptr_t>(PARGBBase) % 16) % 16;
+  PYUY2 = PYUY2Base + (16 - reinterpret_cast<uintptr_t>(PYUY2Base) % 16) % 16;
+}
+
+HRESULT TMFEncoderH264Ex::CreateVideoInputType(TMFMediaType& AType) {
+  const HRESULT hr = TMFEncoderH264::CreateVideoInputType(AType);
+  if (FAILED(hr)) return hr;
+  AType.SetUINT32(MF_MT_DEFAULT_STRIDE, uint32_t(YUY2RowBytes()));
+  return AType.SetUINT32(MF_MT_YUV_MATRIX, MFVideoTransferMatrix_BT709);
+}
+
+void TMFEncoderH264Ex::CopyFrameToBuffer(const uint8_t* ASource, uint8_t* ADestination) {
+  const int rowARGB = FWidth * 4;
+  MFCopyImage(PARGB, FWidth16 * 4, ASource, rowARGB, uint32_t(rowARGB), uint32_t(FHeight));
+  // An odd width ends in half a pair: its partner repeats the last pixel.
+  if (FWidth & 1)
+    for (int y = 0; y < FHeight; ++y) {
+      uint8_t* row = PARGB + size_t(y) * size_t(FWidth16) * 4;
+      std::memcpy(row + rowARGB, row + rowARGB - 4, 4);
+    }
+  ArgbToYuy2Blocks(PARGB, PYUY2, size_t(FWidth16) * size_t(FHeight) / 16);
+  MFCopyImage(ADestination, YUY2RowBytes(), PYUY2, FWidth16 * 2, uint32_t(YUY2RowBytes()), uint32_t(FHeight));
+}
+
+// ---- TMFEncoderH265 ----
+
+TMFEncoderH265::TMFEncoderH265() { FOutputGuid = MFVideoFormat_HEVC; }
+
+HRESULT TMFEncoderH265::CreateVideoOutputType(TMFMediaType& AType) {
+  const HRESULT hr = TMFEncoderH264::CreateVideoOutputType(AType);
+  if (FAILED(hr)) return hr;
+  AType.SetUINT32(MF_MT_ALL_SAMPLES_INDEPENDENT, 0);
+  return AType.SetUINT32(MF_MT_MPEG2_PROFILE, 1);
+}

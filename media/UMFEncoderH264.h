@@ -1,0 +1,75 @@
+#pragma once
+// The H.264 and HEVC encoders: from the caller's 32-bit pictures (converted to YUY2 by our own kernel)
+// or from a camera's own YUY2 or NV12 frames.
+
+#include "media/UMFencoder.h"
+
+// What every H.264 and HEVC variant shares; never created itself.
+class TMFEncoderH264 : public TMFEncoder {
+protected:
+  HRESULT CreateVideoOutputType(TMFMediaType& AType) override;
+  HRESULT CreateVideoInputType(TMFMediaType& AType) override;
+  bool CreateEncodingParameters(TMFAttributes& AAttributes) override;
+};
+
+// Frames are the camera's own YUY2 pictures of Width x Height x 2 bytes.
+class TMFEncoderH264_YUY2 : public TMFEncoderH264 {
+public:
+  TMFEncoderH264_YUY2();
+  void SetParams(int AWidth, int AHeight, int AVideoFramePS, int AQuality, bool AAudio, int AAudioFramePS,
+                 int AAudioBytesPS, const QString& AFileName) override;
+
+protected:
+  void CopyFrameToBuffer(const uint8_t* ASource, uint8_t* ADestination) override;
+};
+
+// Frames are the camera's own NV12 pictures of Width x Height x 3 div 2 bytes.
+class TMFEncoderH264_NV12 : public TMFEncoderH264 {
+public:
+  TMFEncoderH264_NV12();
+  void SetParams(int AWidth, int AHeight, int AVideoFramePS, int AQuality, bool AAudio, int AAudioFramePS,
+                 int AAudioBytesPS, const QString& AFileName) override;
+
+protected:
+  void CopyFrameToBuffer(const uint8_t* ASource, uint8_t* ADestination) override;
+};
+
+// Frames are 32-bit pictures, converted to YUY2 16 pixels at a time.
+class TMFEncoderH264Ex : public TMFEncoderH264 {
+public:
+  TMFEncoderH264Ex();
+  ~TMFEncoderH264Ex() override;
+  void SetParams(int AWidth, int AHeight, int AVideoFramePS, int AQuality, bool AAudio, int AAudioFramePS,
+                 int AAudioBytesPS, const QString& AFileName) override;
+
+protected:
+  HRESULT CreateVideoInputType(TMFMediaType& AType) override;
+  void CopyFrameToBuffer(const uint8_t* ASource, uint8_t* ADestination) override;
+
+  int FWidth16 = 0;
+  uint8_t* PARGBBase = nullptr;
+  uint8_t* PARGB = nullptr;
+  uint8_t* PYUY2Base = nullptr;
+  uint8_t* PYUY2 = nullptr;
+
+private:
+  void FreeBlocks();
+  // Bytes of one YUY2 row in the writer's buffer: whole pixel pairs.
+  int YUY2RowBytes() const { return (FWidth + (FWidth & 1)) * 2; }
+};
+
+class TMFEncoderH265 : public TMFEncoderH264Ex {
+public:
+  TMFEncoderH265();
+
+protected:
+  HRESULT CreateVideoOutputType(TMFMediaType& AType) override;
+};
+
+// The conversion of 16 pixels (64 bytes B, G, R, A) into 16 YUY2 pixels (32 bytes), BT.709 studio
+// range in fixed point. ADest must be 16-byte aligned for the vector kernel.
+void ArgbToYuy2x16Scalar(const uint8_t* ASource, uint8_t* ADest);
+void ArgbToYuy2x16SSSE3(const uint8_t* ASource, uint8_t* ADest);
+// ACount blocks of 16 pixels, with the fastest kernel the processor has.
+void ArgbToYuy2Blocks(const uint8_t* ASource, uint8_t* ADest, size_t ACount);
+bool ArgbToYuy2HasSSSE3();

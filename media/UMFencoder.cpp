@@ -1,0 +1,316 @@
+#include "media/UMFencoder.h"
+
+#include "media/UMFApi.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int kMaxSide = 16384;
+
+// Rounds to the nearest integer, halves to even.
+int64_t RoundEven(long double AValue) { return int64_t(std::nearbyint(AValue)); }
+
+}  // namespace
+
+TMFEncoder::TMFEncoder() = default;
+TMFEncoder::~TMFEncoder() = default;
+
+void TMFEncoder::SetParams(int AWidth, int AHeight, int AVideoFramePS, int AQuality, bool AAudio, int AAudioFramePS,
+                           int AAudioBytesPS, const QString& AFileName) {
+  FWidth = AWidth;
+  FHeight = AHeight;
+  FVideo = AWidth > 0 && AHeight > 0;
+  if (!FVideo && FFileNameExt != QLatin1String(".mp3")) FFileNameExt = QStringLiteral(".m4a");
+  FVideoFramePS = AVideoFramePS;
+  FQuality = AQuality;
+  FAudio = AAudio;
+  FAudioFramePS = AAudioFramePS;
+  FAudioBytesPS = AAudioBytesPS;
+  // Sizes beyond what any encoder takes are left at 0; StartEncode refuses them.
+  const bool sizeOk = FVideo && AWidth <= kMaxSide && AHeight <= kMaxSide;
+  RawBufferSizeRGB32 = RawBufferSizeInput = sizeOk ? uint32_t(AWidth) * uint32_t(AHeight) * 4 : 0;
+  FFileName = AFileName;
+}
+
+HRESULT TMFEncoder::SetError(HRESULT AResult, const QString& AText) {
+  if (FAILED(AResult) && FErrorText.isEmpty()) {
+    if (!AText.isEmpty())
+      FErrorText = AText;
+    else if (ppSinkWriter && !ppSinkWriter->ErrorText().isEmpty())
+      FErrorText = ppSinkWriter->ErrorText();
+    else
+      FErrorText = QStringLiteral("Error 0x%1").arg(uint32_t(AResult), 8, 16, QLatin1Char('0'));
+  }
+  return AResult;
+}
+
+HRESULT TMFEncoder::CheckParams() {
+  if (FVideoFramePS < 1 || FVideoFramePS > 1000) return SetError(E_INVALIDARG, QStringLiteral("Invalid frame rate"));
+  if (FVideo && (FWidth > kMaxSide || FHeight > kMaxSide))
+    return SetError(E_INVALIDARG, QStringLiteral("The picture is too large"));
+  if (FAudio && (FAudioFramePS < 8000 || FAudioFramePS > 192000 || FAudioFramePS / FVideoFramePS < 1))
+    return SetError(E_INVALIDARG, QStringLiteral("Invalid audio rate"));
+  return S_OK;
+}
+
+int64_t TMFEncoder::FrameTime(int64_t AFrames) const {
+  return RoundEven((long double)AFrames * 10000000.0L / FVideoFramePS);
+}
+
+HRESULT TMFEncoder::CreateVideoOutputType(TMFMediaType& AType) {
+  uint32_t bitrate = 1000000;
+  if (FQuality != 0)
+    bitrate = 10000000;
+  else if (FHeight > 1440)
+    bitrate = 35000000;
+  else if (FHeight > 1080)
+    bitrate = 16000000;
+  else if (FHeight > 720)
+    bitrate = 8000000;
+  else if (FHeight > 480)
+    bitrate = 5000000;
+  else if (FHeight > 360)
+    bitrate = 2500000;
+  AType.Clear();
+  AType.SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video);
+  AType.SetGUID(MF_MT_SUBTYPE, FOutputGuid);
+  AType.SetUINT32(MF_MT_AVG_BITRATE, bitrate);
+  AType.SetUINT32(MF_MT_INTERLACE_MODE, MFVideoInterlace_Progressive);
+  SetAttributeSize(AType, MF_MT_FRAME_SIZE, FWidth, FHeight);
+  SetAttributeRatio(AType, MF_MT_FRAME_RATE, FVideoFramePS, 1);
+  return SetAttributeRatio(AType, MF_MT_PIXEL_ASPECT_RATIO, 1, 1);
+}
+
+HRESULT TMFEncoder::CreateVideoInputType(TMFMediaType& AType) {
+  AType.Clear();
+  AType.SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video);
+  AType.SetGUID(MF_MT_SUBTYPE, FInputGuid);
+  AType.SetUINT32(MF_MT_INTERLACE_MODE, MFVideoInterlace_Progressive);
+  AType.SetUINT32(MF_MT_AVG_BITRATE, RawBufferSizeInput);
+  SetAttributeSize(AType, MF_MT_FRAME_SIZE, FWidth, FHeight);
+  SetAttributeRatio(AType, MF_MT_FRAME_RATE, FVideoFramePS, 1);
+  return SetAttributeRatio(AType, MF_MT_PIXEL_ASPECT_RATIO, 1, 1);
+}
+
+bool TMFEncoder::CreateEncodingParameters(TMFAttributes&) { return false; }
+
+void TMFEncoder::CopyFrameToBuffer(const uint8_t* ASource, uint8_t* ADestination) {
+  // The writer takes 32-bit pictures bottom-up.
+  const int32_t row = FWidth * 4;
+  MFCopyImage(ADestination, row, ASource + ptrdiff_t(FHeight - 1) * row, -row, uint32_t(row), uint32_t(FHeight));
+}
+
+HRESULT TMFEncoder::CreateAudioOutputType(TMFMediaType& AType) {
+  AType.Clear();
+  AType.SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Audio);
+  AType.SetGUID(MF_MT_SUBTYPE, MFAudioFormat_AAC);
+  AType.SetUINT32(MF_MT_AUDIO_SAMPLES_PER_SECOND, uint32_t(FAudioFramePS));
+  AType.SetUINT32(MF_MT_AUDIO_BITS_PER_SAMPLE, 16);
+  AType.SetUINT32(MF_MT_AUDIO_NUM_CHANNELS, 2);
+  AType.SetUINT32(MF_MT_AUDIO_AVG_BYTES_PER_SECOND, uint32_t(FAudioBytesPS));
+  return AType.SetUINT32(MF_MT_AAC_AUDIO_PROFILE_LEVEL_INDICATION, 0x29);
+}
+
+HRESULT TMFEncoder::CreateAudioInputType(TMFMediaType& AType) {
+  AType.Clear();
+  AType.SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Audio);
+  AType.SetUINT32(MF_MT_AUDIO_PREFER_WAVEFORMATEX, 1);
+  AType.SetGUID(MF_MT_SUBTYPE, MFAudioFormat_PCM);
+  AType.SetUINT32(MF_MT_AUDIO_SAMPLES_PER_SECOND, uint32_t(FAudioFramePS));
+  AType.SetUINT32(MF_MT_AUDIO_NUM_CHANNELS, 2);
+  AType.SetUINT32(MF_MT_AUDIO_BLOCK_ALIGNMENT, 4);
+  AType.SetUINT32(MF_MT_AUDIO_AVG_BYTES_PER_SECOND, uint32_t(FAudioFramePS) * 4);
+  AType.SetUINT32(MF_MT_AUDIO_BITS_PER_SAMPLE, 16);
+  AType.SetUINT32(MF_MT_ALL_SAMPLES_INDEPENDENT, 1);
+  return AType.SetUINT32(MF_MT_FIXED_SIZE_SAMPLES, 1);
+}
+
+HRESULT TMFEncoder::BuildVideoStream(const TMFAttributes*) {
+  TMFMediaType output, input;
+  TMFAttributes parameters;
+  HRESULT hr = CreateVideoOutputType(output);
+  if (SUCCEEDED(hr)) hr = ppSinkWriter->AddStream(output, VideoStreamIndex);
+  if (SUCCEEDED(hr)) hr = CreateVideoInputType(input);
+  const bool hasParameters = CreateEncodingParameters(parameters);
+  if (SUCCEEDED(hr)) hr = ppSinkWriter->SetInputMediaType(VideoStreamIndex, input, hasParameters ? &parameters : nullptr);
+  return hr;
+}
+
+HRESULT TMFEncoder::TestEncode() {
+  FErrorText.clear();
+  HRESULT hr = CheckParams();
+  if (FAILED(hr)) return hr;
+  TMFAttributes attributes;
+  if (UseHardware) attributes.SetUINT32(MF_READWRITE_ENABLE_HARDWARE_TRANSFORMS, 1);
+  // A writer of its own; the encode in progress, if any, keeps its writer.
+  std::unique_ptr<TMFSinkWriter> saved = std::move(ppSinkWriter);
+  const uint32_t savedIndex = VideoStreamIndex;
+  hr = MFCreateSinkWriterFromURL(OutputFileName(), UseHardware ? &attributes : nullptr, ppSinkWriter);
+  if (SUCCEEDED(hr)) hr = BuildVideoStream(UseHardware ? &attributes : nullptr);
+  SetError(hr);
+  // Releasing the writer removes its scratch file; the target name was never written.
+  ppSinkWriter = std::move(saved);
+  VideoStreamIndex = savedIndex;
+  return hr;
+}
+
+HRESULT TMFEncoder::StartEncode() {
+  IsValid = false;
+  FErrorText.clear();
+  ppSinkWriter.reset();
+  HRESULT hr = CheckParams();
+  if (FAILED(hr)) return hr;
+  TMFAttributes attributes;
+  if (UseHardware) attributes.SetUINT32(MF_READWRITE_ENABLE_HARDWARE_TRANSFORMS, 1);
+  hr = MFCreateSinkWriterFromURL(OutputFileName(), UseHardware ? &attributes : nullptr, ppSinkWriter);
+  if (FAILED(hr)) {
+    SetError(hr, QStringLiteral("Cannot write %1").arg(OutputFileName()));
+    ppSinkWriter.reset();
+    return hr;
+  }
+  if (FVideo) {
+    hr = BuildVideoStream(UseHardware ? &attributes : nullptr);
+    if (SUCCEEDED(hr)) AfterSetInputType();
+  }
+  if (FAudio && SUCCEEDED(hr)) {
+    TMFMediaType output, input;
+    hr = CreateAudioOutputType(output);
+    if (SUCCEEDED(hr)) hr = ppSinkWriter->AddStream(output, AudioStreamIndex);
+    if (SUCCEEDED(hr)) hr = CreateAudioInputType(input);
+    if (SUCCEEDED(hr)) hr = ppSinkWriter->SetInputMediaType(AudioStreamIndex, input, nullptr);
+  }
+  if (SUCCEEDED(hr)) {
+    FSampleVideoStart = 0;
+    FSampleVideoDuration = FrameTime(1);
+    FSampleAudioStart = 0;
+    const int chunk = FAudioFramePS / FVideoFramePS;
+    FSampleAudioDuration = FAudio ? RoundEven((long double)chunk * 10000000.0L / FAudioFramePS) : FSampleVideoDuration;
+    FVideoGap = false;
+    FNrVideoFrames = 0;
+    FNrAudioFrames = 0;
+    first = true;
+    try {
+      lastdata.assign(UseVFR && FVideo ? RawBufferSizeRGB32 : 0, 0);
+      FSampleBuffer.assign(FVideo ? RawBufferSizeInput : 0, 0);
+    } catch (const std::bad_alloc&) {
+      hr = E_OUTOFMEMORY;
+    }
+  }
+  if (SUCCEEDED(hr)) hr = ppSinkWriter->BeginWriting();
+  IsValid = hr == S_OK;
+  if (!IsValid) {
+    SetError(hr);
+    ppSinkWriter.reset();  // removes the unfinished file
+  }
+  return hr;
+}
+
+HRESULT TMFEncoder::WriteVideoSample(const uint8_t* AData) {
+  CopyFrameToBuffer(AData, FSampleBuffer.data());
+  TMFSample sample;
+  sample.Data = FSampleBuffer.data();
+  sample.Length = RawBufferSizeInput;
+  sample.Time = FSampleVideoStart;
+  sample.Duration = FSampleVideoDuration;
+  sample.Discontinuity = FSampleVideoStart != 0 && FVideoGap;
+  const HRESULT hr = ppSinkWriter->WriteSample(VideoStreamIndex, sample);
+  ++FNrVideoFrames;
+  FSampleVideoStart = FrameTime(FNrVideoFrames);
+  FVideoGap = false;
+  return SetError(hr);
+}
+
+HRESULT TMFEncoder::SkippedFrame() {
+  HRESULT hr = S_OK;
+  if (UseVFR) hr = ppSinkWriter->SendStreamTick(VideoStreamIndex, FSampleVideoStart);
+  ++FNrVideoFrames;
+  FSampleVideoStart = FrameTime(FNrVideoFrames);
+  FVideoGap = true;
+  return SetError(hr);
+}
+
+HRESULT TMFEncoder::AddVideoFrame(const uint8_t* PVideoDataRGB) {
+  if (!IsValid || !ppSinkWriter) return S_FALSE;
+  if (!FVideo) return MF_E_INVALIDREQUEST;
+  if (!PVideoDataRGB) return SkippedFrame();
+  if (!UseVFR) return WriteVideoSample(PVideoDataRGB);
+  if (first) {
+    const HRESULT hr = WriteVideoSample(PVideoDataRGB);
+    std::memcpy(lastdata.data(), PVideoDataRGB, RawBufferSizeRGB32);
+    first = false;
+    return hr;
+  }
+  if (std::memcmp(PVideoDataRGB, lastdata.data(), RawBufferSizeRGB32) == 0) return SkippedFrame();
+  const HRESULT hr = WriteVideoSample(PVideoDataRGB);
+  std::memcpy(lastdata.data(), PVideoDataRGB, RawBufferSizeRGB32);
+  return hr;
+}
+
+HRESULT TMFEncoder::AddAudioFrame(const uint8_t* PAudioData) {
+  if (!IsValid || !ppSinkWriter) return S_FALSE;
+  if (!FAudio) return MF_E_INVALIDREQUEST;
+  if (!PAudioData) return E_POINTER;
+  const int chunk = FAudioFramePS / FVideoFramePS;
+  TMFSample sample;
+  sample.Data = PAudioData;
+  sample.Length = uint32_t(chunk) * 4;
+  sample.Time = FSampleAudioStart;
+  sample.Duration = FSampleAudioDuration;
+  const HRESULT hr = ppSinkWriter->WriteSample(AudioStreamIndex, sample);
+  ++FNrAudioFrames;
+  // Stamped by the samples written, so that rates that are no multiple of the frame rate do not drift.
+  FSampleAudioStart = RoundEven((long double)FNrAudioFrames * chunk * 10000000.0L / FAudioFramePS);
+  return SetError(hr);
+}
+
+HRESULT TMFEncoder::StopEncode() {
+  if (!ppSinkWriter) return S_FALSE;
+  if (!IsValid) {
+    ppSinkWriter.reset();
+    return S_FALSE;
+  }
+  HRESULT hr = S_OK;
+  // The last picture once more, so that a trailing run of unchanged frames keeps its length; nothing
+  // when no picture was ever written.
+  if (UseVFR && FVideo && !first) hr = WriteVideoSample(lastdata.data());
+  const HRESULT finalized = ppSinkWriter->Finalize();
+  if (SUCCEEDED(hr)) hr = finalized;
+  SetError(hr);
+  ppSinkWriter.reset();
+  lastdata.clear();
+  lastdata.shrink_to_fit();
+  FSampleBuffer.clear();
+  FSampleBuffer.shrink_to_fit();
+  return hr;
+}
+
+uint64_t TMFEncoder::GetVideoCompressedSize() {
+  TMFSinkWriterStatistics s;
+  if (!ppSinkWriter || !FVideo || FAILED(ppSinkWriter->GetStatistics(VideoStreamIndex, s))) return 0;
+  return s.qwByteCountProcessed;
+}
+
+uint64_t TMFEncoder::GetAudioCompressedSize() {
+  TMFSinkWriterStatistics s;
+  if (!ppSinkWriter || !FAudio || FAILED(ppSinkWriter->GetStatistics(AudioStreamIndex, s))) return 0;
+  return s.qwByteCountProcessed;
+}
+
+uint64_t TMFEncoder::GetNumVideoSamplesToEncode() {
+  TMFSinkWriterStatistics s;
+  if (!ppSinkWriter || !FVideo || FAILED(ppSinkWriter->GetStatistics(VideoStreamIndex, s))) return 0;
+  return s.qwNumSamplesReceived - s.qwNumSamplesEncoded;
+}
+
+uint64_t TMFEncoder::GetNumAudioSamplesToEncode() {
+  TMFSinkWriterStatistics s;
+  if (!ppSinkWriter || !FAudio || FAILED(ppSinkWriter->GetStatistics(AudioStreamIndex, s))) return 0;
+  return s.qwNumSamplesReceived - s.qwNumSamplesEncoded;
+}
+
+void TMFEncoder::GetVideoStatistics(TMFSinkWriterStatistics& AStatistics) {
+  AStatistics.cb = sizeof(TMFSinkWriterStatistics);
+  if (ppSinkWriter && FVideo) ppSinkWriter->GetStatistics(VideoStreamIndex, AStatistics);
+}

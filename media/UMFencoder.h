@@ -1,0 +1,114 @@
+#pragma once
+// The one encoder interface of the program: a video file, an audio file or both, written through the
+// sink writer. Descendants change only the media types, the encoder parameters and how a frame is
+// copied into the writer's buffer.
+//
+// Use: construct, set UseHardware and UseVFR (and the GIF switches), SetParams, then either TestEncode
+// alone or StartEncode; after a successful start, per output frame AddVideoFrame (with video) and
+// AddAudioFrame (with audio), then StopEncode once.
+
+#include "platform/media/MediaSinkWriter.h"
+#include "platform/media/MediaTypes.h"
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TMFEncoder {
+public:
+  TMFEncoder();
+  virtual ~TMFEncoder();
+  TMFEncoder(const TMFEncoder&) = delete;
+  TMFEncoder& operator=(const TMFEncoder&) = delete;
+
+  // AFileName is the output path without extension; a width or height of 0 or less turns video off.
+  virtual void SetParams(int AWidth, int AHeight, int AVideoFramePS, int AQuality, bool AAudio, int AAudioFramePS,
+                         int AAudioBytesPS, const QString& AFileName);
+  // Builds the video stream on the output name and throws it away: 0 means the encoder works.
+  virtual HRESULT TestEncode();
+  virtual HRESULT StartEncode();
+  // One output frame of Width x Height BGRA pixels, top row first; nullptr: the frame did not change.
+  virtual HRESULT AddVideoFrame(const uint8_t* PVideoDataRGB);
+  // One chunk of AAudioFramePS div AVideoFramePS stereo 16-bit sample frames.
+  virtual HRESULT AddAudioFrame(const uint8_t* PAudioData);
+  virtual HRESULT StopEncode();
+  virtual uint64_t GetVideoCompressedSize();
+  uint64_t GetAudioCompressedSize();
+  uint64_t GetNumVideoSamplesToEncode();
+  uint64_t GetNumAudioSamplesToEncode();
+  void GetVideoStatistics(TMFSinkWriterStatistics& AStatistics);
+
+  int VideoFramePS() const { return FVideoFramePS; }
+  bool Video() const { return FVideo; }
+  int Width() const { return FWidth; }
+  int Height() const { return FHeight; }
+  bool Audio() const { return FAudio; }
+  int64_t SampleVideoStart() const { return FSampleVideoStart; }
+  int64_t SampleVideoDuration() const { return FSampleVideoDuration; }
+  int Quality() const { return FQuality; }
+  void SetQuality(int AValue) { FQuality = AValue; }
+  int64_t SampleVideoStartMS() const { return FSampleVideoStart / 10000; }
+  int64_t SampleaudioStartMS() const { return FSampleAudioStart / 10000; }
+  // The output path with its extension.
+  QString OutputFileName() const { return FFileName + FFileNameExt; }
+  // Words for the last failure, for the caller's message; empty when there was none.
+  QString ErrorText() const { return FErrorText; }
+
+  bool IsValid = false;
+  bool UseHardware = false;
+  bool UseVFR = false;
+  bool UseChanges = false;
+  bool UseTransparency = false;
+  uint32_t TransparentColor = 0;
+
+protected:
+  virtual HRESULT CreateVideoOutputType(TMFMediaType& AType);
+  virtual HRESULT CreateVideoInputType(TMFMediaType& AType);
+  // False: no encoder parameters.
+  virtual bool CreateEncodingParameters(TMFAttributes& AAttributes);
+  virtual void AfterSetInputType() {}
+  virtual void CopyFrameToBuffer(const uint8_t* ASource, uint8_t* ADestination);
+  virtual HRESULT CreateAudioOutputType(TMFMediaType& AType);
+  virtual HRESULT CreateAudioInputType(TMFMediaType& AType);
+  virtual HRESULT WriteVideoSample(const uint8_t* AData);
+
+  // The checks that keep the arithmetic of StartEncode sound.
+  HRESULT CheckParams();
+  HRESULT SetError(HRESULT AResult, const QString& AText = QString());
+  int64_t FrameTime(int64_t AFrames) const;
+
+  int FVideoFramePS = 30;
+  int FWidth = 1920;
+  int FHeight = 1080;
+  int FQuality = 80;
+  TMFFormat FInputGuid = MFVideoFormat_RGB32;
+  TMFFormat FOutputGuid = MFVideoFormat_H264;
+  QString FFileName;
+  QString FFileNameExt = QStringLiteral(".mp4");
+  bool FVideo = true;
+  bool FAudio = false;
+  int64_t FNrVideoFrames = 0;
+  int64_t FNrAudioFrames = 0;
+  int FAudioFramePS = 44100;
+  int FAudioBytesPS = 16000;
+  std::unique_ptr<TMFSinkWriter> ppSinkWriter;
+  uint32_t VideoStreamIndex = 0;
+  uint32_t RawBufferSizeInput = 0;
+  uint32_t RawBufferSizeRGB32 = 0;
+  uint32_t AudioStreamIndex = 0;
+  int64_t FSampleVideoStart = 0;
+  int64_t FSampleVideoDuration = 0;
+  int64_t FSampleAudioStart = 0;
+  int64_t FSampleAudioDuration = 0;
+  bool FVideoGap = false;
+  bool first = true;
+  std::vector<uint8_t> lastdata;
+  // The writer's input buffer, made once per encode instead of once per frame.
+  std::vector<uint8_t> FSampleBuffer;
+  QString FErrorText;
+
+private:
+  HRESULT SkippedFrame();
+  HRESULT BuildVideoStream(const TMFAttributes* AAttributes);
+};

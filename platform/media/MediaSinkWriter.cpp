@@ -1,0 +1,640 @@
+#include "platform/media/MediaSinkWriter.h"
+
+#include "platform/media/MediaLibraries.h"
+#include "platform/media/MediaOutputFile.h"
+
+#include <QFileInfo>
+#include <map>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+constexpr int kMaxVideoSide = 16384;
+constexpr int64_t kHundredNs = 10000000;
+constexpr int kIOBufferSize = 1 << 20;
+
+struct TStream {
+  bool Video = false;
+  TMFMediaType Output;
+  TMFMediaType Input;
+  bool InputSet = false;
+  const AVCodec* Codec = nullptr;
+  AVCodecContext* Enc = nullptr;
+  AVStream* St = nullptr;
+  TMFSinkWriterStatistics Stats;
+
+  // Video
+  int Width = 0, Height = 0;        // the pictures given
+  int64_t FpsNum = 0, FpsDen = 1;   // frame rate
+  AVPixelFormat InFormat = AV_PIX_FMT_NONE;
+  int InStride = 0;                 // bytes from one row to the next, negative for bottom-up rows
+  size_t MinLength = 0;             // bytes a sample must have
+  SwsContext* Sws = nullptr;
+  AVFrame* Frame = nullptr;
+  int64_t LastPts = INT64_MIN;
+  std::map<int64_t, int64_t> Durations;  // duration by pts of the frames in the encoder
+
+  // Audio
+  int InRate = 0, InChannels = 0, BlockAlign = 0;
+  SwrContext* Swr = nullptr;
+  AVAudioFifo* Fifo = nullptr;
+  AVFrame* AudioFrame = nullptr;
+  std::vector<uint8_t*> Converted;  // plane pointers of the conversion buffer
+  int ConvertedCapacity = 0;
+  uint8_t* ConvertedData = nullptr;
+  int64_t NextPts = AV_NOPTS_VALUE;
+  uint32_t LastChunkSamples = 0;
+
+  ~TStream() { ReleaseCoding(); }
+  void ReleaseCoding() {
+    sws_freeContext(Sws);
+    Sws = nullptr;
+    av_frame_free(&Frame);
+    swr_free(&Swr);
+    if (Fifo) av_audio_fifo_free(Fifo);
+    Fifo = nullptr;
+    av_frame_free(&AudioFrame);
+    av_freep(&ConvertedData);
+    Converted.clear();
+    ConvertedCapacity = 0;
+    avcodec_free_context(&Enc);
+  }
+};
+
+const char* EncoderFor(TMFFormat ASubtype) {
+  switch (ASubtype) {
+    case MFVideoFormat_H264:
+      return "libx264";
+    case MFVideoFormat_HEVC:
+      return "libx265";
+    case MFVideoFormat_WMV3:
+      return "wmv2";  // FFmpeg has no WMV 9 encoder
+    case MFAudioFormat_AAC:
+      return "aac";
+    case MFAudioFormat_MP3:
+      return "libmp3lame";
+    case MFAudioFormat_WMAudioV8:
+      return "wmav2";
+    default:
+      return nullptr;
+  }
+}
+
+const char* ContainerFor(const QString& AFileName) {
+  const QString ext = QFileInfo(AFileName).suffix().toLower();
+  if (ext == QLatin1String("mp4")) return "mp4";
+  if (ext == QLatin1String("m4a")) return "ipod";
+  if (ext == QLatin1String("mp3")) return "mp3";
+  if (ext == QLatin1String("wmv") || ext == QLatin1String("wma") || ext == QLatin1String("asf")) return "asf";
+  return nullptr;
+}
+
+int Even(int AValue) { return AValue + (AValue & 1); }
+
+}  // namespace
+
+double MFQualityToCRF(uint32_t AQuality) {
+  // 0 asks for the bit rate by picture height; the encoder's usual quality serves, capped by that rate.
+  if (AQuality == 0) return 23;
+  return 41.0 - std::min<uint32_t>(AQuality, 100) / 4.0;
+}
+
+struct TMFSinkWriter::TImpl {
+  QString FileName;
+  TMediaOutputFile File;
+  AVFormatContext* Format = nullptr;
+  AVIOContext* IO = nullptr;
+  AVPacket* Packet = nullptr;
+  std::vector<std::unique_ptr<TStream>> Streams;
+  bool Begun = false;
+  bool Finished = false;
+  HRESULT Error = S_OK;
+  QString ErrorText;
+
+  ~TImpl() {
+    for (auto& s : Streams) s.reset();
+    if (Format) {
+      Format->pb = nullptr;
+      avformat_free_context(Format);
+    }
+    if (IO) {
+      av_freep(&IO->buffer);
+      avio_context_free(&IO);
+    }
+    av_packet_free(&Packet);
+  }
+
+  // Keeps the first failure; a failure of the file beats FFmpeg's own account of it.
+  HRESULT Fail(HRESULT AResult, const QString& AText) {
+    if (FAILED(Error)) return Error;
+    if (FAILED(File.Error())) {
+      Error = File.Error();
+      ErrorText = File.ErrorText();
+    } else {
+      Error = FAILED(AResult) ? AResult : E_FAIL;
+      ErrorText = AText;
+      const QString detail = MediaLastLogError();
+      if (!detail.isEmpty()) ErrorText += QStringLiteral(" (") + detail + QLatin1Char(')');
+    }
+    return Error;
+  }
+  HRESULT FailAV(int AError, const QString& AText) {
+    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(AError, buf, sizeof(buf));
+    return Fail(HResultFromAVError(AError), AText + QStringLiteral(": ") + QString::fromUtf8(buf));
+  }
+
+  static int WritePacket(void* AOpaque, uint8_t* ABuffer, int ASize) {
+    auto* self = static_cast<TImpl*>(AOpaque);
+    return SUCCEEDED(self->File.Write(ABuffer, size_t(ASize))) ? ASize : AVERROR(EIO);
+  }
+  static int64_t SeekPacket(void* AOpaque, int64_t AOffset, int AWhence) {
+    auto* self = static_cast<TImpl*>(AOpaque);
+    int64_t target = 0;
+    switch (AWhence & ~AVSEEK_FORCE) {
+      case AVSEEK_SIZE:
+        return self->File.Size();
+      case SEEK_SET:
+        target = AOffset;
+        break;
+      case SEEK_CUR:
+        target = self->File.Position() + AOffset;
+        break;
+      case SEEK_END:
+        target = self->File.Size() + AOffset;
+        break;
+      default:
+        return AVERROR(EINVAL);
+    }
+    return SUCCEEDED(self->File.Seek(target)) ? target : AVERROR(EIO);
+  }
+
+  TStream* StreamAt(uint32_t AIndex) const {
+    return AIndex < Streams.size() ? Streams[AIndex].get() : nullptr;
+  }
+
+  HRESULT OpenVideo(TStream& S, const TMFMediaType& AInput, const TMFAttributes* AParams);
+  HRESULT OpenAudio(TStream& S, const TMFMediaType& AInput);
+  HRESULT Drain(TStream& S);
+  HRESULT EncodeAudioFrames(TStream& S, bool AFlush);
+};
+
+TMFSinkWriter::TMFSinkWriter() : F(std::make_unique<TImpl>()) {}
+TMFSinkWriter::~TMFSinkWriter() = default;
+
+HRESULT MFCreateSinkWriterFromURL(const QString& AURL, const TMFAttributes* AAttributes,
+                                  std::unique_ptr<TMFSinkWriter>& AWriter) {
+  // A hardware encoder may be allowed by the attributes; none is built, so the software one serves.
+  (void)AAttributes;
+  AWriter.reset();
+  MediaSetUpLogging();
+  const char* container = ContainerFor(AURL);
+  if (!container) return MF_E_UNSUPPORTED_BYTESTREAM_TYPE;
+  std::unique_ptr<TMFSinkWriter> writer(new TMFSinkWriter());
+  TMFSinkWriter::TImpl& w = *writer->F;
+  w.FileName = AURL;
+  if (avformat_alloc_output_context2(&w.Format, nullptr, container, nullptr) < 0 || !w.Format)
+    return MF_E_TOPO_CODEC_NOT_FOUND;
+  w.Packet = av_packet_alloc();
+  if (!w.Packet) return E_OUTOFMEMORY;
+  const HRESULT hr = w.File.Open(AURL);
+  if (FAILED(hr)) return hr;
+  AWriter = std::move(writer);
+  return S_OK;
+}
+
+HRESULT TMFSinkWriter::AddStream(const TMFMediaType& AOutputType, uint32_t& AStreamIndex) {
+  TImpl& w = *F;
+  if (w.Begun || w.Finished) return MF_E_INVALIDREQUEST;
+  auto s = std::make_unique<TStream>();
+  const TMFFormat major = AOutputType.GetGUID(MF_MT_MAJOR_TYPE);
+  if (major != MFMediaType_Video && major != MFMediaType_Audio) return MF_E_INVALIDMEDIATYPE;
+  s->Video = major == MFMediaType_Video;
+  const char* name = EncoderFor(AOutputType.GetGUID(MF_MT_SUBTYPE));
+  if (!name) return MF_E_INVALIDMEDIATYPE;
+  s->Codec = avcodec_find_encoder_by_name(name);
+  if (!s->Codec) return w.Fail(MF_E_TOPO_CODEC_NOT_FOUND, QStringLiteral("The encoder %1 is not available").arg(QLatin1String(name)));
+  if ((s->Codec->type == AVMEDIA_TYPE_VIDEO) != s->Video) return MF_E_INVALIDMEDIATYPE;
+  if (avformat_query_codec(w.Format->oformat, s->Codec->id, FF_COMPLIANCE_NORMAL) != 1) return MF_E_INVALIDMEDIATYPE;
+  if (s->Video) {
+    const uint64_t size = AOutputType.GetUINT64(MF_MT_FRAME_SIZE);
+    const uint64_t rate = AOutputType.GetUINT64(MF_MT_FRAME_RATE);
+    const int width = int(size >> 32), height = int(uint32_t(size));
+    const int64_t num = int64_t(rate >> 32), den = int64_t(uint32_t(rate));
+    if (width < 1 || height < 1 || width > kMaxVideoSide || height > kMaxVideoSide) return MF_E_INVALIDMEDIATYPE;
+    if (num < 1 || den < 1 || num > 1000 * den) return MF_E_INVALIDMEDIATYPE;
+  } else {
+    const uint32_t rate = AOutputType.GetUINT32(MF_MT_AUDIO_SAMPLES_PER_SECOND);
+    const uint32_t channels = AOutputType.GetUINT32(MF_MT_AUDIO_NUM_CHANNELS);
+    if (rate < 8000 || rate > 192000 || channels < 1 || channels > 2) return MF_E_INVALIDMEDIATYPE;
+  }
+  s->Output = AOutputType;
+  s->St = avformat_new_stream(w.Format, nullptr);
+  if (!s->St) return E_OUTOFMEMORY;
+  AStreamIndex = uint32_t(w.Streams.size());
+  w.Streams.push_back(std::move(s));
+  return S_OK;
+}
+
+HRESULT TMFSinkWriter::TImpl::OpenVideo(TStream& S, const TMFMediaType& AInput, const TMFAttributes* AParams) {
+  const uint64_t size = S.Output.GetUINT64(MF_MT_FRAME_SIZE);
+  const uint64_t rate = S.Output.GetUINT64(MF_MT_FRAME_RATE);
+  if (AInput.GetGUID(MF_MT_MAJOR_TYPE) != MFMediaType_Video || AInput.GetUINT64(MF_MT_FRAME_SIZE) != size)
+    return MF_E_INVALIDMEDIATYPE;
+  S.Width = int(size >> 32);
+  S.Height = int(uint32_t(size));
+  S.FpsNum = int64_t(rate >> 32);
+  S.FpsDen = int64_t(uint32_t(rate));
+  const int w = S.Width, h = S.Height;
+  const bool hasStride = AInput.Has(MF_MT_DEFAULT_STRIDE);
+  const int stride = int(int32_t(AInput.GetUINT32(MF_MT_DEFAULT_STRIDE)));
+  bool rgb = false;
+  switch (AInput.GetGUID(MF_MT_SUBTYPE)) {
+    case MFVideoFormat_RGB32:
+      rgb = true;
+      S.InFormat = AV_PIX_FMT_BGRA;
+      S.InStride = hasStride ? stride : -w * 4;  // RGB32 rows run bottom-up unless told otherwise
+      if (std::abs(S.InStride) < w * 4) return MF_E_INVALIDMEDIATYPE;
+      S.MinLength = size_t(std::abs(S.InStride)) * size_t(h - 1) + size_t(w) * 4;
+      break;
+    case MFVideoFormat_YUY2:
+      S.InFormat = AV_PIX_FMT_YUYV422;
+      S.InStride = hasStride ? stride : w * 2;
+      // The last pixel pair of a row of odd width needs its full four bytes.
+      if (S.InStride < Even(w) * 2) return MF_E_INVALIDMEDIATYPE;
+      S.MinLength = size_t(S.InStride) * size_t(h - 1) + size_t(Even(w)) * 2;
+      break;
+    case MFVideoFormat_NV12:
+      S.InFormat = AV_PIX_FMT_NV12;
+      S.InStride = hasStride ? stride : w;
+      if ((w & 1) || (h & 1) || S.InStride < w) return MF_E_INVALIDMEDIATYPE;
+      S.MinLength = size_t(S.InStride) * size_t(h) * 3 / 2;
+      break;
+    default:
+      return MF_E_INVALIDMEDIATYPE;
+  }
+
+  AVCodecContext* c = avcodec_alloc_context3(S.Codec);
+  if (!c) return E_OUTOFMEMORY;
+  S.Enc = c;
+  // 4:2:0 needs even sides: an odd picture gets one more column or row, a copy of its edge.
+  c->width = Even(w);
+  c->height = Even(h);
+  c->pix_fmt = AV_PIX_FMT_YUV420P;
+  c->time_base = AVRational{int(S.FpsDen), int(S.FpsNum)};
+  c->framerate = AVRational{int(S.FpsNum), int(S.FpsDen)};
+  const uint64_t par = S.Output.GetUINT64(MF_MT_PIXEL_ASPECT_RATIO, (uint64_t(1) << 32) | 1);
+  if ((par >> 32) > 0 && uint32_t(par) > 0) c->sample_aspect_ratio = AVRational{int(par >> 32), int(uint32_t(par))};
+  c->thread_count = 0;
+  const uint32_t matrix = AInput.GetUINT32(MF_MT_YUV_MATRIX, rgb ? MFVideoTransferMatrix_BT709 : 0);
+  if (matrix == MFVideoTransferMatrix_BT709) {
+    c->colorspace = AVCOL_SPC_BT709;
+    c->color_primaries = AVCOL_PRI_BT709;
+    c->color_trc = AVCOL_TRC_BT709;
+  } else if (matrix == MFVideoTransferMatrix_BT601) {
+    c->colorspace = AVCOL_SPC_SMPTE170M;
+    c->color_primaries = AVCOL_PRI_SMPTE170M;
+    c->color_trc = AVCOL_TRC_SMPTE170M;
+  }
+  c->color_range = AVCOL_RANGE_MPEG;
+  if (Format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+
+  const int64_t bitrate = int64_t(S.Output.GetUINT32(MF_MT_AVG_BITRATE));
+  const bool qualityMode = AParams && AParams->GetUINT32(CODECAPI_AVEncCommonRateControlMode, 0) ==
+                                          eAVEncCommonRateControlMode_Quality;
+  const TMFFormat subtype = S.Output.GetGUID(MF_MT_SUBTYPE);
+  const bool x26x = subtype == MFVideoFormat_H264 || subtype == MFVideoFormat_HEVC;
+  AVDictionary* options = nullptr;
+  if (x26x && qualityMode) {
+    // Constant quality, with the stream's bit rate as its ceiling.
+    const double crf = MFQualityToCRF(AParams->GetUINT32(CODECAPI_AVEncCommonQuality, 0));
+    av_dict_set(&options, "crf", QByteArray::number(crf, 'f', 2).constData(), 0);
+    if (bitrate > 0) {
+      c->rc_max_rate = bitrate;
+      c->rc_buffer_size = int(std::min<int64_t>(bitrate * 2, INT32_MAX));
+    }
+  } else if (bitrate > 0) {
+    c->bit_rate = bitrate;
+  }
+  if (AParams && AParams->Has(CODECAPI_AVEncMPVDefaultBPictureCount))
+    c->max_b_frames = int(AParams->GetUINT32(CODECAPI_AVEncMPVDefaultBPictureCount));
+  const uint32_t profile = S.Output.GetUINT32(MF_MT_MPEG2_PROFILE, 0);
+  if (subtype == MFVideoFormat_H264) {
+    av_dict_set(&options, "preset", "veryfast", 0);
+    if (profile == 66) av_dict_set(&options, "profile", "baseline", 0);
+    if (profile == 77) av_dict_set(&options, "profile", "main", 0);
+    if (profile == 100) av_dict_set(&options, "profile", "high", 0);
+  } else if (subtype == MFVideoFormat_HEVC) {
+    av_dict_set(&options, "preset", "ultrafast", 0);
+    if (profile == 1) av_dict_set(&options, "profile", "main", 0);
+    QByteArray params = "log-level=error";
+    if (c->max_b_frames >= 0 && AParams && AParams->Has(CODECAPI_AVEncMPVDefaultBPictureCount))
+      params += ":bframes=" + QByteArray::number(c->max_b_frames);
+    av_dict_set(&options, "x265-params", params.constData(), 0);
+  }
+  MediaClearLastLogError();
+  const int ret = avcodec_open2(c, S.Codec, &options);
+  av_dict_free(&options);
+  if (ret < 0) return FailAV(ret, QStringLiteral("Cannot start the encoder %1").arg(QLatin1String(S.Codec->name)));
+
+  S.Sws = sws_getContext(w, h, S.InFormat, w, h, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  if (!S.Sws) return Fail(E_OUTOFMEMORY, QStringLiteral("Cannot set up the colour conversion"));
+  if (rgb) {
+    // Our pictures are BT.709 studio range, like what the program's own conversion makes.
+    const int* coefficients = sws_getCoefficients(SWS_CS_ITU709);
+    sws_setColorspaceDetails(S.Sws, coefficients, 1, coefficients, 0, 0, 1 << 16, 1 << 16);
+  }
+  S.Frame = av_frame_alloc();
+  if (!S.Frame) return E_OUTOFMEMORY;
+  S.Frame->format = c->pix_fmt;
+  S.Frame->width = c->width;
+  S.Frame->height = c->height;
+  if (av_frame_get_buffer(S.Frame, 0) < 0) return Fail(E_OUTOFMEMORY, QStringLiteral("Out of memory"));
+  return S_OK;
+}
+
+HRESULT TMFSinkWriter::TImpl::OpenAudio(TStream& S, const TMFMediaType& AInput) {
+  if (AInput.GetGUID(MF_MT_MAJOR_TYPE) != MFMediaType_Audio || AInput.GetGUID(MF_MT_SUBTYPE) != MFAudioFormat_PCM)
+    return MF_E_INVALIDMEDIATYPE;
+  S.InRate = int(AInput.GetUINT32(MF_MT_AUDIO_SAMPLES_PER_SECOND));
+  S.InChannels = int(AInput.GetUINT32(MF_MT_AUDIO_NUM_CHANNELS));
+  if (AInput.GetUINT32(MF_MT_AUDIO_BITS_PER_SAMPLE, 16) != 16 || S.InRate < 1000 || S.InRate > 384000 ||
+      S.InChannels < 1 || S.InChannels > 8)
+    return MF_E_INVALIDMEDIATYPE;
+  S.BlockAlign = S.InChannels * 2;
+  if (AInput.Has(MF_MT_AUDIO_BLOCK_ALIGNMENT) && int(AInput.GetUINT32(MF_MT_AUDIO_BLOCK_ALIGNMENT)) != S.BlockAlign)
+    return MF_E_INVALIDMEDIATYPE;
+
+  AVCodecContext* c = avcodec_alloc_context3(S.Codec);
+  if (!c) return E_OUTOFMEMORY;
+  S.Enc = c;
+  c->sample_rate = int(S.Output.GetUINT32(MF_MT_AUDIO_SAMPLES_PER_SECOND));
+  av_channel_layout_default(&c->ch_layout, int(S.Output.GetUINT32(MF_MT_AUDIO_NUM_CHANNELS)));
+  c->sample_fmt = S.Codec->sample_fmts ? S.Codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
+  c->bit_rate = int64_t(S.Output.GetUINT32(MF_MT_AUDIO_AVG_BYTES_PER_SECOND)) * 8;
+  c->time_base = AVRational{1, c->sample_rate};
+  c->thread_count = 1;
+  if (Format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  MediaClearLastLogError();
+  const int ret = avcodec_open2(c, S.Codec, nullptr);
+  if (ret < 0) return FailAV(ret, QStringLiteral("Cannot start the encoder %1").arg(QLatin1String(S.Codec->name)));
+  if (c->frame_size <= 0) c->frame_size = 1024;
+
+  AVChannelLayout inLayout;
+  av_channel_layout_default(&inLayout, S.InChannels);
+  int r = swr_alloc_set_opts2(&S.Swr, &c->ch_layout, c->sample_fmt, c->sample_rate, &inLayout, AV_SAMPLE_FMT_S16,
+                              S.InRate, 0, nullptr);
+  av_channel_layout_uninit(&inLayout);
+  if (r < 0 || (r = swr_init(S.Swr)) < 0) return FailAV(r, QStringLiteral("Cannot set up the audio conversion"));
+  S.Fifo = av_audio_fifo_alloc(c->sample_fmt, c->ch_layout.nb_channels, c->frame_size * 4);
+  S.AudioFrame = av_frame_alloc();
+  if (!S.Fifo || !S.AudioFrame) return E_OUTOFMEMORY;
+  S.AudioFrame->format = c->sample_fmt;
+  S.AudioFrame->nb_samples = c->frame_size;
+  S.AudioFrame->sample_rate = c->sample_rate;
+  if (av_channel_layout_copy(&S.AudioFrame->ch_layout, &c->ch_layout) < 0 || av_frame_get_buffer(S.AudioFrame, 0) < 0)
+    return E_OUTOFMEMORY;
+  return S_OK;
+}
+
+HRESULT TMFSinkWriter::SetInputMediaType(uint32_t AStreamIndex, const TMFMediaType& AInputType,
+                                         const TMFAttributes* AEncodingParameters) {
+  TImpl& w = *F;
+  TStream* s = w.StreamAt(AStreamIndex);
+  if (!s) return MF_E_INVALIDSTREAMNUMBER;
+  if (w.Begun || w.Finished || s->InputSet) return MF_E_INVALIDREQUEST;
+  const HRESULT hr = s->Video ? w.OpenVideo(*s, AInputType, AEncodingParameters) : w.OpenAudio(*s, AInputType);
+  if (FAILED(hr)) {
+    s->ReleaseCoding();
+    return hr;
+  }
+  const int ret = avcodec_parameters_from_context(s->St->codecpar, s->Enc);
+  if (ret < 0) return w.FailAV(ret, QStringLiteral("Cannot describe the stream"));
+  s->St->time_base = s->Enc->time_base;
+  if (s->Video) s->St->avg_frame_rate = s->Enc->framerate;
+  s->Input = AInputType;
+  s->InputSet = true;
+  return S_OK;
+}
+
+HRESULT TMFSinkWriter::BeginWriting() {
+  TImpl& w = *F;
+  if (w.Begun || w.Finished || w.Streams.empty()) return MF_E_INVALIDREQUEST;
+  for (const auto& s : w.Streams)
+    if (!s->InputSet) return MF_E_NOT_INITIALIZED;
+  auto* buffer = static_cast<uint8_t*>(av_malloc(kIOBufferSize));
+  if (!buffer) return E_OUTOFMEMORY;
+  w.IO = avio_alloc_context(buffer, kIOBufferSize, 1, &w, nullptr, &TImpl::WritePacket, &TImpl::SeekPacket);
+  if (!w.IO) {
+    av_free(buffer);
+    return E_OUTOFMEMORY;
+  }
+  w.Format->pb = w.IO;
+  w.Format->flags |= AVFMT_FLAG_CUSTOM_IO;
+  MediaClearLastLogError();
+  const int ret = avformat_write_header(w.Format, nullptr);
+  if (ret < 0) return w.FailAV(ret, QStringLiteral("Cannot write ") + w.FileName);
+  w.Begun = true;
+  return S_OK;
+}
+
+HRESULT TMFSinkWriter::TImpl::Drain(TStream& S) {
+  for (;;) {
+    const int ret = avcodec_receive_packet(S.Enc, Packet);
+    if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return S_OK;
+    if (ret < 0) return FailAV(ret, QStringLiteral("Encoding failed"));
+    if (S.Video) {
+      // Each frame keeps its own duration, also when packets leave in another order.
+      const auto it = S.Durations.find(Packet->pts);
+      if (it != S.Durations.end()) {
+        Packet->duration = it->second;
+        S.Durations.erase(it);
+      }
+      ++S.Stats.qwNumSamplesEncoded;
+    }
+    const int64_t time = av_rescale_q(Packet->pts, S.Enc->time_base, AVRational{1, int(kHundredNs)});
+    S.Stats.llLastTimestampEncoded = S.Stats.llLastTimestampProcessed = time;
+    S.Stats.qwByteCountProcessed += uint64_t(Packet->size);
+    ++S.Stats.qwNumSamplesProcessed;
+    av_packet_rescale_ts(Packet, S.Enc->time_base, S.St->time_base);
+    Packet->stream_index = S.St->index;
+    const int w = av_interleaved_write_frame(Format, Packet);
+    av_packet_unref(Packet);
+    if (w < 0) return FailAV(w, QStringLiteral("Cannot write ") + FileName);
+    if (FAILED(File.Error())) return Fail(File.Error(), File.ErrorText());
+  }
+}
+
+HRESULT TMFSinkWriter::TImpl::EncodeAudioFrames(TStream& S, bool AFlush) {
+  const int frameSize = S.Enc->frame_size;
+  while (av_audio_fifo_size(S.Fifo) >= frameSize || (AFlush && av_audio_fifo_size(S.Fifo) > 0)) {
+    const int n = std::min(frameSize, av_audio_fifo_size(S.Fifo));
+    if (av_frame_make_writable(S.AudioFrame) < 0) return Fail(E_OUTOFMEMORY, QStringLiteral("Out of memory"));
+    S.AudioFrame->nb_samples = n;
+    if (av_audio_fifo_read(S.Fifo, reinterpret_cast<void**>(S.AudioFrame->data), n) != n)
+      return Fail(E_UNEXPECTED, QStringLiteral("Audio buffer failure"));
+    S.AudioFrame->pts = S.NextPts;
+    S.NextPts += n;
+    const int ret = avcodec_send_frame(S.Enc, S.AudioFrame);
+    if (ret < 0) return FailAV(ret, QStringLiteral("Encoding failed"));
+    const HRESULT hr = Drain(S);
+    if (FAILED(hr)) return hr;
+  }
+  return S_OK;
+}
+
+HRESULT TMFSinkWriter::WriteSample(uint32_t AStreamIndex, const TMFSample& ASample) {
+  TImpl& w = *F;
+  TStream* s = w.StreamAt(AStreamIndex);
+  if (!s) return MF_E_INVALIDSTREAMNUMBER;
+  if (!w.Begun || w.Finished) return MF_E_INVALIDREQUEST;
+  if (FAILED(w.Error)) return w.Error;  // a writer that failed stays failed
+  if (!ASample.Data) return E_POINTER;
+  ++s->Stats.qwNumSamplesReceived;
+  s->Stats.llLastTimestampReceived = ASample.Time;
+
+  if (s->Video) {
+    if (ASample.Length < s->MinLength) return E_INVALIDARG;
+    const int64_t scale = s->FpsDen * kHundredNs;
+    const int64_t pts = av_rescale_rnd(ASample.Time, s->FpsNum, scale, AV_ROUND_NEAR_INF);
+    if (pts <= s->LastPts || ASample.Time < 0)
+      return w.Fail(MF_E_INVALIDREQUEST, QStringLiteral("Video samples must come in time order"));
+    const int64_t duration = std::max<int64_t>(1, av_rescale_rnd(ASample.Duration, s->FpsNum, scale, AV_ROUND_NEAR_INF));
+    AVFrame* f = s->Frame;
+    if (av_frame_make_writable(f) < 0) return w.Fail(E_OUTOFMEMORY, QStringLiteral("Out of memory"));
+    const uint8_t* src[4] = {ASample.Data, nullptr, nullptr, nullptr};
+    int strides[4] = {s->InStride, 0, 0, 0};
+    if (s->InStride < 0) src[0] = ASample.Data + size_t(-s->InStride) * size_t(s->Height - 1);
+    if (s->InFormat == AV_PIX_FMT_NV12) {
+      src[1] = ASample.Data + size_t(s->InStride) * size_t(s->Height);
+      strides[1] = s->InStride;
+    }
+    sws_scale(s->Sws, src, strides, 0, s->Height, f->data, f->linesize);
+    // Odd sides: repeat the last column and row into the padding.
+    if (s->Width & 1)
+      for (int y = 0; y < s->Height; ++y) f->data[0][y * f->linesize[0] + s->Width] = f->data[0][y * f->linesize[0] + s->Width - 1];
+    if (s->Height & 1)
+      std::memcpy(f->data[0] + s->Height * f->linesize[0], f->data[0] + (s->Height - 1) * f->linesize[0], size_t(f->width));
+    f->pts = pts;
+    s->LastPts = pts;
+    s->Durations[pts] = duration;
+    const int ret = avcodec_send_frame(s->Enc, f);
+    if (ret < 0) return w.FailAV(ret, QStringLiteral("Encoding failed"));
+    return w.Drain(*s);
+  }
+
+  // Audio: one continuous run of samples, stamped by their count from the first sample's time.
+  if (ASample.Length % uint32_t(s->BlockAlign) != 0) return E_INVALIDARG;
+  const int inSamples = int(ASample.Length / uint32_t(s->BlockAlign));
+  if (inSamples == 0) return S_OK;
+  if (s->NextPts == AV_NOPTS_VALUE)
+    s->NextPts = av_rescale_rnd(std::max<int64_t>(0, ASample.Time), s->Enc->sample_rate, kHundredNs, AV_ROUND_NEAR_INF);
+  s->LastChunkSamples = uint32_t(inSamples);
+  const int outCapacity = swr_get_out_samples(s->Swr, inSamples);
+  if (outCapacity < 0) return w.Fail(E_UNEXPECTED, QStringLiteral("Audio conversion failed"));
+  if (outCapacity > s->ConvertedCapacity) {
+    av_freep(&s->ConvertedData);
+    s->Converted.assign(size_t(s->Enc->ch_layout.nb_channels), nullptr);
+    int lineSize = 0;
+    if (av_samples_alloc(s->Converted.data(), &lineSize, s->Enc->ch_layout.nb_channels, outCapacity,
+                         s->Enc->sample_fmt, 0) < 0)
+      return w.Fail(E_OUTOFMEMORY, QStringLiteral("Out of memory"));
+    s->ConvertedData = s->Converted[0];
+    s->ConvertedCapacity = outCapacity;
+  }
+  const uint8_t* in[1] = {ASample.Data};
+  const int converted = swr_convert(s->Swr, s->Converted.data(), outCapacity, in, inSamples);
+  if (converted < 0) return w.FailAV(converted, QStringLiteral("Audio conversion failed"));
+  if (converted > 0 && av_audio_fifo_write(s->Fifo, reinterpret_cast<void**>(s->Converted.data()), converted) != converted)
+    return w.Fail(E_OUTOFMEMORY, QStringLiteral("Out of memory"));
+  return w.EncodeAudioFrames(*s, false);
+}
+
+HRESULT TMFSinkWriter::SendStreamTick(uint32_t AStreamIndex, int64_t ATimestamp) {
+  TImpl& w = *F;
+  TStream* s = w.StreamAt(AStreamIndex);
+  if (!s) return MF_E_INVALIDSTREAMNUMBER;
+  if (!w.Begun || w.Finished) return MF_E_INVALIDREQUEST;
+  if (FAILED(w.Error)) return w.Error;
+  ++s->Stats.qwNumStreamTicksReceived;
+  s->Stats.llLastStreamTickReceived = ATimestamp;
+  return S_OK;
+}
+
+HRESULT TMFSinkWriter::Finalize() {
+  TImpl& w = *F;
+  if (w.Finished) return MF_E_INVALIDREQUEST;
+  w.Finished = true;
+  if (!w.Begun) {
+    w.File.Cancel();
+    return MF_E_INVALIDREQUEST;
+  }
+  if (SUCCEEDED(w.Error)) {
+    for (auto& s : w.Streams) {
+      if (!s->Video) {
+        // What the converter still holds, then the last short frame.
+        if (s->ConvertedCapacity > 0) {
+          const int n = swr_convert(s->Swr, s->Converted.data(), s->ConvertedCapacity, nullptr, 0);
+          if (n > 0) av_audio_fifo_write(s->Fifo, reinterpret_cast<void**>(s->Converted.data()), n);
+        }
+        if (s->NextPts == AV_NOPTS_VALUE) s->NextPts = 0;
+        if (FAILED(w.EncodeAudioFrames(*s, true))) break;
+      }
+      const int ret = avcodec_send_frame(s->Enc, nullptr);
+      if (ret < 0 && ret != AVERROR_EOF) {
+        w.FailAV(ret, QStringLiteral("Encoding failed"));
+        break;
+      }
+      if (FAILED(w.Drain(*s))) break;
+    }
+  }
+  if (SUCCEEDED(w.Error)) {
+    const int ret = av_write_trailer(w.Format);
+    if (ret < 0) w.FailAV(ret, QStringLiteral("Cannot write ") + w.FileName);
+  }
+  if (SUCCEEDED(w.Error)) {
+    avio_flush(w.IO);
+    if (w.IO->error < 0) w.FailAV(w.IO->error, QStringLiteral("Cannot write ") + w.FileName);
+  }
+  if (SUCCEEDED(w.Error)) {
+    const HRESULT hr = w.File.Commit();
+    if (FAILED(hr)) w.Fail(hr, w.File.ErrorText());
+  } else {
+    w.File.Cancel();
+  }
+  return w.Error;
+}
+
+HRESULT TMFSinkWriter::GetStatistics(uint32_t AStreamIndex, TMFSinkWriterStatistics& AStatistics) const {
+  const TStream* s = F->StreamAt(AStreamIndex);
+  if (!s) return MF_E_INVALIDSTREAMNUMBER;
+  AStatistics = s->Stats;
+  if (!s->Video && s->Fifo && s->LastChunkSamples > 0) {
+    // Audio chunks count as encoded once the encoder has taken all their samples.
+    const uint64_t waiting = uint64_t(av_audio_fifo_size(s->Fifo));
+    const uint64_t chunks = (waiting + s->LastChunkSamples - 1) / s->LastChunkSamples;
+    AStatistics.qwNumSamplesEncoded = s->Stats.qwNumSamplesReceived - std::min(chunks, s->Stats.qwNumSamplesReceived);
+  } else if (!s->Video) {
+    AStatistics.qwNumSamplesEncoded = s->Stats.qwNumSamplesReceived;
+  }
+  return S_OK;
+}
+
+QString TMFSinkWriter::ErrorText() const { return F->ErrorText; }
+QString TMFSinkWriter::FileName() const { return F->FileName; }
+
+QString TMFSinkWriter::EncoderName(uint32_t AStreamIndex) const {
+  const TStream* s = F->StreamAt(AStreamIndex);
+  return s && s->Codec ? QString::fromLatin1(s->Codec->name) : QString();
+}

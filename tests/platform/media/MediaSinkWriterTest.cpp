@@ -1,0 +1,300 @@
+#include "platform/media/MediaLibraries.h"
+#include "platform/media/MediaOutputFile.h"
+#include "platform/media/MediaSinkWriter.h"
+#include "tests/platform/media/MediaReadBack.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+class MediaSinkWriterTest : public TTempHomeTest {
+protected:
+  QString Folder() const { return Home->Path(); }
+  // Files in the folder other than AExpected: leftovers of a write.
+  QStringList Others(const QStringList& AExpected = {}) const {
+    QStringList all = QDir(Folder()).entryList(QDir::Files | QDir::Hidden);
+    for (const auto& e : AExpected) all.removeAll(e);
+    return all;
+  }
+};
+
+TMFMediaType VideoOut(TMFFormat ASubtype, int AWidth, int AHeight, int AFps, uint32_t ABitrate = 4000000) {
+  TMFMediaType t;
+  t.SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video);
+  t.SetGUID(MF_MT_SUBTYPE, ASubtype);
+  t.SetUINT32(MF_MT_AVG_BITRATE, ABitrate);
+  t.SetUINT64(MF_MT_FRAME_SIZE, (uint64_t(AWidth) << 32) | uint32_t(AHeight));
+  t.SetUINT64(MF_MT_FRAME_RATE, (uint64_t(AFps) << 32) | 1);
+  return t;
+}
+
+TMFMediaType VideoIn(TMFFormat ASubtype, int AWidth, int AHeight, int AFps) {
+  TMFMediaType t = VideoOut(ASubtype, AWidth, AHeight, AFps, 0);
+  return t;
+}
+
+TMFMediaType AudioOut(TMFFormat ASubtype, uint32_t ARate = 44100) {
+  TMFMediaType t;
+  t.SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Audio);
+  t.SetGUID(MF_MT_SUBTYPE, ASubtype);
+  t.SetUINT32(MF_MT_AUDIO_SAMPLES_PER_SECOND, ARate);
+  t.SetUINT32(MF_MT_AUDIO_NUM_CHANNELS, 2);
+  t.SetUINT32(MF_MT_AUDIO_AVG_BYTES_PER_SECOND, 16000);
+  return t;
+}
+
+TMFMediaType AudioIn(uint32_t ARate = 44100) {
+  TMFMediaType t;
+  t.SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Audio);
+  t.SetGUID(MF_MT_SUBTYPE, MFAudioFormat_PCM);
+  t.SetUINT32(MF_MT_AUDIO_SAMPLES_PER_SECOND, ARate);
+  t.SetUINT32(MF_MT_AUDIO_NUM_CHANNELS, 2);
+  t.SetUINT32(MF_MT_AUDIO_BITS_PER_SAMPLE, 16);
+  t.SetUINT32(MF_MT_AUDIO_BLOCK_ALIGNMENT, 4);
+  return t;
+}
+
+// Bottom-up copy of a top-down 32-bit picture, as RGB32 samples are by default.
+std::vector<uint8_t> BottomUp(const std::vector<uint8_t>& AFrame, int AWidth, int AHeight) {
+  std::vector<uint8_t> out(AFrame.size());
+  const size_t row = size_t(AWidth) * 4;
+  for (int y = 0; y < AHeight; ++y) std::memcpy(&out[size_t(y) * row], &AFrame[size_t(AHeight - 1 - y) * row], row);
+  return out;
+}
+
+// Writes AFrames frames (and audio) to AFile; returns the first failure.
+HRESULT WriteClip(const QString& AFile, int AWidth, int AHeight, int AFrames, bool AAudio, QString* AError = nullptr) {
+  std::unique_ptr<TMFSinkWriter> w;
+  HRESULT hr = MFCreateSinkWriterFromURL(AFile, nullptr, w);
+  if (FAILED(hr)) return hr;
+  uint32_t v = 0, a = 0;
+  TMFAttributes params;
+  params.SetUINT32(CODECAPI_AVEncCommonRateControlMode, eAVEncCommonRateControlMode_Quality);
+  params.SetUINT32(CODECAPI_AVEncCommonQuality, 80);
+  params.SetUINT32(CODECAPI_AVEncMPVDefaultBPictureCount, 0);
+  hr = w->AddStream(VideoOut(MFVideoFormat_H264, AWidth, AHeight, 30), v);
+  if (SUCCEEDED(hr)) hr = w->SetInputMediaType(v, VideoIn(MFVideoFormat_RGB32, AWidth, AHeight, 30), &params);
+  if (AAudio && SUCCEEDED(hr)) hr = w->AddStream(AudioOut(MFAudioFormat_AAC), a);
+  if (AAudio && SUCCEEDED(hr)) hr = w->SetInputMediaType(a, AudioIn(), nullptr);
+  if (SUCCEEDED(hr)) hr = w->BeginWriting();
+  for (int i = 0; i < AFrames && SUCCEEDED(hr); ++i) {
+    const auto frame = BottomUp(SyntheticFrame(AWidth, AHeight, i), AWidth, AHeight);
+    TMFSample s{frame.data(), uint32_t(frame.size()), i * 10000000LL / 30, 10000000LL / 30, false};
+    hr = w->WriteSample(v, s);
+    if (AAudio && SUCCEEDED(hr)) {
+      const auto tone = Tone(1470, 44100, 440, int64_t(i) * 1470);
+      TMFSample t{reinterpret_cast<const uint8_t*>(tone.data()), 1470 * 4, i * 10000000LL / 30, 0, false};
+      hr = w->WriteSample(a, t);
+    }
+  }
+  if (SUCCEEDED(hr)) hr = w->Finalize();
+  if (AError) *AError = w->ErrorText();
+  return hr;
+}
+
+}  // namespace
+
+TEST(MediaLibraries, TheProgramsCodecsAndContainersArePresent) {
+  QStringList missing;
+  EXPECT_TRUE(MediaLibrariesUsable(&missing)) << missing.join(QStringLiteral(", ")).toStdString();
+  for (const char* name : {"libx264", "libx265", "aac", "libmp3lame", "wmv2", "wmav2"})
+    EXPECT_TRUE(MediaEncoderPresent(name)) << name;
+  // No hardware encoder is built.
+  EXPECT_FALSE(MFHasHardwareVideoEncoder(MFVideoFormat_H264));
+  EXPECT_FALSE(MFHasHardwareVideoEncoder(MFVideoFormat_HEVC));
+}
+
+TEST(MediaTypes, CopyImageTakesNegativeStrides) {
+  const uint8_t src[3][4] = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}};
+  uint8_t dst[3][4] = {};
+  EXPECT_EQ(MFCopyImage(&dst[0][0], 4, &src[2][0], -4, 3, 3), S_OK);
+  const uint8_t expected[3][4] = {{9, 10, 11, 0}, {5, 6, 7, 0}, {1, 2, 3, 0}};
+  EXPECT_EQ(std::memcmp(dst, expected, sizeof(dst)), 0);
+}
+
+TEST_F(MediaSinkWriterTest, WritesH264AndAacThatReadBack) {
+  const QString file = Home->File(QStringLiteral("clip.mp4"));
+  QString error;
+  ASSERT_EQ(WriteClip(file, 320, 240, 45, true, &error), S_OK) << error.toStdString();
+  const TProbe probe = ProbeMedia(file);
+  ASSERT_TRUE(probe.Ok);
+  ASSERT_TRUE(probe.Video());
+  ASSERT_TRUE(probe.Audio());
+  EXPECT_EQ(probe.Video()->Codec, QStringLiteral("h264"));
+  EXPECT_EQ(probe.Video()->Width, 320);
+  EXPECT_EQ(probe.Video()->Height, 240);
+  EXPECT_EQ(probe.Video()->Packets, 45);
+  EXPECT_EQ(probe.Video()->MaxBFrames, 0);
+  EXPECT_NEAR(probe.Video()->DurationS, 1.5, 0.01);
+  EXPECT_EQ(probe.Audio()->Codec, QStringLiteral("aac"));
+  EXPECT_EQ(probe.Audio()->SampleRate, 44100);
+  EXPECT_NEAR(probe.Audio()->DurationS, 1.5, 0.03);
+
+  int w = 0, h = 0;
+  const auto frames = DecodeVideo(file, &w, &h);
+  ASSERT_EQ(frames.size(), 45u);
+  for (size_t i : {size_t(0), size_t(20), size_t(44)}) {
+    const auto source = SyntheticFrame(320, 240, int(i));
+    EXPECT_GT(PsnrBGRA(frames[i].BGRA.data(), source.data(), 320, 240), 33.0) << "frame " << i;
+  }
+  const auto audio = DecodeAudio(file);
+  EXPECT_NEAR(ToneFrequency(audio, 44100, 4410, 44100), 440, 5);
+  EXPECT_TRUE(Others({QStringLiteral("clip.mp4")}).isEmpty());
+}
+
+TEST_F(MediaSinkWriterTest, CameraLayoutsAndOddSizes) {
+  // NV12 of a flat grey picture; odd sides are refused for it.
+  {
+    const QString file = Home->File(QStringLiteral("nv12.mp4"));
+    std::unique_ptr<TMFSinkWriter> w;
+    ASSERT_EQ(MFCreateSinkWriterFromURL(file, nullptr, w), S_OK);
+    uint32_t v = 0;
+    ASSERT_EQ(w->AddStream(VideoOut(MFVideoFormat_H264, 64, 48, 25), v), S_OK);
+    EXPECT_EQ(w->SetInputMediaType(v, VideoIn(MFVideoFormat_NV12, 63, 48, 25), nullptr), MF_E_INVALIDMEDIATYPE);
+    ASSERT_EQ(w->SetInputMediaType(v, VideoIn(MFVideoFormat_NV12, 64, 48, 25), nullptr), S_OK);
+    ASSERT_EQ(w->BeginWriting(), S_OK);
+    std::vector<uint8_t> nv12(64 * 48 * 3 / 2, 128);
+    std::fill(nv12.begin(), nv12.begin() + 64 * 48, 180);
+    // A short buffer is refused, never read past its end.
+    EXPECT_EQ(w->WriteSample(v, TMFSample{nv12.data(), uint32_t(nv12.size() - 1), 0, 400000, false}), E_INVALIDARG);
+    for (int i = 0; i < 5; ++i)
+      ASSERT_EQ(w->WriteSample(v, TMFSample{nv12.data(), uint32_t(nv12.size()), i * 400000LL, 400000, false}), S_OK);
+    ASSERT_EQ(w->Finalize(), S_OK);
+    int fw = 0, fh = 0;
+    const auto frames = DecodeVideo(file, &fw, &fh);
+    ASSERT_EQ(frames.size(), 5u);
+    EXPECT_NEAR(frames[2].BGRA[(24 * 64 + 32) * 4 + 1], 194, 6);  // Y 180 in studio range
+  }
+  // An odd 32-bit picture gets one more column and row, copies of its edge.
+  {
+    const QString file = Home->File(QStringLiteral("odd.mp4"));
+    std::unique_ptr<TMFSinkWriter> w;
+    ASSERT_EQ(MFCreateSinkWriterFromURL(file, nullptr, w), S_OK);
+    uint32_t v = 0;
+    ASSERT_EQ(w->AddStream(VideoOut(MFVideoFormat_H264, 161, 91, 30), v), S_OK);
+    ASSERT_EQ(w->SetInputMediaType(v, VideoIn(MFVideoFormat_RGB32, 161, 91, 30), nullptr), S_OK);
+    ASSERT_EQ(w->BeginWriting(), S_OK);
+    const auto frame = SyntheticFrame(161, 91, 3);
+    const auto up = BottomUp(frame, 161, 91);
+    for (int i = 0; i < 3; ++i)
+      ASSERT_EQ(w->WriteSample(v, TMFSample{up.data(), uint32_t(up.size()), i * 333333LL, 333333, false}), S_OK);
+    ASSERT_EQ(w->Finalize(), S_OK);
+    int fw = 0, fh = 0;
+    const auto frames = DecodeVideo(file, &fw, &fh);
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(fw, 162);
+    EXPECT_EQ(fh, 92);
+    EXPECT_GT(PsnrBGRA(frames[0].BGRA.data(), frame.data(), 161, 91, 162 * 4, 161 * 4), 30.0);
+    // The added column and row repeat the edge.
+    const auto& d = frames[0].BGRA;
+    for (int y : {0, 45, 90}) EXPECT_NEAR(d[(y * 162 + 161) * 4 + 1], d[(y * 162 + 160) * 4 + 1], 12) << y;
+    for (int x : {0, 80, 160}) EXPECT_NEAR(d[(91 * 162 + x) * 4 + 1], d[(90 * 162 + x) * 4 + 1], 12) << x;
+  }
+}
+
+TEST_F(MediaSinkWriterTest, RefusesWhatItCannotWrite) {
+  std::unique_ptr<TMFSinkWriter> w;
+  EXPECT_EQ(MFCreateSinkWriterFromURL(Home->File(QStringLiteral("a.avi")), nullptr, w),
+            MF_E_UNSUPPORTED_BYTESTREAM_TYPE);
+  EXPECT_FALSE(w);
+  ASSERT_EQ(MFCreateSinkWriterFromURL(Home->File(QStringLiteral("a.mp3")), nullptr, w), S_OK);
+  uint32_t index = 0;
+  EXPECT_EQ(w->AddStream(VideoOut(MFVideoFormat_HEVC, 64, 64, 30), index), MF_E_INVALIDMEDIATYPE);
+  EXPECT_EQ(w->AddStream(VideoOut(MFVideoFormat_H264, 0, 64, 30), index), MF_E_INVALIDMEDIATYPE);
+  EXPECT_EQ(w->BeginWriting(), MF_E_INVALIDREQUEST);  // no stream
+  EXPECT_EQ(w->WriteSample(7, TMFSample{}), MF_E_INVALIDSTREAMNUMBER);
+  w.reset();
+  EXPECT_TRUE(Others().isEmpty());
+
+  // Samples out of time order are an error, not a silent reordering.
+  ASSERT_EQ(MFCreateSinkWriterFromURL(Home->File(QStringLiteral("b.mp4")), nullptr, w), S_OK);
+  ASSERT_EQ(w->AddStream(VideoOut(MFVideoFormat_H264, 64, 64, 30), index), S_OK);
+  ASSERT_EQ(w->SetInputMediaType(index, VideoIn(MFVideoFormat_RGB32, 64, 64, 30), nullptr), S_OK);
+  ASSERT_EQ(w->BeginWriting(), S_OK);
+  std::vector<uint8_t> frame(64 * 64 * 4, 90);
+  ASSERT_EQ(w->WriteSample(index, TMFSample{frame.data(), uint32_t(frame.size()), 666667, 333333, false}), S_OK);
+  EXPECT_EQ(w->WriteSample(index, TMFSample{frame.data(), uint32_t(frame.size()), 333333, 333333, false}),
+            MF_E_INVALIDREQUEST);
+  // Once failed, the writer stays failed and puts no file in place.
+  EXPECT_LT(w->Finalize(), 0);
+  w.reset();
+  EXPECT_TRUE(Others().isEmpty());
+}
+
+TEST_F(MediaSinkWriterTest, AnUnwritableFolderFailsAtOnce) {
+  const QString folder = Home->File(QStringLiteral("locked"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0500), 0);
+  std::unique_ptr<TMFSinkWriter> w;
+  const HRESULT hr = MFCreateSinkWriterFromURL(folder + QStringLiteral("/x.mp4"), nullptr, w);
+  chmod(QFile::encodeName(folder).constData(), 0700);
+  // A folder that does not exist, a file where a folder should be, a folder where the file should be.
+  EXPECT_EQ(MFCreateSinkWriterFromURL(Home->File(QStringLiteral("missing/x.mp4")), nullptr, w), HRESULT(0x80070003u));
+  ASSERT_TRUE(WriteBytes(Home->File(QStringLiteral("plain")), QByteArray("x")));
+  EXPECT_EQ(MFCreateSinkWriterFromURL(Home->File(QStringLiteral("plain/x.mp4")), nullptr, w), HRESULT(0x80070003u));
+  ASSERT_TRUE(QDir().mkpath(Home->File(QStringLiteral("dir.mp4"))));
+  EXPECT_TRUE(FAILED(MFCreateSinkWriterFromURL(Home->File(QStringLiteral("dir.mp4")), nullptr, w)));
+  EXPECT_FALSE(w);
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  EXPECT_EQ(hr, E_ACCESSDENIED);
+}
+
+TEST_F(MediaSinkWriterTest, AFullDiskFailsAndKeepsTheOlderFile) {
+  const QString file = Home->File(QStringLiteral("old.mp4"));
+  ASSERT_TRUE(WriteBytes(file, QByteArray("the older file")));
+  const QString probe = Home->File(QStringLiteral("probe.mp4"));
+  ASSERT_EQ(WriteClip(probe, 320, 240, 30, true), S_OK);
+  const int64_t full = QFileInfo(probe).size();
+  ASSERT_TRUE(QFile::remove(probe));
+  // At the start, in the middle, and only at the end, when the index is written.
+  for (const int64_t limit : {int64_t(0), full / 2, full - 100}) {
+    SetMediaWriteFaultForTests(QStringLiteral("old.mp4"), limit);
+    QString error;
+    const HRESULT hr = WriteClip(file, 320, 240, 30, true, &error);
+    SetMediaWriteFaultForTests(QString(), 0);
+    EXPECT_EQ(hr, E_DISK_FULL) << "limit " << limit;
+    EXPECT_TRUE(error.contains(QStringLiteral("No space left"))) << error.toStdString();
+    EXPECT_EQ(ReadBytes(file), QByteArray("the older file"));
+    EXPECT_TRUE(Others({QStringLiteral("old.mp4")}).isEmpty()) << Others().join(' ').toStdString();
+  }
+  // And with room, the new file takes the old one's place.
+  ASSERT_EQ(WriteClip(file, 320, 240, 5, false), S_OK);
+  EXPECT_EQ(ProbeMedia(file).Video()->Packets, 5);
+}
+
+TEST_F(MediaSinkWriterTest, AFileSizeLimitOfTheSystemIsReportedAsAFailure) {
+  // The system's own refusal to grow a file (EFBIG), not the test seam.
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = saved;
+  limited.rlim_cur = 40000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const HRESULT hr = WriteClip(Home->File(QStringLiteral("big.mp4")), 640, 480, 30, false);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(hr, E_FILE_TOO_LARGE);
+  EXPECT_TRUE(Others().isEmpty());
+}
+
+TEST_F(MediaSinkWriterTest, AWriterReleasedWithoutFinalizeLeavesNothing) {
+  const QString file = Home->File(QStringLiteral("keep.mp4"));
+  ASSERT_TRUE(WriteBytes(file, QByteArray("older")));
+  {
+    std::unique_ptr<TMFSinkWriter> w;
+    ASSERT_EQ(MFCreateSinkWriterFromURL(file, nullptr, w), S_OK);
+    uint32_t v = 0;
+    ASSERT_EQ(w->AddStream(VideoOut(MFVideoFormat_H264, 64, 64, 30), v), S_OK);
+    ASSERT_EQ(w->SetInputMediaType(v, VideoIn(MFVideoFormat_RGB32, 64, 64, 30), nullptr), S_OK);
+    ASSERT_EQ(w->BeginWriting(), S_OK);
+    std::vector<uint8_t> frame(64 * 64 * 4, 90);
+    ASSERT_EQ(w->WriteSample(v, TMFSample{frame.data(), uint32_t(frame.size()), 0, 333333, false}), S_OK);
+  }
+  EXPECT_EQ(ReadBytes(file), QByteArray("older"));
+  EXPECT_TRUE(Others({QStringLiteral("keep.mp4")}).isEmpty());
+}
