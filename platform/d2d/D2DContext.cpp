@@ -495,9 +495,34 @@ void TD2DDeviceContext::DrawBitmap(const ID2D1Bitmap& ABitmap, const D2D1_RECT_F
   p->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
   if (AOpacity < 1) p->setOpacity(AOpacity);
   if (APerspective) {
+    const QTransform proj = D2DPerspectiveToQTransform(*APerspective);
+    // Keep only the part in front of the viewer: w = x·m13 + y·m23 + m33 must stay positive.
+    constexpr double kNear = 0.01;
+    auto w = [&](const QPointF& q) { return q.x() * proj.m13() + q.y() * proj.m23() + proj.m33(); };
+    const QPolygonF quad(dest);
+    QPolygonF front;
+    bool allFront = true;
+    for (int i = 0; i < 4; ++i) {
+      const QPointF a = quad[i], b = quad[(i + 1) % 4];
+      const double wa = w(a), wb = w(b);
+      if (wa >= kNear) front << a;
+      else allFront = false;
+      if ((wa >= kNear) != (wb >= kNear)) front << a + (b - a) * ((kNear - wa) / (wb - wa));
+    }
     const QTransform saved = p->transform();
-    p->setTransform(D2DPerspectiveToQTransform(*APerspective) * saved);
-    p->drawImage(dest, img, src);
+    p->setTransform(proj * saved);
+    if (allFront) {
+      p->drawImage(dest, img, src);
+    } else if (front.size() >= 3) {
+      QBrush tex(img);
+      tex.setTransform(QTransform::fromTranslate(-src.left(), -src.top()) *
+                       QTransform::fromScale(dest.width() / src.width(), dest.height() / src.height()) *
+                       QTransform::fromTranslate(dest.left(), dest.top()));
+      p->setPen(Qt::NoPen);
+      p->setBrush(tex);
+      p->drawPolygon(front);
+      p->setBrush(Qt::NoBrush);
+    }
     p->setTransform(saved);
   } else {
     p->drawImage(dest, img, src);

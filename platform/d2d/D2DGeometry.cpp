@@ -76,6 +76,8 @@ struct TEdgeTable {
 };
 
 void EdgeTable(const TEdge& e, float tol, TEdgeTable& T) {
+  // lengths stay exact whatever flattening tolerance a caller names
+  tol = std::min(tol, 0.01f);
   T.S.clear();
   if (!e.Cubic) {
     T.S = {0, Dist(e.P0, e.P3)};
@@ -373,17 +375,23 @@ float TD2DGeometry::ComputeLength(const D2D1_MATRIX_3X2_F* AWorld, float ATolera
 float TD2DGeometry::ComputeArea(const D2D1_MATRIX_3X2_F* AWorld, float) const {
   QPainterPath p = FFillPath;
   if (AWorld && !AWorld->IsIdentity()) p = D2DToQTransform(*AWorld).map(p);
-  // Shoelace over the flattened polygons, honouring the fill rule through simplification.
-  const QPainterPath s = p.simplified();
+  // Shoelace over the polygons of the simplified area; a polygon inside an odd number of
+  // others is a hole.
+  const QList<QPolygonF> polys = p.simplified().toSubpathPolygons();
   double area = 0;
-  for (const QPolygonF& poly : s.toSubpathPolygons()) {
+  for (int k = 0; k < polys.size(); ++k) {
+    const QPolygonF& poly = polys[k];
     double a = 0;
     for (int i = 0; i < poly.size(); ++i) {
       const QPointF& u = poly[i];
       const QPointF& v = poly[(i + 1) % poly.size()];
       a += u.x() * v.y() - v.x() * u.y();
     }
-    area += a / 2;
+    int depth = 0;
+    if (!poly.isEmpty())
+      for (int j = 0; j < polys.size(); ++j)
+        if (j != k && polys[j].containsPoint(poly.first(), Qt::OddEvenFill)) ++depth;
+    area += (depth % 2 ? -1 : 1) * std::fabs(a / 2);
   }
   return float(std::fabs(area));
 }
@@ -929,7 +937,7 @@ bool D2DPlanStroke(const TD2DGeometry& AGeometry, float AWidth, const TD2DStroke
     double cycle = 0;
     for (float v : AStyle->Dashes()) cycle += v;
     // A pattern of no length, or one so fine that it cannot be seen, strokes a plain line.
-    if (cycle * AWidth < 1e-3) dashed = false;
+    if (cycle * AWidth < 0.1) dashed = false;
   }
   if (!dashed) {
     if (sc == ec && sc != D2D1_CAP_STYLE_TRIANGLE) {

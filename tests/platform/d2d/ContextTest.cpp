@@ -1,0 +1,216 @@
+// The drawing context: targets, transforms, DPI, gradients, bitmaps, layers and threads.
+
+#include "TestSupport.h"
+#include "platform/d2d/D2DContext.h"
+#include "platform/d2d/D2DImaging.h"
+#include "platform/d2d/D2DText.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+struct TCtx {
+  ID2D1Factory F = TD2DFactory::Create();
+  ID2D1DeviceContext C = F->CreateDevice()->CreateDeviceContext();
+  ID2D1Bitmap Target(int w, int h, float dpi = 96) {
+    D2D1_BITMAP_PROPERTIES1 p;
+    p.dpiX = p.dpiY = dpi;
+    p.bitmapOptions = D2D1_BITMAP_OPTIONS_TARGET;
+    return C->CreateBitmap({uint32_t(w), uint32_t(h)}, nullptr, 0, p);
+  }
+};
+
+QRgb Px(const ID2D1Bitmap& B, int x, int y) { return B->Image().pixel(x, y); }
+
+TEST(D2DContext, GradientsInterpolatePremultiplied) {
+  TCtx t;
+  auto bmp = t.Target(101, 1);
+  t.C->SetTarget(bmp);
+  t.C->BeginDraw();
+  const D2D1_GRADIENT_STOP stops[] = {{0, {1, 0, 0, 0}}, {1, {0, 0, 1, 1}}};
+  auto brush = t.C->CreateLinearGradientBrush({{0.5f, 0}, {100.5f, 0}}, nullptr,
+                                              t.C->CreateGradientStopCollection(stops, 2));
+  t.C->FillRectangle({0, 0, 101, 1}, brush);
+  ASSERT_EQ(t.C->EndDraw(), S_OK);
+  // halfway: blue at half alpha, no red from the transparent stop
+  const QRgb mid = bmp->Image().convertToFormat(QImage::Format_ARGB32).pixel(50, 0);
+  EXPECT_NEAR(qAlpha(mid), 128, 3);
+  EXPECT_LE(qRed(mid), 3);
+  EXPECT_GE(qBlue(mid), 250);
+  // the collection itself: sorted, clamped, hard edge at equal positions
+  const D2D1_GRADIENT_STOP unsorted[] = {{0.8f, {0, 0, 1, 1}}, {0.2f, {1, 0, 0, 1}}, {0.5f, {0, 1, 0, 1}},
+                                         {0.5f, {1, 1, 1, 1}}};
+  auto c = t.C->CreateGradientStopCollection(unsorted, 4);
+  EXPECT_EQ(c->ColorAt(0.1f), (D2D1_COLOR_F{1, 0, 0, 1}));
+  EXPECT_EQ(c->ColorAt(0.9f), (D2D1_COLOR_F{0, 0, 1, 1}));
+  EXPECT_EQ(c->ColorAt(0.49f).g > 0.9f, true);
+  EXPECT_EQ(c->ColorAt(0.51f).r > 0.9f, true); // after the second stop at 0.5 (white)
+  EXPECT_EQ(t.C->CreateGradientStopCollection(nullptr, 0)->ColorAt(0.5f), (D2D1_COLOR_F{0, 0, 0, 0}));
+}
+
+TEST(D2DContext, TargetDpiMakesDeviceIndependentUnits) {
+  TCtx t;
+  auto bmp = t.Target(150, 150, 120); // 120 dots per inch: 150 pixels are 120 units
+  t.C->SetTarget(bmp);
+  EXPECT_NEAR(t.C->GetSize().width, 120, 1e-4);
+  EXPECT_EQ(t.C->GetPixelSize().width, 150u);
+  t.C->BeginDraw();
+  t.C->Clear();
+  t.C->FillRectangle({0, 0, 80, 80}, t.C->CreateSolidColorBrush({1, 1, 1, 1}));
+  t.C->EndDraw();
+  EXPECT_EQ(qAlpha(Px(bmp, 98, 98)), 255);  // 80 units = 100 pixels
+  EXPECT_EQ(qAlpha(Px(bmp, 101, 101)), 0);
+}
+
+TEST(D2DContext, DrawingStatesAndTargets) {
+  TCtx t;
+  EXPECT_EQ(t.C->EndDraw(), D2DERR_WRONG_STATE);
+  // no target: drawing does nothing, and the end says so
+  t.C->BeginDraw();
+  t.C->FillRectangle({0, 0, 10, 10}, t.C->CreateSolidColorBrush({1, 0, 0, 1}));
+  EXPECT_EQ(t.C->EndDraw(), D2DERR_NOT_INITIALIZED);
+  // a zero-size target
+  auto zero = t.Target(0, 0);
+  ASSERT_TRUE(zero);
+  t.C->SetTarget(zero);
+  t.C->BeginDraw();
+  t.C->Clear({1, 0, 0, 1});
+  t.C->EndDraw();
+  // switching targets inside a drawing, as the border painter does
+  auto a = t.Target(4, 4), b = t.Target(4, 4);
+  auto red = t.C->CreateSolidColorBrush({1, 0, 0, 1});
+  t.C->SetTarget(a);
+  t.C->BeginDraw();
+  t.C->SetTarget(b);
+  t.C->FillRectangle({0, 0, 4, 4}, red);
+  t.C->SetTarget(a);
+  t.C->EndDraw();
+  EXPECT_EQ(Px(a, 1, 1), 0u);
+  EXPECT_EQ(Px(b, 1, 1), 0xffff0000u);
+  // an unbalanced layer is popped by EndDraw, which reports it
+  t.C->BeginDraw();
+  t.C->PushLayer({});
+  EXPECT_EQ(t.C->EndDraw(), D2DERR_WRONG_STATE);
+  // absurd sizes are refused, not allocated
+  D2D1_BITMAP_PROPERTIES1 p;
+  EXPECT_EQ(t.C->CreateBitmap({1u << 20, 1u << 20}, nullptr, 0, p), nullptr);
+}
+
+TEST(D2DContext, BitmapsFromMemoryCopyMapAndIgnoredAlpha) {
+  TCtx t;
+  const uint32_t px[4] = {0x80400000u, 0xff00ff00u, 0x00000000u, 0xffffffffu};
+  D2D1_BITMAP_PROPERTIES1 p;
+  auto bmp = t.C->CreateBitmap({2, 2}, px, 8, p);
+  ASSERT_TRUE(bmp);
+  EXPECT_EQ(Px(bmp, 0, 0), 0x80400000u);
+  EXPECT_EQ(t.C->CreateBitmap({2, 2}, px, 4, p), nullptr); // pitch too short
+  D2D1_MAPPED_RECT m;
+  ASSERT_EQ(bmp->Map(D2D1_MAP_OPTIONS_READ, &m), S_OK);
+  EXPECT_EQ(m.pitch, 8u);
+  EXPECT_EQ(reinterpret_cast<const uint32_t*>(m.bits)[3], 0xffffffffu);
+  EXPECT_EQ(bmp->Unmap(), S_OK);
+  auto copy = t.C->CreateBitmap({3, 3}, nullptr, 0, p);
+  const D2D1_POINT_2U at{1, 1};
+  const D2D1_RECT_U part{1, 0, 2, 2};
+  EXPECT_EQ(copy->CopyFromBitmap(&at, bmp.get(), &part), S_OK);
+  EXPECT_EQ(Px(copy, 1, 1), 0xff00ff00u);
+  EXPECT_EQ(Px(copy, 1, 2), 0xffffffffu);
+  EXPECT_EQ(Px(copy, 0, 0), 0u);
+  const D2D1_RECT_U outside{2, 2, 5, 5};
+  EXPECT_EQ(copy->CopyFromMemory(&outside, px, 8), E_INVALIDARG);
+  // alpha ignored: a transparent clear reads as opaque black
+  D2D1_BITMAP_PROPERTIES1 ig;
+  ig.alphaMode = D2D1_ALPHA_MODE_IGNORE;
+  auto opaque = t.C->CreateBitmap({2, 2}, nullptr, 0, ig);
+  t.C->SetTarget(opaque);
+  t.C->BeginDraw();
+  t.C->Clear({0, 0, 0, 0});
+  t.C->EndDraw();
+  EXPECT_EQ(Px(opaque, 0, 0), 0xff000000u);
+}
+
+TEST(D2DContext, ImageFilesThroughTheImagingLayer) {
+  QTemporaryDir dir;
+  auto wic = TD2DImagingFactory::Create();
+  QImage img(3, 2, QImage::Format_ARGB32);
+  img.fill(qRgba(255, 0, 0, 128));
+  const QString png = dir.filePath(QStringLiteral("a.png"));
+  ASSERT_TRUE(wic->Save(img, png, "png"));
+  QString err;
+  const QImage back = wic->LoadFrame(png, &err);
+  ASSERT_FALSE(back.isNull()) << err.toStdString();
+  EXPECT_EQ(back.format(), QImage::Format_ARGB32_Premultiplied);
+  EXPECT_EQ(qAlpha(back.pixel(0, 0)), 128);
+  EXPECT_NEAR(qRed(back.pixel(0, 0)), 128, 1); // premultiplied
+  // not a picture, and a missing file: an error, no image
+  EXPECT_TRUE(wic->LoadFrame(QByteArray("not a picture at all"), &err).isNull());
+  EXPECT_FALSE(err.isEmpty());
+  EXPECT_TRUE(wic->LoadFrame(dir.filePath(QStringLiteral("missing.png"))).isNull());
+  // a PNG header that claims a huge picture is refused before allocation
+  QByteArray huge = QByteArray::fromHex("89504e470d0a1a0a0000000d494844520000ffff0000ffff0806000000");
+  EXPECT_TRUE(wic->LoadFrame(huge, &err).isNull());
+}
+
+// The same picture drawn on two threads at once, each with its own factory and context, equals
+// the picture drawn alone.
+QImage DrawScene() {
+  auto f = TD2DFactory::Create();
+  auto c = f->CreateDevice()->CreateDeviceContext();
+  D2D1_BITMAP_PROPERTIES1 p;
+  auto bmp = c->CreateBitmap({120, 80}, nullptr, 0, p);
+  c->SetTarget(bmp);
+  auto dw = TDWriteFactory::Create();
+  auto fmt = dw->CreateTextFormat(QStringLiteral("Segoe UI"), nullptr, 400, 0, 5, 16, QStringLiteral("en-us"));
+  for (int frame = 0; frame < 20; ++frame) {
+    c->BeginDraw();
+    c->Clear({0.1f, 0.1f, 0.2f, 1});
+    c->SetTransform(D2D1_MATRIX_3X2_F::Rotation(float(frame), {60, 40}));
+    const D2D1_GRADIENT_STOP st[] = {{0, {1, 0, 0, 1}}, {1, {0, 0, 1, 0.5f}}};
+    c->FillGeometry(f->CreateEllipseGeometry({{60, 40}, 40, 25}),
+                    c->CreateRadialGradientBrush({{60, 40}, {}, 40, 25}, nullptr, c->CreateGradientStopCollection(st, 2)));
+    D2D1_LAYER_PARAMETERS1 lp;
+    lp.geometricMask = f->CreateRoundedRectangleGeometry({{10, 10, 110, 70}, 8, 8});
+    lp.opacity = 0.7f;
+    c->PushLayer(lp);
+    TD2DSimpleTextRenderer r(*c, c->CreateSolidColorBrush({1, 1, 1, 1}));
+    dw->CreateTextLayout(QStringLiteral("thread"), fmt, 100, 40)->Draw(c.get(), &r, 10, 20);
+    c->PopLayer();
+    c->SetTransform(D2D1_MATRIX_3X2_F::Identity());
+    c->EndDraw();
+  }
+  return bmp->Image().copy();
+}
+
+TEST(D2DContext, TwoThreadsDrawAtOnceWithContextsOfTheirOwn) {
+  const QImage alone = DrawScene();
+  QImage a, b;
+  std::thread t1([&] { a = DrawScene(); });
+  std::thread t2([&] { b = DrawScene(); });
+  t1.join();
+  t2.join();
+  EXPECT_EQ(a, alone);
+  EXPECT_EQ(b, alone);
+}
+
+TEST(D2DContext, ImagesDrawWithOffsetCompositeAndRectangle) {
+  TCtx t;
+  auto target = t.Target(10, 10);
+  QImage src(4, 4, QImage::Format_ARGB32_Premultiplied);
+  src.fill(0xff00ff00u);
+  auto img = t.C->CreateBitmapFromImage(src);
+  t.C->SetTarget(target);
+  t.C->BeginDraw();
+  t.C->Clear({1, 0, 0, 1});
+  const D2D1_POINT_2F off{2, 3};
+  const D2D1_RECT_F part{0, 0, 2, 4};
+  t.C->DrawImage(img, &off, &part, D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR, D2D1_COMPOSITE_MODE_SOURCE_OVER);
+  t.C->EndDraw();
+  EXPECT_EQ(Px(target, 2, 3), 0xff00ff00u);
+  EXPECT_EQ(Px(target, 3, 6), 0xff00ff00u);
+  EXPECT_EQ(Px(target, 4, 3), 0xffff0000u); // outside the image rectangle
+  EXPECT_EQ(Px(target, 1, 3), 0xffff0000u);
+}
+
+} // namespace

@@ -1,0 +1,136 @@
+// Text: the font table, line breaking, glyph runs with their cluster maps, and outlines.
+
+#include "platform/d2d/D2DContext.h"
+#include "platform/d2d/D2DText.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TRecorder final : IDWriteTextRenderer {
+  struct TRun {
+    float X, Y;
+    std::vector<uint16_t> Glyphs, Clusters;
+    std::u16string Text;
+    uint32_t Level, Position;
+    float Width;
+  };
+  std::vector<TRun> Runs;
+  int Underlines = 0, Strikes = 0;
+  HRESULT DrawGlyphRun(void*, float x, float y, DWRITE_MEASURING_MODE, const DWRITE_GLYPH_RUN* r,
+                       const DWRITE_GLYPH_RUN_DESCRIPTION* d, void*) override {
+    float w = 0;
+    for (uint32_t i = 0; i < r->glyphCount; ++i) w += r->glyphAdvances[i];
+    Runs.push_back({x, y, {r->glyphIndices, r->glyphIndices + r->glyphCount}, {d->clusterMap, d->clusterMap + d->stringLength},
+                    {d->string, d->stringLength}, r->bidiLevel, d->textPosition, w});
+    return S_OK;
+  }
+  HRESULT DrawUnderline(void*, float, float, const DWRITE_UNDERLINE* u, void*) override {
+    Underlines += u->thickness > 0 && u->offset > 0;
+    return S_OK;
+  }
+  HRESULT DrawStrikethrough(void*, float, float, const DWRITE_STRIKETHROUGH* s, void*) override {
+    Strikes += s->offset < 0;
+    return S_OK;
+  }
+};
+
+IDWriteTextFormat Format(const QString& AFamily, float ASize) {
+  return TDWriteFactory::Create()->CreateTextFormat(AFamily, nullptr, 400, 0, 5, ASize, QStringLiteral("en-us"));
+}
+
+TEST(D2DText, WindowsFamiliesMapToInstalledFonts) {
+  EXPECT_EQ(SubstituteFontFamily(QStringLiteral("Arial")), QStringLiteral("Liberation Sans"));
+  EXPECT_EQ(SubstituteFontFamily(QStringLiteral("segoe ui")), QStringLiteral("DejaVu Sans"));
+  EXPECT_EQ(SubstituteFontFamily(QStringLiteral("Times New Roman")), QStringLiteral("Liberation Serif"));
+  EXPECT_EQ(SubstituteFontFamily(QStringLiteral("DejaVu Serif")), QStringLiteral("DejaVu Serif"));
+  EXPECT_EQ(Format(QStringLiteral("Arial"), 20)->FontFace()->FamilyName(), QStringLiteral("Liberation Sans"));
+}
+
+TEST(D2DText, ClusterMapsSayWhichCharactersEachGlyphStandsFor) {
+  auto fmt = Format(QStringLiteral("DejaVu Sans"), 20);
+  // "e" with a combining acute accent is one cluster of two characters
+  auto layout = TDWriteFactory::Create()->CreateTextLayout(QString::fromUtf16(u"ae\u0301b"), fmt, 500, 100);
+  TRecorder r;
+  layout->Draw(nullptr, &r, 0, 0);
+  ASSERT_EQ(r.Runs.size(), 1u);
+  const auto& run = r.Runs[0];
+  ASSERT_EQ(run.Clusters.size(), 4u);
+  EXPECT_EQ(run.Clusters[0], 0);
+  EXPECT_EQ(run.Clusters[1], run.Clusters[2]);
+  EXPECT_GT(run.Clusters[3], run.Clusters[1]);
+  EXPECT_EQ(run.Level, 0u);
+  // right-to-left text: level 1, glyphs in logical order, origin at the run's right edge
+  auto rtl = TDWriteFactory::Create()->CreateTextLayout(QString::fromUtf16(u"\u05e9\u05dc\u05d5\u05dd"), fmt, 500, 100);
+  TRecorder rr;
+  rtl->Draw(nullptr, &rr, 0, 0);
+  ASSERT_EQ(rr.Runs.size(), 1u);
+  EXPECT_EQ(rr.Runs[0].Level, 1u);
+  EXPECT_EQ(rr.Runs[0].Clusters, (std::vector<uint16_t>{0, 1, 2, 3}));
+  EXPECT_NEAR(rr.Runs[0].X, 500, 0.01); // an RTL line leads from the right edge
+}
+
+TEST(D2DText, LinesBreakAtWordsAndAlign) {
+  auto fmt = Format(QStringLiteral("DejaVu Sans"), 20);
+  auto dw = TDWriteFactory::Create();
+  auto layout = dw->CreateTextLayout(QStringLiteral("one two three four"), fmt, 100, 200);
+  layout->SetUnderline(true, {0, 3});
+  layout->SetStrikethrough(true, {4, 3});
+  TRecorder r;
+  layout->Draw(nullptr, &r, 0, 10);
+  DWRITE_TEXT_METRICS m;
+  layout->GetMetrics(&m);
+  EXPECT_GE(m.lineCount, 2u);
+  EXPECT_LE(m.width, 100.f);
+  EXPECT_EQ(r.Underlines, 1);
+  EXPECT_EQ(r.Strikes, 1);
+  // runs cover the text in order and lines go down
+  EXPECT_EQ(r.Runs.front().Position, 0u);
+  EXPECT_GT(r.Runs.back().Y, r.Runs.front().Y);
+  // a word longer than the line is broken between characters rather than overflowing
+  auto longWord = dw->CreateTextLayout(QStringLiteral("abcdefghijklmnopqrstuvwxyz"), fmt, 60, 200);
+  longWord->GetMetrics(&m);
+  EXPECT_GT(m.lineCount, 3u);
+  EXPECT_LE(m.width, 60.f);
+  // centred and far alignment move the line and the block
+  auto centred = dw->CreateTextLayout(QStringLiteral("ab"), fmt, 200, 100);
+  centred->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_CENTER);
+  centred->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_FAR);
+  TRecorder rc;
+  centred->Draw(nullptr, &rc, 0, 0);
+  ASSERT_EQ(rc.Runs.size(), 1u);
+  EXPECT_NEAR(rc.Runs[0].X, (200 - rc.Runs[0].Width) / 2, 0.01);
+  EXPECT_GT(rc.Runs[0].Y, 70);
+  // empty text and an empty line
+  auto empty = dw->CreateTextLayout(QString(), fmt, 100, 100);
+  TRecorder re;
+  EXPECT_EQ(empty->Draw(nullptr, &re, 0, 0), S_OK);
+  EXPECT_TRUE(re.Runs.empty());
+  auto twoLines = dw->CreateTextLayout(QStringLiteral("a\n\nb"), fmt, 100, 100);
+  twoLines->GetMetrics(&m);
+  EXPECT_EQ(m.lineCount, 3u);
+}
+
+TEST(D2DText, GlyphOutlinesBecomeGeometry) {
+  auto fmt = Format(QStringLiteral("DejaVu Sans"), 100);
+  auto face = fmt->FontFace();
+  DWRITE_FONT_METRICS fm;
+  face->GetMetrics(&fm);
+  EXPECT_EQ(fm.designUnitsPerEm, 2048);
+  auto layout = TDWriteFactory::Create()->CreateTextLayout(QStringLiteral("H"), fmt, 500, 200);
+  TRecorder r;
+  layout->Draw(nullptr, &r, 0, 0);
+  ASSERT_EQ(r.Runs.size(), 1u);
+  auto g = TD2DFactory::Create()->CreatePathGeometry();
+  auto sink = g->Open();
+  const float adv = r.Runs[0].Width;
+  ASSERT_EQ(face->GetGlyphRunOutline(100, r.Runs[0].Glyphs.data(), &adv, nullptr, 1, false, false, sink.get()), S_OK);
+  sink->Close();
+  const auto b = g->GetBounds();
+  // a capital stands on the baseline and is cap-height tall
+  EXPECT_NEAR(b.bottom, 0, 0.5);
+  EXPECT_NEAR(-b.top, 100.f * fm.capHeight / fm.designUnitsPerEm, 1.0);
+  EXPECT_TRUE(g->FillContainsPoint({(b.left + b.right) / 2, (b.top + b.bottom) / 2})); // the bar of the H
+}
+
+} // namespace
