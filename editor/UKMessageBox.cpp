@@ -1,7 +1,251 @@
 #include "editor/UKMessageBox.h"
 
+#include "editor/UEditor.h"
+#include "foundation/UKScreen.h"
+#include "foundation/UKServer.h"
+#include "foundation/UKSettings.h"
+#include "uikit/UKIcons.h"
+#include "uikit/UKWidgets.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QPushButton>
+
 TKMessageBox* KMessageBox = nullptr;
+
+namespace {
+
+// The default of the message-box interface: the program's own form.
+class TKMessageBoxes final : public IMessageBoxes {
+public:
+  TMessageAnswer Show(const TMessageRequest& ARequest) override {
+    if (KMessageBox) return KMessageBox->ShowRequest(ARequest);
+    TKMessageBox form;
+    return form.ShowRequest(ARequest);
+  }
+};
+
+TKMessageBoxes ProgramBoxes;
+
+QString ButtonCaption(int AResult) {
+  switch (AResult) {
+    case mrOK: return QStringLiteral("OK");
+    case mrCancel: return QStringLiteral("Cancel");
+    case mrAbort: return QStringLiteral("Abort");
+    case mrRetry: return QStringLiteral("Retry");
+    case mrIgnore: return QStringLiteral("Ignore");
+    case mrYes: return QStringLiteral("Yes");
+    case mrNo: return QStringLiteral("No");
+    default: return QString();
+  }
+}
+
+TBool8* ConfirmationFlag(TKConfirmationMessage AConfirmation) {
+  switch (AConfirmation) {
+    case cmDelete: return &Settings.ConfirmDelete;
+    case cmTrim: return &Settings.ConfirmTrim;
+    case cmSplit: return &Settings.ConfirmSplit;
+    case cmNone: break;
+  }
+  return nullptr;
+}
+
+constexpr int ButtonsHeight = 41;
+
+}  // namespace
 
 TKMessageBox::TKMessageBox(QWidget* AParent) : QDialog(AParent) {
   setObjectName(QStringLiteral("KMessageBox"));
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setModal(true);
+
+  icon = new TKCharImage(this);
+  icon->setObjectName(QStringLiteral("icon"));
+  icon->SetImageIndex(giWarning);
+
+  lbtext = new TKLabel(this);
+  lbtext->setObjectName(QStringLiteral("lbtext"));
+  lbtext->AutoSize = false;
+  lbtext->setWordWrap(true);
+  lbtext->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+  pButtons = new TKPanel(this);
+  pButtons->setObjectName(QStringLiteral("pButtons"));
+  pButtons->FrameSides = TKPanel::fsTop;
+  pButtons->FrameColor = clBtnText;
+  pButtons->FrameColorAlpha = 40;
+  pButtons->FillColor = clWindow;
+
+  auto makeButton = [this](const char* AName) {
+    auto* b = new QPushButton(pButtons);
+    b->setObjectName(QLatin1String(AName));
+    b->setAutoDefault(false);
+    connect(b, &QPushButton::clicked, this, [this, b] { btnAClick(b); });
+    return b;
+  };
+  btnA = makeButton("btnA");
+  btnB = makeButton("btnB");
+  btnC = makeButton("btnC");
+  btnC->setText(QStringLiteral("OK"));
+  SetTag(btnC, mrOK);
+  btnC->setDefault(true);
+  btnA->hide();
+  btnB->hide();
+
+  cbDoNotShow = new QCheckBox(QStringLiteral("Do not show this message again"), pButtons);
+  cbDoNotShow->setObjectName(QStringLiteral("cbDoNotShow"));
+  cbDoNotShow->hide();
+
+  ReportStatus = [](const QString& AStatus) { SendServerMessage(true, false, AStatus); };
+  Layout(ScalePPI(75));
+  FormCreate();
+  // Once the form exists, it is what the program's message boxes show.
+  SetDefaultMessageBoxes(&ProgramBoxes);
+}
+
+TKMessageBox::~TKMessageBox() {
+  if (KMessageBox == this) KMessageBox = nullptr;
+}
+
+void TKMessageBox::FormCreate() { setWindowTitle(QStringLiteral("Orlendra")); }
+
+void TKMessageBox::Layout(int ATextHeight) {
+  const int extra = std::max(0, ATextHeight - ScalePPI(75));
+  const int w = ScalePPI(400), h = ScalePPI(170) + extra;
+  setFixedSize(w, h);
+  icon->setGeometry(ScalePPI(20), ScalePPI(30), ScalePPI(50), ScalePPI(50));
+  lbtext->setGeometry(ScalePPI(80), ScalePPI(30), ScalePPI(300), ScalePPI(75) + extra);
+  const int bh = ScalePPI(ButtonsHeight);
+  pButtons->setGeometry(0, h - bh, w, bh);
+  const int bw = ScalePPI(75), bth = ScalePPI(25), gap = ScalePPI(8), top = (bh - bth) / 2;
+  int x = w - ScalePPI(12) - bw;
+  for (QPushButton* b : {btnC, btnB, btnA}) {
+    b->setGeometry(x, top, bw, bth);
+    x -= bw + gap;
+  }
+  cbDoNotShow->setGeometry(ScalePPI(16), top, btnA->x() - ScalePPI(20), bth);
+}
+
+int TKMessageBox::Execute(const QString& AText, uint32_t uType, uint32_t uIcon,
+                          TKConfirmationMessage AConfirmationMessage) {
+  // A box left visible, disabled or modal (a call from inside a box, or an exception that left it
+  // so) is reported and repaired; the caller still gets its answer.
+  if (isVisible() || !isEnabled() || FInModal) {
+    const auto bit = [](bool b) { return b ? QLatin1Char('1') : QLatin1Char('0'); };
+    const QString status = QStringLiteral("MessageBox_") + bit(isVisible()) + bit(isEnabled()) + bit(FInModal) +
+                           bit(false) + QLatin1Char('_') + lbtext->text() + QLatin1Char('_') + AText;
+    if (ReportStatus) ReportStatus(status);
+    setEnabled(true);
+    if (!FInModal) hide();
+  }
+
+  TBool8* flag = ConfirmationFlag(AConfirmationMessage);
+  if (flag && !*flag) return mrYes;
+
+  TMessageRequest request;
+  request.Owner = Editor;
+  request.Caption = windowTitle();
+  request.Text = AText;
+  switch (uIcon) {
+    case MB_ICONHAND: FIcon = miError; break;
+    case MB_ICONEXCLAMATION: FIcon = miWarning; break;
+    case MB_ICONQUESTION: FIcon = miQuestion; break;
+    default: break;  // the glyph of the previous call stays
+  }
+  request.Icon = FIcon;
+  request.CloseResult = mrCancel;
+  switch (uType) {
+    case MB_OK: FButtons = mbOK; request.CloseResult = mrOK; break;
+    case MB_YESNOCANCEL: FButtons = mbYesNoCancel; request.CloseResult = mrCancel; break;
+    case MB_YESNO: FButtons = mbYesNo; request.CloseResult = mrNo; break;
+    case MB_RETRYCANCEL: FButtons = mbRetryCancel; request.CloseResult = mrCancel; break;
+    default: break;  // the buttons of the previous call stay
+  }
+  request.Buttons = FButtons;
+  // The right-hand button is the default; Yes is in a Yes/No/Cancel box.
+  request.DefaultButton = FButtons == mbYesNoCancel ? 0 : int(MessageButtonResults(FButtons).size()) - 1;
+  if (flag) request.CheckBoxText = QStringLiteral("Do not show this message again");
+
+  const TMessageAnswer answer = MessageBoxes().Show(request);
+  if (flag) *flag = !answer.CheckBoxChecked;
+  return answer.Result;
+}
+
+TMessageAnswer TKMessageBox::ShowRequest(const TMessageRequest& ARequest) {
+  if (FInModal) {
+    // Asked again while this form is up: a second form answers, the first keeps waiting.
+    TKMessageBox nested(parentWidget());
+    return nested.ShowRequest(ARequest);
+  }
+  setWindowTitle(ARequest.Caption.isEmpty() ? QStringLiteral("Orlendra") : ARequest.Caption);
+  QString text = ARequest.Text;
+  text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  lbtext->setText(text);
+  switch (ARequest.Icon) {
+    case miError:
+    case miWarning: icon->SetImageIndex(giWarning); break;
+    case miQuestion: icon->SetImageIndex(giQuestion); break;
+    case miInformation: icon->SetImageIndex(giInformation); break;
+    case miNone: break;
+  }
+  icon->setVisible(ARequest.Icon != miNone);
+
+  // Buttons fill the slots from the right: C always, then B, then A.
+  const QList<int> results = MessageButtonResults(ARequest.Buttons);
+  QPushButton* places[3] = {btnA, btnB, btnC};
+  const int first = 3 - int(results.size());
+  for (int i = 0; i < 3; ++i) {
+    QPushButton* b = places[i];
+    const bool used = i >= first;
+    b->setVisible(used);
+    b->setDefault(false);
+    if (!used) continue;
+    const int result = results[i - first];
+    b->setText(ButtonCaption(result));
+    SetTag(b, result);
+  }
+  const int defaultIndex = std::clamp(ARequest.DefaultButton, 0, int(results.size()) - 1);
+  QPushButton* defaultButton = places[first + defaultIndex];
+  defaultButton->setDefault(true);
+
+  Tag = ARequest.CloseResult != mrNone ? ARequest.CloseResult
+                                       : (results.contains(mrCancel) ? int(mrCancel) : results.last());
+
+  cbDoNotShow->setVisible(!ARequest.CheckBoxText.isEmpty());
+  cbDoNotShow->setText(ARequest.CheckBoxText);
+  cbDoNotShow->setChecked(ARequest.CheckBoxChecked);
+
+  Layout(lbtext->heightForWidth(ScalePPI(300)));
+  setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  CenterOnForm(this, ARequest.Owner ? ARequest.Owner->window() : Editor);
+  defaultButton->setFocus();
+
+  FInModal = true;
+  raise();
+  exec();
+  FInModal = false;
+
+  TMessageAnswer answer;
+  answer.Result = Tag;
+  answer.CheckBoxChecked = cbDoNotShow->isVisible() || !ARequest.CheckBoxText.isEmpty() ? cbDoNotShow->isChecked()
+                                                                                         : ARequest.CheckBoxChecked;
+  return answer;
+}
+
+void TKMessageBox::btnAClick(QObject* Sender) {
+  auto* button = qobject_cast<QPushButton*>(Sender);
+  if (!button) return;
+  Tag = TagOf(button);
+  accept();
+}
+
+void TKMessageBox::keyPressEvent(QKeyEvent* AEvent) {
+  // Escape presses the right-hand button, as its cancel button.
+  if (AEvent->key() == Qt::Key_Escape && AEvent->modifiers() == Qt::NoModifier) {
+    if (btnC->isVisible()) {
+      btnC->click();
+      return;
+    }
+  }
+  QDialog::keyPressEvent(AEvent);
 }

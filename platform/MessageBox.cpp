@@ -62,22 +62,31 @@ public:
     box.exec();
     TMessageAnswer answer;
     answer.Result = mrCancel;
+    if (!results.contains(mrCancel)) answer.Result = results.last();
+    if (ARequest.CloseResult != mrNone) answer.Result = ARequest.CloseResult;
     for (int r : results)
       if (box.clickedButton() == box.button(ToStandard(r))) answer.Result = r;
-    if (!box.clickedButton() && !results.contains(mrCancel)) answer.Result = results.last();
     answer.CheckBoxChecked = check ? check->isChecked() : ARequest.CheckBoxChecked;
     return answer;
   }
 };
 
-TQtMessageBoxes DefaultBoxes;
-IMessageBoxes* ActiveBoxes = &DefaultBoxes;
+TQtMessageBoxes PlainBoxes;
+IMessageBoxes* DefaultBoxes = &PlainBoxes;
+IMessageBoxes* ActiveBoxes = nullptr;  // nullptr: the default
 
 }  // namespace
 
-IMessageBoxes& MessageBoxes() { return *ActiveBoxes; }
+IMessageBoxes& MessageBoxes() {
+  if (ActiveBoxes) return *ActiveBoxes;
+  // An unattended run logs its boxes whatever default has been registered.
+  if (!qEnvironmentVariableIsEmpty("ORLENDRA_MESSAGE_LOG")) return PlainBoxes;
+  return *DefaultBoxes;
+}
 
-void SetMessageBoxes(IMessageBoxes* ABoxes) { ActiveBoxes = ABoxes ? ABoxes : &DefaultBoxes; }
+void SetMessageBoxes(IMessageBoxes* ABoxes) { ActiveBoxes = ABoxes; }
+
+void SetDefaultMessageBoxes(IMessageBoxes* ABoxes) { DefaultBoxes = ABoxes ? ABoxes : &PlainBoxes; }
 
 QList<int> MessageButtonResults(TMsgButtons AButtons) {
   switch (AButtons) {

@@ -22,6 +22,7 @@ struct TMessageRequest {
   int DefaultButton = 0;    // index into the buttons of Buttons
   QString CheckBoxText;     // empty: no check box
   bool CheckBoxChecked = false;
+  int CloseResult = mrNone; // the answer when closed without a button; mrNone: the usual one
 };
 
 struct TMessageAnswer {
@@ -38,6 +39,9 @@ public:
 // The active implementation; SetMessageBoxes(nullptr) restores the default one.
 IMessageBoxes& MessageBoxes();
 void SetMessageBoxes(IMessageBoxes* ABoxes);
+// Replaces the default implementation (the program's own message box form registers itself);
+// nullptr restores the plain one. A replacement set by SetMessageBoxes stays active.
+void SetDefaultMessageBoxes(IMessageBoxes* ABoxes);
 
 int ShowMessageBox(const TMessageRequest& ARequest);
 int ShowMessageBox(QWidget* AOwner, const QString& ACaption, const QString& AText, TMsgIcon AIcon,
