@@ -77,3 +77,12 @@ inline size_t MaxSliceBytes(size_t ARows, size_t AMbPerRow) {
 }
 
 }  // namespace codec
+
+namespace codec {
+// Bytes any well-formed frame of a W x H picture can take, whatever its slicing.
+inline size_t MaxFrameBytes(int AWidth, int AHeight) {
+  size_t mbw = size_t(RoundUp16(AWidth)) / 16, mbh = size_t(RoundUp16(AHeight)) / 16;
+  return kFrameHeaderSize + size_t(kMaxSlices) * (kSliceDescriptorSize + 13 + kMaxTablesBytes + 16) +
+         mbh * (4 + (mbw * kMaxMbBits) / 8 + 1);
+}
+}  // namespace codec

@@ -156,7 +156,9 @@ size_t PackSlice(const TSliceCodeTables& Tables, const uint8_t* Symbols, uint8_t
     for (int p = 0; p < 3 * AMbPerRow; ++p) {
       uint8_t first = *s;
       if (first == kSymUnchanged) {
+        // Runs of single bits must not overrun the accumulator.
         w.Put(0, 1);
+        if (w.Pending >= 32) w.Flush();
         ++s;
         continue;
       }
@@ -239,5 +241,169 @@ bool LimitDcAlphabet(uint8_t* Symbols, const uint8_t* SymbolsEnd, uint32_t* Coun
   }
   t2[to] += t2[rare];
   t2[rare] = 0;
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Decoder side.
+
+namespace {
+
+bool AddCode(THuffmanLookup& t, uint32_t ASymbol, uint32_t ACode, uint32_t ALength) {
+  const uint32_t entry = (ASymbol << 8) | ALength;
+  const uint32_t code = ALength >= 32 ? ACode : (ACode & ((1u << ALength) - 1));
+  if (int(ALength) <= t.Bits) {
+    for (uint32_t i = code; i < (1u << t.Bits); i += 1u << ALength) t.Direct[i] = entry;
+    return true;
+  }
+  t.Direct[code & ((1u << t.Bits) - 1)] = THuffmanLookup::kLong;
+  if (t.Tree.empty()) t.Tree.push_back({0, 0});
+  int32_t node = 0;
+  for (uint32_t d = 0; d + 1 < ALength; ++d) {
+    int bit = (code >> d) & 1;
+    int32_t next = t.Tree[node][bit];
+    if (next <= 0) {
+      // A leaf in the way (a code word that is the prefix of another) is replaced.
+      next = int32_t(t.Tree.size());
+      t.Tree.push_back({0, 0});
+      t.Tree[node][bit] = next;
+    }
+    node = next;
+  }
+  t.Tree[node][(code >> (ALength - 1)) & 1] = ~int32_t(entry);
+  return true;
+}
+
+}  // namespace
+
+const uint8_t* BuildDecodeTables(const uint8_t* ASlice, const uint8_t* ASliceEnd, TSliceDecodeTables& ATables) {
+  const uint8_t* p = ASlice + 13;
+  for (int n = 0; n < kTableCount; ++n) {
+    THuffmanLookup& t = ATables.T[n];
+    const int countBytes = n == 3 ? 2 : 1;
+    const int entryBytes = n == 3 ? 7 : 6;
+    if (ASliceEnd - p < countBytes) return nullptr;
+    const int count = n == 3 ? GetU16(p) : p[0];
+    p += countBytes;
+    if (ASliceEnd - p < ptrdiff_t(count) * entryBytes) return nullptr;
+    // The stored longest length is not trusted: the entries themselves say how long they are.
+    uint32_t longest = 0;
+    for (int e = 0; e < count; ++e) {
+      uint32_t len = p[e * entryBytes + entryBytes - 1];
+      if (len == 0 || len > uint32_t(kMaxCodeLength)) return nullptr;
+      longest = std::max(longest, len);
+    }
+    t.Bits = int(std::min<uint32_t>(longest, THuffmanLookup::kDirectBits));
+    std::memset(t.Direct, 0, sizeof(uint32_t) << t.Bits);
+    t.Tree.clear();
+    for (int e = 0; e < count; ++e, p += entryBytes) {
+      uint32_t symbol = n == 3 ? GetU16(p) : p[0];
+      const uint8_t* q = p + countBytes;
+      AddCode(t, symbol, GetU32(q), q[4]);
+    }
+  }
+  return p;
+}
+
+namespace {
+
+class TBitReader {
+public:
+  TBitReader(const uint8_t* ABegin, const uint8_t* AEnd) : FBegin(ABegin), FLength(size_t(AEnd - ABegin)) {}
+  // The next bits, least significant first; at least 57 of them are valid.
+  uint64_t Peek() const {
+    size_t byte = FPos >> 3;
+    uint64_t w = 0;
+    if (byte + 8 <= FLength) {
+      std::memcpy(&w, FBegin + byte, 8);
+    } else {
+      for (size_t i = 0; i < 8 && byte + i < FLength; ++i) w |= uint64_t(FBegin[byte + i]) << (8 * i);
+    }
+    return w >> (FPos & 7);
+  }
+  void Skip(uint32_t ABits) { FPos += ABits; }
+
+private:
+  const uint8_t* FBegin;
+  size_t FLength;
+  size_t FPos = 0;
+};
+
+// The symbol of the next code word of table t, or -1 when no code word matches.
+inline int64_t ReadSymbol(TBitReader& r, const THuffmanLookup& t) {
+  uint64_t w = r.Peek();
+  uint32_t e = t.Direct[w & ((1u << t.Bits) - 1)];
+  uint32_t len = e & 0xFF;
+  if (len == THuffmanLookup::kLong) {
+    int32_t node = 0;
+    for (uint32_t d = 0; d < uint32_t(kMaxCodeLength); ++d) {
+      int32_t next = t.Tree[node][(w >> d) & 1];
+      if (next < 0) {
+        e = uint32_t(~next);
+        len = e & 0xFF;
+        break;
+      }
+      if (next == 0) return -1;
+      node = next;
+    }
+    if (len == THuffmanLookup::kLong) return -1;
+  }
+  if (len == 0) return -1;
+  r.Skip(len);
+  return int64_t(e >> 8);
+}
+
+}  // namespace
+
+bool DecodeMacroblockRow(const uint8_t* ARowBits, const uint8_t* ARowEnd, int16_t* ACoefficients,
+                         const TSliceDecodeTables& ATables, int APlaneCount, uint8_t* AChanged) {
+  TBitReader r(ARowBits, ARowEnd);
+  const THuffmanLookup& t0 = ATables.T[0];
+  const THuffmanLookup& t1 = ATables.T[1];
+  const THuffmanLookup& t2 = ATables.T[2];
+  const THuffmanLookup& t3 = ATables.T[3];
+  const THuffmanLookup& t4 = ATables.T[4];
+  for (int plane = 0; plane < APlaneCount; ++plane) {
+    int16_t* c = ACoefficients + 256 * size_t(plane);
+    uint64_t w = r.Peek();
+    if ((w & 1) == 0) {
+      r.Skip(1);
+      continue;
+    }
+    r.Skip(2);
+    AChanged[plane / 3] = 1;
+    std::memset(c, 0, 512);
+    if (w & 2) {
+      int64_t d = ReadSymbol(r, t2);
+      if (d < 0) return false;
+      for (int b = 0; b < 16; ++b) c[16 * b] = int16_t(d);
+      continue;
+    }
+    int16_t dc[16];
+    for (int b = 0; b < 16; ++b) {
+      int16_t* block = c + 16 * b;
+      int64_t n = ReadSymbol(r, t0);
+      if (n < 1 || n > 16) return false;
+      if (b == 0) {
+        int64_t d = ReadSymbol(r, t2);
+        if (d < 0) return false;
+        dc[0] = int16_t(d);
+      } else {
+        int64_t diff = ReadSymbol(r, t3);
+        if (diff < 0) return false;
+        dc[b] = int16_t(uint16_t(dc[(b & 3) ? b - 1 : b - 4] + (diff - 255)));
+      }
+      block[0] = dc[b];
+      int p = 0;
+      for (int i = 1; i < n; ++i) {
+        int64_t run = ReadSymbol(r, t1);
+        int64_t level = ReadSymbol(r, t4);
+        if (run < 0 || level < 0) return false;
+        p += int(run);
+        if (p > 15) return false;
+        block[p] = int16_t(int8_t(uint8_t(level)));
+      }
+    }
+  }
   return true;
 }

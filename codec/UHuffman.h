@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <array>
+#include <vector>
 
 struct THuffmanCode {
   uint32_t Code;    // first bit sent in bit 0
@@ -34,15 +36,15 @@ bool LimitDcAlphabet(uint8_t* Symbols, const uint8_t* SymbolsEnd, uint32_t* Coun
 // ---------------------------------------------------------------------------------------------
 // Decoder side.
 
-// Lookup for one table: a direct table over the next few bits, and a binary tree for the rare
-// longer code words.
+// Lookup for one table: a direct table over the next Bits bits, and a binary tree for the rare
+// code words longer than that.
 struct THuffmanLookup {
   static constexpr int kDirectBits = 11;
-  int Bits = 0;  // index width of Direct
-  uint32_t Direct[1 << kDirectBits];  // symbol << 8 | length; 0 = no code; 0xFF length = tree
-  // Tree nodes for code words longer than Bits: Child[node][bit]; a leaf is ~(symbol << 8 | len).
-  int32_t Child[512 * 32][2];
-  int Nodes = 0;
+  static constexpr uint32_t kLong = 0xFF;  // length byte of a direct entry that continues in the tree
+  int Bits = 0;
+  uint32_t Direct[1 << kDirectBits];  // symbol << 8 | length; 0 = no code word
+  // Child[node][bit]: > 0 the next node, < 0 a leaf ~(symbol << 8 | length), 0 nothing.
+  std::vector<std::array<int32_t, 2>> Tree;
 };
 
 struct TSliceDecodeTables {
@@ -54,7 +56,8 @@ struct TSliceDecodeTables {
 const uint8_t* BuildDecodeTables(const uint8_t* ASlice, const uint8_t* ASliceEnd, TSliceDecodeTables& ATables);
 
 // Decodes APlaneCount plane codes from the row bit string [ARowBits, ARowEnd) into the
-// coefficient store at ACoefficients (512 bytes per plane). Bits past ARowEnd read as 0.
-// Returns false when the row is damaged (what it wrote stays inside its own planes).
+// coefficient store at ACoefficients (256 coefficients per plane); bits past ARowEnd read as 0.
+// AChanged[m] is set for every macroblock m with a plane that is not unchanged. Returns false for
+// a damaged row; whatever it wrote stays inside the row's planes.
 bool DecodeMacroblockRow(const uint8_t* ARowBits, const uint8_t* ARowEnd, int16_t* ACoefficients,
-                         const TSliceDecodeTables& ATables, int APlaneCount);
+                         const TSliceDecodeTables& ATables, int APlaneCount, uint8_t* AChanged);

@@ -3,7 +3,9 @@
 
 #include "codec/UCodecFormat.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -35,6 +37,8 @@ struct TPicture {
   // Something like text: dark glyph-sized strokes on a light background, different per seed.
   void Text(uint32_t ASeed, int x0, int y0, int w, int h) {
     std::mt19937 r(ASeed);
+    w = std::min(w, Width - x0);
+    h = std::min(h, Height - y0);
     Fill(x0, y0, w, h, 0xFFF4F4F4u);
     for (int y = y0 + 2; y + 9 < y0 + h; y += 14)
       for (int x = x0 + 2; x + 6 < x0 + w; x += 7) {
