@@ -17,7 +17,13 @@ void TKCustomControl::InitializeResources() { UpdateSwapChain(); }
 double TKCustomControl::PixelRatio() const { return FRatioOverride > 0 ? FRatioOverride : devicePixelRatioF(); }
 
 HRESULT TKCustomControl::UpdateSwapChain() {
-  if (!D2DContext || !DXGIAdapterFactory || width() <= 0 || height() <= 0) return S_FALSE;
+  if (!D2DContext || !DXGIAdapterFactory) return S_FALSE;
+  if (width() <= 0 || height() <= 0) {
+    // a control has a back buffer only while it has an area
+    if (FTargetBitmap && D2DContext->GetTarget() == FTargetBitmap) D2DContext->SetTarget(nullptr);
+    FTargetBitmap.reset();
+    return S_FALSE;
+  }
   const double ratio = PixelRatio();
   const auto pw = uint32_t(std::ceil(width() * ratio - 1e-6)), ph = uint32_t(std::ceil(height() * ratio - 1e-6));
   float dpi = 0;
