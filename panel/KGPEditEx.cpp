@@ -36,6 +36,9 @@ TKGPEditEx::TKGPEditEx(QWidget* AParent) : TKPanel(AParent) {
   ef.setBold(true);
   FEdit->setFont(ef);
   FEdit->resize(60, 21);
+  // The row is narrow: the track bar gives the coarse steps, the keys and the wheel the fine ones.
+  FEdit->setButtonSymbols(QAbstractSpinBox::NoButtons);
+  FEdit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
   FTrackBar = new TKTrackBar(this);
   FTrackBar->setObjectName(QStringLiteral("TrackBar"));
