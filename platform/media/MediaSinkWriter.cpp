@@ -226,7 +226,11 @@ HRESULT TMFSinkWriter::AddStream(const TMFMediaType& AOutputType, uint32_t& AStr
   s->Codec = avcodec_find_encoder_by_name(name);
   if (!s->Codec) return w.Fail(MF_E_TOPO_CODEC_NOT_FOUND, QStringLiteral("The encoder %1 is not available").arg(QLatin1String(name)));
   if ((s->Codec->type == AVMEDIA_TYPE_VIDEO) != s->Video) return MF_E_INVALIDMEDIATYPE;
-  if (avformat_query_codec(w.Format->oformat, s->Codec->id, FF_COMPLIANCE_NORMAL) != 1) return MF_E_INVALIDMEDIATYPE;
+  // A container that cannot say takes its own default codecs only.
+  const AVOutputFormat* container = w.Format->oformat;
+  const int known = avformat_query_codec(container, s->Codec->id, FF_COMPLIANCE_NORMAL);
+  if (known == 0 || (known < 0 && s->Codec->id != container->audio_codec && s->Codec->id != container->video_codec))
+    return MF_E_INVALIDMEDIATYPE;
   if (s->Video) {
     const uint64_t size = AOutputType.GetUINT64(MF_MT_FRAME_SIZE);
     const uint64_t rate = AOutputType.GetUINT64(MF_MT_FRAME_RATE);

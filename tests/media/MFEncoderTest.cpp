@@ -1,0 +1,389 @@
+#include "media/UMFEncoderH264.h"
+#include "media/UMFencoderAAC.h"
+#include "media/UMFencoderWMV.h"
+#include "platform/media/MediaOutputFile.h"
+#include "tests/platform/media/MediaReadBack.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <random>
+
+namespace {
+
+// Opens the protected parts of an encoder to the tests.
+template <class T>
+struct TOpen : T {
+  using T::CreateEncodingParameters;
+  using T::CreateVideoInputType;
+  using T::CreateVideoOutputType;
+  using T::FFileNameExt;
+  using T::RawBufferSizeInput;
+  using T::RawBufferSizeRGB32;
+};
+
+struct TOpenEx : TMFEncoderH264Ex {
+  using TMFEncoderH264Ex::FWidth16;
+  using TMFEncoderH264Ex::PYUY2;
+  using TMFEncoderH264Ex::RawBufferSizeInput;
+};
+
+class MFEncoderTest : public TTempHomeTest {
+protected:
+  QString Base(const QString& AName) const { return Home->File(AName); }
+  QStringList Files() const { return QDir(Home->Path()).entryList(QDir::Files | QDir::Hidden); }
+};
+
+// Encodes AFrames synthetic frames (and a 440 Hz tone when the encoder has audio).
+HRESULT Encode(TMFEncoder& AEncoder, int AFrames) {
+  HRESULT hr = AEncoder.StartEncode();
+  const int chunk = AEncoder.Audio() ? 44100 / AEncoder.VideoFramePS() : 0;
+  for (int i = 0; i < AFrames && SUCCEEDED(hr); ++i) {
+    if (AEncoder.Video()) hr = AEncoder.AddVideoFrame(SyntheticFrame(AEncoder.Width(), AEncoder.Height(), i).data());
+    if (AEncoder.Audio() && SUCCEEDED(hr))
+      hr = AEncoder.AddAudioFrame(reinterpret_cast<const uint8_t*>(Tone(chunk, 44100, 440, int64_t(i) * chunk).data()));
+  }
+  const HRESULT stopped = AEncoder.StopEncode();
+  return FAILED(hr) ? hr : stopped;
+}
+
+std::vector<int64_t> GridMs(std::initializer_list<int> AFrames, int AFps) {
+  std::vector<int64_t> out;
+  for (int f : AFrames) out.push_back(int64_t(std::llround(f * 1000.0 / AFps)));
+  return out;
+}
+
+}  // namespace
+
+TEST(MFEncoderParams, SetParamsSizesAndExtensions) {
+  TOpen<TMFEncoderH264Ex> h264;
+  h264.SetParams(0, 480, 30, 80, true, 44100, 16000, QStringLiteral("/x/a"));
+  EXPECT_FALSE(h264.Video());
+  EXPECT_EQ(h264.OutputFileName(), QStringLiteral("/x/a.m4a"));
+  TOpen<TMFEncoderMP3> mp3;
+  mp3.SetParams(0, 0, 30, 80, true, 44100, 16000, QStringLiteral("speech"));
+  EXPECT_EQ(mp3.OutputFileName(), QStringLiteral("speech.mp3"));
+  TOpen<TMFEncoderAAC> aac;
+  aac.SetParams(0, 0, 30, 0, true, 44100, 24000, QStringLiteral("mic"));
+  EXPECT_EQ(aac.OutputFileName(), QStringLiteral("mic.m4a"));
+  TOpen<TMFEncoderWMV> wmv;
+  wmv.SetParams(640, 480, 30, 80, false, 44100, 16000, QStringLiteral("v"));
+  EXPECT_EQ(wmv.OutputFileName(), QStringLiteral("v.wmv"));
+
+  struct {
+    int W, H;
+    uint32_t Yuy2, Nv12, Ex;
+    int Width16;
+  } cases[] = {{640, 480, 614400, 460800, 614400, 640},
+               {1366, 768, 2098176, 1573632, 2098176, 1376},
+               {1280, 720, 1843200, 1382400, 1843200, 1280}};
+  for (const auto& c : cases) {
+    TOpen<TMFEncoderH264_YUY2> yuy2;
+    TOpen<TMFEncoderH264_NV12> nv12;
+    TOpenEx ex;
+    yuy2.SetParams(c.W, c.H, 30, 80, false, 44100, 16000, QString());
+    nv12.SetParams(c.W, c.H, 30, 80, false, 44100, 16000, QString());
+    ex.SetParams(c.W, c.H, 30, 80, false, 44100, 16000, QString());
+    EXPECT_EQ(yuy2.RawBufferSizeInput, c.Yuy2) << c.W;
+    EXPECT_EQ(yuy2.RawBufferSizeRGB32, uint32_t(c.W * c.H * 4)) << c.W;
+    EXPECT_EQ(nv12.RawBufferSizeInput, c.Nv12) << c.W;
+    EXPECT_EQ(ex.RawBufferSizeInput, c.Ex) << c.W;
+    EXPECT_EQ(ex.FWidth16, c.Width16) << c.W;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(ex.PYUY2) % 16, 0u);
+  }
+}
+
+TEST(MFEncoderParams, BitRatesProfilesAndEncoderParameters) {
+  struct {
+    int W, H, Quality;
+    uint32_t Bitrate;
+  } table[] = {{1920, 1080, 0, 8000000}, {1920, 1081, 0, 16000000}, {2560, 1441, 0, 35000000},
+               {1280, 720, 0, 5000000},  {640, 480, 0, 2500000},    {640, 360, 0, 1000000},
+               {320, 200, 80, 10000000}, {3840, 2160, 1, 10000000}};
+  for (const auto& t : table) {
+    TOpen<TMFEncoderH264Ex> e;
+    e.SetParams(t.W, t.H, 30, t.Quality, false, 44100, 16000, QString());
+    TMFMediaType type;
+    ASSERT_EQ(e.CreateVideoOutputType(type), S_OK);
+    EXPECT_EQ(type.GetUINT32(MF_MT_AVG_BITRATE), t.Bitrate) << t.W << "x" << t.H << " q" << t.Quality;
+    EXPECT_EQ(type.GetUINT32(MF_MT_MPEG2_PROFILE), 100u);
+    EXPECT_EQ(type.GetUINT32(MF_MT_ALL_SAMPLES_INDEPENDENT, 9), 0u);
+    EXPECT_EQ(type.GetGUID(MF_MT_SUBTYPE), MFVideoFormat_H264);
+  }
+  TOpen<TMFEncoderH265> hevc;
+  hevc.SetParams(1280, 720, 30, 80, false, 44100, 16000, QString());
+  TMFMediaType type;
+  ASSERT_EQ(hevc.CreateVideoOutputType(type), S_OK);
+  EXPECT_EQ(type.GetGUID(MF_MT_SUBTYPE), MFVideoFormat_HEVC);
+  EXPECT_EQ(type.GetUINT32(MF_MT_MPEG2_PROFILE), 1u);
+  TMFAttributes params;
+  ASSERT_TRUE(hevc.CreateEncodingParameters(params));
+  EXPECT_EQ(params.Count(), 3);
+  EXPECT_EQ(params.GetUINT32(CODECAPI_AVEncCommonRateControlMode), 3u);
+  EXPECT_EQ(params.GetUINT32(CODECAPI_AVEncCommonQuality), 80u);
+  EXPECT_EQ(params.GetUINT32(CODECAPI_AVEncMPVDefaultBPictureCount, 9), 0u);
+
+  EXPECT_EQ(WMVBitrate(1280, 720, 30, 80), 6193152u);
+  EXPECT_EQ(WMVBitrate(640, 480, 30, 100), 2580480u);
+  EXPECT_EQ(WMVBitrate(640, 480, 30, 0), 0u);
+  // Large enough to overflow 32 bits in the product.
+  EXPECT_EQ(WMVBitrate(4096, 4096, 60, 50), uint32_t(std::nearbyint(4096.0 * 4096 * 4 * 60 * 0.07 * 0.5)));
+  TOpen<TMFEncoderWMV> wmv;
+  wmv.SetParams(1280, 720, 30, 80, false, 44100, 16000, QString());
+  ASSERT_EQ(wmv.CreateVideoOutputType(type), S_OK);
+  EXPECT_EQ(type.GetUINT32(MF_MT_AVG_BITRATE), 6193152u);
+  EXPECT_FALSE(wmv.CreateEncodingParameters(params));
+
+  auto wma = [](uint32_t ARate, uint32_t AChannels) {
+    TMFMediaType t;
+    t.SetUINT32(MF_MT_AUDIO_SAMPLES_PER_SECOND, ARate);
+    t.SetUINT32(MF_MT_AUDIO_NUM_CHANNELS, AChannels);
+    return t;
+  };
+  EXPECT_EQ(SelectWMAType({wma(48000, 2), wma(44100, 1), wma(44100, 2)}), 2);
+  EXPECT_EQ(SelectWMAType({wma(48000, 2), wma(44100, 1)}), 0);
+  EXPECT_EQ(SelectWMAType({}), -1);
+}
+
+TEST(ArgbToYuy2, KnownColoursAndTheVectorKernelMatchesTheScalarOne) {
+  alignas(16) uint8_t src[64], out[32];
+  auto fill = [&](uint8_t B, uint8_t G, uint8_t R) {
+    for (int i = 0; i < 16; ++i) src[i * 4] = B, src[i * 4 + 1] = G, src[i * 4 + 2] = R, src[i * 4 + 3] = 255;
+  };
+  struct {
+    uint8_t B, G, R, Y, U, V;
+  } colours[] = {{255, 255, 255, 235, 128, 128}, {0, 0, 0, 16, 128, 128}, {0, 0, 255, 61, 102, 239}};
+  for (const auto& c : colours) {
+    fill(c.B, c.G, c.R);
+    for (auto kernel : {&ArgbToYuy2x16Scalar, &ArgbToYuy2x16SSSE3}) {
+      if (kernel == &ArgbToYuy2x16SSSE3 && !ArgbToYuy2HasSSSE3()) continue;
+      kernel(src, out);
+      EXPECT_EQ(out[0], c.Y);
+      EXPECT_EQ(out[1], c.U);
+      EXPECT_EQ(out[2], c.Y);
+      EXPECT_EQ(out[3], c.V);
+      EXPECT_EQ(out[31], c.V);
+    }
+  }
+  if (!ArgbToYuy2HasSSSE3()) GTEST_SKIP() << "no SSSE3";
+  std::mt19937 random(7);
+  alignas(16) uint8_t a[32], b[32];
+  for (int round = 0; round < 20000; ++round) {
+    for (auto& byte : src) byte = uint8_t(random());
+    if (round < 256) std::fill(src, src + 64, uint8_t(round));  // the extremes of every channel too
+    ArgbToYuy2x16Scalar(src, a);
+    ArgbToYuy2x16SSSE3(src, b);
+    ASSERT_EQ(std::memcmp(a, b, 32), 0) << "round " << round;
+  }
+}
+
+TEST_F(MFEncoderTest, H264WithAacReadsBackOnTheFrameGrid) {
+  TMFEncoderH264Ex e;
+  e.SetParams(320, 240, 30, 80, true, 44100, 16000, Base(QStringLiteral("clip")));
+  ASSERT_EQ(e.StartEncode(), S_OK);
+  ASSERT_TRUE(e.IsValid);
+  for (int i = 0; i < 60; ++i) {
+    ASSERT_EQ(e.AddVideoFrame(SyntheticFrame(320, 240, i).data()), S_OK);
+    ASSERT_EQ(e.AddAudioFrame(reinterpret_cast<const uint8_t*>(Tone(1470, 44100, 440, i * 1470LL).data())), S_OK);
+    EXPECT_EQ(e.SampleVideoStart(), std::llround((i + 1) * 1e7 / 30));
+    EXPECT_EQ(e.SampleaudioStartMS(), std::llround((i + 1) * 1e7 / 30) / 10000);
+  }
+  EXPECT_GT(e.GetVideoCompressedSize(), 0u);
+  EXPECT_GT(e.GetAudioCompressedSize(), 0u);
+  ASSERT_EQ(e.StopEncode(), S_OK);
+  EXPECT_EQ(Files(), QStringList{QStringLiteral("clip.mp4")});
+
+  const TProbe p = ProbeMedia(Base(QStringLiteral("clip.mp4")));
+  ASSERT_TRUE(p.Ok && p.Video() && p.Audio());
+  EXPECT_EQ(p.Video()->Codec, QStringLiteral("h264"));
+  EXPECT_EQ(p.Video()->Profile, FF_PROFILE_H264_HIGH);
+  EXPECT_EQ(p.Video()->MaxBFrames, 0);
+  EXPECT_EQ(p.Video()->Packets, 60);
+  std::vector<int64_t> grid;
+  for (int i = 0; i < 60; ++i) grid.push_back(std::llround(i * 1000.0 / 30));
+  EXPECT_EQ(p.Video()->PtsMs, grid);
+  EXPECT_NEAR(p.Video()->DurationS, 2.0, 0.005);
+  EXPECT_EQ(p.Audio()->Codec, QStringLiteral("aac"));
+  EXPECT_EQ(p.Audio()->Channels, 2);
+  EXPECT_NEAR(p.Audio()->DurationS, 2.0, 0.03);
+  const auto frames = DecodeVideo(Base(QStringLiteral("clip.mp4")));
+  ASSERT_EQ(frames.size(), 60u);
+  for (int i : {0, 29, 59})
+    EXPECT_GT(PsnrBGRA(frames[size_t(i)].BGRA.data(), SyntheticFrame(320, 240, i).data(), 320, 240), 33.0) << i;
+  const auto audio = DecodeAudio(Base(QStringLiteral("clip.mp4")));
+  EXPECT_NEAR(ToneFrequency(audio, 44100, 4410, 80000), 440, 5);
+}
+
+TEST_F(MFEncoderTest, VariableFrameRateWritesChangesAndRepeatsTheLast) {
+  TMFEncoderH264Ex e;
+  e.UseVFR = true;
+  e.SetParams(160, 120, 30, 80, false, 44100, 16000, Base(QStringLiteral("vfr")));
+  ASSERT_EQ(e.StartEncode(), S_OK);
+  const auto a = SyntheticFrame(160, 120, 0), b = SyntheticFrame(160, 120, 9);
+  for (const auto* f : {&a, &a, &a, &b}) ASSERT_EQ(e.AddVideoFrame(f->data()), S_OK);
+  TMFSinkWriterStatistics s;
+  e.GetVideoStatistics(s);
+  EXPECT_EQ(s.qwNumStreamTicksReceived, 2u);
+  EXPECT_EQ(s.qwNumSamplesReceived, 2u);
+  ASSERT_EQ(e.StopEncode(), S_OK);
+  const TProbe p = ProbeMedia(Base(QStringLiteral("vfr.mp4")));
+  ASSERT_TRUE(p.Video());
+  EXPECT_EQ(p.Video()->PtsMs, GridMs({0, 3, 4}, 30));
+  EXPECT_NEAR(p.Video()->DurationS, 5 / 30.0, 0.002);
+
+  // Without variable frame rate a missing frame only moves the clock on.
+  TMFEncoderH264Ex c;
+  c.SetParams(160, 120, 30, 80, false, 44100, 16000, Base(QStringLiteral("cfr")));
+  ASSERT_EQ(c.StartEncode(), S_OK);
+  ASSERT_EQ(c.AddVideoFrame(a.data()), S_OK);
+  ASSERT_EQ(c.AddVideoFrame(nullptr), S_OK);
+  ASSERT_EQ(c.AddVideoFrame(nullptr), S_OK);
+  EXPECT_EQ(c.SampleVideoStartMS(), 100);
+  ASSERT_EQ(c.AddVideoFrame(b.data()), S_OK);
+  c.GetVideoStatistics(s);
+  EXPECT_EQ(s.qwNumStreamTicksReceived, 0u);
+  ASSERT_EQ(c.StopEncode(), S_OK);
+  EXPECT_EQ(ProbeMedia(Base(QStringLiteral("cfr.mp4"))).Video()->PtsMs, GridMs({0, 3}, 30));
+}
+
+TEST_F(MFEncoderTest, AudioAtRatesThatAreNoMultipleOfTheFrameRateDoesNotDrift) {
+  TMFEncoderH264Ex e;
+  e.SetParams(160, 120, 24, 80, true, 44100, 16000, Base(QStringLiteral("film")));
+  ASSERT_EQ(e.StartEncode(), S_OK);
+  for (int i = 0; i < 48; ++i) {
+    ASSERT_EQ(e.AddVideoFrame(SyntheticFrame(160, 120, i).data()), S_OK);
+    ASSERT_EQ(e.AddAudioFrame(reinterpret_cast<const uint8_t*>(Tone(1837, 44100, 1000, i * 1837LL).data())), S_OK);
+    // The next chunk starts where the samples written so far end.
+    EXPECT_EQ(e.SampleaudioStartMS(), std::llround((i + 1) * 1837 * 1e7 / 44100) / 10000);
+  }
+  ASSERT_EQ(e.StopEncode(), S_OK);
+  const QString file = Base(QStringLiteral("film.mp4"));
+  EXPECT_NEAR(ProbeMedia(file).Audio()->DurationS, 48 * 1837 / 44100.0, 0.03);
+  const auto audio = DecodeAudio(file);
+  EXPECT_NEAR(double(audio.size() / 2), 48 * 1837, 1100);
+  // One unbroken tone: no gap or jump at the chunk boundaries.
+  EXPECT_NEAR(ToneFrequency(audio, 44100, 2048, 86000), 1000, 3);
+  EXPECT_GT(Rms(audio, 40000, 44000), 7000);
+}
+
+TEST_F(MFEncoderTest, EveryFormatReadsBack) {
+  struct TCase {
+    const char* Name;
+    std::unique_ptr<TMFEncoder> Encoder;
+    int W, H;
+    bool Audio;
+    const char* Format;
+    const char* VideoCodec;
+    const char* AudioCodec;
+    double MinPsnr;
+  };
+  std::vector<TCase> cases;
+  cases.push_back({"hevc", std::make_unique<TMFEncoderH265>(), 320, 240, true, "mov,mp4,m4a,3gp,3g2,mj2", "hevc", "aac", 33});
+  cases.push_back({"wmv", std::make_unique<TMFEncoderWMV>(), 320, 240, true, "asf", "wmv2", "wmav2", 28});
+  cases.push_back({"wide", std::make_unique<TMFEncoderH264Ex>(), 1366, 768, false, "mov,mp4,m4a,3gp,3g2,mj2", "h264", "", 33});
+  cases.push_back({"odd", std::make_unique<TMFEncoderH264Ex>(), 161, 91, false, "mov,mp4,m4a,3gp,3g2,mj2", "h264", "", 27});
+  cases.push_back({"m4a", std::make_unique<TMFEncoderAAC>(), 0, 0, true, "mov,mp4,m4a,3gp,3g2,mj2", "", "aac", 0});
+  cases.push_back({"mp3", std::make_unique<TMFEncoderMP3>(), 0, 0, true, "mp3", "", "mp3", 0});
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TMFEncoder& e = *c.Encoder;
+    e.SetParams(c.W, c.H, 30, 80, c.Audio, 44100, 16000, Base(QString::fromLatin1(c.Name)));
+    ASSERT_EQ(Encode(e, 30), S_OK) << e.ErrorText().toStdString();
+    const QString file = e.OutputFileName();
+    const TProbe p = ProbeMedia(file);
+    ASSERT_TRUE(p.Ok);
+    EXPECT_EQ(p.Format, QString::fromLatin1(c.Format));
+    if (c.W > 0) {
+      ASSERT_TRUE(p.Video());
+      EXPECT_EQ(p.Video()->Codec, QString::fromLatin1(c.VideoCodec));
+      EXPECT_EQ(p.Video()->Packets, 30);
+      if (QLatin1String(c.VideoCodec) == QLatin1String("hevc")) {
+        EXPECT_EQ(p.Video()->Profile, FF_PROFILE_HEVC_MAIN);
+      }
+      int w = 0, h = 0;
+      const auto frames = DecodeVideo(file, &w, &h);
+      ASSERT_EQ(frames.size(), 30u);
+      EXPECT_EQ(w, c.W + (c.W & 1));
+      EXPECT_EQ(h, c.H + (c.H & 1));
+      for (int i : {0, 15, 29})
+        EXPECT_GT(PsnrBGRA(frames[size_t(i)].BGRA.data(), SyntheticFrame(c.W, c.H, i).data(), c.W, c.H, w * 4),
+                  c.MinPsnr)
+            << "frame " << i;
+    } else {
+      EXPECT_FALSE(p.Video());
+    }
+    if (c.Audio) {
+      ASSERT_TRUE(p.Audio());
+      EXPECT_EQ(p.Audio()->Codec, QString::fromLatin1(c.AudioCodec));
+      EXPECT_NEAR(p.Audio()->DurationS, 1.0, 0.06);
+      const auto audio = DecodeAudio(file);
+      EXPECT_NEAR(ToneFrequency(audio, 44100, 4410, 40000), 440, 5);
+      EXPECT_GT(Rms(audio, 4410, 40000), 6000);
+    }
+  }
+  EXPECT_EQ(Files().size(), cases.size());
+}
+
+TEST_F(MFEncoderTest, StoppingWithoutFramesGivesAValidEmptyFile) {
+  for (const bool vfr : {false, true}) {
+    TMFEncoderH264Ex e;
+    e.UseVFR = vfr;
+    e.SetParams(64, 64, 30, 80, false, 44100, 16000, Base(vfr ? QStringLiteral("v") : QStringLiteral("c")));
+    ASSERT_EQ(e.StartEncode(), S_OK);
+    ASSERT_EQ(e.StopEncode(), S_OK);
+    const TProbe p = ProbeMedia(e.OutputFileName());
+    ASSERT_TRUE(p.Ok) << vfr;
+    EXPECT_TRUE(!p.Video() || p.Video()->Packets == 0);
+    EXPECT_TRUE(DecodeVideo(e.OutputFileName()).empty());
+  }
+}
+
+TEST_F(MFEncoderTest, CallsOutOfOrderAndBadParametersAreRefused) {
+  TMFEncoderH264Ex e;
+  e.SetParams(64, 64, 30, 80, true, 44100, 16000, Base(QStringLiteral("x")));
+  const auto frame = SyntheticFrame(64, 64, 0);
+  EXPECT_EQ(e.AddVideoFrame(frame.data()), S_FALSE);
+  EXPECT_EQ(e.AddAudioFrame(frame.data()), S_FALSE);
+  EXPECT_EQ(e.StopEncode(), S_FALSE);
+  // No frame rate: refused, never divided by.
+  e.SetParams(64, 64, 0, 80, true, 44100, 16000, Base(QStringLiteral("x")));
+  EXPECT_EQ(e.StartEncode(), E_INVALIDARG);
+  EXPECT_FALSE(e.IsValid);
+  // A folder that is not there.
+  e.SetParams(64, 64, 30, 80, false, 44100, 16000, Base(QStringLiteral("none/x")));
+  EXPECT_TRUE(FAILED(e.StartEncode()));
+  EXPECT_FALSE(e.IsValid);
+  EXPECT_FALSE(e.ErrorText().isEmpty());
+  EXPECT_EQ(e.AddVideoFrame(frame.data()), S_FALSE);
+  EXPECT_EQ(e.StopEncode(), S_FALSE);
+  EXPECT_TRUE(Files().isEmpty());
+}
+
+TEST_F(MFEncoderTest, AFullDiskDuringAnEncodeIsAFailureAndKeepsTheOlderFile) {
+  const QString file = Base(QStringLiteral("out.mp4"));
+  ASSERT_TRUE(WriteBytes(file, QByteArray("older export")));
+  SetMediaWriteFaultForTests(QStringLiteral("out.mp4"), 30000);
+  TMFEncoderH264Ex e;
+  e.SetParams(320, 240, 30, 100, true, 44100, 16000, Base(QStringLiteral("out")));
+  const HRESULT hr = Encode(e, 60);
+  SetMediaWriteFaultForTests(QString(), 0);
+  EXPECT_EQ(hr, E_DISK_FULL);
+  EXPECT_TRUE(e.ErrorText().contains(QStringLiteral("No space left"))) << e.ErrorText().toStdString();
+  EXPECT_EQ(ReadBytes(file), QByteArray("older export"));
+  EXPECT_EQ(Files(), QStringList{QStringLiteral("out.mp4")});
+}
+
+TEST_F(MFEncoderTest, TestEncodeTriesTheEncodersAndLeavesNothing) {
+  const QString base = Base(QStringLiteral("test"));
+  TMFEncoderH264Ex h264, h264hw;
+  TMFEncoderH265 h265;
+  TMFEncoderWMV wmv;
+  h264hw.UseHardware = true;  // no hardware encoder here: the software one serves
+  for (TMFEncoder* e : std::initializer_list<TMFEncoder*>{&h264, &h264hw, &h265, &wmv}) {
+    e->SetParams(640, 480, 30, 80, false, 44100, 96, base);
+    EXPECT_EQ(e->TestEncode(), S_OK) << e->OutputFileName().toStdString() << " " << e->ErrorText().toStdString();
+    EXPECT_FALSE(e->IsValid);
+  }
+  EXPECT_TRUE(Files().isEmpty()) << Files().join(' ').toStdString();
+  h264.SetParams(640, 480, 30, 80, false, 44100, 96, Base(QStringLiteral("none/test")));
+  EXPECT_TRUE(FAILED(h264.TestEncode()));
+}
