@@ -90,6 +90,7 @@ public:
   // Queues an image; writes those that are ready, and waits when too many are in flight.
   HRESULT Submit(std::unique_ptr<TGifJob> AJob) {
     if (FAILED(FError)) return FError;
+    ++FSubmitted;
     {
       std::lock_guard<std::mutex> lock(FMutex);
       FPending.push_back(AJob.get());
@@ -117,6 +118,7 @@ public:
   }
 
   int64_t Size() const { return FFile.Size(); }
+  int64_t Images() const { return FSubmitted; }
   HRESULT Error() const { return FError; }
   QString ErrorText() const { return FErrorText; }
 
@@ -186,7 +188,7 @@ private:
   }
 
   HRESULT PutImage(int ALeft, int ATop, int AWidth, int AHeight, const std::vector<uint32_t>& APalette,
-                   const uint8_t* AIndices, int ADisposal, int ADelay, int ATransparent) {
+                   uint8_t* AIndices, int ADisposal, int ADelay, int ATransparent) {
     GraphicsControlBlock gcb{};
     gcb.DisposalMode = ADisposal;
     gcb.UserInputFlag = false;
@@ -207,13 +209,13 @@ private:
     const int r = EGifPutImageDesc(FGif, ALeft, ATop, AWidth, AHeight, false, map);
     GifFreeMapObject(map);
     if (r == GIF_ERROR) return GifFailure();
+    // giflib masks the line in place, so it gets memory it may write.
     for (int y = 0; y < AHeight; ++y)
-      if (EGifPutLine(FGif, const_cast<GifPixelType*>(AIndices + size_t(y) * size_t(AWidth)), AWidth) == GIF_ERROR)
-        return GifFailure();
+      if (EGifPutLine(FGif, AIndices + size_t(y) * size_t(AWidth), AWidth) == GIF_ERROR) return GifFailure();
     return S_OK;
   }
 
-  void WriteImage(const TGifJob& AJob) {
+  void WriteImage(TGifJob& AJob) {
     // A delay beyond one block's reach continues in 1 x 1 transparent images, so the time line holds.
     int64_t rest = AJob.Delay;
     const int delay = int(std::min<int64_t>(rest, kMaxDelay));
@@ -222,11 +224,11 @@ private:
     if (FAILED(PutImage(AJob.Left, AJob.Top, AJob.Width, AJob.Height, AJob.Palette, AJob.Indices.data(), disposal,
                         delay, AJob.TransparentIndex)))
       return;
-    static const std::vector<uint32_t> fillerPalette = {0, 0};
-    static const uint8_t fillerPixel = 0;
+    const std::vector<uint32_t> fillerPalette = {0, 0};
     while (rest > 0) {
       const int part = int(std::min<int64_t>(rest, kMaxDelay));
       rest -= part;
+      uint8_t fillerPixel = 0;
       if (FAILED(PutImage(0, 0, 1, 1, fillerPalette, &fillerPixel, DISPOSE_DO_NOT, part, 0))) return;
     }
   }
@@ -241,6 +243,7 @@ private:
   std::deque<std::unique_ptr<TGifJob>> FOrder;     // not yet written, in order
   std::vector<std::thread> FWorkers;
   size_t FMaxInFlight = 3;
+  int64_t FSubmitted = 0;
   bool FStop = false;
 };
 
@@ -425,7 +428,8 @@ HRESULT TMFEncoderGIF::StopEncode() {
       pixels = lastdatamodificata.data();
     WriteGifImage(lastdata.data(), pixels, int(lastnrframes));
   }
-  const HRESULT hr = FWriter->Finish();
+  // A GIF needs at least one image: with none, nothing is written and the target stays as it was.
+  const HRESULT hr = FWriter->Images() == 0 && SUCCEEDED(FWriter->Error()) ? S_FALSE : FWriter->Finish();
   if (FAILED(hr)) SetError(hr, FWriter->ErrorText());
   FWriter.reset();
   FreeBuffers();
