@@ -7,7 +7,7 @@
 #include "uikit/UKIcons.h"
 #include "uikit/UKWidgets.h"
 
-#include <QCheckBox>
+
 #include <QKeyEvent>
 #include <QPushButton>
 
@@ -92,8 +92,16 @@ TKMessageBox::TKMessageBox(QWidget* AParent) : QDialog(AParent) {
   btnA->hide();
   btnB->hide();
 
-  cbDoNotShow = new QCheckBox(QStringLiteral("Do not show this message again"), pButtons);
+  cbDoNotShow = new TKCheckBox(pButtons);
+  cbDoNotShow->setText(QStringLiteral("Do not show this message again"));
+  cbDoNotShow->ShapeSize = 14;
+  cbDoNotShow->CheckedFill = {clHighlight, clHighlight, clHighlight};
+  cbDoNotShow->UncheckedFill = {clBtnFace, clBtnFace, clBtnFace};
+  cbDoNotShow->setCursor(Qt::PointingHandCursor);
   cbDoNotShow->setObjectName(QStringLiteral("cbDoNotShow"));
+  QFont small = cbDoNotShow->font();
+  small.setPointSize(8);
+  cbDoNotShow->setFont(small);
   cbDoNotShow->hide();
 
   ReportStatus = [](const QString& AStatus) { SendServerMessage(true, false, AStatus); };
@@ -123,7 +131,11 @@ void TKMessageBox::Layout(int ATextHeight) {
     b->setGeometry(x, top, bw, bth);
     x -= bw + gap;
   }
-  cbDoNotShow->setGeometry(ScalePPI(16), top, btnA->x() - ScalePPI(20), bth);
+  // The check box takes the room left of the leftmost button that shows.
+  int right = w;
+  for (QPushButton* b : {btnA, btnB, btnC})
+    if (!b->isHidden()) right = std::min(right, b->x());
+  cbDoNotShow->setGeometry(ScalePPI(14), top, std::max(0, right - ScalePPI(22)), bth);
 }
 
 int TKMessageBox::Execute(const QString& AText, uint32_t uType, uint32_t uIcon,
@@ -178,8 +190,11 @@ TMessageAnswer TKMessageBox::ShowRequest(const TMessageRequest& ARequest) {
     return nested.ShowRequest(ARequest);
   }
   setWindowTitle(ARequest.Caption.isEmpty() ? QStringLiteral("Orlendra") : ARequest.Caption);
+  // Line breaks are CR; "&&" (written for a label that takes accelerator marks) shows as "&", while
+  // a single "&", as in a file name, stays.
   QString text = ARequest.Text;
   text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  text.replace(QLatin1String("&&"), QLatin1String("&"));
   lbtext->setText(text);
   switch (ARequest.Icon) {
     case miError:

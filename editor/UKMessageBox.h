@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <functional>
 
-class QCheckBox;
 class QPushButton;
 class TKCharImage;
+class TKCheckBox;
 class TKLabel;
 class TKPanel;
 
@@ -49,7 +49,7 @@ public:
   QPushButton* btnA;
   QPushButton* btnB;
   QPushButton* btnC;
-  QCheckBox* cbDoNotShow;
+  TKCheckBox* cbDoNotShow;
 
   // Where a box found in a broken state is reported: a status report in the background.
   std::function<void(const QString& AStatus)> ReportStatus;

@@ -141,9 +141,24 @@ void TKCheckBox::leaveEvent(QEvent* AEvent) {
   update();
 }
 
+QSize TKCheckBox::sizeHint() const {
+  if (text().isEmpty()) return {ShapeSize, ShapeSize};
+  const QFontMetrics fm(font());
+  return {ShapeSize + 6 + fm.horizontalAdvance(text()), std::max(ShapeSize, fm.height())};
+}
+
 void TKCheckBox::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
+  const bool withText = !text().isEmpty();
+  if (withText) {
+    QColor c = TColorToQColor(clBtnText);
+    if (!isEnabled()) c = TColorToQColor(clGrayText);
+    p.setPen(c);
+    const QRect textRect = rect().adjusted(ShapeSize + 6, 0, 0, 0);
+    p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
+               fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()));
+  }
   const TStateColors& fill = isChecked() ? CheckedFill : UncheckedFill;
   const TStateColors& frame = isChecked() ? CheckedFrame : UncheckedFrame;
   auto pick = [&](const TStateColors& s) {
@@ -152,7 +167,7 @@ void TKCheckBox::paintEvent(QPaintEvent*) {
     return TColorToQColor(s.Normal, s.NormalAlpha);
   };
   const qreal size = std::min<qreal>(ShapeSize, std::min(width(), height()));
-  const QRectF box((width() - size) / 2.0, (height() - size) / 2.0, size, size);
+  const QRectF box(withText ? 0.0 : (width() - size) / 2.0, (height() - size) / 2.0, size, size);
   const qreal fw = std::max(0, FrameWidth);
   const QRectF inner = box.adjusted(fw / 2, fw / 2, -fw / 2, -fw / 2);
   p.setBrush(pick(fill));

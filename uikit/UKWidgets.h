@@ -103,8 +103,9 @@ private:
   bool FPressed = false;
 };
 
-// A painted check box. Click fires on every change of its state, also one made by code, as the
-// skinned check box did; owners that set it by code guard their handler with Tag.
+// A painted check box, with its text (when it has one) right of the box. Click fires on every
+// change of its state, also one made by code, as the skinned check box did; owners that set it by
+// code guard their handler with Tag.
 class TKCheckBox : public QAbstractButton {
   Q_OBJECT
 public:
@@ -123,13 +124,14 @@ public:
   TStateColors UncheckedFrame{clBtnText, clBtnText, clBtnText, 50, 150, 255};
   TColor CheckMarkColor = clHighlightText;
 
-  QSize sizeHint() const override { return {ShapeSize, ShapeSize}; }
+  QSize sizeHint() const override;
 
 Q_SIGNALS:
   void Click();
 
 protected:
   void paintEvent(QPaintEvent* AEvent) override;
+  bool hitButton(const QPoint& APos) const override { return rect().contains(APos); }
   void enterEvent(QEnterEvent* AEvent) override;
   void leaveEvent(QEvent* AEvent) override;
 };

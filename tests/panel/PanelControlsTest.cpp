@@ -40,12 +40,18 @@ protected:
   void SetUp() override {
     TTempHomeTest::SetUp();
     AnimationThread()->SetManualClock(true);
+    // The controls live inside a window, as in the frames.
+    Host = std::make_unique<QWidget>();
+    Host->resize(400, 400);
+    Host->show();
   }
   void TearDown() override {
     AnimationThread()->StopAll();
+    Host.reset();
     SetScreenPPI(96);
     TTempHomeTest::TearDown();
   }
+  std::unique_ptr<QWidget> Host;
   static void Run(double ASeconds) { AnimationThread()->Advance(ASeconds); }
 };
 
@@ -54,7 +60,7 @@ protected:
 // ---- Collapsible group panel --------------------------------------------------------------------
 
 TEST_F(PanelControlsTest, PanelStartsCollapsedAndCannotExpandUnchecked) {
-  TKGPPanelEx panel;
+  TKGPPanelEx panel(Host.get());
   panel.resize(300, 25);
   EXPECT_EQ(panel.height(), 25);
   EXPECT_FALSE(panel.Expanded());
@@ -78,7 +84,7 @@ TEST_F(PanelControlsTest, PanelStartsCollapsedAndCannotExpandUnchecked) {
 }
 
 TEST_F(PanelControlsTest, CheckingTheBoxOpensThePanelWithOneChangeEvent) {
-  TKGPPanelEx panel;
+  TKGPPanelEx panel(Host.get());
   panel.resize(300, 25);
   panel.HeightExpanded = 140;
   panel.show();
@@ -118,7 +124,7 @@ TEST_F(PanelControlsTest, CheckingTheBoxOpensThePanelWithOneChangeEvent) {
 }
 
 TEST_F(PanelControlsTest, TheExpandGlyphReversesARunningAnimationFromWhereItIs) {
-  TKGPPanelEx panel;
+  TKGPPanelEx panel(Host.get());
   panel.resize(300, 25);
   panel.SetChecked(true);
   QList<bool> reported;
@@ -145,7 +151,7 @@ TEST_F(PanelControlsTest, TheExpandGlyphReversesARunningAnimationFromWhereItIs) 
 }
 
 TEST_F(PanelControlsTest, APanelWithoutCheckBoxCountsAsCheckedAndAlwaysShowsItsGlyph) {
-  TKGPPanelEx panel;
+  TKGPPanelEx panel(Host.get());
   panel.UseCheckBox = false;
   panel.resize(300, 25);
   panel.show();
@@ -159,7 +165,7 @@ TEST_F(PanelControlsTest, APanelWithoutCheckBoxCountsAsCheckedAndAlwaysShowsItsG
 }
 
 TEST_F(PanelControlsTest, TheResetGlyphShowsOnlyOnAnExpandedPanelWithAHandler) {
-  TKGPPanelEx panel;
+  TKGPPanelEx panel(Host.get());
   panel.resize(300, 25);
   panel.show();
   panel.SetChecked(true);
@@ -184,14 +190,14 @@ TEST_F(PanelControlsTest, TheResetGlyphShowsOnlyOnAnExpandedPanelWithAHandler) {
 }
 
 TEST_F(PanelControlsTest, PanelHeightsScale) {
-  TKGPPanelEx panel;
+  TKGPPanelEx panel(Host.get());
   panel.ChangeScale(144, 96);
   EXPECT_EQ(panel.HeightCompact, 38);  // 37.5 rounds up
   EXPECT_EQ(panel.HeightExpanded, 150);
 }
 
 TEST_F(PanelControlsTest, DestroyingAPanelDuringItsAnimationIsSafe) {
-  auto panel = std::make_unique<TKGPPanelEx>();
+  auto panel = std::make_unique<TKGPPanelEx>(Host.get());
   panel->SetChecked(true);
   panel->show();
   Click(panel->KExpandButton());
@@ -206,8 +212,9 @@ TEST_F(PanelControlsTest, DestroyingAPanelDuringItsAnimationIsSafe) {
 namespace {
 
 // An edit as the frames configure it: unit, default, snap window, presets.
-std::unique_ptr<TKGPEditEx> MakeEdit(const QString& AUnit, double ADefault, int ASnap, std::vector<int> APresets) {
-  auto e = std::make_unique<TKGPEditEx>();
+std::unique_ptr<TKGPEditEx> MakeEdit(QWidget* AHost, const QString& AUnit, double ADefault, int ASnap,
+                                     std::vector<int> APresets) {
+  auto e = std::make_unique<TKGPEditEx>(AHost);
   e->resize(320, 25);
   e->SetUM(AUnit);
   e->DefaultValue = ADefault;
@@ -220,7 +227,7 @@ std::unique_ptr<TKGPEditEx> MakeEdit(const QString& AUnit, double ADefault, int 
 }  // namespace
 
 TEST_F(PanelControlsTest, DraggingSnapsToTheFirstListedPresetInReach) {
-  auto e = MakeEdit(QStringLiteral("%"), 100, 5, {100, 95});
+  auto e = MakeEdit(Host.get(), QStringLiteral("%"), 100, 5, {100, 95});
   e->SetMaxValue(200);
   int changes = 0;
   e->OnChange = [&](QObject*) { ++changes; };
@@ -235,7 +242,7 @@ TEST_F(PanelControlsTest, DraggingSnapsToTheFirstListedPresetInReach) {
 }
 
 TEST_F(PanelControlsTest, TypingNeverSnapsAndKeepsFractions) {
-  auto e = MakeEdit(QStringLiteral("px"), 0, 5, {10});
+  auto e = MakeEdit(Host.get(), QStringLiteral("px"), 0, 5, {10});
   int changes = 0;
   e->OnChange = [&](QObject*) { ++changes; };
   e->KEdit()->setFocus();
@@ -248,7 +255,7 @@ TEST_F(PanelControlsTest, TypingNeverSnapsAndKeepsFractions) {
 }
 
 TEST_F(PanelControlsTest, AValueSetByCodeGlidesThereQuietly) {
-  auto e = MakeEdit(QStringLiteral("%"), 100, 5, {50, 80});
+  auto e = MakeEdit(Host.get(), QStringLiteral("%"), 100, 5, {50, 80});
   int changes = 0;
   e->OnChange = [&](QObject*) { ++changes; };
   const int runs = AnimationThread()->Count();
@@ -283,7 +290,7 @@ TEST_F(PanelControlsTest, AValueSetByCodeGlidesThereQuietly) {
 }
 
 TEST_F(PanelControlsTest, PresetMenuCaptionsDefaultItemAndClamping) {
-  auto e = MakeEdit(QStringLiteral(" %"), 100, 5, {10, 100, 250});
+  auto e = MakeEdit(Host.get(), QStringLiteral(" %"), 100, 5, {10, 100, 250});
   ASSERT_NE(e->PopupMenu(), nullptr);
   const QList<QAction*> items = e->PopupMenu()->actions();
   ASSERT_EQ(items.size(), 3);
@@ -305,7 +312,7 @@ TEST_F(PanelControlsTest, PresetMenuCaptionsDefaultItemAndClamping) {
   e->PopupMenuClick(&stranger);
   EXPECT_EQ(changes, 2);
 
-  auto plain = MakeEdit(QStringLiteral("px"), 0, 5, {});
+  auto plain = MakeEdit(Host.get(), QStringLiteral("px"), 0, 5, {});
   EXPECT_EQ(plain->PopupMenu(), nullptr);
 }
 
