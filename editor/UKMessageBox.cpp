@@ -1,15 +1,14 @@
 #include "editor/UKMessageBox.h"
 
+#include <QKeyEvent>
+#include <QPushButton>
+
 #include "editor/UEditor.h"
 #include "foundation/UKScreen.h"
 #include "foundation/UKServer.h"
 #include "foundation/UKSettings.h"
 #include "uikit/UKIcons.h"
 #include "uikit/UKWidgets.h"
-
-
-#include <QKeyEvent>
-#include <QPushButton>
 
 TKMessageBox* KMessageBox = nullptr;
 
@@ -29,23 +28,35 @@ TKMessageBoxes ProgramBoxes;
 
 QString ButtonCaption(int AResult) {
   switch (AResult) {
-    case mrOK: return QStringLiteral("OK");
-    case mrCancel: return QStringLiteral("Cancel");
-    case mrAbort: return QStringLiteral("Abort");
-    case mrRetry: return QStringLiteral("Retry");
-    case mrIgnore: return QStringLiteral("Ignore");
-    case mrYes: return QStringLiteral("Yes");
-    case mrNo: return QStringLiteral("No");
-    default: return QString();
+    case mrOK:
+      return QStringLiteral("OK");
+    case mrCancel:
+      return QStringLiteral("Cancel");
+    case mrAbort:
+      return QStringLiteral("Abort");
+    case mrRetry:
+      return QStringLiteral("Retry");
+    case mrIgnore:
+      return QStringLiteral("Ignore");
+    case mrYes:
+      return QStringLiteral("Yes");
+    case mrNo:
+      return QStringLiteral("No");
+    default:
+      return QString();
   }
 }
 
 TBool8* ConfirmationFlag(TKConfirmationMessage AConfirmation) {
   switch (AConfirmation) {
-    case cmDelete: return &Settings.ConfirmDelete;
-    case cmTrim: return &Settings.ConfirmTrim;
-    case cmSplit: return &Settings.ConfirmSplit;
-    case cmNone: break;
+    case cmDelete:
+      return &Settings.ConfirmDelete;
+    case cmTrim:
+      return &Settings.ConfirmTrim;
+    case cmSplit:
+      return &Settings.ConfirmSplit;
+    case cmNone:
+      break;
   }
   return nullptr;
 }
@@ -159,19 +170,39 @@ int TKMessageBox::Execute(const QString& AText, uint32_t uType, uint32_t uIcon,
   request.Caption = windowTitle();
   request.Text = AText;
   switch (uIcon) {
-    case MB_ICONHAND: FIcon = miError; break;
-    case MB_ICONEXCLAMATION: FIcon = miWarning; break;
-    case MB_ICONQUESTION: FIcon = miQuestion; break;
-    default: break;  // the glyph of the previous call stays
+    case MB_ICONHAND:
+      FIcon = miError;
+      break;
+    case MB_ICONEXCLAMATION:
+      FIcon = miWarning;
+      break;
+    case MB_ICONQUESTION:
+      FIcon = miQuestion;
+      break;
+    default:
+      break;  // the glyph of the previous call stays
   }
   request.Icon = FIcon;
   request.CloseResult = mrCancel;
   switch (uType) {
-    case MB_OK: FButtons = mbOK; request.CloseResult = mrOK; break;
-    case MB_YESNOCANCEL: FButtons = mbYesNoCancel; request.CloseResult = mrCancel; break;
-    case MB_YESNO: FButtons = mbYesNo; request.CloseResult = mrNo; break;
-    case MB_RETRYCANCEL: FButtons = mbRetryCancel; request.CloseResult = mrCancel; break;
-    default: break;  // the buttons of the previous call stay
+    case MB_OK:
+      FButtons = mbOK;
+      request.CloseResult = mrOK;
+      break;
+    case MB_YESNOCANCEL:
+      FButtons = mbYesNoCancel;
+      request.CloseResult = mrCancel;
+      break;
+    case MB_YESNO:
+      FButtons = mbYesNo;
+      request.CloseResult = mrNo;
+      break;
+    case MB_RETRYCANCEL:
+      FButtons = mbRetryCancel;
+      request.CloseResult = mrCancel;
+      break;
+    default:
+      break;  // the buttons of the previous call stay
   }
   request.Buttons = FButtons;
   // The right-hand button is the default; Yes is in a Yes/No/Cancel box.
@@ -198,10 +229,17 @@ TMessageAnswer TKMessageBox::ShowRequest(const TMessageRequest& ARequest) {
   lbtext->setText(text);
   switch (ARequest.Icon) {
     case miError:
-    case miWarning: icon->SetImageIndex(giWarning); break;
-    case miQuestion: icon->SetImageIndex(giQuestion); break;
-    case miInformation: icon->SetImageIndex(giInformation); break;
-    case miNone: break;
+    case miWarning:
+      icon->SetImageIndex(giWarning);
+      break;
+    case miQuestion:
+      icon->SetImageIndex(giQuestion);
+      break;
+    case miInformation:
+      icon->SetImageIndex(giInformation);
+      break;
+    case miNone:
+      break;
   }
   icon->setVisible(ARequest.Icon != miNone);
 
@@ -243,7 +281,7 @@ TMessageAnswer TKMessageBox::ShowRequest(const TMessageRequest& ARequest) {
   TMessageAnswer answer;
   answer.Result = Tag;
   answer.CheckBoxChecked = cbDoNotShow->isVisible() || !ARequest.CheckBoxText.isEmpty() ? cbDoNotShow->isChecked()
-                                                                                         : ARequest.CheckBoxChecked;
+                                                                                        : ARequest.CheckBoxChecked;
   return answer;
 }
 

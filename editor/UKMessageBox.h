@@ -3,11 +3,11 @@
 // three confirmations the user can switch off. Every box goes through the message-box interface,
 // whose default implementation shows this form.
 
-#include "platform/MessageBox.h"
-
 #include <QDialog>
 #include <cstdint>
 #include <functional>
+
+#include "platform/MessageBox.h"
 
 class QPushButton;
 class TKCharImage;

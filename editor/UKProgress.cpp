@@ -1,5 +1,10 @@
 #include "editor/UKProgress.h"
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QPushButton>
+#include <exception>
+
 #include "editor/UEditor.h"
 #include "foundation/UKScreen.h"
 #include "foundation/UKServer.h"
@@ -8,11 +13,6 @@
 #include "uikit/IKAnimation.h"
 #include "uikit/UKIcons.h"
 #include "uikit/UKWidgets.h"
-
-#include <QApplication>
-#include <QCloseEvent>
-#include <QPushButton>
-#include <exception>
 
 TkProgressForm* kProgressForm = nullptr;
 
@@ -102,10 +102,14 @@ TkProgressForm::~TkProgressForm() {
 
 TKCharImage* TkProgressForm::StepImage(int AStep) const {
   switch (AStep) {
-    case 1: return img1;
-    case 2: return img2;
-    case 3: return img3;
-    default: return nullptr;
+    case 1:
+      return img1;
+    case 2:
+      return img2;
+    case 3:
+      return img3;
+    default:
+      return nullptr;
   }
 }
 

@@ -17,41 +17,41 @@ struct TSystemColorRole {
 
 // Index of a system colour -> where the look keeps it. Index 25 has no colour.
 constexpr int SystemColorCount = 31;
-constexpr bool HasRole[SystemColorCount] = {true, true, true, true, true, true, true, true,  true, true, true,
-                                            true, true, true, true, true, true, true, true,  true, true, true,
+constexpr bool HasRole[SystemColorCount] = {true, true, true, true,  true, true, true, true, true, true, true,
+                                            true, true, true, true,  true, true, true, true, true, true, true,
                                             true, true, true, false, true, true, true, true, true};
 const TSystemColorRole SystemColorRoles[SystemColorCount] = {
-    {QPalette::Active, QPalette::Button},            // clScrollBar
-    {QPalette::Active, QPalette::Window},            // clBackground
-    {QPalette::Active, QPalette::Highlight},         // clActiveCaption
-    {QPalette::Active, QPalette::Window},            // clInactiveCaption
-    {QPalette::Active, QPalette::Window},            // clMenu
-    {QPalette::Active, QPalette::Base},              // clWindow
-    {QPalette::Active, QPalette::Shadow},            // clWindowFrame
-    {QPalette::Active, QPalette::WindowText},        // clMenuText
-    {QPalette::Active, QPalette::Text},              // clWindowText
-    {QPalette::Active, QPalette::HighlightedText},   // clCaptionText
-    {QPalette::Active, QPalette::Window},            // clActiveBorder
-    {QPalette::Active, QPalette::Window},            // clInactiveBorder
-    {QPalette::Active, QPalette::Dark},              // clAppWorkSpace
-    {QPalette::Active, QPalette::Highlight},         // clHighlight
-    {QPalette::Active, QPalette::HighlightedText},   // clHighlightText
-    {QPalette::Active, QPalette::Window},            // clBtnFace
-    {QPalette::Active, QPalette::Dark},              // clBtnShadow
-    {QPalette::Disabled, QPalette::Text},            // clGrayText
-    {QPalette::Active, QPalette::ButtonText},        // clBtnText
-    {QPalette::Disabled, QPalette::WindowText},      // clInactiveCaptionText
-    {QPalette::Active, QPalette::Light},             // clBtnHighlight
-    {QPalette::Active, QPalette::Shadow},            // cl3DDkShadow
-    {QPalette::Active, QPalette::Midlight},          // cl3DLight
-    {QPalette::Active, QPalette::ToolTipText},       // clInfoText
-    {QPalette::Active, QPalette::ToolTipBase},       // clInfoBk
-    {QPalette::Active, QPalette::Window},            // (none)
-    {QPalette::Active, QPalette::Link},              // clHotLight
-    {QPalette::Active, QPalette::Highlight},         // clGradientActiveCaption
-    {QPalette::Active, QPalette::Window},            // clGradientInactiveCaption
-    {QPalette::Active, QPalette::Highlight},         // clMenuHighlight
-    {QPalette::Active, QPalette::Window},            // clMenuBar
+    {QPalette::Active, QPalette::Button},           // clScrollBar
+    {QPalette::Active, QPalette::Window},           // clBackground
+    {QPalette::Active, QPalette::Highlight},        // clActiveCaption
+    {QPalette::Active, QPalette::Window},           // clInactiveCaption
+    {QPalette::Active, QPalette::Window},           // clMenu
+    {QPalette::Active, QPalette::Base},             // clWindow
+    {QPalette::Active, QPalette::Shadow},           // clWindowFrame
+    {QPalette::Active, QPalette::WindowText},       // clMenuText
+    {QPalette::Active, QPalette::Text},             // clWindowText
+    {QPalette::Active, QPalette::HighlightedText},  // clCaptionText
+    {QPalette::Active, QPalette::Window},           // clActiveBorder
+    {QPalette::Active, QPalette::Window},           // clInactiveBorder
+    {QPalette::Active, QPalette::Dark},             // clAppWorkSpace
+    {QPalette::Active, QPalette::Highlight},        // clHighlight
+    {QPalette::Active, QPalette::HighlightedText},  // clHighlightText
+    {QPalette::Active, QPalette::Window},           // clBtnFace
+    {QPalette::Active, QPalette::Dark},             // clBtnShadow
+    {QPalette::Disabled, QPalette::Text},           // clGrayText
+    {QPalette::Active, QPalette::ButtonText},       // clBtnText
+    {QPalette::Disabled, QPalette::WindowText},     // clInactiveCaptionText
+    {QPalette::Active, QPalette::Light},            // clBtnHighlight
+    {QPalette::Active, QPalette::Shadow},           // cl3DDkShadow
+    {QPalette::Active, QPalette::Midlight},         // cl3DLight
+    {QPalette::Active, QPalette::ToolTipText},      // clInfoText
+    {QPalette::Active, QPalette::ToolTipBase},      // clInfoBk
+    {QPalette::Active, QPalette::Window},           // (none)
+    {QPalette::Active, QPalette::Link},             // clHotLight
+    {QPalette::Active, QPalette::Highlight},        // clGradientActiveCaption
+    {QPalette::Active, QPalette::Window},           // clGradientInactiveCaption
+    {QPalette::Active, QPalette::Highlight},        // clMenuHighlight
+    {QPalette::Active, QPalette::Window},           // clMenuBar
 };
 
 bool IsSystemColor(TColor AColor) { return (AColor & 0xFF000000u) == clSystemColor; }

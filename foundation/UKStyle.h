@@ -2,9 +2,9 @@
 // The application's look: Fusion with a dark blue palette and the program's style sheet, and the
 // mapping of the system-colour constants to the colours of that look.
 
-#include "foundation/UKTypes.h"
-
 #include <QColor>
+
+#include "foundation/UKTypes.h"
 
 // The system-colour constants: the high byte marks a system colour, the low byte its index.
 constexpr TColor clSystemColor = 0xFF000000;

@@ -1,10 +1,10 @@
 #include "panel/KGPEditEx.h"
 
-#include "foundation/UKMath.h"
-#include "foundation/UKScreen.h"
-
 #include <QMenu>
 #include <limits>
+
+#include "foundation/UKMath.h"
+#include "foundation/UKScreen.h"
 
 namespace {
 int TruncToInt(double AValue) {

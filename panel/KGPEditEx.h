@@ -3,11 +3,11 @@
 // spin edit with a unit text in one row, a menu of preset values the track bar snaps to while the
 // user drags, and a glide of the track bar to a value set by code.
 
-#include "uikit/IKAnimation.h"
-#include "uikit/UKWidgets.h"
-
 #include <memory>
 #include <vector>
+
+#include "uikit/IKAnimation.h"
+#include "uikit/UKWidgets.h"
 
 class QAction;
 class QMenu;

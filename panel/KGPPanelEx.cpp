@@ -60,7 +60,8 @@ TKGPPanelEx::TKGPPanelEx(QWidget* AParent) : TKPanel(AParent) {
   FPropAnimation->OnFinish = [this](TIKAnimation*) { PropAnimationFinish(); };
   FPropAnimation->OnProcess = [this](TIKAnimation*, double) { OnProcessAnimation(); };
 
-  FButtonAnimation = std::make_unique<TIKPropertyAnimation>(FExpandButton, QStringLiteral("RotationAngle"), TIKValue(90));
+  FButtonAnimation =
+      std::make_unique<TIKPropertyAnimation>(FExpandButton, QStringLiteral("RotationAngle"), TIKValue(90));
   FButtonAnimation->FreeOnFinished = false;
   FButtonAnimation->Duration = 0.25;
   FButtonAnimation->TimingFunction = TimingFunctionLinear;

@@ -3,10 +3,10 @@
 // check box, expand glyph and reset glyph above the panel's content. Expanding and collapsing are
 // animated; the panel only shows and reports its state.
 
+#include <memory>
+
 #include "uikit/IKAnimation.h"
 #include "uikit/UKWidgets.h"
-
-#include <memory>
 
 class TKGPPanelEx : public TKPanel {
   Q_OBJECT

@@ -64,7 +64,8 @@ double SolveCubicBezier(const TIKPoint& P1, const TIKPoint& P2, double X) {
 
 double ApplyTimingFunction(const TIKTimingFunction& TF, double X) {
   switch (TF.Kind) {
-    case fkCubicBezier: return SolveCubicBezier(TF.FirstPoint, TF.SecondPoint, X);
+    case fkCubicBezier:
+      return SolveCubicBezier(TF.FirstPoint, TF.SecondPoint, X);
     case fkSteps:
       if (TF.Steps < 1) return X;
       return TF.Ceil ? std::ceil(X * TF.Steps) / TF.Steps : std::floor(X * TF.Steps) / TF.Steps;

@@ -3,13 +3,13 @@
 // animations that move a property of any object by name, one 16 ms clock that advances every
 // running animation on the main thread, and a stack of default settings for new animations.
 
-#include "uikit/IKTypes.h"
-
 #include <QPointer>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
+
+#include "uikit/IKTypes.h"
 
 class QTimer;
 
@@ -77,8 +77,7 @@ public:
 // Moves Target's property PropertyName from its value at the start of the run to ToValue.
 class TIKPropertyAnimation : public TIKAnimation {
 public:
-  TIKPropertyAnimation(QObject* ATarget, const QString& APropertyName, const TIKValue& AToValue,
-                       TProc FinishProc = {});
+  TIKPropertyAnimation(QObject* ATarget, const QString& APropertyName, const TIKValue& AToValue, TProc FinishProc = {});
 
   QString PropertyName;
   TIKValue ToValue;

@@ -1,19 +1,18 @@
 #include "uikit/IKTypes.h"
 
-#include "foundation/UKMath.h"
-
 #include <QVariant>
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+#include "foundation/UKMath.h"
 
 namespace {
 
 [[noreturn]] void Fail(const char* AMessage) { throw std::runtime_error(AMessage); }
 
 int32_t ClampToInt32(int64_t AValue) {
-  return int32_t(std::clamp<int64_t>(AValue, std::numeric_limits<int32_t>::min(),
-                                     std::numeric_limits<int32_t>::max()));
+  return int32_t(std::clamp<int64_t>(AValue, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // c x 255 rounded half to even; only the low byte is kept, so 1.2 gives 50.
@@ -30,18 +29,25 @@ bool RelativeEqual(float A, float B) {
 
 TIKVector TIKMatrix::Row(int I) const {
   switch (I) {
-    case 0: return {m11, m12, m13};
-    case 1: return {m21, m22, m23};
-    default: return {m31, m32, m33};
+    case 0:
+      return {m11, m12, m13};
+    case 1:
+      return {m21, m22, m23};
+    default:
+      return {m31, m32, m33};
   }
 }
 
 TIKVector3D TIKMatrix3D::Row(int I) const {
   switch (I) {
-    case 0: return {m11, m12, m13, m14};
-    case 1: return {m21, m22, m23, m24};
-    case 2: return {m31, m32, m33, m34};
-    default: return {m41, m42, m43, m44};
+    case 0:
+      return {m11, m12, m13, m14};
+    case 1:
+      return {m21, m22, m23, m24};
+    case 2:
+      return {m31, m32, m33, m34};
+    default:
+      return {m41, m42, m43, m44};
   }
 }
 
@@ -49,13 +55,16 @@ TColor TIKColorF::ToColor() const { return ColorByte(R) | (ColorByte(G) << 8) | 
 
 int PixelFormatBytes(TIKPixelFormat AFormat) {
   switch (AFormat) {
-    case TIKPixelFormat::pfNone: return 0;
+    case TIKPixelFormat::pfNone:
+      return 0;
     case TIKPixelFormat::pfRGB:
-    case TIKPixelFormat::pfBGR: return 3;
+    case TIKPixelFormat::pfBGR:
+      return 3;
     case TIKPixelFormat::pfRGBX:
     case TIKPixelFormat::pfRGBA:
     case TIKPixelFormat::pfBGRX:
-    case TIKPixelFormat::pfBGRA: return 4;
+    case TIKPixelFormat::pfBGRA:
+      return 4;
   }
   return 0;
 }
@@ -193,12 +202,17 @@ uint32_t IKReadPixel(const uint8_t* Src, TIKPixelFormat PixelFormat) {
   auto argb = [](uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return (a << 24) | (r << 16) | (g << 8) | b; };
   switch (PixelFormat) {
     case TIKPixelFormat::pfRGB:
-    case TIKPixelFormat::pfRGBX: return argb(255, Src[0], Src[1], Src[2]);
-    case TIKPixelFormat::pfRGBA: return argb(Src[3], Src[0], Src[1], Src[2]);
+    case TIKPixelFormat::pfRGBX:
+      return argb(255, Src[0], Src[1], Src[2]);
+    case TIKPixelFormat::pfRGBA:
+      return argb(Src[3], Src[0], Src[1], Src[2]);
     case TIKPixelFormat::pfBGR:
-    case TIKPixelFormat::pfBGRX: return argb(255, Src[2], Src[1], Src[0]);
-    case TIKPixelFormat::pfBGRA: return argb(Src[3], Src[2], Src[1], Src[0]);
-    case TIKPixelFormat::pfNone: break;
+    case TIKPixelFormat::pfBGRX:
+      return argb(255, Src[2], Src[1], Src[0]);
+    case TIKPixelFormat::pfBGRA:
+      return argb(Src[3], Src[2], Src[1], Src[0]);
+    case TIKPixelFormat::pfNone:
+      break;
   }
   Fail("Invalid pixel format");
 }
@@ -206,21 +220,26 @@ uint32_t IKReadPixel(const uint8_t* Src, TIKPixelFormat PixelFormat) {
 void IKWritePixel(uint32_t ARGB, uint8_t* Dst, TIKPixelFormat PixelFormat) {
   const uint8_t a = uint8_t(ARGB >> 24), r = uint8_t(ARGB >> 16), g = uint8_t(ARGB >> 8), b = uint8_t(ARGB);
   switch (PixelFormat) {
-    case TIKPixelFormat::pfRGBA: Dst[3] = a; [[fallthrough]];
+    case TIKPixelFormat::pfRGBA:
+      Dst[3] = a;
+      [[fallthrough]];
     case TIKPixelFormat::pfRGB:
     case TIKPixelFormat::pfRGBX:
       Dst[0] = r;
       Dst[1] = g;
       Dst[2] = b;
       return;
-    case TIKPixelFormat::pfBGRA: Dst[3] = a; [[fallthrough]];
+    case TIKPixelFormat::pfBGRA:
+      Dst[3] = a;
+      [[fallthrough]];
     case TIKPixelFormat::pfBGR:
     case TIKPixelFormat::pfBGRX:
       Dst[0] = b;
       Dst[1] = g;
       Dst[2] = r;
       return;
-    case TIKPixelFormat::pfNone: break;
+    case TIKPixelFormat::pfNone:
+      break;
   }
   Fail("Invalid pixel format");
 }
@@ -233,8 +252,7 @@ void IKConvertPixel(const uint8_t* Src, TIKPixelFormat SrcFormat, uint8_t* Dst, 
     IKWritePixel(IKReadPixel(Src, SrcFormat), Dst, DstFormat);
 }
 
-void IKConvertPixels(const uint8_t* Src, uint8_t* Dst, int Count, TIKPixelFormat SrcFormat,
-                     TIKPixelFormat DstFormat) {
+void IKConvertPixels(const uint8_t* Src, uint8_t* Dst, int Count, TIKPixelFormat SrcFormat, TIKPixelFormat DstFormat) {
   if (SrcFormat == TIKPixelFormat::pfNone || DstFormat == TIKPixelFormat::pfNone) Fail("Invalid pixel format");
   if (Count <= 0) return;
   if (SrcFormat == DstFormat) {
@@ -277,7 +295,10 @@ void IKGaussianKernel(TIKGaussianKernel& Kernel, float Sigma) {
 // ---- Textures and dictionaries -------------------------------------------------------------------
 
 TIKTexture::TIKTexture(TIKTextureAttrs AAttrs, int AWidth, int AHeight, TIKPixelFormat APixelFormat)
-    : FWidth(AWidth), FHeight(AHeight), FBytesPerPixel(PixelFormatBytes(APixelFormat)), FPixelFormat(APixelFormat),
+    : FWidth(AWidth),
+      FHeight(AHeight),
+      FBytesPerPixel(PixelFormatBytes(APixelFormat)),
+      FPixelFormat(APixelFormat),
       FAttrs(AAttrs) {}
 
 TIKObjectDictionary::~TIKObjectDictionary() { Clear(); }
@@ -315,19 +336,27 @@ void TIKObjectDictionary::Clear() {
 
 float TIKValue::AsFloat() const {
   switch (FKind) {
-    case ivNull: return 0;
-    case ivFloat: return Get<float>();
-    case ivInt: return float(Get<int32_t>());
-    default: Fail("Invalid float value");
+    case ivNull:
+      return 0;
+    case ivFloat:
+      return Get<float>();
+    case ivInt:
+      return float(Get<int32_t>());
+    default:
+      Fail("Invalid float value");
   }
 }
 
 int32_t TIKValue::AsInt() const {
   switch (FKind) {
-    case ivNull: return 0;
-    case ivInt: return Get<int32_t>();
-    case ivFloat: return ClampToInt32(Round(double(Get<float>())));
-    default: Fail("Invalid int value");
+    case ivNull:
+      return 0;
+    case ivInt:
+      return Get<int32_t>();
+    case ivFloat:
+      return ClampToInt32(Round(double(Get<float>())));
+    default:
+      Fail("Invalid int value");
   }
 }
 
@@ -389,12 +418,18 @@ TIKMatrix3D IKLerpMatrix3D(const TIKMatrix3D& A, const TIKMatrix3D& B, double T)
 
 TIKValue IKInterpolateValue(const TIKValue& FromValue, const TIKValue& ToValue, double T) {
   switch (FromValue.Kind()) {
-    case ivFloat: return TIKValue(float(IKLerp(FromValue.AsFloat(), ToValue.AsFloat(), T)));
-    case ivInt: return TIKValue(ClampToInt32(Round(IKLerp(FromValue.AsInt(), ToValue.AsInt(), T))));
-    case ivPoint: return TIKValue(IKLerpPoint(FromValue.AsPoint(), ToValue.AsPoint(), T));
-    case ivColor: return TIKValue(IKLerpColor(FromValue.AsColor(), ToValue.AsColor(), T));
-    case ivMatrix3D: return TIKValue(IKLerpMatrix3D(FromValue.AsMatrix3D(), ToValue.AsMatrix3D(), T));
-    default: return TIKValue::Null();
+    case ivFloat:
+      return TIKValue(float(IKLerp(FromValue.AsFloat(), ToValue.AsFloat(), T)));
+    case ivInt:
+      return TIKValue(ClampToInt32(Round(IKLerp(FromValue.AsInt(), ToValue.AsInt(), T))));
+    case ivPoint:
+      return TIKValue(IKLerpPoint(FromValue.AsPoint(), ToValue.AsPoint(), T));
+    case ivColor:
+      return TIKValue(IKLerpColor(FromValue.AsColor(), ToValue.AsColor(), T));
+    case ivMatrix3D:
+      return TIKValue(IKLerpMatrix3D(FromValue.AsMatrix3D(), ToValue.AsMatrix3D(), T));
+    default:
+      return TIKValue::Null();
   }
 }
 
@@ -417,9 +452,11 @@ TPropertyKind KindOf(const QMetaType& AType, TIKValueKind* AKitKind = nullptr) {
     case QMetaType::UShort:
     case QMetaType::Char:
     case QMetaType::SChar:
-    case QMetaType::UChar: return TPropertyKind::Integer;
+    case QMetaType::UChar:
+      return TPropertyKind::Integer;
     case QMetaType::Float:
-    case QMetaType::Double: return TPropertyKind::Float;
+    case QMetaType::Double:
+      return TPropertyKind::Float;
     case QMetaType::QRect:
     case QMetaType::QRectF:
     case QMetaType::QSize:
@@ -429,14 +466,16 @@ TPropertyKind KindOf(const QMetaType& AType, TIKValueKind* AKitKind = nullptr) {
     case QMetaType::QLine:
     case QMetaType::QLineF:
     case QMetaType::QColor:
-    case QMetaType::QTransform: return TPropertyKind::OtherRecord;
-    default: break;
+    case QMetaType::QTransform:
+      return TPropertyKind::OtherRecord;
+    default:
+      break;
   }
   if (AType.flags() & QMetaType::PointerToQObject) return TPropertyKind::Object;
   // The kit's records, in the order they are tried.
   const std::pair<QMetaType, TIKValueKind> kit[] = {
-      {QMetaType::fromType<TIKRect>(), ivRect},   {QMetaType::fromType<TIKColorF>(), ivColor},
-      {QMetaType::fromType<TIKPoint>(), ivPoint}, {QMetaType::fromType<TIKSize>(), ivSize},
+      {QMetaType::fromType<TIKRect>(), ivRect},     {QMetaType::fromType<TIKColorF>(), ivColor},
+      {QMetaType::fromType<TIKPoint>(), ivPoint},   {QMetaType::fromType<TIKSize>(), ivSize},
       {QMetaType::fromType<TIKMatrix>(), ivMatrix}, {QMetaType::fromType<TIKMatrix3D>(), ivMatrix3D}};
   for (const auto& [type, kind] : kit)
     if (type == AType) {
@@ -481,21 +520,41 @@ TIKValue IKGetValue(const QObject* Instance, const QString& AName) {
     if (kind == TPropertyKind::OtherRecord) Fail("Unsupported structure");
     const QVariant v = AProperty.read(Instance);
     switch (kind) {
-      case TPropertyKind::Integer: result = TIKValue(int32_t(v.toLongLong())); break;
-      case TPropertyKind::Float: result = TIKValue(v.toFloat()); break;
-      case TPropertyKind::Object: result = TIKValue(qvariant_cast<QObject*>(v)); break;
+      case TPropertyKind::Integer:
+        result = TIKValue(int32_t(v.toLongLong()));
+        break;
+      case TPropertyKind::Float:
+        result = TIKValue(v.toFloat());
+        break;
+      case TPropertyKind::Object:
+        result = TIKValue(qvariant_cast<QObject*>(v));
+        break;
       case TPropertyKind::KitRecord:
         switch (kitKind) {
-          case ivRect: result = TIKValue(v.value<TIKRect>()); break;
-          case ivColor: result = TIKValue(v.value<TIKColorF>()); break;
-          case ivPoint: result = TIKValue(v.value<TIKPoint>()); break;
-          case ivSize: result = TIKValue(v.value<TIKSize>()); break;
-          case ivMatrix: result = TIKValue(v.value<TIKMatrix>()); break;
-          case ivMatrix3D: result = TIKValue(v.value<TIKMatrix3D>()); break;
-          default: break;
+          case ivRect:
+            result = TIKValue(v.value<TIKRect>());
+            break;
+          case ivColor:
+            result = TIKValue(v.value<TIKColorF>());
+            break;
+          case ivPoint:
+            result = TIKValue(v.value<TIKPoint>());
+            break;
+          case ivSize:
+            result = TIKValue(v.value<TIKSize>());
+            break;
+          case ivMatrix:
+            result = TIKValue(v.value<TIKMatrix>());
+            break;
+          case ivMatrix3D:
+            result = TIKValue(v.value<TIKMatrix3D>());
+            break;
+          default:
+            break;
         }
         break;
-      default: break;
+      default:
+        break;
     }
   });
   return result;
@@ -506,14 +565,24 @@ bool IKSetValue(QObject* Instance, const QString& AName, const TIKValue& Value) 
     const QMetaType type = AProperty.metaType();
     QVariant v;
     switch (KindOf(type)) {
-      case TPropertyKind::Integer: v = QVariant(qlonglong(Value.AsInt())); break;
-      case TPropertyKind::Float: v = QVariant(double(Value.AsFloat())); break;
-      case TPropertyKind::Object: v = QVariant::fromValue(Value.AsObject()); break;
+      case TPropertyKind::Integer:
+        v = QVariant(qlonglong(Value.AsInt()));
+        break;
+      case TPropertyKind::Float:
+        v = QVariant(double(Value.AsFloat()));
+        break;
+      case TPropertyKind::Object:
+        v = QVariant::fromValue(Value.AsObject());
+        break;
       // The payload taken as the property's own record, whatever the value's kind; every kit
       // record fits the payload and is plain data.
-      case TPropertyKind::KitRecord: v = QVariant(type, Value.Payload()); break;
-      case TPropertyKind::OtherRecord: Fail("Unsupported structure");
-      case TPropertyKind::Other: Fail("Invalid property type");
+      case TPropertyKind::KitRecord:
+        v = QVariant(type, Value.Payload());
+        break;
+      case TPropertyKind::OtherRecord:
+        Fail("Unsupported structure");
+      case TPropertyKind::Other:
+        Fail("Invalid property type");
     }
     if (!AProperty.isWritable()) Fail("Read-only property");
     if (!v.convert(type)) Fail("Invalid property type");

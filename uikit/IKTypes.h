@@ -3,9 +3,6 @@
 // pixel routines, matrix helpers, render states, abstract textures and programs, name-keyed
 // dictionaries, and the animated value with name-based property access.
 
-#include "foundation/UKStyle.h"
-#include "foundation/UKTypes.h"
-
 #include <QMetaProperty>
 #include <QMetaType>
 #include <QObject>
@@ -18,6 +15,9 @@
 #include <stdexcept>
 #include <utility>
 #include <vector>
+
+#include "foundation/UKStyle.h"
+#include "foundation/UKTypes.h"
 
 // ---- Geometry -------------------------------------------------------------------------------
 
@@ -149,7 +149,7 @@ bool IKRectsEqual(const TIKRect& A, const TIKRect& B);
 
 TIKMatrix IKScaleMatrix(float SX, float SY);
 TIKMatrix IKTranslateMatrix(float DX, float DY);
-TIKMatrix IKRotateMatrix(float Angle);  // degrees
+TIKMatrix IKRotateMatrix(float Angle);                               // degrees
 TIKMatrix IKMultiplyMatrix(const TIKMatrix& A, const TIKMatrix& B);  // apply A, then B
 TIKVector IKTransformVector(const TIKVector& V, const TIKMatrix& M);
 
@@ -168,8 +168,7 @@ uint8_t* IKPackedPixelAt(uint8_t* Bits, TIKPixelFormat PixelFormat, int Width, i
 uint32_t IKReadPixel(const uint8_t* Src, TIKPixelFormat PixelFormat);
 void IKWritePixel(uint32_t ARGB, uint8_t* Dst, TIKPixelFormat PixelFormat);
 void IKConvertPixel(const uint8_t* Src, TIKPixelFormat SrcFormat, uint8_t* Dst, TIKPixelFormat DstFormat);
-void IKConvertPixels(const uint8_t* Src, uint8_t* Dst, int Count, TIKPixelFormat SrcFormat,
-                     TIKPixelFormat DstFormat);
+void IKConvertPixels(const uint8_t* Src, uint8_t* Dst, int Count, TIKPixelFormat SrcFormat, TIKPixelFormat DstFormat);
 
 // ---- Gaussian kernel ----------------------------------------------------------------------------
 
@@ -312,7 +311,18 @@ private:
 
 // ---- Animated values ----------------------------------------------------------------------------
 
-enum TIKValueKind : uint8_t { ivNull, ivObject, ivFloat, ivInt, ivPoint, ivRect, ivSize, ivColor, ivMatrix, ivMatrix3D };
+enum TIKValueKind : uint8_t {
+  ivNull,
+  ivObject,
+  ivFloat,
+  ivInt,
+  ivPoint,
+  ivRect,
+  ivSize,
+  ivColor,
+  ivMatrix,
+  ivMatrix3D
+};
 
 // Any animatable quantity: a kind and one payload, copied bitwise, owning nothing.
 class TIKValue {
@@ -394,8 +404,14 @@ public:
   // The properties declared by the instance's own class, built once.
   const QStringList& PropertyNames() const;
 
-  virtual TIKValue GetCustomValue(const QString& AName) { (void)AName; return {}; }
-  virtual void SetCustomValue(const QString& AName, const TIKValue& Value) { (void)AName; (void)Value; }
+  virtual TIKValue GetCustomValue(const QString& AName) {
+    (void)AName;
+    return {};
+  }
+  virtual void SetCustomValue(const QString& AName, const TIKValue& Value) {
+    (void)AName;
+    (void)Value;
+  }
   virtual void ValueChanged() {}
 
 private:

@@ -118,9 +118,10 @@ void PaintInformation(QPainter& P, const QRectF& R, const QColor&) {
 }
 
 std::map<int, TKGlyphPainter>& Glyphs() {
-  static std::map<int, TKGlyphPainter> glyphs = {
-      {giExpand, PaintExpand},     {giReset, PaintReset}, {giWarning, PaintWarning},         {giQuestion, PaintQuestion},
-      {giBusy, PaintBusy}, {giStepRunning, PaintStepRunning}, {giStepDone, PaintStepDone}, {giInformation, PaintInformation}};
+  static std::map<int, TKGlyphPainter> glyphs = {{giExpand, PaintExpand},     {giReset, PaintReset},
+                                                 {giWarning, PaintWarning},   {giQuestion, PaintQuestion},
+                                                 {giBusy, PaintBusy},         {giStepRunning, PaintStepRunning},
+                                                 {giStepDone, PaintStepDone}, {giInformation, PaintInformation}};
   return glyphs;
 }
 

@@ -1,7 +1,5 @@
 #include "uikit/UKWidgets.h"
 
-#include "uikit/UKIcons.h"
-
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -10,6 +8,8 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionSlider>
+
+#include "uikit/UKIcons.h"
 
 void CenterOnForm(QWidget* AForm, const QWidget* AOwner) {
   if (!AForm) return;

@@ -4,8 +4,6 @@
 // jumps to the clicked place, a circular progress bar and a glyph button. Colours are TColor
 // values, system colours included, resolved through the application's look when painted.
 
-#include "foundation/UKStyle.h"
-
 #include <QAbstractButton>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -14,6 +12,8 @@
 #include <QToolButton>
 #include <QWidget>
 #include <functional>
+
+#include "foundation/UKStyle.h"
 
 // Centres a form over AOwner when that is showing, else on the screen.
 void CenterOnForm(QWidget* AForm, const QWidget* AOwner);

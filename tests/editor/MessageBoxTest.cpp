@@ -1,13 +1,13 @@
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTimer>
+
 #include "TestSupport.h"
 #include "editor/UKMessageBox.h"
 #include "foundation/UKUtils.h"
 #include "uikit/UKIcons.h"
 #include "uikit/UKWidgets.h"
-
-#include <QApplication>
-#include <QKeyEvent>
-#include <QPushButton>
-#include <QTimer>
 
 namespace {
 

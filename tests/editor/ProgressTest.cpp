@@ -1,3 +1,7 @@
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+
 #include "TestSupport.h"
 #include "editor/UKProgress.h"
 #include "editor/UKWaiting.h"
@@ -5,10 +9,6 @@
 #include "uikit/IKAnimation.h"
 #include "uikit/UKIcons.h"
 #include "uikit/UKWidgets.h"
-
-#include <QApplication>
-#include <QKeyEvent>
-#include <QPushButton>
 
 namespace {
 
@@ -45,8 +45,8 @@ TEST_F(ProgressTest, ARunShowsTheActionAndClosesWhenTheWorkReturns) {
     EXPECT_TRUE(Form->isVisible());
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Loading..."));
     EXPECT_EQ(Form->lbprogress->Value(), 0);
-    for (QWidget* w : std::initializer_list<QWidget*>{Form->img1, Form->img2, Form->img3, Form->lbstep1,
-                                                      Form->lbstep2, Form->lbStep3, Form->lbRemaining})
+    for (QWidget* w : std::initializer_list<QWidget*>{Form->img1, Form->img2, Form->img3, Form->lbstep1, Form->lbstep2,
+                                                      Form->lbStep3, Form->lbRemaining})
       EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
     EXPECT_FALSE(other.isEnabled());
     EXPECT_TRUE(Form->isEnabled());

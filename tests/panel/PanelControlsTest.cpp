@@ -1,15 +1,15 @@
-#include "TestSupport.h"
-#include "foundation/UKMath.h"
-#include "foundation/UKScreen.h"
-#include "panel/KGPEditEx.h"
-#include "panel/KGPPanelEx.h"
-
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QVBoxLayout>
+
+#include "TestSupport.h"
+#include "foundation/UKMath.h"
+#include "foundation/UKScreen.h"
+#include "panel/KGPEditEx.h"
+#include "panel/KGPPanelEx.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
+#include <cmath>
+#include <limits>
+
 #include "KitTestObjects.h"
 #include "TestSupport.h"
 #include "uikit/IKAnimation.h"
 #include "uikit/UKWidgets.h"
-
-#include <cmath>
-#include <limits>
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "KitTestObjects.h"
-#include "TestSupport.h"
-#include "uikit/IKTypes.h"
-
 #include <QApplication>
 #include <QPalette>
 #include <cmath>
 #include <numeric>
+
+#include "KitTestObjects.h"
+#include "TestSupport.h"
+#include "uikit/IKTypes.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ std::string ErrorOf(F&& AAction) {
 // ---- Base types ---------------------------------------------------------------------------------
 
 TEST(IKTypes, ColourConversionsRoundHalfToEvenAndKeepTheLowByte) {
-  EXPECT_EQ(IKColorFToARGB({1, 0.5f, 0, 1}), 0xFFFF8000u);  // 127.5 goes to 128
+  EXPECT_EQ(IKColorFToARGB({1, 0.5f, 0, 1}), 0xFFFF8000u);         // 127.5 goes to 128
   EXPECT_EQ((IKColorFToARGB({1.2f, 0, 0, 1}) >> 16) & 0xFF, 50u);  // 306, low byte only
   EXPECT_EQ(TIKColorF({1, 0, 0, 1}).ToColor(), 255u);
   EXPECT_EQ(TIKColorF({0, 0, 1, 0}).ToColor(), 0xFF0000u);
@@ -126,7 +126,7 @@ TEST(IKTypes, DictionariesIgnoreLetterCaseAndKeepTheFirstValue) {
     EXPECT_TRUE(owned.Add(QStringLiteral("b"), first));
     EXPECT_TRUE(owned.Add(QStringLiteral("a"), second));
     EXPECT_FALSE(owned.Add(QStringLiteral("B"), third));  // not stored: still the caller's
-    EXPECT_EQ(owned.Key(0), QStringLiteral("a"));        // sorted
+    EXPECT_EQ(owned.Key(0), QStringLiteral("a"));         // sorted
     owned.RemoveByValue(second);
     EXPECT_TRUE(second.isNull());
     EXPECT_THROW(owned.Delete(5), std::out_of_range);

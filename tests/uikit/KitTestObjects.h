@@ -1,10 +1,10 @@
 #pragma once
 // Objects with properties of every kind, for the kit's property access and animations.
 
-#include "uikit/IKTypes.h"
-
 #include <QRect>
 #include <stdexcept>
+
+#include "uikit/IKTypes.h"
 
 class TTestTarget : public TIKPersistent {
   Q_OBJECT

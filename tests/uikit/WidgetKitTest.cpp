@@ -1,7 +1,3 @@
-#include "TestSupport.h"
-#include "uikit/UKIcons.h"
-#include "uikit/UKWidgets.h"
-
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -10,6 +6,10 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include "TestSupport.h"
+#include "uikit/UKIcons.h"
+#include "uikit/UKWidgets.h"
 
 namespace {
 
