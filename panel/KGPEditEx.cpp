@@ -1,6 +1,7 @@
 #include "panel/KGPEditEx.h"
 
 #include <QMenu>
+#include <cmath>
 #include <limits>
 
 #include "foundation/UKMath.h"
@@ -195,6 +196,8 @@ void TKGPEditEx::EditKeyDown(int AKey) {
 }
 
 void TKGPEditEx::SetValue(double V) {
+  // A value that is no number (from a damaged file) shows as the lower bound.
+  if (!std::isfinite(V)) V = FMinValue;
   if (V == FValue) return;
   // A glide under way ends where it is before the new one begins.
   FPropAnimation->Stop();

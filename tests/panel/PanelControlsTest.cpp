@@ -287,6 +287,9 @@ TEST_F(PanelControlsTest, AValueSetByCodeGlidesThereQuietly) {
   e->KTrackBar()->SetValue(30);
   EXPECT_DOUBLE_EQ(e->Value(), 30);
   EXPECT_EQ(changes, 1);
+  e->SetValue(std::nan(""));
+  EXPECT_DOUBLE_EQ(e->Value(), 0);
+  EXPECT_EQ(e->KTrackBar()->Value(), 0);
 }
 
 TEST_F(PanelControlsTest, PresetMenuCaptionsDefaultItemAndClamping) {
