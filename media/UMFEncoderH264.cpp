@@ -170,6 +170,14 @@ HRESULT TMFEncoderH264Ex::CreateVideoInputType(TMFMediaType& AType) {
 
 void TMFEncoderH264Ex::CopyFrameToBuffer(const uint8_t* ASource, uint8_t* ADestination) {
   const int rowARGB = FWidth * 4;
+  // Rows that are whole blocks need no padding: the kernel reads the caller's frame and, when the
+  // buffer is aligned, writes the buffer itself. The bytes are the same; two copies are saved.
+  if (FWidth == FWidth16) {
+    const bool aligned = reinterpret_cast<uintptr_t>(ADestination) % 16 == 0;
+    ArgbToYuy2Blocks(ASource, aligned ? ADestination : PYUY2, size_t(FWidth16) * size_t(FHeight) / 16);
+    if (!aligned) std::memcpy(ADestination, PYUY2, size_t(FWidth16) * 2 * size_t(FHeight));
+    return;
+  }
   MFCopyImage(PARGB, FWidth16 * 4, ASource, rowARGB, uint32_t(rowARGB), uint32_t(FHeight));
   // An odd width ends in half a pair: its partner repeats the last pixel.
   if (FWidth & 1)

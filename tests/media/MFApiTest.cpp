@@ -33,3 +33,6 @@ TEST(MFApi, PacksTwoIntegersIntoOneValue) {
   EXPECT_EQ(a.GetUINT64(MF_MT_FRAME_SIZE), PackUInt64(640, 480));
   EXPECT_EQ(a.GetUINT64(MF_MT_FRAME_RATE), PackUInt64(30, 1));
 }
+
+// libx265 keeps a few blocks of every encoder it opened to the end of the process; not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n"; }

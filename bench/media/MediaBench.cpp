@@ -1,0 +1,264 @@
+// The encoders on screen-like pictures. H.264: our whole path (32-bit picture, YUY2 kernel, colour
+// conversion, libx264, MP4 muxing, file) against libx264 with the same settings on the same pictures
+// converted straight to 4:2:0 (what a command-line encode of raw pictures does, less the container),
+// at 1920 x 1080 and 1280 x 720; the ratio says what our path adds. Also the YUY2 kernel alone, and the
+// GIF encoder's time, size and quality on 10 s of screen frames.
+
+#include "media/UMFEncoderGif.h"
+#include "media/UMFEncoderH264.h"
+#include "platform/media/MediaSinkWriter.h"
+
+#include <gif_lib.h>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+constexpr int kFrames = 60;
+
+// A desktop: a title bar, a window of text lines that scrolls, a photo-like area that pans and a
+// pointer that moves; every frame differs from the last the way a screen recording does.
+std::vector<uint8_t> ScreenPicture(int AWidth, int AHeight, int AIndex) {
+  std::vector<uint8_t> f(size_t(AWidth) * AHeight * 4);
+  const int scroll = AIndex * 2;
+  for (int y = 0; y < AHeight; ++y) {
+    uint8_t* row = &f[size_t(y) * AWidth * 4];
+    for (int x = 0; x < AWidth; ++x) {
+      uint8_t* p = row + size_t(x) * 4;
+      uint8_t b = 240, g = 240, r = 240;
+      if (y < 32) {
+        b = 96, g = 48, r = 32;
+      } else if (x < AWidth / 2) {
+        const int ty = y + scroll;
+        if ((ty % 18) < 11 && ((x / 7 + ty / 18) % 9) != 0 && ((x * 7 + ty * 3) % 5) < 3) b = g = r = 24;
+      } else {
+        const int px = x + AIndex * 3, py = y + AIndex;
+        b = uint8_t(128 + 100 * std::sin(px * 0.013) * std::cos(py * 0.021));
+        g = uint8_t(128 + 90 * std::sin((px + py) * 0.017));
+        r = uint8_t(128 + 110 * std::cos(px * 0.009 - py * 0.011));
+      }
+      const int cx = (AIndex * 37) % AWidth, cy = (AIndex * 23) % AHeight;
+      if (x >= cx && x < cx + 12 && y >= cy && y < cy + 18 && x - cx <= y - cy) b = g = r = 0;
+      p[0] = b, p[1] = g, p[2] = r, p[3] = 255;
+    }
+  }
+  return f;
+}
+
+const std::vector<std::vector<uint8_t>>& Pictures(int AWidth, int AHeight) {
+  static std::map<std::pair<int, int>, std::vector<std::vector<uint8_t>>> cache;
+  auto& list = cache[{AWidth, AHeight}];
+  if (list.empty())
+    for (int i = 0; i < kFrames; ++i) list.push_back(ScreenPicture(AWidth, AHeight, i));
+  return list;
+}
+
+QTemporaryDir& Scratch() {
+  static QTemporaryDir dir;
+  return dir;
+}
+
+std::map<int, double> OursSeconds, PeerSeconds;
+
+void BM_OurH264Path(benchmark::State& AState) {
+  const int w = int(AState.range(0)), h = int(AState.range(1));
+  const auto& pictures = Pictures(w, h);
+  const QString base = Scratch().filePath(QStringLiteral("ours%1").arg(h));
+  double total = 0;
+  int64_t bytes = 0;
+  for (auto _ : AState) {
+    TMFEncoderH264Ex e;
+    e.SetParams(w, h, 30, 80, false, 44100, 16000, base);
+    const auto t0 = std::chrono::steady_clock::now();
+    if (e.StartEncode() != S_OK) AState.SkipWithError("StartEncode failed");
+    for (const auto& p : pictures) e.AddVideoFrame(p.data());
+    if (e.StopEncode() != S_OK) AState.SkipWithError("StopEncode failed");
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    bytes = QFileInfo(e.OutputFileName()).size();
+  }
+  const double perRun = total / double(AState.iterations());
+  OursSeconds[h] = perRun;
+  AState.counters["fps"] = kFrames / perRun;
+  AState.counters["kbit_s"] = double(bytes) * 8 / (kFrames / 30.0) / 1000;
+}
+
+// The same encoder with the same settings on the same 32-bit pictures, converted to 4:2:0 one by one
+// as a command-line encode of raw pictures does, without a container.
+void BM_Libx264FromBGRA(benchmark::State& AState) {
+  const int w = int(AState.range(0)), h = int(AState.range(1));
+  const auto& pictures = Pictures(w, h);
+  double total = 0;
+  for (auto _ : AState) {
+    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+    AVCodecContext* c = avcodec_alloc_context3(codec);
+    c->width = w;
+    c->height = h;
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->time_base = {1, 30};
+    c->framerate = {30, 1};
+    c->max_b_frames = 0;
+    c->thread_count = 0;
+    c->rc_max_rate = 10000000;
+    c->rc_buffer_size = 20000000;
+    c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "preset", "veryfast", 0);
+    av_dict_set(&options, "profile", "high", 0);
+    av_dict_set(&options, "crf", QByteArray::number(MFQualityToCRF(80), 'f', 2).constData(), 0);
+    const auto t0 = std::chrono::steady_clock::now();
+    avcodec_open2(c, codec, &options);
+    av_dict_free(&options);
+    SwsContext* sws =
+        sws_getContext(w, h, AV_PIX_FMT_BGRA, w, h, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    AVFrame* f = av_frame_alloc();
+    f->format = AV_PIX_FMT_YUV420P;
+    f->width = w;
+    f->height = h;
+    av_frame_get_buffer(f, 0);
+    AVPacket* pkt = av_packet_alloc();
+    int64_t pts = 0;
+    auto drain = [&] {
+      while (avcodec_receive_packet(c, pkt) >= 0) av_packet_unref(pkt);
+    };
+    for (const auto& p : pictures) {
+      av_frame_make_writable(f);
+      const uint8_t* src[1] = {p.data()};
+      const int stride[1] = {w * 4};
+      sws_scale(sws, src, stride, 0, h, f->data, f->linesize);
+      f->pts = pts++;
+      avcodec_send_frame(c, f);
+      drain();
+    }
+    avcodec_send_frame(c, nullptr);
+    drain();
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    av_frame_free(&f);
+    sws_freeContext(sws);
+    av_packet_free(&pkt);
+    avcodec_free_context(&c);
+  }
+  const double perRun = total / double(AState.iterations());
+  PeerSeconds[h] = perRun;
+  AState.counters["fps"] = kFrames / perRun;
+}
+
+void BM_ArgbToYuy2_1080p(benchmark::State& AState) {
+  const bool vector = AState.range(0) != 0;
+  if (vector && !ArgbToYuy2HasSSSE3()) {
+    AState.SkipWithError("no SSSE3");
+    return;
+  }
+  const auto& src = Pictures(1920, 1080)[0];
+  std::vector<uint8_t> dst(1920 * 1080 * 2 + 16);
+  uint8_t* out = dst.data() + (16 - reinterpret_cast<uintptr_t>(dst.data()) % 16) % 16;
+  for (auto _ : AState) {
+    for (size_t k = 0; k < 1920 * 1080 / 16; ++k)
+      (vector ? ArgbToYuy2x16SSSE3 : ArgbToYuy2x16Scalar)(src.data() + 64 * k, out + 32 * k);
+    benchmark::DoNotOptimize(out);
+  }
+  AState.SetBytesProcessed(int64_t(AState.iterations()) * 1920 * 1080 * 4);
+}
+
+// Mean PSNR of what a viewer shows at each source frame's time against that frame.
+double GifPsnr(const QString& AFile, const std::vector<std::vector<uint8_t>>& AFrames, int AFps) {
+  int error = 0;
+  GifFileType* g = DGifOpenFileName(AFile.toUtf8().constData(), &error);
+  if (!g || DGifSlurp(g) != GIF_OK) return 0;
+  const int w = g->SWidth, h = g->SHeight;
+  std::vector<uint8_t> canvas(size_t(w) * h * 4, 0);
+  std::vector<std::vector<uint8_t>> shown;
+  std::vector<int64_t> starts;
+  int64_t clock = 0;
+  for (int i = 0; i < g->ImageCount; ++i) {
+    const SavedImage& s = g->SavedImages[i];
+    GraphicsControlBlock gcb{};
+    DGifSavedExtensionToGCB(g, i, &gcb);
+    const GifImageDesc& d = s.ImageDesc;
+    for (int y = 0; y < d.Height; ++y)
+      for (int x = 0; x < d.Width; ++x) {
+        const int index = s.RasterBits[y * d.Width + x];
+        if (index == gcb.TransparentColor) continue;
+        const GifColorType c = d.ColorMap->Colors[index];
+        uint8_t* p = &canvas[(size_t(d.Top + y) * w + size_t(d.Left + x)) * 4];
+        p[0] = c.Blue, p[1] = c.Green, p[2] = c.Red;
+      }
+    starts.push_back(clock);
+    shown.push_back(canvas);
+    clock += gcb.DelayTime;
+    if (gcb.DisposalMode == DISPOSE_BACKGROUND)
+      for (int y = 0; y < d.Height; ++y) std::memset(&canvas[(size_t(d.Top + y) * w + size_t(d.Left)) * 4], 0, size_t(d.Width) * 4);
+  }
+  DGifCloseFile(g, &error);
+  double sum = 0;
+  size_t image = 0;
+  for (size_t i = 0; i < AFrames.size(); ++i) {
+    const int64_t t = int64_t(i) * 100 / AFps;
+    while (image + 1 < starts.size() && starts[image + 1] <= t) ++image;
+    double se = 0;
+    for (size_t k = 0; k < AFrames[i].size(); k += 4)
+      for (int c = 0; c < 3; ++c) {
+        const double diff = double(AFrames[i][k + size_t(c)]) - shown[image][k + size_t(c)];
+        se += diff * diff;
+      }
+    const double mse = se / (double(w) * h * 3);
+    sum += mse < 1e-9 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+  }
+  return sum / double(AFrames.size());
+}
+
+// 10 s at 10 frames per second of a 1280 x 720 screen, with the recorder's options.
+void BM_GifScreen10s(benchmark::State& AState) {
+  const bool optimised = AState.range(0) != 0;
+  const int w = 1280, h = 720, fps = 10, frames = 100;
+  std::vector<std::vector<uint8_t>> pictures;
+  for (int i = 0; i < frames; ++i) pictures.push_back(ScreenPicture(w, h, i / 2));  // half the frames repeat
+  const QString base = Scratch().filePath(optimised ? QStringLiteral("gifopt") : QStringLiteral("gif"));
+  double total = 0;
+  for (auto _ : AState) {
+    TMFEncoderGIF e;
+    e.UseVFR = optimised;
+    e.UseChanges = optimised;
+    e.UseTransparency = optimised;
+    e.SetParams(w, h, fps, 80, false, 44100, 100, base);
+    const auto t0 = std::chrono::steady_clock::now();
+    e.StartEncode();
+    for (const auto& p : pictures) e.AddVideoFrame(p.data());
+    e.StopEncode();
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  AState.counters["s_per_10s"] = total / double(AState.iterations());
+  AState.counters["MB"] = double(QFileInfo(base + QStringLiteral(".gif")).size()) / 1e6;
+  AState.counters["PSNR"] = GifPsnr(base + QStringLiteral(".gif"), pictures, fps);
+}
+
+}  // namespace
+
+BENCHMARK(BM_OurH264Path)->Args({1920, 1080})->Args({1280, 720})->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Libx264FromBGRA)->Args({1920, 1080})->Args({1280, 720})->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArgbToYuy2_1080p)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GifScreen10s)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  for (const int h : {1080, 720})
+    if (OursSeconds.count(h) && PeerSeconds.count(h))
+      std::printf("H.264 %dp: our path %.1f fps, libx264 from the same pictures %.1f fps, time ratio %.3f\n", h, kFrames / OursSeconds[h],
+                  kFrames / PeerSeconds[h], OursSeconds[h] / PeerSeconds[h]);
+  benchmark::Shutdown();
+  return 0;
+}
