@@ -281,6 +281,8 @@ TEST_F(MFEncoderTest, EveryFormatReadsBack) {
   cases.push_back({"wmv", std::make_unique<TMFEncoderWMV>(), 320, 240, true, "asf", "wmv2", "wmav2", 28});
   cases.push_back({"wide", std::make_unique<TMFEncoderH264Ex>(), 1366, 768, false, "mov,mp4,m4a,3gp,3g2,mj2", "h264", "", 33});
   cases.push_back({"odd", std::make_unique<TMFEncoderH264Ex>(), 161, 91, false, "mov,mp4,m4a,3gp,3g2,mj2", "h264", "", 27});
+  cases.push_back({"wmvodd", std::make_unique<TMFEncoderWMV>(), 161, 91, false, "asf", "wmv2", "", 24});
+  cases.push_back({"hevcodd", std::make_unique<TMFEncoderH265>(), 161, 91, false, "mov,mp4,m4a,3gp,3g2,mj2", "hevc", "", 27});
   cases.push_back({"m4a", std::make_unique<TMFEncoderAAC>(), 0, 0, true, "mov,mp4,m4a,3gp,3g2,mj2", "", "aac", 0});
   cases.push_back({"mp3", std::make_unique<TMFEncoderMP3>(), 0, 0, true, "mp3", "", "mp3", 0});
   for (auto& c : cases) {
