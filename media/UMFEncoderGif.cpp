@@ -29,6 +29,7 @@ struct TGifJob {
   int TransparentIndex = NO_TRANSPARENT_COLOR;
   std::vector<uint8_t> Indices;
   bool Done = false;
+  bool Failed = false;
 };
 
 // Palette and pixel mapping of one image, the work that runs on the workers.
@@ -150,9 +151,15 @@ private:
         job = FPending.front();
         FPending.pop_front();
       }
-      Process(*job);
+      bool failed = false;
+      try {
+        Process(*job);
+      } catch (const std::exception&) {
+        failed = true;  // out of memory: the image is dropped and the writer fails
+      }
       {
         std::lock_guard<std::mutex> lock(FMutex);
+        job->Failed = failed;
         job->Done = true;
       }
       FDone.notify_all();
@@ -183,6 +190,7 @@ private:
         job = std::move(FOrder.front());
         FOrder.pop_front();
       }
+      if (job->Failed) Fail(E_OUTOFMEMORY, QStringLiteral("Out of memory"));
       if (SUCCEEDED(FError)) WriteImage(*job);
     }
   }
@@ -360,6 +368,14 @@ void TMFEncoderGIF::WriteGifImage(const uint8_t* APaletteSource, const uint8_t* 
 }
 
 HRESULT TMFEncoderGIF::AddVideoFrame(const uint8_t* PVideoDataRGB) {
+  try {
+    return AddFrame(PVideoDataRGB);
+  } catch (const std::bad_alloc&) {
+    return SetError(E_OUTOFMEMORY, QStringLiteral("Out of memory"));
+  }
+}
+
+HRESULT TMFEncoderGIF::AddFrame(const uint8_t* PVideoDataRGB) {
   if (!IsValid || !FWriter) return S_OK;
   if (FAILED(FWriter->Error())) return SetError(FWriter->Error(), FWriter->ErrorText());
   if (!PVideoDataRGB) {
@@ -426,7 +442,14 @@ HRESULT TMFEncoderGIF::StopEncode() {
       lastrect = WholeFrame();
     else if (UseTransparency)
       pixels = lastdatamodificata.data();
-    WriteGifImage(lastdata.data(), pixels, int(lastnrframes));
+    try {
+      WriteGifImage(lastdata.data(), pixels, int(lastnrframes));
+    } catch (const std::bad_alloc&) {
+      SetError(E_OUTOFMEMORY, QStringLiteral("Out of memory"));
+      FWriter.reset();  // removes the unfinished file
+      FreeBuffers();
+      return E_OUTOFMEMORY;
+    }
   }
   // A GIF needs at least one image: with none, nothing is written and the target stays as it was.
   const HRESULT hr = FWriter->Images() == 0 && SUCCEEDED(FWriter->Error()) ? S_FALSE : FWriter->Finish();

@@ -35,6 +35,7 @@ private:
   struct TWICRect {
     int X = 0, Y = 0, Width = 0, Height = 0;
   };
+  HRESULT AddFrame(const uint8_t* PVideoDataRGB);
   TWICRect CompareWithLastFrame(const uint8_t* AFrame);
   void WriteGifImage(const uint8_t* APaletteSource, const uint8_t* APixelSource, int ACount);
   TWICRect WholeFrame() const { return {0, 0, FWidth, FHeight}; }
