@@ -2,7 +2,6 @@
 
 #include <QThread>
 #include <QThreadPool>
-
 #include <condition_variable>
 #include <mutex>
 

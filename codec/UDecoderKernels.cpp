@@ -1,10 +1,10 @@
 #include "codec/UDecoderKernels.h"
 
-#include "codec/UCodecFormat.h"
-#include "platform/SystemInfo.h"
-
 #include <algorithm>
 #include <array>
+
+#include "codec/UCodecFormat.h"
+#include "platform/SystemInfo.h"
 
 namespace codec {
 
@@ -12,7 +12,7 @@ namespace {
 constexpr int kV[6][3] = {{10, 16, 13}, {11, 18, 14}, {13, 20, 16}, {14, 23, 18}, {16, 25, 20}, {18, 29, 23}};
 constexpr int kW[4][4] = {{16, 16, 20, 28}, {16, 20, 28, 32}, {20, 28, 32, 37}, {28, 32, 37, 42}};
 constexpr std::array<TDequantRow, 36> MakeDequant() {
-  std::array<TDequantRow, 36> t {};
+  std::array<TDequantRow, 36> t{};
   for (int q = 0; q < 36; ++q) {
     int qp = q + 16;
     t[q].Shift = qp / 6;
@@ -27,11 +27,14 @@ constexpr std::array<TDequantRow, 36> MakeDequant() {
 constexpr auto kDequant = MakeDequant();
 }  // namespace
 
-#define ORL_D(q) {{kDequant[q].LS[0], kDequant[q].LS[1], kDequant[q].LS[2], kDequant[q].LS[3], \
-                   kDequant[q].LS[4], kDequant[q].LS[5], kDequant[q].LS[6], kDequant[q].LS[7], \
-                   kDequant[q].LS[8], kDequant[q].LS[9], kDequant[q].LS[10], kDequant[q].LS[11], \
-                   kDequant[q].LS[12], kDequant[q].LS[13], kDequant[q].LS[14], kDequant[q].LS[15]}, \
-                  kDequant[q].Shift}
+#define ORL_D(q)                                                                      \
+  {                                                                                   \
+    {kDequant[q].LS[0],  kDequant[q].LS[1],  kDequant[q].LS[2],  kDequant[q].LS[3],   \
+     kDequant[q].LS[4],  kDequant[q].LS[5],  kDequant[q].LS[6],  kDequant[q].LS[7],   \
+     kDequant[q].LS[8],  kDequant[q].LS[9],  kDequant[q].LS[10], kDequant[q].LS[11],  \
+     kDequant[q].LS[12], kDequant[q].LS[13], kDequant[q].LS[14], kDequant[q].LS[15]}, \
+        kDequant[q].Shift                                                             \
+  }
 const TDequantRow DequantTable[36] = {
     ORL_D(0),  ORL_D(1),  ORL_D(2),  ORL_D(3),  ORL_D(4),  ORL_D(5),  ORL_D(6),  ORL_D(7),  ORL_D(8),
     ORL_D(9),  ORL_D(10), ORL_D(11), ORL_D(12), ORL_D(13), ORL_D(14), ORL_D(15), ORL_D(16), ORL_D(17),
@@ -96,8 +99,8 @@ void Yuy2ToPlanar16Scalar(const uint8_t* Src, uint8_t* Dst, ptrdiff_t PlaneStrid
   }
 }
 
-const TDecoderKernels kScalar = {TKernelPath::kpScalar, DequantPlaneScalar, MacroblockToArgbScalar,
-                                 YuvToArgb16Scalar, Yuy2ToPlanar16Scalar};
+const TDecoderKernels kScalar = {TKernelPath::kpScalar, DequantPlaneScalar, MacroblockToArgbScalar, YuvToArgb16Scalar,
+                                 Yuy2ToPlanar16Scalar};
 
 const TDecoderKernels& PickBest() {
   if (CpuHasAVX2()) return codec::kDecoderKernelsAVX2;
@@ -109,9 +112,12 @@ const TDecoderKernels& PickBest() {
 
 const TDecoderKernels* GetDecoderKernels(TKernelPath APath) {
   switch (APath) {
-  case TKernelPath::kpScalar: return &kScalar;
-  case TKernelPath::kpSSSE3: return CpuHasSSSE3() ? &codec::kDecoderKernelsSSSE3 : nullptr;
-  case TKernelPath::kpAVX2: return CpuHasAVX2() ? &codec::kDecoderKernelsAVX2 : nullptr;
+    case TKernelPath::kpScalar:
+      return &kScalar;
+    case TKernelPath::kpSSSE3:
+      return CpuHasSSSE3() ? &codec::kDecoderKernelsSSSE3 : nullptr;
+    case TKernelPath::kpAVX2:
+      return CpuHasAVX2() ? &codec::kDecoderKernelsAVX2 : nullptr;
   }
   return nullptr;
 }

@@ -2,10 +2,10 @@
 // The data-parallel kernels of the decoder side: dequantisation with the inverse transform, and
 // the conversion of Y, U, V samples to 32-bit pixels. Every path gives the same bytes.
 
-#include "codec/UEncoderKernels.h"
-
 #include <cstddef>
 #include <cstdint>
+
+#include "codec/UEncoderKernels.h"
 
 struct TDecoderKernels {
   TKernelPath Path;

@@ -1,10 +1,10 @@
 // SSSE3 and AVX2 forms of the decoder kernels, each with its own target attribute.
-#include "codec/UCodecFormat.h"
-#include "codec/UDecoderKernels.h"
-
 #include <immintrin.h>
 
 #include <cstring>
+
+#include "codec/UCodecFormat.h"
+#include "codec/UDecoderKernels.h"
 
 #define ORL_SSSE3 __attribute__((target("ssse3")))
 #define ORL_AVX2 __attribute__((target("avx2")))
@@ -17,7 +17,7 @@ struct TDezigzag {
   alignas(16) uint8_t Transpose[16];  // 4 x 4 bytes, column-major to row-major
 };
 constexpr TDezigzag MakeDezigzag() {
-  TDezigzag t {};
+  TDezigzag t{};
   int inv[16] = {};
   for (int k = 0; k < 16; ++k) inv[codec::kZigzag[k]] = k;
   for (int r = 0; r < 16; ++r) {
@@ -181,9 +181,9 @@ ORL_AVX2 void MacroblockToArgbAVX2(const uint8_t* Planes, uint8_t* Pixels, ptrdi
       __m256i vv = h ? _mm256_unpackhi_epi8(v, zero) : _mm256_unpacklo_epi8(v, zero);
       __m256i l = _mm256_mulhi_epu16(yy, _mm256_set1_epi16(18997));
       __m256i bt = _mm256_sub_epi16(_mm256_slli_epi16(uu, 7), _mm256_set1_epi16(17544));
-      __m256i gt = _mm256_sub_epi16(
-          _mm256_sub_epi16(_mm256_set1_epi16(4984), _mm256_mullo_epi16(uu, _mm256_set1_epi16(14))),
-          _mm256_mullo_epi16(vv, _mm256_set1_epi16(34)));
+      __m256i gt =
+          _mm256_sub_epi16(_mm256_sub_epi16(_mm256_set1_epi16(4984), _mm256_mullo_epi16(uu, _mm256_set1_epi16(14))),
+                           _mm256_mullo_epi16(vv, _mm256_set1_epi16(34)));
       __m256i rt = _mm256_sub_epi16(_mm256_mullo_epi16(vv, _mm256_set1_epi16(115)), _mm256_set1_epi16(15880));
       out[h][0] = _mm256_srai_epi16(_mm256_adds_epi16(l, bt), 6);
       out[h][1] = _mm256_srai_epi16(_mm256_adds_epi16(l, gt), 6);

@@ -1,11 +1,11 @@
 #include "codec/UEncoderKernels.h"
 
-#include "codec/UCodecFormat.h"
-#include "platform/SystemInfo.h"
-
 #include <array>
 #include <bit>
 #include <cstring>
+
+#include "codec/UCodecFormat.h"
+#include "platform/SystemInfo.h"
 
 namespace {
 
@@ -20,10 +20,9 @@ constexpr int16_t kQuantBase[6][16] = {
 
 // Every further row halves the row six above it.
 constexpr std::array<std::array<int16_t, 16>, 36> MakeQuantTable() {
-  std::array<std::array<int16_t, 16>, 36> t {};
+  std::array<std::array<int16_t, 16>, 36> t{};
   for (int q = 0; q < 36; ++q)
-    for (int k = 0; k < 16; ++k)
-      t[q][k] = q < 6 ? kQuantBase[q][k] : int16_t(t[q - 6][k] / 2);
+    for (int k = 0; k < 16; ++k) t[q][k] = q < 6 ? kQuantBase[q][k] : int16_t(t[q - 6][k] / 2);
   return t;
 }
 constexpr auto kQuant = MakeQuantTable();
@@ -87,8 +86,8 @@ uint8_t* EncodePlaneScalar(const uint8_t* Plane, uint8_t* Out, int QStep, uint32
   return codec::WritePlaneSymbols(zz, masks, Out, Counts);
 }
 
-const TEncoderKernels kScalar = {TKernelPath::kpScalar, ArgbToPlanesScalar, Yuy2ToPlanesScalar,
-                                 PlanesEqualScalar, EncodePlaneScalar};
+const TEncoderKernels kScalar = {TKernelPath::kpScalar, ArgbToPlanesScalar, Yuy2ToPlanesScalar, PlanesEqualScalar,
+                                 EncodePlaneScalar};
 
 const TEncoderKernels& PickBest() {
   if (CpuHasAVX2()) return codec::kEncoderKernelsAVX2;
@@ -100,21 +99,21 @@ const TEncoderKernels& PickBest() {
 
 // Laid out as a plain array so that the vector kernels can load rows of it.
 alignas(16) const int16_t QuantTable[36][16] = {
-#define ORL_Q(q) \
-  {kQuant[q][0], kQuant[q][1], kQuant[q][2], kQuant[q][3], kQuant[q][4], kQuant[q][5], \
-   kQuant[q][6], kQuant[q][7], kQuant[q][8], kQuant[q][9], kQuant[q][10], kQuant[q][11], \
-   kQuant[q][12], kQuant[q][13], kQuant[q][14], kQuant[q][15]}
-    ORL_Q(0),  ORL_Q(1),  ORL_Q(2),  ORL_Q(3),  ORL_Q(4),  ORL_Q(5),  ORL_Q(6),  ORL_Q(7),
-    ORL_Q(8),  ORL_Q(9),  ORL_Q(10), ORL_Q(11), ORL_Q(12), ORL_Q(13), ORL_Q(14), ORL_Q(15),
-    ORL_Q(16), ORL_Q(17), ORL_Q(18), ORL_Q(19), ORL_Q(20), ORL_Q(21), ORL_Q(22), ORL_Q(23),
-    ORL_Q(24), ORL_Q(25), ORL_Q(26), ORL_Q(27), ORL_Q(28), ORL_Q(29), ORL_Q(30), ORL_Q(31),
-    ORL_Q(32), ORL_Q(33), ORL_Q(34), ORL_Q(35)};
+#define ORL_Q(q)                                                                                                    \
+  {                                                                                                                 \
+    kQuant[q][0], kQuant[q][1], kQuant[q][2], kQuant[q][3], kQuant[q][4], kQuant[q][5], kQuant[q][6], kQuant[q][7], \
+        kQuant[q][8], kQuant[q][9], kQuant[q][10], kQuant[q][11], kQuant[q][12], kQuant[q][13], kQuant[q][14],      \
+        kQuant[q][15]                                                                                               \
+  }
+    ORL_Q(0),  ORL_Q(1),  ORL_Q(2),  ORL_Q(3),  ORL_Q(4),  ORL_Q(5),  ORL_Q(6),  ORL_Q(7),  ORL_Q(8),
+    ORL_Q(9),  ORL_Q(10), ORL_Q(11), ORL_Q(12), ORL_Q(13), ORL_Q(14), ORL_Q(15), ORL_Q(16), ORL_Q(17),
+    ORL_Q(18), ORL_Q(19), ORL_Q(20), ORL_Q(21), ORL_Q(22), ORL_Q(23), ORL_Q(24), ORL_Q(25), ORL_Q(26),
+    ORL_Q(27), ORL_Q(28), ORL_Q(29), ORL_Q(30), ORL_Q(31), ORL_Q(32), ORL_Q(33), ORL_Q(34), ORL_Q(35)};
 #undef ORL_Q
 
 namespace codec {
 
-uint8_t* WritePlaneSymbols(const uint8_t (*Blocks)[16], const uint32_t* Masks, uint8_t* Out,
-                           uint32_t* Counts) {
+uint8_t* WritePlaneSymbols(const uint8_t (*Blocks)[16], const uint32_t* Masks, uint8_t* Out, uint32_t* Counts) {
   uint32_t* t0 = Counts + kTableOffset[0];
   uint32_t* t1 = Counts + kTableOffset[1];
   uint32_t* t2 = Counts + kTableOffset[2];
@@ -169,9 +168,12 @@ uint8_t* WritePlaneSymbols(const uint8_t (*Blocks)[16], const uint32_t* Masks, u
 
 const TEncoderKernels* GetEncoderKernels(TKernelPath APath) {
   switch (APath) {
-  case TKernelPath::kpScalar: return &kScalar;
-  case TKernelPath::kpSSSE3: return CpuHasSSSE3() ? &codec::kEncoderKernelsSSSE3 : nullptr;
-  case TKernelPath::kpAVX2: return CpuHasAVX2() ? &codec::kEncoderKernelsAVX2 : nullptr;
+    case TKernelPath::kpScalar:
+      return &kScalar;
+    case TKernelPath::kpSSSE3:
+      return CpuHasSSSE3() ? &codec::kEncoderKernelsSSSE3 : nullptr;
+    case TKernelPath::kpAVX2:
+      return CpuHasAVX2() ? &codec::kEncoderKernelsAVX2 : nullptr;
   }
   return nullptr;
 }

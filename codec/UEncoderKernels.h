@@ -41,8 +41,7 @@ extern const TEncoderKernels kEncoderKernelsSSSE3;
 extern const TEncoderKernels kEncoderKernelsAVX2;
 // The shared tail of every EncodePlane path: writes the record of 16 zigzagged blocks. Masks[b]
 // holds bit k set when scan position k (1..15) of block b is not 0.
-uint8_t* WritePlaneSymbols(const uint8_t (*Blocks)[16], const uint32_t* Masks, uint8_t* Out,
-                           uint32_t* Counts);
+uint8_t* WritePlaneSymbols(const uint8_t (*Blocks)[16], const uint32_t* Masks, uint8_t* Out, uint32_t* Counts);
 // DC byte of a plane whose 256 samples all equal S.
 inline int FlatDc(int S, int QStep) { return (16 * S * QuantTable[QStep][0] + 16384) >> 15; }
 }  // namespace codec

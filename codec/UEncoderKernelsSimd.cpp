@@ -1,11 +1,11 @@
 // SSSE3 and AVX2 forms of the encoder kernels. Each function carries its own target attribute,
 // so the program still starts on processors without AVX2; the dispatcher picks at run time.
-#include "codec/UCodecFormat.h"
-#include "codec/UEncoderKernels.h"
-
 #include <immintrin.h>
 
 #include <bit>
+
+#include "codec/UCodecFormat.h"
+#include "codec/UEncoderKernels.h"
 
 #define ORL_SSSE3 __attribute__((target("ssse3")))
 #define ORL_AVX2 __attribute__((target("avx2")))
@@ -18,7 +18,7 @@ struct TZigzagMasks {
   alignas(16) uint8_t A01[16], A23[16], B01[16], B23[16];
 };
 constexpr TZigzagMasks MakeZigzagMasks() {
-  TZigzagMasks m {};
+  TZigzagMasks m{};
   for (int k = 0; k < 16; ++k) {
     int r = codec::kZigzag[k], i = r >> 2, j = r & 3;
     m.A01[k] = j < 2 ? uint8_t(j * 8 + i) : 0x80;
@@ -125,8 +125,8 @@ ORL_SSSE3 bool PlanesEqualSSSE3(const uint8_t* A, const uint8_t* B) {
 
 // Forward transform and quantisation of two side-by-side blocks; x0..x3 are their four rows as
 // 16-bit samples (block A in lanes 0..3, block B in lanes 4..7).
-ORL_SSSE3 inline void Transform2(__m128i x0, __m128i x1, __m128i x2, __m128i x3, const __m128i* M,
-                                 __m128i& zA, __m128i& zB) {
+ORL_SSSE3 inline void Transform2(__m128i x0, __m128i x1, __m128i x2, __m128i x3, const __m128i* M, __m128i& zA,
+                                 __m128i& zB) {
   __m128i s03 = _mm_add_epi16(x0, x3), d03 = _mm_sub_epi16(x0, x3);
   __m128i s12 = _mm_add_epi16(x1, x2), d12 = _mm_sub_epi16(x1, x2);
   __m128i v0 = _mm_add_epi16(s03, s12), v2 = _mm_sub_epi16(s03, s12);
@@ -242,8 +242,8 @@ ORL_AVX2 inline __m256i mask(const uint8_t* m) {
 }
 
 // The SSSE3 transform on both 128-bit lanes: one block row of four blocks per call.
-ORL_AVX2 inline void Transform4(__m256i x0, __m256i x1, __m256i x2, __m256i x3, const __m256i* M,
-                                __m256i& zAC, __m256i& zBD) {
+ORL_AVX2 inline void Transform4(__m256i x0, __m256i x1, __m256i x2, __m256i x3, const __m256i* M, __m256i& zAC,
+                                __m256i& zBD) {
   __m256i s03 = _mm256_add_epi16(x0, x3), d03 = _mm256_sub_epi16(x0, x3);
   __m256i s12 = _mm256_add_epi16(x1, x2), d12 = _mm256_sub_epi16(x1, x2);
   __m256i v0 = _mm256_add_epi16(s03, s12), v2 = _mm256_sub_epi16(s03, s12);
@@ -287,8 +287,8 @@ ORL_AVX2 uint8_t* EncodePlaneAVX2(const uint8_t* Plane, uint8_t* Out, int QStep,
     const __m128i* rows = reinterpret_cast<const __m128i*>(Plane + 64 * br);
     __m256i zAC, zBD;
     Transform4(_mm256_cvtepu8_epi16(_mm_load_si128(rows)), _mm256_cvtepu8_epi16(_mm_load_si128(rows + 1)),
-               _mm256_cvtepu8_epi16(_mm_load_si128(rows + 2)), _mm256_cvtepu8_epi16(_mm_load_si128(rows + 3)),
-               M, zAC, zBD);
+               _mm256_cvtepu8_epi16(_mm_load_si128(rows + 2)), _mm256_cvtepu8_epi16(_mm_load_si128(rows + 3)), M, zAC,
+               zBD);
     _mm_store_si128(reinterpret_cast<__m128i*>(zz[4 * br]), _mm256_castsi256_si128(zAC));
     _mm_store_si128(reinterpret_cast<__m128i*>(zz[4 * br + 2]), _mm256_extracti128_si256(zAC, 1));
     _mm_store_si128(reinterpret_cast<__m128i*>(zz[4 * br + 1]), _mm256_castsi256_si128(zBD));
@@ -308,6 +308,6 @@ ORL_AVX2 uint8_t* EncodePlaneAVX2(const uint8_t* Plane, uint8_t* Out, int QStep,
 namespace codec {
 const TEncoderKernels kEncoderKernelsSSSE3 = {TKernelPath::kpSSSE3, ArgbToPlanesSSSE3, Yuy2ToPlanesSSSE3,
                                               PlanesEqualSSSE3, EncodePlaneSSSE3};
-const TEncoderKernels kEncoderKernelsAVX2 = {TKernelPath::kpAVX2, ArgbToPlanesAVX2, Yuy2ToPlanesSSSE3,
-                                             PlanesEqualAVX2, EncodePlaneAVX2};
+const TEncoderKernels kEncoderKernelsAVX2 = {TKernelPath::kpAVX2, ArgbToPlanesAVX2, Yuy2ToPlanesSSSE3, PlanesEqualAVX2,
+                                             EncodePlaneAVX2};
 }  // namespace codec

@@ -1,10 +1,10 @@
 #include "codec/UHuffman.h"
 
-#include "codec/UCodecFormat.h"
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
+
+#include "codec/UCodecFormat.h"
 
 using namespace codec;
 
@@ -109,8 +109,7 @@ struct TBitWriter {
 
 }  // namespace
 
-size_t PackSlice(const TSliceCodeTables& Tables, const uint8_t* Symbols, uint8_t* Output, int ARows,
-                 int AMbPerRow) {
+size_t PackSlice(const TSliceCodeTables& Tables, const uint8_t* Symbols, uint8_t* Output, int ARows, int AMbPerRow) {
   PutU16(Output + 4, uint16_t(ARows));
   PutU16(Output + 6, uint16_t(AMbPerRow));
   uint8_t* o = Output + 13;
@@ -151,7 +150,7 @@ size_t PackSlice(const TSliceCodeTables& Tables, const uint8_t* Symbols, uint8_t
   const uint8_t* s = Symbols;
   for (int r = 0; r < ARows; ++r) {
     uint8_t* rowStart = o;
-    TBitWriter w {o};
+    TBitWriter w{o};
     bool anyChanged = false;
     for (int p = 0; p < 3 * AMbPerRow; ++p) {
       uint8_t first = *s;

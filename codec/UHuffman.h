@@ -2,9 +2,9 @@
 // Huffman code construction and the bit packing of slice records (encoder side), and the lookup
 // tables and row decoding of the decoder side.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <array>
 #include <vector>
 
 struct THuffmanCode {
@@ -25,8 +25,7 @@ struct TSliceCodeTables {
 
 // Writes one slice record at Output from the code tables and the symbol stream of ARows rows of
 // AMbPerRow macroblocks; returns the slice size, which also lands in the record's first 4 bytes.
-size_t PackSlice(const TSliceCodeTables& Tables, const uint8_t* Symbols, uint8_t* Output, int ARows,
-                 int AMbPerRow);
+size_t PackSlice(const TSliceCodeTables& Tables, const uint8_t* Symbols, uint8_t* Output, int ARows, int AMbPerRow);
 
 // A slice whose planes use all 256 DC values cannot list them in its one-byte table count. Moves
 // the rarest DC value of block 0s and flat planes to its neighbour, adjusting the differences that

@@ -1,11 +1,11 @@
 #include "codec/UVideoDecoder.h"
 
-#include "codec/UCodecFormat.h"
-#include "codec/UCodecThreads.h"
-
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+
+#include "codec/UCodecFormat.h"
+#include "codec/UCodecThreads.h"
 
 using namespace codec;
 
@@ -46,7 +46,7 @@ bool TVideoDecoder::StartDecode(int AWidth, int AHeight, int AQstep) {
   }
   FChanged.assign(size_t(Nr_mb_y), 1);
   // Where each row lives does not change from frame to frame; only its bits do.
-  ArrayLines.assign(size_t(Img_Height_mb), DecoderRowJob {});
+  ArrayLines.assign(size_t(Img_Height_mb), DecoderRowJob{});
   for (int n = 0; n < Img_Height_mb; ++n) {
     DecoderRowJob& job = ArrayLines[n];
     job.PlaneCount = 3 * Img_Width_mb;
@@ -57,7 +57,7 @@ bool TVideoDecoder::StartDecode(int AWidth, int AHeight, int AQstep) {
   }
   const int g = GroupCount(CodecProcessorCount(), Img_Height_mb);
   Nr_decode_threads = g;
-  ArrayThreadsDecData.assign(size_t(g), DecoderThreadJob {});
+  ArrayThreadsDecData.assign(size_t(g), DecoderThreadJob{});
   const int rows = Img_Height_mb;
   const int per = g > 1 ? (rows - rows / g) / (g - 1) : rows;
   for (int i = 0, first = 0; i < g; ++i, first += per) {
@@ -139,7 +139,7 @@ bool TVideoDecoder::DecodeToCoef(const uint8_t* PInput, size_t ASize) {
     }
   }
   FDecodedAny = true;
-  std::atomic<bool> ok {true};
+  std::atomic<bool> ok{true};
   RunCodecJobs(Nr_decode_threads, MultiThread, [&](int i) {
     const DecoderThreadJob& group = ArrayThreadsDecData[i];
     for (int row = group.FirstRow; row < group.FirstRow + group.RowCount; ++row) {
@@ -148,8 +148,8 @@ bool TVideoDecoder::DecodeToCoef(const uint8_t* PInput, size_t ASize) {
       job.RowLength = frameRows[row].Length;
       job.Tables = frameRows[row].Tables;
       if (job.RowLength == 0) continue;
-      if (!DecodeMacroblockRow(job.RowBits, job.RowBits + job.RowLength, job.Coefficients, *job.Tables,
-                               job.PlaneCount, job.Changed))
+      if (!DecodeMacroblockRow(job.RowBits, job.RowBits + job.RowLength, job.Coefficients, *job.Tables, job.PlaneCount,
+                               job.Changed))
         ok = false;
     }
   });

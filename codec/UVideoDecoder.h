@@ -2,14 +2,13 @@
 // The screen decoder: frames into a coefficient store (which carries unchanged planes from frame
 // to frame), then the store into pixels. Both steps run on the codec's thread pool.
 
+#include <QString>
+#include <memory>
+#include <vector>
+
 #include "codec/UDecoderKernels.h"
 #include "codec/UHuffman.h"
 #include "foundation/UKAligned.h"
-
-#include <QString>
-
-#include <memory>
-#include <vector>
 
 struct DecoderRowJob {
   int PlaneCount = 0;

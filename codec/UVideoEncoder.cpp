@@ -1,11 +1,11 @@
 #include "codec/UVideoEncoder.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "codec/UCodecFormat.h"
 #include "codec/UCodecThreads.h"
 #include "codec/UHuffman.h"
-
-#include <algorithm>
-#include <cstring>
 
 using namespace codec;
 

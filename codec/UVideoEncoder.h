@@ -1,14 +1,13 @@
 #pragma once
 // The screen encoder: turns same-sized pictures into codec frames, slices coded in parallel.
 
-#include "codec/UEncoderKernels.h"
-#include "foundation/UKAligned.h"
-
 #include <QString>
-
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "codec/UEncoderKernels.h"
+#include "foundation/UKAligned.h"
 
 struct EncoderSliceJob {
   bool Keyframe = false;
@@ -17,10 +16,10 @@ struct EncoderSliceJob {
   bool DataIsARGB = true;
   uint8_t* Source = nullptr;  // the slice's first pixel row in Buffer_ARGB
   int SourceStride = 0;
-  int FirstRow = 0;           // first macroblock row of the slice
+  int FirstRow = 0;                  // first macroblock row of the slice
   uint8_t* CurrentPlanes = nullptr;  // planes of the slice's first macroblock (last picture given)
-  TAlignedBuffer WorkBuffer;    // counts, code tables and symbol stream
-  TAlignedBuffer OutputBuffer;  // the slice record
+  TAlignedBuffer WorkBuffer;         // counts, code tables and symbol stream
+  TAlignedBuffer OutputBuffer;       // the slice record
   int QStep = 0;
   // Input of the current Encode call.
   const uint8_t* Input = nullptr;

@@ -1,11 +1,10 @@
 #include "codec/UVideoReaderQVC.h"
 
-#include "codec/UCodecFormat.h"
-
 #include <QFile>
-
 #include <algorithm>
 #include <cstring>
+
+#include "codec/UCodecFormat.h"
 
 using namespace codec;
 
@@ -81,7 +80,7 @@ void TVideoReaderQVC::OpenDevice(std::unique_ptr<QIODevice> ADevice, int64_t AFi
     if (i > 1) FFrames[i - 1].EndTimeMs = f.BeginTimeMs - 1;
   }
   if (FNrFrames > 0) FFrames[FNrFrames].EndTimeMs = FFrames[FNrFrames].BeginTimeMs;
-  FFrames[0] = TFrame {0, false, -1, -1, 0, 0, 0};
+  FFrames[0] = TFrame{0, false, -1, -1, 0, 0, 0};
   if (FNrFrames > 0 && !FFirstKey) {
     Fail(QStringLiteral("The recording has no keyframe."));
     return;
@@ -110,8 +109,8 @@ bool TVideoReaderQVC::LoadIndex(int64_t AStreamSize) {
     return Fail(QStringLiteral("The recording has no header."));
   const uint64_t indexOffset = GetU64(header), indexSize = GetU64(header + 8);
   if (indexOffset == 0 && indexSize == 0) return Fail(QStringLiteral("The recording was not finished."));
-  if (indexSize < uint64_t(kIndexHead) || indexOffset < uint64_t(kHeaderSize) ||
-      indexOffset > uint64_t(AStreamSize) || indexSize > uint64_t(AStreamSize) - indexOffset)
+  if (indexSize < uint64_t(kIndexHead) || indexOffset < uint64_t(kHeaderSize) || indexOffset > uint64_t(AStreamSize) ||
+      indexSize > uint64_t(AStreamSize) - indexOffset)
     return Fail(QStringLiteral("The index of the recording lies outside the file."));
   std::vector<uint8_t> index(indexSize);
   if (!ReadAt(int64_t(indexOffset), index.data(), int64_t(indexSize)))

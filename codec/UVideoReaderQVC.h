@@ -4,14 +4,13 @@
 // A file whose writer never finished (or whose index is damaged) is opened by scanning its
 // self-delimiting frames.
 
-#include "codec/UVideoDecoder.h"
-
 #include <QIODevice>
 #include <QString>
-
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "codec/UVideoDecoder.h"
 
 struct TFrame {
   int Id = 0;

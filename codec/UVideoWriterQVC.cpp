@@ -1,9 +1,9 @@
 #include "codec/UVideoWriterQVC.h"
 
-#include "codec/UCodecFormat.h"
-
 #include <algorithm>
 #include <cstring>
+
+#include "codec/UCodecFormat.h"
 
 using namespace codec;
 
@@ -16,8 +16,8 @@ void TVideoWriterQVC::Release() {
   bufferused = 0;
 }
 
-bool TVideoWriterQVC::StartWrite(int AWidth, int AHeight, int AQuality, int ABackupTimeMs,
-                                 const QString& AFileName, bool ADataIsARGB) {
+bool TVideoWriterQVC::StartWrite(int AWidth, int AHeight, int AQuality, int ABackupTimeMs, const QString& AFileName,
+                                 bool ADataIsARGB) {
   Release();
   ErrorText.clear();
   FWidth = AWidth;
@@ -55,7 +55,7 @@ bool TVideoWriterQVC::StartWrite(int AWidth, int AHeight, int AQuality, int ABac
   NextIsKeyframe = true;
   CurrentFrameId = 1;
   NrFrames = 0;
-  FFrames.assign(10000, TFrameHeader {});
+  FFrames.assign(10000, TFrameHeader{});
   return true;
 }
 

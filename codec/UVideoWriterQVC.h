@@ -2,14 +2,13 @@
 // Writer of the recorded-video file ".qvf": codec frames in batches, each batch opening with a
 // keyframe, and the frame index at the end.
 
-#include "codec/UVideoEncoder.h"
-
 #include <QFile>
 #include <QString>
-
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "codec/UVideoEncoder.h"
 
 struct TFrameHeader {
   int Id = 0;
@@ -63,6 +62,6 @@ private:
   std::vector<uint8_t> FBuffer;  // the batch buffer
   size_t bufferused = 0;
   int64_t fsoutsize = 0;
-  bool FFailed = false;  // a write failed: nothing more is stored
+  bool FFailed = false;               // a write failed: nothing more is stored
   std::vector<TFrameHeader> FFrames;  // indexed by Id; entry 0 stays empty
 };

@@ -4,17 +4,22 @@
 #include <cstring>
 #include <utility>
 
-bool AllocAligned16(size_t ASize, void*& ABase, uint8_t*& AAligned) {
+namespace {
+bool Alloc(size_t ASize, void*& ABase, uint8_t*& AAligned, bool AZeroed) {
   ABase = nullptr;
   AAligned = nullptr;
   if (ASize > SIZE_MAX - 16) return false;
-  void* p = std::malloc(ASize + 16);
+  // calloc gets large blocks as untouched zero pages, so clearing costs nothing up front.
+  void* p = AZeroed ? std::calloc(1, ASize + 16) : std::malloc(ASize + 16);
   if (!p) return false;
   ABase = p;
   auto addr = reinterpret_cast<uintptr_t>(p);
   AAligned = static_cast<uint8_t*>(p) + ((16 - (addr & 15)) & 15);
   return true;
 }
+}  // namespace
+
+bool AllocAligned16(size_t ASize, void*& ABase, uint8_t*& AAligned) { return Alloc(ASize, ABase, AAligned, false); }
 
 void FreeAligned16(void* ABase) { std::free(ABase); }
 
@@ -35,9 +40,8 @@ TAlignedBuffer& TAlignedBuffer::operator=(TAlignedBuffer&& AOther) noexcept {
 
 bool TAlignedBuffer::Allocate(size_t ASize, bool AClear) {
   Free();
-  if (!AllocAligned16(ASize, FBase, FAligned)) return false;
+  if (!Alloc(ASize, FBase, FAligned, AClear)) return false;
   FSize = ASize;
-  if (AClear) std::memset(FAligned, 0, ASize);
   return true;
 }
 
@@ -48,8 +52,8 @@ void TAlignedBuffer::Free() {
   FSize = 0;
 }
 
-void CopyImageRows(uint8_t* ADst, ptrdiff_t ADstStride, const uint8_t* ASrc, ptrdiff_t ASrcStride,
-                   size_t AWidthBytes, size_t ALines) {
+void CopyImageRows(uint8_t* ADst, ptrdiff_t ADstStride, const uint8_t* ASrc, ptrdiff_t ASrcStride, size_t AWidthBytes,
+                   size_t ALines) {
   if (ADstStride == ASrcStride && static_cast<size_t>(ADstStride) == AWidthBytes) {
     std::memcpy(ADst, ASrc, AWidthBytes * ALines);
     return;

@@ -31,5 +31,5 @@ private:
 };
 
 // Copies ALines rows of AWidthBytes bytes; rows lie ADstStride and ASrcStride bytes apart.
-void CopyImageRows(uint8_t* ADst, ptrdiff_t ADstStride, const uint8_t* ASrc, ptrdiff_t ASrcStride,
-                   size_t AWidthBytes, size_t ALines);
+void CopyImageRows(uint8_t* ADst, ptrdiff_t ADstStride, const uint8_t* ASrc, ptrdiff_t ASrcStride, size_t AWidthBytes,
+                   size_t ALines);

@@ -3,14 +3,13 @@
 // Input: byte 0 selects the mode. Even: the rest is a ".qvf" stream, opened and read at several
 // times. Odd: bytes 1..3 give a small picture size and level, the rest is one codec frame,
 // decoded twice (as keyframe and as delta frame on top of it).
-#include "codec/UVideoDecoder.h"
-#include "codec/UVideoReaderQVC.h"
-
 #include <QBuffer>
-
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "codec/UVideoDecoder.h"
+#include "codec/UVideoReaderQVC.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   if (ASize < 1) return 0;

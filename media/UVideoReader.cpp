@@ -1,13 +1,12 @@
 #include "media/UVideoReader.h"
 
-#include "codec/UVideoReaderQVC.h"
-
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QThread>
-
 #include <chrono>
+
+#include "codec/UVideoReaderQVC.h"
 
 // ---------------------------------------------------------------------------------------------
 // Asynchronous worker

@@ -2,11 +2,8 @@
 // The video reader interface and its facade: every video the program shows is read frame by
 // frame by time through TVideoReaderEx, which picks the reader class by the file's extension.
 
-#include "platform/d2d/D2DResources.h"
-
 #include <QString>
 #include <QStringList>
-
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -14,6 +11,8 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include "platform/d2d/D2DResources.h"
 
 // The stream index of the first video stream, the only one the program asks for.
 inline constexpr uint32_t MF_SOURCE_READER_FIRST_VIDEO_STREAM = 0xFFFFFFFCu;
@@ -39,8 +38,8 @@ private:
   uint8_t* FASyncPDst;
   uint32_t FASyncIndex;
   int FLastFrameTime = -1;
-  std::atomic<int> FFrameTime {-2};
-  std::atomic<bool> FTerminated {false};
+  std::atomic<int> FFrameTime{-2};
+  std::atomic<bool> FTerminated{false};
   std::mutex FLock;
   std::condition_variable FCallbackDone;
   std::thread FThread;

@@ -1,13 +1,13 @@
 #pragma once
 // Pictures and frame parsing shared by the codec tests.
 
-#include "codec/UCodecFormat.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
+
+#include "codec/UCodecFormat.h"
 
 struct TPicture {
   int Width = 0, Height = 0;
@@ -46,8 +46,11 @@ struct TPicture {
         int shape = int(r() % 5);
         for (int dy = 0; dy < 9; ++dy)
           for (int dx = 0; dx < 5; ++dx) {
-            bool on = shape == 0 ? (dx == 0 || dy == 8) : shape == 1 ? (dx == 2 || dy == 0) :
-                      shape == 2 ? (dx == dy % 5) : shape == 3 ? (dy == 4 || dx == 4) : (dx + dy) % 3 == 0;
+            bool on = shape == 0   ? (dx == 0 || dy == 8)
+                      : shape == 1 ? (dx == 2 || dy == 0)
+                      : shape == 2 ? (dx == dy % 5)
+                      : shape == 3 ? (dy == 4 || dx == 4)
+                                   : (dx + dy) % 3 == 0;
             if (!on) continue;
             uint8_t v = uint8_t(30 + r() % 60);
             uint8_t* p = Row(y + dy) + 4 * (x + dx);

@@ -1,5 +1,11 @@
 // The reading side of the screen codec: decoder kernels, Huffman decoding, the decoder and the
 // recorded-video reader.
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cmath>
+#include <random>
+
 #include "CodecTestUtil.h"
 #include "TestSupport.h"
 #include "codec/UCodecFormat.h"
@@ -9,13 +15,6 @@
 #include "codec/UVideoEncoder.h"
 #include "codec/UVideoReaderQVC.h"
 #include "codec/UVideoWriterQVC.h"
-
-#include <QBuffer>
-#include <QFile>
-#include <QTemporaryDir>
-
-#include <cmath>
-#include <random>
 
 using namespace codec;
 
@@ -45,9 +44,9 @@ TEST(DecoderKernels, ColourConversionVectors) {
   struct TCase {
     int Y, U, V, B, G, R;
   };
-  const TCase cases[] = {{16, 128, 128, 0, 0, 0},     {235, 128, 128, 255, 255, 255}, {128, 128, 128, 130, 130, 130},
-                         {126, 128, 128, 128, 128, 128}, {63, 102, 240, 3, 1, 255},   {32, 240, 118, 243, 0, 1},
-                         {0, 128, 128, 0, 0, 0},      {255, 128, 128, 255, 255, 255}};
+  const TCase cases[] = {{16, 128, 128, 0, 0, 0},        {235, 128, 128, 255, 255, 255}, {128, 128, 128, 130, 130, 130},
+                         {126, 128, 128, 128, 128, 128}, {63, 102, 240, 3, 1, 255},      {32, 240, 118, 243, 0, 1},
+                         {0, 128, 128, 0, 0, 0},         {255, 128, 128, 255, 255, 255}};
   for (const TDecoderKernels* k : AllDecoderPaths()) {
     for (const TCase& c : cases) {
       alignas(16) uint8_t src[48], planes[768];
@@ -79,7 +78,7 @@ TEST(DecoderKernels, DequantisationVectors) {
       EXPECT_EQ(std::count(out, out + 256, 0), 256);
     }
     // A block with only a DC c gives 16 samples of c at 0, 2c at 6, 4c at 12, 8c at 18.
-    for (auto [q, mul] : std::vector<std::pair<int, int>> {{0, 1}, {6, 2}, {12, 4}, {18, 8}}) {
+    for (auto [q, mul] : std::vector<std::pair<int, int>>{{0, 1}, {6, 2}, {12, 4}, {18, 8}}) {
       for (int b = 0; b < 16; ++b) coef[16 * b] = 20;
       k->DequantInverseTransformPlane(coef, out, q);
       EXPECT_EQ(std::count(out, out + 256, 20 * mul), 256) << q;
@@ -144,7 +143,8 @@ namespace {
 
 // What a symbol stream decodes to: 256 coefficients per plane, scan order per block; unchanged
 // planes keep AOld.
-std::vector<int16_t> ExpectedCoefficients(const std::vector<uint8_t>& sym, int planes, const std::vector<int16_t>& AOld) {
+std::vector<int16_t> ExpectedCoefficients(const std::vector<uint8_t>& sym, int planes,
+                                          const std::vector<int16_t>& AOld) {
   std::vector<int16_t> c = AOld;
   size_t s = 0;
   for (int p = 0; p < planes; ++p) {
@@ -232,7 +232,7 @@ TEST(HuffmanDecode, PackedSlicesDecodeToTheirSymbols) {
         ++counts[kTableOffset[0] + n];
       }
     }
-    TSliceCodeTables tables {};
+    TSliceCodeTables tables{};
     for (int n = 0; n < kTableCount; ++n)
       BuildHuffmanCodes(counts.data() + kTableOffset[n], kAlphabet[n], tables.Table(n), kMaxLength[n]);
     std::vector<uint8_t> slice(MaxSliceBytes(rows, mbw));
@@ -271,7 +271,7 @@ TEST(HuffmanDecode, DcDifferencesAndLevels) {
     ++counts[kTableOffset[3] + diff + 255];
   }
   sym.insert(sym.end(), {kSymUnchanged, kSymUnchanged});
-  TSliceCodeTables tables {};
+  TSliceCodeTables tables{};
   for (int n = 0; n < kTableCount; ++n)
     BuildHuffmanCodes(counts.data() + kTableOffset[n], kAlphabet[n], tables.Table(n), kMaxLength[n]);
   std::vector<uint8_t> slice(MaxSliceBytes(1, 1));
@@ -282,7 +282,7 @@ TEST(HuffmanDecode, DcDifferencesAndLevels) {
   std::vector<int16_t> c(768, 9);
   uint8_t changed = 0;
   ASSERT_TRUE(DecodeMacroblockRow(lengths + 4, lengths + 4 + GetU32(lengths), c.data(), dt, 3, &changed));
-  EXPECT_EQ(std::vector<int>(c.begin(), c.begin() + 5), (std::vector<int> {100, 1, 127, -128, -1}));
+  EXPECT_EQ(std::vector<int>(c.begin(), c.begin() + 5), (std::vector<int>{100, 1, 127, -128, -1}));
   EXPECT_EQ(c[16], 95);
   EXPECT_EQ(c[16 * 4], 105);
   EXPECT_EQ(c[16 * 2], 95);
@@ -324,7 +324,7 @@ TEST(Decoder, RefusesWhatItCannotRead) {
 // Encoder and decoder together: flat areas come back exactly, everything else close; one
 // thread and many threads, and every kernel path, decode to the same bytes.
 TEST(Decoder, RoundTripOfScreenSequences) {
-  for (auto [w, h] : std::vector<std::pair<int, int>> {{16, 16}, {40, 17}, {48, 32}, {1366, 100}}) {
+  for (auto [w, h] : std::vector<std::pair<int, int>>{{16, 16}, {40, 17}, {48, 32}, {1366, 100}}) {
     for (int q : {0, 6, 20}) {
       std::vector<TPicture> seq;
       TPicture p(w, h, 0xFF3060A0u);
@@ -387,16 +387,18 @@ TEST(Decoder, FlatAreasComeBackExactly) {
   ASSERT_TRUE(d.StartDecode(64, 48, 0));
   std::vector<uint8_t> pic(64 * 48 * 4);
   ASSERT_TRUE(d.Decode(f.data(), f.size(), pic.data()));
-  auto at = [&](int x, int y) { return std::vector<int>(pic.begin() + (y * 64 + x) * 4, pic.begin() + (y * 64 + x) * 4 + 3); };
-  EXPECT_EQ(at(20, 20), (std::vector<int> {255, 255, 255}));
-  EXPECT_EQ(at(5, 40), (std::vector<int> {0, 0, 0}));
+  auto at = [&](int x, int y) {
+    return std::vector<int>(pic.begin() + (y * 64 + x) * 4, pic.begin() + (y * 64 + x) * 4 + 3);
+  };
+  EXPECT_EQ(at(20, 20), (std::vector<int>{255, 255, 255}));
+  EXPECT_EQ(at(5, 40), (std::vector<int>{0, 0, 0}));
   // Flat planes quantise losslessly at level 0: what is left is the colour conversion's own error.
   alignas(16) uint8_t planes[768];
   ArgbMacroblockToPlanes(p.Data(), planes, p.Stride());
   uint8_t px[64];
   YuvToArgb16(planes, px, 256);
-  EXPECT_EQ(at(2, 2), (std::vector<int> {px[0], px[1], px[2]}));
-  EXPECT_EQ(at(60, 10), (std::vector<int> {px[0], px[1], px[2]}));
+  EXPECT_EQ(at(2, 2), (std::vector<int>{px[0], px[1], px[2]}));
+  EXPECT_EQ(at(60, 10), (std::vector<int>{px[0], px[1], px[2]}));
 }
 
 // A frame whose slices do not tile the picture is refused and leaves the picture as it was.
@@ -579,8 +581,13 @@ TEST_F(ReaderTest, UnfinishedRecordingIsRecovered) {
   const TAFrame frames = ref.Frames();
   // Cut at: inside the header, right after the header, inside frames, at a frame boundary,
   // right before and inside the index; all with the header zeroed as a crashed writer leaves it.
-  std::vector<int64_t> cuts = {10, 16, frames[1].Offset + 30, frames[4].Offset, frames[4].Offset + 3,
-                               frames[8].Offset + frames[8].Size + 4, whole.size() - 5};
+  std::vector<int64_t> cuts = {10,
+                               16,
+                               frames[1].Offset + 30,
+                               frames[4].Offset,
+                               frames[4].Offset + 3,
+                               frames[8].Offset + frames[8].Size + 4,
+                               whole.size() - 5};
   for (int64_t cut : cuts) {
     QByteArray data = whole.left(cut);
     if (data.size() >= 16) std::memset(data.data(), 0, 16);
@@ -642,11 +649,32 @@ TEST_F(ReaderTest, DamagedIndexes) {
     for (int t : {0, 50, 100, 10, 200}) r.GetFrame(0, t, pic.data());
     EXPECT_LE(r.NrFrames(), 5) << c.What;
   }
-  // A first entry that is not a keyframe: requests before the first keyframe show it.
+  // Without any keyframe nothing can be shown.
   Write(Name("nokey.qvf"), patched(size_t(indexOffset) + 25 + 4, {0}));
   TVideoReaderQVC r;
   r.OpenFile(Name("nokey.qvf"), 0, 0);
-  ASSERT_FALSE(r.IsValid());  // the writer's only keyframe of this short file was frame 1
+  EXPECT_FALSE(r.IsValid());
+  EXPECT_FALSE(r.ErrorText.isEmpty());
+}
+
+// Frames before the first keyframe cannot be decoded: requests for them show the first keyframe.
+TEST_F(ReaderTest, FirstFrameThatIsNoKeyframe) {
+  QString file = Record("late", 65);
+  QByteArray data = Read(file);
+  const uint64_t indexOffset = GetU64(reinterpret_cast<const uint8_t*>(data.constData()));
+  data[qsizetype(indexOffset + 25 + 4)] = 0;
+  Write(Name("late2.qvf"), data);
+  TVideoReaderQVC r, ok;
+  r.OpenFile(Name("late2.qvf"), 0, 0);
+  ok.OpenFile(file, 0, 0);
+  ASSERT_TRUE(r.IsValid());
+  std::vector<uint8_t> a(96 * 64 * 4), b(96 * 64 * 4);
+  r.GetFrame(0, 0, a.data());
+  EXPECT_EQ(r.LastFrameId, 61);
+  ok.GetFrame(0, 60 * 33, b.data());
+  EXPECT_EQ(a, b);
+  r.GetFrame(0, 62 * 33, a.data());
+  EXPECT_EQ(r.LastFrameId, 63);
 }
 
 TEST_F(ReaderTest, ReadsFromADevice) {
@@ -658,4 +686,62 @@ TEST_F(ReaderTest, ReadsFromADevice) {
   r.OpenDevice(std::move(buffer), 0);
   ASSERT_TRUE(r.IsValid());
   EXPECT_EQ(r.NrFrames(), 3);
+}
+
+// Full-range YUY2 pictures can use all 256 DC values in one slice; the table holds 255, so one
+// value moves by one step and the picture still decodes.
+TEST(Decoder, Yuy2PictureWithAll256DcValues) {
+  const int w = 16 * 256, h = 16;
+  std::vector<uint8_t> yuy2(size_t(w) * h * 2);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; x += 2) {
+      uint8_t* p = yuy2.data() + (size_t(y) * w + x) * 2;
+      p[0] = p[2] = uint8_t(x / 16);  // macroblock m is flat with Y = m
+      p[1] = 128;
+      p[3] = 128;
+    }
+  TVideoEncoder e;
+  ASSERT_GT(e.StartEncode(w, h, 0, false), 0);
+  std::vector<uint8_t> f(e.MaxFrameSize());
+  f.resize(size_t(e.Encode(true, yuy2.data(), w * 2, f.data())));
+  TParsedFrame pf = ParseFrame(f.data(), f.size());
+  ASSERT_TRUE(pf.Ok);
+  ASSERT_EQ(pf.Slices, 1);
+  EXPECT_EQ(pf.Slice[0].TableCount[2], 255);
+  TVideoDecoder d;
+  ASSERT_TRUE(d.StartDecode(w, h, 0));
+  std::vector<uint8_t> pic(size_t(w) * h * 4);
+  ASSERT_TRUE(d.Decode(f.data(), f.size(), pic.data()));
+  int moved = 0;
+  for (int m = 0; m < 256; ++m) {
+    alignas(16) uint8_t planes[48];
+    std::memset(planes, m, 16);
+    std::memset(planes + 16, 128, 32);
+    uint8_t want[64];
+    YuvToArgb16(planes, want, 16);
+    const uint8_t* got = pic.data() + size_t(m) * 64;
+    if (std::memcmp(got, want, 64) != 0) ++moved;
+  }
+  EXPECT_LE(moved, 1);
+}
+
+// YUY2 input: chroma pairs are repeated, so flat areas come back as the kernels convert them.
+TEST(Decoder, Yuy2RoundTrip) {
+  const int w = 64, h = 32;
+  std::vector<uint8_t> yuy2(size_t(w) * h * 2);
+  std::mt19937 r(3);
+  for (size_t i = 0; i < yuy2.size(); ++i) yuy2[i] = uint8_t(i < yuy2.size() / 2 ? 90 + (i % 4 == 1) * 60 : r());
+  TVideoEncoder e;
+  ASSERT_GT(e.StartEncode(w, h, 0, false), 0);
+  std::vector<uint8_t> f(e.MaxFrameSize());
+  f.resize(size_t(e.Encode(true, yuy2.data(), w * 2, f.data())));
+  TVideoDecoder d;
+  ASSERT_TRUE(d.StartDecode(w, h, 0));
+  std::vector<uint8_t> pic(size_t(w) * h * 4);
+  ASSERT_TRUE(d.Decode(f.data(), f.size(), pic.data()));
+  alignas(16) uint8_t planes[48];
+  Yuy2ToPlanar16(yuy2.data(), planes, 16);
+  uint8_t want[64];
+  YuvToArgb16(planes, want, 16);
+  EXPECT_EQ(0, std::memcmp(pic.data(), want, 64));
 }

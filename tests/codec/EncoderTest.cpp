@@ -1,5 +1,9 @@
 // The writing side of the screen codec: kernels, code construction, bit packing, the encoder and
 // the recorded-video writer.
+#include <QFile>
+#include <QTemporaryDir>
+#include <random>
+
 #include "CodecTestUtil.h"
 #include "TestSupport.h"
 #include "codec/UCodecFormat.h"
@@ -8,11 +12,6 @@
 #include "codec/UVideoEncoder.h"
 #include "codec/UVideoWriterQVC.h"
 #include "foundation/UKAligned.h"
-
-#include <QFile>
-#include <QTemporaryDir>
-
-#include <random>
 
 using namespace codec;
 
@@ -74,10 +73,18 @@ TEST(EncoderKernels, AllPathsBitIdenticalOnRandomMacroblocks) {
     int kind = round % 4;
     for (int i = 0; i < int(sizeof src); ++i) {
       switch (kind) {
-      case 0: src[i] = uint8_t(r()); break;
-      case 1: src[i] = uint8_t(i % 4 == 3 ? r() : 200); break;
-      case 2: src[i] = uint8_t(((i % 80) < 40) ? 20 : 240); break;
-      default: src[i] = uint8_t((r() % 7 == 0) ? r() % 80 : 244); break;
+        case 0:
+          src[i] = uint8_t(r());
+          break;
+        case 1:
+          src[i] = uint8_t(i % 4 == 3 ? r() : 200);
+          break;
+        case 2:
+          src[i] = uint8_t(((i % 80) < 40) ? 20 : 240);
+          break;
+        default:
+          src[i] = uint8_t((r() % 7 == 0) ? r() % 80 : 244);
+          break;
       }
     }
     const int qstep = int(r() % 36);
@@ -151,7 +158,7 @@ TEST(EncoderKernels, PlaneRecords) {
     ASSERT_EQ(end - out, 48);
     int dc[16];
     for (int b = 0; b < 16; ++b) dc[b] = int16_t(GetU16(out + 3 * b + 1));
-    EXPECT_EQ(std::vector<int>(dc, dc + 8), (std::vector<int> {20, 0, 180, 0, 0, 0, 180, 0}));
+    EXPECT_EQ(std::vector<int>(dc, dc + 8), (std::vector<int>{20, 0, 180, 0, 0, 0, 180, 0}));
   }
 }
 
@@ -209,7 +216,7 @@ TEST(Huffman, LengthsStayWithinTheLimitAndFormAPrefixCode) {
     b = c;
   }
   for (int limit : {31, 15}) {
-    std::vector<THuffmanCode> t(256, THuffmanCode {0, 0});
+    std::vector<THuffmanCode> t(256, THuffmanCode{0, 0});
     BuildHuffmanCodes(counts.data(), 256, t.data(), limit);
     double kraft = 0;
     for (int s = 0; s < 256; ++s) {
@@ -231,7 +238,7 @@ TEST(Huffman, LengthsStayWithinTheLimitAndFormAPrefixCode) {
 }
 
 TEST(Huffman, RowOfWholeBytesStoresOneMoreAndUnchangedRowsStoreNothing) {
-  TSliceCodeTables tables {};
+  TSliceCodeTables tables{};
   tables.Table(2)[16] = {0, 1};
   tables.Table(2)[128] = {1, 1};
   // Row 1: three flat planes, then flat, flat, unchanged: 9 + 7 = 16 bits. Row 2: all unchanged.
@@ -272,8 +279,8 @@ TEST(Huffman, DcAlphabetIsKeptBelow256) {
   ASSERT_TRUE(LimitDcAlphabet(sym.data(), sym.data() + sym.size(), counts.data()));
   EXPECT_EQ(counts[kTableOffset[2] + 0], 0u);
   EXPECT_EQ(counts[kTableOffset[2] + 1], 2u);
-  EXPECT_EQ(sym[1], 1);                    // block 0 of the first plane now has DC 1
-  EXPECT_EQ(int16_t(GetU16(sym.data() + 4)), 0);  // block 1 keeps its DC: 1 - 1
+  EXPECT_EQ(sym[1], 1);                                         // block 0 of the first plane now has DC 1
+  EXPECT_EQ(int16_t(GetU16(sym.data() + 4)), 0);                // block 1 keeps its DC: 1 - 1
   EXPECT_EQ(counts[kTableOffset[3] + 255 + 0], 13u * 256 + 2);  // blocks 1 and 4 of the moved plane
 }
 
@@ -292,10 +299,11 @@ TEST(Encoder, BlackKeyframeGoldenBytes) {
   ASSERT_EQ(e.StartEncode(16, 32, 0, true), 16 * 32 * 4);
   TPicture black(16, 32);
   std::vector<uint8_t> f = EncodeOne(e, black, true);
-  std::vector<uint8_t> want = Bytes({79, 0, 0, 0, 'v', 'a', 'r', 'n', 'h', 'o', 0x20, 0x01, 1, 0x10, 0, 0, 0, 0x20, 0, 0, 0,
-                                     0, 1, 0x2b, 0, 0, 0, 2, 0, 1, 0, 0, 0, 1, 0, 0, 0x2b, 0, 0, 0, 2, 0, 1, 0, 0, 0, 1, 0, 0,
-                                     0, 0, 2, 0x10, 0, 0, 0, 0, 1, 0x80, 1, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0,
-                                     0xfb, 1, 0xfb, 1});
+  std::vector<uint8_t> want =
+      Bytes({79, 0, 0, 0,    'v', 'a', 'r', 'n', 'h', 'o', 0x20, 0x01, 1,    0x10, 0, 0,    0,    0x20, 0,    0,
+             0,  0, 1, 0x2b, 0,   0,   0,   2,   0,   1,   0,    0,    0,    1,    0, 0,    0x2b, 0,    0,    0,
+             2,  0, 1, 0,    0,   0,   1,   0,   0,   0,   0,    2,    0x10, 0,    0, 0,    0,    1,    0x80, 1,
+             0,  0, 0, 1,    0,   0,   0,   2,   0,   0,   0,    2,    0,    0,    0, 0xfb, 1,    0xfb, 1});
   EXPECT_EQ(f, want);
   // The same picture again is unchanged: size 0.
   std::vector<uint8_t> out(e.MaxFrameSize(), 0xAA);
@@ -307,7 +315,8 @@ TEST(Encoder, BlackKeyframeGoldenBytes) {
 
 TEST(Encoder, RefusesPicturesNoDecoderReads) {
   TVideoEncoder e;
-  for (auto [w, h, q] : std::vector<std::tuple<int, int, int>> {{0, 10, 0}, {10, 0, 0}, {640, 2161, 0}, {20000, 8, 0}, {64, 64, 36}}) {
+  for (auto [w, h, q] :
+       std::vector<std::tuple<int, int, int>>{{0, 10, 0}, {10, 0, 0}, {640, 2161, 0}, {20000, 8, 0}, {64, 64, 36}}) {
     EXPECT_EQ(e.StartEncode(w, h, q, true), 0) << w << " x " << h;
     EXPECT_FALSE(e.ErrorText.isEmpty());
   }
@@ -318,7 +327,7 @@ TEST(Encoder, RefusesPicturesNoDecoderReads) {
 // Geometry edge cases and the worst input: every frame parses and fits the promised size.
 TEST(Encoder, FramesAreWellFormedForOddSizesAndNoise) {
   std::mt19937 r(3);
-  for (auto [w, h] : std::vector<std::pair<int, int>> {{16, 16}, {33, 17}, {48, 32}, {1366, 40}, {100, 8}}) {
+  for (auto [w, h] : std::vector<std::pair<int, int>>{{16, 16}, {33, 17}, {48, 32}, {1366, 40}, {100, 8}}) {
     for (int q : {0, 35}) {
       TVideoEncoder e;
       e.MultiThread = true;
@@ -410,8 +419,9 @@ TEST_F(WriterTest, GoldenFileOfOneBlackFrame) {
   EXPECT_EQ(GetU32(p + 16), 79u);
   EXPECT_EQ(GetU32(p + 95), 0u);
   std::vector<uint8_t> index(p + 99, p + 145);
-  std::vector<uint8_t> want = Bytes({'v', 'a', 'r', 'n', 'h', 'o', 0x20, 0x01, 16, 0, 0, 0, 32, 0, 0, 0, 0, 0xe8, 3, 0, 0,
-                                     1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 79, 0, 0, 0});
+  std::vector<uint8_t> want =
+      Bytes({'v', 'a', 'r', 'n', 'h', 'o', 0x20, 0x01, 16, 0, 0, 0,  32, 0, 0, 0, 0, 0xe8, 3, 0,  0, 1, 0,
+             0,   0,   1,   0,   0,   0,   1,    0,    0,  0, 0, 16, 0,  0, 0, 0, 0, 0,    0, 79, 0, 0, 0});
   EXPECT_EQ(index, want);
 }
 

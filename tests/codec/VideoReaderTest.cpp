@@ -1,14 +1,14 @@
 // The video reader facade: the reader by extension, the validity rule, and the asynchronous
 // requests of the reader interface.
-#include "CodecTestUtil.h"
-#include "TestSupport.h"
-#include "codec/UVideoWriterQVC.h"
-#include "media/UVideoReader.h"
-
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include "CodecTestUtil.h"
+#include "TestSupport.h"
+#include "codec/UVideoWriterQVC.h"
+#include "media/UVideoReader.h"
 
 namespace {
 

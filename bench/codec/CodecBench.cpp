@@ -1,0 +1,415 @@
+// The screen codec's speed: kernel micro-benchmarks (Google Benchmark), then one comparison run
+// on screen-like 1920 x 1080 sequences against FFmpeg's utvideo, ffv1, zmbv and libx264:
+// encode time per frame with one thread and with all, bytes per frame, PSNR, sequential decode
+// speed and the worst random access.
+//
+//   bench_codec [benchmark flags] [--frames N] [--size WxH] [--no-compare]
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "ScreenCorpus.h"
+#include "codec/UCodecFormat.h"
+#include "codec/UDecoderKernels.h"
+#include "codec/UEncoderKernels.h"
+#include "codec/UVideoDecoder.h"
+#include "codec/UVideoEncoder.h"
+#include "codec/UVideoReaderQVC.h"
+#include "codec/UVideoWriterQVC.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+double Ms(TClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// ---------------------------------------------------------------------------------------------
+// Kernels
+
+void Plane(std::vector<uint8_t>& p, int kind) {
+  std::mt19937 r(kind);
+  for (size_t i = 0; i < p.size(); ++i) p[i] = uint8_t(kind == 0 ? r() : ((r() % 9 == 0) ? 40 : 230));
+}
+
+void BM_EncodePlane(benchmark::State& st) {
+  const TEncoderKernels* k = GetEncoderKernels(TKernelPath(st.range(0)));
+  if (!k) return st.SkipWithError("not on this processor");
+  alignas(16) static uint8_t plane[256];
+  std::vector<uint8_t> v(256);
+  Plane(v, int(st.range(1)));
+  std::memcpy(plane, v.data(), 256);
+  std::vector<uint32_t> counts(codec::kCountsSize);
+  uint8_t out[codec::kMaxPlaneRecord];
+  for (auto _ : st) benchmark::DoNotOptimize(k->EncodePlane(plane, out, 2, counts.data()));
+}
+BENCHMARK(BM_EncodePlane)->ArgsProduct({{0, 1, 2}, {0, 1}})->ArgNames({"path", "text"});
+
+void BM_ArgbToPlanes(benchmark::State& st) {
+  const TEncoderKernels* k = GetEncoderKernels(TKernelPath(st.range(0)));
+  if (!k) return st.SkipWithError("not on this processor");
+  std::vector<uint8_t> src(16 * 64);
+  Plane(src, 0);
+  alignas(16) uint8_t planes[768];
+  for (auto _ : st) {
+    k->ArgbMacroblockToPlanes(src.data(), planes, 64);
+    benchmark::DoNotOptimize(planes);
+  }
+}
+BENCHMARK(BM_ArgbToPlanes)->DenseRange(0, 2)->ArgName("path");
+
+void BM_DequantPlane(benchmark::State& st) {
+  const TDecoderKernels* k = GetDecoderKernels(TKernelPath(st.range(0)));
+  if (!k) return st.SkipWithError("not on this processor");
+  alignas(16) int16_t coef[256];
+  std::mt19937 r(1);
+  for (int i = 0; i < 256; ++i) coef[i] = int16_t(i % 16 == 0 ? r() % 256 : (r() % 4 == 0 ? int(r() % 20) - 10 : 0));
+  alignas(16) uint8_t out[256];
+  for (auto _ : st) benchmark::DoNotOptimize(k->DequantInverseTransformPlane(coef, out, 2));
+}
+BENCHMARK(BM_DequantPlane)->DenseRange(0, 2)->ArgName("path");
+
+void BM_PlanesToArgb(benchmark::State& st) {
+  const TDecoderKernels* k = GetDecoderKernels(TKernelPath(st.range(0)));
+  if (!k) return st.SkipWithError("not on this processor");
+  alignas(16) uint8_t planes[768];
+  std::vector<uint8_t> v(768);
+  Plane(v, 1);
+  std::memcpy(planes, v.data(), 768);
+  std::vector<uint8_t> pixels(16 * 64);
+  for (auto _ : st) {
+    k->MacroblockPlanesToArgb(planes, pixels.data(), 64);
+    benchmark::DoNotOptimize(pixels.data());
+  }
+}
+BENCHMARK(BM_PlanesToArgb)->DenseRange(0, 2)->ArgName("path");
+
+// ---------------------------------------------------------------------------------------------
+// Comparison
+
+struct TResult {
+  std::string Codec;
+  double Enc1 = 0, EncN = 0;  // ms per frame
+  double Bytes = 0;           // per frame
+  double Psnr = 0;            // dB; infinite = lossless
+  double DecFps = 0;
+  double WorstRandomMs = 0;
+};
+
+double PsnrOf(double se, double samples) {
+  if (se == 0) return INFINITY;
+  return 10 * std::log10(255.0 * 255.0 * samples / se);
+}
+
+double SquaredError(const uint8_t* a, const uint8_t* b, int w, int h, int strideA, int strideB) {
+  double se = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c) {
+        double d = double(a[y * strideA + 4 * x + c]) - b[y * strideB + 4 * x + c];
+        se += d * d;
+      }
+  return se;
+}
+
+TResult RunOurs(const TScreenSequence& seq, int qstep, const QString& folder) {
+  TResult res;
+  res.Codec = "qvf QStep " + std::to_string(qstep);
+  const int w = seq.Frames[0].width(), h = seq.Frames[0].height(), n = int(seq.Frames.size());
+  for (int mt = 0; mt < 2; ++mt) {
+    TVideoEncoder e;
+    e.MultiThread = mt == 1;
+    e.StartEncode(w, h, qstep, true);
+    std::vector<uint8_t> out(e.MaxFrameSize());
+    double bytes = 0;
+    auto t0 = TClock::now();
+    for (int i = 0; i < n; ++i)
+      bytes += e.Encode(i % 60 == 0, seq.Frames[i].constBits(), seq.Frames[i].bytesPerLine(), out.data());
+    double ms = Ms(TClock::now() - t0) / n;
+    (mt ? res.EncN : res.Enc1) = ms;
+    res.Bytes = bytes / n;
+  }
+  // Through the file and the reader, as the program reads it.
+  const QString name = folder + QStringLiteral("/ours");
+  TVideoWriterQVC wr;
+  wr.StartWrite(w, h, qstep, 1000, name, true);
+  for (int i = 0; i < n; ++i) wr.AddFrame(seq.Frames[i].constBits(), seq.Frames[i].bytesPerLine(), i * 33);
+  wr.StopWrite(n * 33);
+  TVideoReaderQVC r;
+  r.OpenFile(name + QStringLiteral(".qvf"), 0, 0);
+  std::vector<uint8_t> pic(size_t(w) * h * 4);
+  double se = 0;
+  auto t0 = TClock::now();
+  for (int i = 0; i < r.NrFrames(); ++i) r.GetFrame(0, r.Frames()[i + 1].BeginTimeMs, pic.data());
+  res.DecFps = r.NrFrames() / (Ms(TClock::now() - t0) / 1000);
+  for (int i = 0; i < r.NrFrames(); ++i) {
+    r.GetFrame(0, r.Frames()[i + 1].BeginTimeMs, pic.data());
+    const QImage& src = seq.Frames[size_t(r.Frames()[i + 1].BeginTimeMs / 33)];
+    se += SquaredError(pic.data(), src.constBits(), w, h, w * 4, int(src.bytesPerLine()));
+  }
+  res.Psnr = PsnrOf(se, 3.0 * w * h * r.NrFrames());
+  // Worst random access: the last frame of the longest keyframe group, from nothing decoded.
+  for (int i = 1; i <= r.NrFrames(); ++i) {
+    if (i < r.NrFrames() && r.Frames()[i + 1].KeyFrameId == r.Frames()[i].KeyFrameId) continue;
+    TVideoReaderQVC fresh;
+    fresh.OpenFile(name + QStringLiteral(".qvf"), 0, 0);
+    auto s = TClock::now();
+    fresh.GetFrame(0, fresh.Frames()[i].BeginTimeMs, pic.data());
+    res.WorstRandomMs = std::max(res.WorstRandomMs, Ms(TClock::now() - s));
+  }
+  return res;
+}
+
+struct TPeer {
+  std::string Label;
+  const char* Codec;
+  AVPixelFormat Format;
+  std::vector<std::pair<const char*, std::string>> Options;
+};
+
+struct TPacket {
+  std::vector<uint8_t> Data;
+  bool Key;
+};
+
+// Encodes the sequence; returns ms per frame or a negative value when the encoder is missing.
+double PeerEncode(const TPeer& p, const TScreenSequence& seq, int threads, std::vector<TPacket>* packets, AVCodecID* id,
+                  std::vector<uint8_t>* extradata, uint32_t* tag = nullptr) {
+  const AVCodec* codec = avcodec_find_encoder_by_name(p.Codec);
+  if (!codec) return -1;
+  const int w = seq.Frames[0].width(), h = seq.Frames[0].height();
+  AVCodecContext* ctx = avcodec_alloc_context3(codec);
+  ctx->width = w;
+  ctx->height = h;
+  ctx->pix_fmt = p.Format;
+  ctx->time_base = {1, 30};
+  ctx->framerate = {30, 1};
+  ctx->gop_size = 60;
+  ctx->thread_count = threads;
+  AVDictionary* opts = nullptr;
+  for (auto& [k, v] : p.Options) av_dict_set(&opts, k, v.c_str(), 0);
+  if (avcodec_open2(ctx, codec, &opts) < 0) {
+    av_dict_free(&opts);
+    avcodec_free_context(&ctx);
+    return -1;
+  }
+  av_dict_free(&opts);
+  *id = codec->id;
+  if (extradata && ctx->extradata) extradata->assign(ctx->extradata, ctx->extradata + ctx->extradata_size);
+  if (tag) *tag = ctx->codec_tag;
+  SwsContext* sws = sws_getContext(w, h, AV_PIX_FMT_BGRA, w, h, p.Format, SWS_POINT, nullptr, nullptr, nullptr);
+  AVFrame* frame = av_frame_alloc();
+  frame->format = p.Format;
+  frame->width = w;
+  frame->height = h;
+  av_frame_get_buffer(frame, 32);
+  AVPacket* pkt = av_packet_alloc();
+  auto drain = [&] {
+    while (avcodec_receive_packet(ctx, pkt) == 0) {
+      if (packets)
+        packets->push_back(
+            {std::vector<uint8_t>(pkt->data, pkt->data + pkt->size), (pkt->flags & AV_PKT_FLAG_KEY) != 0});
+      av_packet_unref(pkt);
+    }
+  };
+  auto t0 = TClock::now();
+  for (size_t i = 0; i < seq.Frames.size(); ++i) {
+    av_frame_make_writable(frame);
+    const uint8_t* src[1] = {seq.Frames[i].constBits()};
+    const int stride[1] = {int(seq.Frames[i].bytesPerLine())};
+    sws_scale(sws, src, stride, 0, h, frame->data, frame->linesize);
+    frame->pts = int64_t(i);
+    avcodec_send_frame(ctx, frame);
+    drain();
+  }
+  avcodec_send_frame(ctx, nullptr);
+  drain();
+  double ms = Ms(TClock::now() - t0) / double(seq.Frames.size());
+  av_packet_free(&pkt);
+  av_frame_free(&frame);
+  sws_freeContext(sws);
+  avcodec_free_context(&ctx);
+  return ms;
+}
+
+// Decodes packets [first, last] with a fresh decoder into BGRA; calls AOnFrame for each picture.
+template <typename F>
+void PeerDecode(AVCodecID id, uint32_t tag, const std::vector<uint8_t>& extradata, int w, int h,
+                const std::vector<TPacket>& packets, size_t first, size_t last, F AOnFrame) {
+  const AVCodec* codec = avcodec_find_decoder(id);
+  AVCodecContext* ctx = avcodec_alloc_context3(codec);
+  ctx->codec_tag = tag;
+  ctx->width = w;
+  ctx->height = h;
+  if (!extradata.empty()) {
+    ctx->extradata = static_cast<uint8_t*>(av_mallocz(extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+    std::memcpy(ctx->extradata, extradata.data(), extradata.size());
+    ctx->extradata_size = int(extradata.size());
+  }
+  ctx->thread_count = 0;
+  avcodec_open2(ctx, codec, nullptr);
+  AVFrame* frame = av_frame_alloc();
+  AVPacket* pkt = av_packet_alloc();
+  SwsContext* sws = nullptr;
+  std::vector<uint8_t> bgra(size_t(w) * h * 4);
+  auto drain = [&] {
+    while (avcodec_receive_frame(ctx, frame) == 0) {
+      sws = sws_getCachedContext(sws, w, h, AVPixelFormat(frame->format), w, h, AV_PIX_FMT_BGRA, SWS_POINT, nullptr,
+                                 nullptr, nullptr);
+      uint8_t* dst[1] = {bgra.data()};
+      const int stride[1] = {w * 4};
+      sws_scale(sws, frame->data, frame->linesize, 0, h, dst, stride);
+      AOnFrame(bgra.data());
+    }
+  };
+  for (size_t i = first; i <= last; ++i) {
+    av_new_packet(pkt, int(packets[i].Data.size()));
+    std::memcpy(pkt->data, packets[i].Data.data(), packets[i].Data.size());
+    avcodec_send_packet(ctx, pkt);
+    av_packet_unref(pkt);
+    drain();
+  }
+  avcodec_send_packet(ctx, nullptr);
+  drain();
+  sws_freeContext(sws);
+  av_packet_free(&pkt);
+  av_frame_free(&frame);
+  avcodec_free_context(&ctx);
+}
+
+TResult RunPeer(const TPeer& p, const TScreenSequence& seq) {
+  TResult res;
+  res.Codec = p.Label;
+  const int w = seq.Frames[0].width(), h = seq.Frames[0].height(), n = int(seq.Frames.size());
+  std::vector<TPacket> packets;
+  AVCodecID id = AV_CODEC_ID_NONE;
+  std::vector<uint8_t> extradata;
+  res.Enc1 = PeerEncode(p, seq, 1, nullptr, &id, nullptr);
+  if (res.Enc1 < 0) return res;
+  uint32_t tag = 0;
+  res.EncN = PeerEncode(p, seq, 0, &packets, &id, &extradata, &tag);
+  double bytes = 0;
+  for (auto& k : packets) bytes += double(k.Data.size());
+  res.Bytes = bytes / n;
+  double se = 0;
+  int decoded = 0;
+  auto t0 = TClock::now();
+  PeerDecode(id, tag, extradata, w, h, packets, 0, packets.size() - 1, [&](const uint8_t*) { ++decoded; });
+  res.DecFps = decoded / (Ms(TClock::now() - t0) / 1000);
+  decoded = 0;
+  PeerDecode(id, tag, extradata, w, h, packets, 0, packets.size() - 1, [&](const uint8_t* px) {
+    const QImage& src = seq.Frames[size_t(std::min(decoded++, n - 1))];
+    se += SquaredError(px, src.constBits(), w, h, w * 4, int(src.bytesPerLine()));
+  });
+  res.Psnr = decoded == n ? PsnrOf(se, 3.0 * w * h * n) : NAN;
+  size_t key = 0;
+  for (size_t i = 0; i < packets.size(); ++i) {
+    if (packets[i].Key) key = i;
+    if (i + 1 < packets.size() && !packets[i + 1].Key) continue;
+    auto s = TClock::now();
+    PeerDecode(id, tag, extradata, w, h, packets, key, i, [](const uint8_t*) {});
+    res.WorstRandomMs = std::max(res.WorstRandomMs, Ms(TClock::now() - s));
+  }
+  return res;
+}
+
+void Print(const QString& scenario, const TResult& r) {
+  if (r.Enc1 < 0) {
+    std::printf("%-7s %-26s (encoder not available)\n", qPrintable(scenario), r.Codec.c_str());
+    return;
+  }
+  char psnr[32];
+  if (std::isnan(r.Psnr))
+    std::snprintf(psnr, sizeof psnr, "no decode");
+  else if (std::isinf(r.Psnr))
+    std::snprintf(psnr, sizeof psnr, "lossless");
+  else
+    std::snprintf(psnr, sizeof psnr, "%.2f", r.Psnr);
+  std::printf("%-7s %-26s %9.2f %9.2f %11.0f %9s %9.1f %9.1f\n", qPrintable(scenario), r.Codec.c_str(), r.Enc1, r.EncN,
+              r.Bytes, psnr, r.DecFps, r.WorstRandomMs);
+  std::fflush(stdout);
+}
+
+void RunComparison(int frames, int w, int h) {
+  QTemporaryDir folder;
+  std::printf("\n%d frames of %d x %d per sequence, %d logical processors\n", frames, w, h,
+              QThread::idealThreadCount());
+  std::printf("%-7s %-26s %9s %9s %11s %9s %9s %9s\n", "seq", "codec", "enc1 ms", "encN ms", "bytes/frm", "PSNR dB",
+              "dec fps", "worstRA ms");
+  const std::vector<TPeer> lossless = {
+      {"utvideo", "utvideo", AV_PIX_FMT_GBRP, {}},
+      {"ffv1", "ffv1", AV_PIX_FMT_BGR0, {{"slices", "16"}, {"level", "3"}}},
+      {"zmbv", "zmbv", AV_PIX_FMT_BGR0, {}},
+      {"x264 lossless 4:4:4", "libx264", AV_PIX_FMT_YUV444P, {{"preset", "ultrafast"}, {"qp", "0"}}},
+  };
+  for (const QString& name : ScreenSequenceNames()) {
+    TScreenSequence seq = MakeScreenSequence(name, w, h, frames);
+    TResult ours0 = RunOurs(seq, 0, folder.path());
+    Print(name, ours0);
+    Print(name, RunOurs(seq, 8, folder.path()));
+    for (const TPeer& p : lossless) Print(name, RunPeer(p, seq));
+    Print(name,
+          RunPeer({"x264 ultrafast crf 23", "libx264", AV_PIX_FMT_YUV420P, {{"preset", "ultrafast"}, {"crf", "23"}}},
+                  seq));
+    // The CRF whose PSNR comes nearest ours at QStep 0, on the first frames.
+    TScreenSequence probe{seq.Name, std::vector<QImage>(seq.Frames.begin(), seq.Frames.begin() + std::min(frames, 8))};
+    int bestCrf = 0;
+    double bestGap = INFINITY;
+    for (int crf : {0, 4, 8, 12, 16, 20, 26}) {
+      TResult r = RunPeer(
+          {"probe", "libx264", AV_PIX_FMT_YUV444P, {{"preset", "ultrafast"}, {"crf", std::to_string(crf)}}}, probe);
+      double gap = std::fabs((std::isinf(r.Psnr) ? 99 : r.Psnr) - (std::isinf(ours0.Psnr) ? 99 : ours0.Psnr));
+      if (gap < bestGap) {
+        bestGap = gap;
+        bestCrf = crf;
+      }
+    }
+    Print(name, RunPeer({"x264 4:4:4 crf " + std::to_string(bestCrf) + " (PSNR)",
+                         "libx264",
+                         AV_PIX_FMT_YUV444P,
+                         {{"preset", "ultrafast"}, {"crf", std::to_string(bestCrf)}}},
+                        seq));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  int frames = 60, w = 1920, h = 1080;
+  bool compare = true;
+  std::vector<char*> rest;
+  for (int i = 0; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--frames" && i + 1 < argc) {
+      frames = std::max(2, std::atoi(argv[++i]));
+    } else if (a == "--size" && i + 1 < argc) {
+      std::sscanf(argv[++i], "%dx%d", &w, &h);
+    } else if (a == "--no-compare") {
+      compare = false;
+    } else {
+      rest.push_back(argv[i]);
+    }
+  }
+  int n = int(rest.size());
+  benchmark::Initialize(&n, rest.data());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  av_log_set_level(AV_LOG_ERROR);
+  if (compare) RunComparison(frames, w, h);
+  return 0;
+}
