@@ -16,6 +16,7 @@
 #include "foundation/UKStartUp.h"
 #include "foundation/UKUtils.h"
 #include "media/UMFApi.h"
+#include "objects/UKObjectFactory.h"
 #include "recorder/UKPreviewCamera.h"
 #include "recorder/UKRecordDrawer.h"
 #include "recorder/UKRecordEffect.h"
@@ -75,6 +76,7 @@ void CloseOnSessionEnd(QApplication& AApp) {
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
+  RegisterObjectKinds();
   QApplication::setApplicationName(QStringLiteral("Orlendra"));
   QApplication::setQuitOnLastWindowClosed(false);
   CloseOnSessionEnd(app);

@@ -1,0 +1,231 @@
+#pragma once
+// The base of every timeline object and of the project: kind and identity, place on the timeline,
+// media names, keyframes with one property set each, the object's own transitions and volume, the
+// position state with the properties at that position, and the object's XML element "Object".
+
+#include "foundation/UKTypes.h"
+#include "model/UKPropBase.h"
+#include "platform/Xml.h"
+#include "platform/d2d/D2DGeometry.h"
+#include "platform/d2d/D2DResources.h"
+#include "platform/d2d/D2DText.h"
+#include "platform/d2d/D2DTypes.h"
+
+#include <QList>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TKProject;
+class TKPropShape;
+class TKPropBackgroundBorder;
+class TKAudioExporter;
+class TCursorReader;
+class TKCustomTextRenderer;
+
+// One keyframe. Time is relative to the object's start; the animation that ends at Time runs for
+// AnimateDuration with the easing curve Ease and leads from the keyframe before to this one.
+struct TKTransformation {
+  int32_t Time = 0;
+  int32_t AnimateDuration = 0;
+  int32_t Ease = 0;
+  std::unique_ptr<TKPropList> Properties;
+  TD2D_RECT_F rectTransf;
+};
+using TKTransformations = std::vector<TKTransformation>;
+
+class TKObject {
+public:
+  // AProject is the project the object belongs to (the project passes itself), or nullptr.
+  TKObject(TKProject* AProject, TKObjectType AObjectType);
+  virtual ~TKObject();
+  TKObject(const TKObject&) = delete;
+  TKObject& operator=(const TKObject&) = delete;
+
+  // Process-wide identities of objects, for the undo history; never reset.
+  static int32_t NextUniqueID;
+
+  // ---- fields reached through properties ----
+  TKObjectType ObjectType() const { return FObjectType; }
+  int32_t ObjectId() const { return FObjectId; }
+  void SetObjectId(int32_t AValue) { FObjectId = AValue; }
+  QString ObjectName() const { return FObjectName; }
+  void SetObjectName(const QString& AValue) { FObjectName = AValue; }
+  bool Marker() const { return FMarker; }
+  void SetMarker(bool AValue) { FMarker = AValue; }
+  bool Visibility() const { return FVisibility; }
+  void SetVisibility(bool AValue) { FVisibility = AValue; }
+  int32_t TimeStart() const { return FTimeStart; }
+  void SetTimeStartField(int32_t AValue) { FTimeStart = AValue; }  // the plain write of TimeStart
+  int32_t TimeEnd() const { return FTimeEnd; }
+  void SetTimeEnd(int32_t AValue);  // snapped to the frame grid
+  int32_t Track() const { return FTrack; }
+  void SetTrack(int32_t AValue) { FTrack = AValue; }
+  const TKTransformations& Transformations() const { return FTransformations; }
+  TKTransformations& Transformations() { return FTransformations; }
+  int32_t TransformationsIndex() const { return FTransformationsIndex; }
+  int32_t TimePosition() const { return FTimePosition; }
+  bool InAnimation() const { return FInAnimation; }
+  QString MediaName() const { return FMediaName; }
+  void SetMediaName(const QString& AValue) { FMediaName = AValue; }
+  int32_t MediaOffset() const { return FMediaOffset; }
+  void SetMediaOffset(int32_t AValue) { FMediaOffset = AValue; }
+  int32_t MediaStart() const { return FMediaStart; }
+  void SetMediaStart(int32_t AValue) { FMediaStart = AValue; }
+  int32_t MediaEnd() const { return FMediaEnd; }
+  void SetMediaEnd(int32_t AValue) { FMediaEnd = AValue; }
+  float MediaSpeed() const { return FMediaSpeed; }
+  const ID2D1Bitmap1& MediaBitmap() const { return FMediaBitmap; }
+  QString CursorName() const { return FCursorName; }
+  void SetCursorName(const QString& AValue) { FCursorName = AValue; }
+  QString AudioName() const { return FAudioName; }
+  void SetAudioName(const QString& AValue) { FAudioName = AValue; }
+  // The object's own in and out transitions and sound volume (TKPropTransitionIn,
+  // TKPropTransitionOut, TKPropAudioV of the property models).
+  TKPropBase* TrIn() const { return FTrIn.get(); }
+  TKPropBase* TrOut() const { return FTrOut.get(); }
+  TKPropBase* AudioV() const { return FAudioV.get(); }
+  bool HasPlacement() const { return FHasPlacement; }
+  bool CanResizeTimeline() const { return FCanResizeTimeline; }
+  bool CanAddAnimation() const { return FCanAddAnimation; }
+  bool CanSplit() const { return FCanSplit; }
+  bool MultiSelect() const { return FMultiSelect; }
+  void SetMultiSelect(bool AValue) { FMultiSelect = AValue; }
+  TKProject* Project() const { return FProject; }
+  // The scratch set that receives interpolated values.
+  const TKPropList* AnimationProperties() const { return m_animation_prop.get(); }
+
+  // ---- virtual operations, in slot order ----
+  virtual void SetTimePosition(int32_t Value);                                             // 0
+  virtual void FetchMediaFrame() {}                                                        // 1
+  virtual void ApplyInOutTransition(ID2D1Image AInput, float APosX, float APosY, float AWidth, float AHeight,
+                                    TD2D_MATRIX_3X2_F& TrTransform, float& TrOpacity, float& TrRotation,
+                                    ID2D1Image& TrOutput);                                 // 2
+  virtual bool OpenMedia() { return true; }                                                // 3
+  virtual bool LoadMedia(const QString& AFileName, int& AWidth, int& AHeight,
+                         const QString& AAudioFileName);                                   // 4
+  virtual void UpdateBitmap() {}                                                           // 5
+  virtual void UpdateBitmapBorder(TD2D_RECT_F rect, TKPropShape* propShape,
+                                  TKPropBackgroundBorder* propBorder);                     // 6
+  virtual void CreateAndUpdateBitmapBorder() {}                                            // 7
+  virtual void PaintOnScene(bool AMouseOver, bool APaintAll);                              // 8
+  virtual bool PaintMultiSelectOnScene() { return false; }                                 // 9
+  virtual void PaintOnTimeline(bool AMouseOver);                                           // 10
+  virtual void PaintWaveForm() {}                                                          // 11
+  virtual TKHitScene TestHitOnScene(int X, int Y, PD2D1_MATRIX_3X2_F AMatrix);             // 12
+  virtual void CreateCursorBitmap(int AWidth, int AHeight);                                // 13
+  virtual QString SaveToFile(const QString& AFileName);                                    // 14
+  virtual TXmlNode SaveToXML(TXmlNode AXMLNode);                                           // 15
+  virtual QString OpenFromFile(const QString& AFileName);                                  // 16
+  virtual void OpenFromXML(TXmlNode AXMLNode);                                             // 17
+  virtual TKObject* PasteObjectsFromClipboard() { return nullptr; }                        // 18
+  virtual bool CanSplitAll() { return false; }                                             // 19
+  virtual void SplitObject(TKObject* AObject, bool AFreeze);                               // 20
+  virtual void SplitAllObjects() {}                                                        // 21
+  virtual bool CanTrimFrontAll() { return false; }                                         // 22
+  virtual bool CanTrimEndAll() { return false; }                                           // 23
+  virtual void TrimObject(TKObject* AObject, bool AEnd);                                   // 24
+  virtual void TrimProject(bool AEnd);                                                     // 25
+  virtual bool IsVisibleInScene();                                                         // 26
+  virtual void MoveZoomSource(float Adx, float Ady);                                       // 27
+  virtual bool HasAudio() { return false; }                                                // 28
+  virtual void PlayAudio() {}                                                              // 29
+  virtual void StopAudio() {}                                                              // 30
+  virtual void PrepareAudioToPlay(int Value);                                              // 31
+  virtual void AddAudioToVideoExporter(TKAudioExporter* AExporter);                        // 32
+  virtual int GetMediaTime(int ATime);                                                     // 33
+  virtual int GetVideoAction() { return 0; }                                               // 34
+  virtual QString GetText();                                                               // 35
+
+  // ---- times and keyframes ----
+  // Moves the start; every keyframe keeps its place in absolute time.
+  void SetTimeStart(int32_t AStartTime);
+  // Inserts a keyframe at ATime (relative to the start, clamped to the object) that starts with the
+  // look of the keyframe before it.
+  void AddNewTransformation(int32_t ATime);
+  bool CanAddTransformation() const;
+  // During an animation, deletes the keyframe it leads to.
+  void DeleteCurrentTransformation();
+  void ClearTransformations();
+  int32_t GetCurrentTransformationEase() const;
+  void SetCurrentTransformationEase(int32_t AEase);
+  int32_t GetCurrentTransfTimeStart() const;
+  int32_t GetFirstTransfStartTime() const;
+  int32_t GetLastTransfEndTime() const;
+  int32_t GetMinDuration() const { return 0; }
+
+  // ---- values at the position ----
+  // The property of a kind to use at the current position, or nullptr when the object's kinds do
+  // not include it. ForShowProperties gives the current keyframe's own (editable) property; else,
+  // during an animation, an eased copy owned by the object and overwritten by the next call.
+  TKPropBase* GetProperty(TKPropertyType APropertyType, bool ForShowProperties);
+  template <class T>
+  T* GetPropertyAs(TKPropertyType APropertyType, bool ForShowProperties) {
+    return dynamic_cast<T*>(GetProperty(APropertyType, ForShowProperties));
+  }
+  QString GetCurrentIndexTimeSpan() const;
+  // The cursor property (TKPropCursor) of the keyframe whose span holds ATime (relative to the start).
+  TKPropBase* GetCursorPropertyAtTime(int32_t ATime) const;
+  bool GetPreviousPosition(D2D1_POINT_2F& APosition) const;
+  bool GetNextPosition(D2D1_POINT_2F& APosition) const;
+
+  // ---- properties through the in-application clipboard ----
+  void CopyCurrentPropertiesToClipBoard();
+  void PastePropertiesFromClipboard(const TKPropertiesChecked& AProps);
+
+  // ---- public state ----
+  int32_t UniqueID = 0;
+  int32_t LastIndexShowProperties = -1;
+  int32_t hitTransfIndex = 0;
+  int32_t LastIndexForHandles = 0;
+  bool LoopAnimation = false;
+  TD2D_RECT_F rectMultiSelect;
+  TD2D_RECT_F rectTimeline;
+  TD2D_RECT_F rectTrIn;
+  TD2D_RECT_F rectTrOut;
+  ID2D1Geometry textGeometry;
+  TCursorReader* CursorReader = nullptr;  // a screen recording's own; the base does not free it
+
+protected:
+  // The keyframe's properties at an index, or nullptr outside the list.
+  TKPropList* KeyframeProperties(int AIndex) const;
+  std::unique_ptr<TKPropList> NewPropertySet() const;
+
+  TKObjectType FObjectType;
+  int32_t FObjectId = 1;
+  QString FObjectName;
+  bool FMarker = false;
+  bool FVisibility = true;
+  TKTransformations FTransformations;
+  std::unique_ptr<TKPropBase> FTrIn;
+  std::unique_ptr<TKPropBase> FTrOut;
+  std::unique_ptr<TKPropBase> FAudioV;
+  int32_t FTimeStart = 0;
+  int32_t FTimeEnd = 0;
+  int32_t FTrack = 0;
+  QString FMediaName;
+  int32_t FMediaOffset = 0;
+  int32_t FMediaStart = 0;
+  int32_t FMediaEnd = 0;
+  float FMediaSpeed = 1.0f;
+  QString FCursorName;
+  QString FAudioName;
+  TKProject* FProject = nullptr;
+  bool FHasPlacement = true;
+  bool FCanResizeTimeline = true;
+  bool FCanAddAnimation = true;
+  bool FCanSplit = true;
+  bool FMultiSelect = false;
+  ID2D1Bitmap1 FMediaBitmap;
+  ID2D1Bitmap1 FBitmap;
+  ID2D1Bitmap1 FBitmapBorder;
+  ID2D1Bitmap1 FCursorBitmap;
+  int32_t FTimePosition = 0;
+  int32_t FTransformationsIndex = 0;
+  bool FInAnimation = false;
+  std::unique_ptr<TKPropList> m_animation_prop;
+  TKCustomTextRenderer* textRenderer = nullptr;
+  IDWriteTextFormat textFormat;
+  IDWriteTextLayout textLayout;
+};

@@ -1,0 +1,5 @@
+#include "objects/UKImage.h"
+
+TKImage::TKImage(TKProject* AProject, TKObjectType AObjectType) : TKObject(AProject, AObjectType) {
+  FObjectName = QStringLiteral("Image ") + QString::number(FObjectId);
+}

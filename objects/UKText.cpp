@@ -1,0 +1,5 @@
+#include "objects/UKText.h"
+
+TKText::TKText(TKProject* AProject, TKObjectType AObjectType) : TKShape(AProject, AObjectType) {
+  FObjectName = QStringLiteral("Text ") + QString::number(FObjectId);
+}

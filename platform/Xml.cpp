@@ -1,0 +1,313 @@
+#include "platform/Xml.h"
+
+#include <QDomProcessingInstruction>
+#include <QDomText>
+#include <charconv>
+#include <cfloat>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+[[noreturn]] void ThrowConvert(const QString& AText, const char* AKind) {
+  throw EConvertError(QStringLiteral("'%1' is not a valid %2 value").arg(AText, QLatin1String(AKind)).toStdString());
+}
+
+// Characters that XML 1.0 cannot carry: written as they are they would make the whole file
+// unreadable, so they are left out of what is written.
+bool IsXmlChar(char32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+QString XmlSafe(const QString& AText) {
+  bool clean = true;
+  for (const char32_t c : AText.toUcs4())
+    if (!IsXmlChar(c)) {
+      clean = false;
+      break;
+    }
+  if (clean) return AText;
+  QString out;
+  for (const char32_t c : AText.toUcs4())
+    if (IsXmlChar(c)) out += QString::fromUcs4(&c, 1);
+  return out;
+}
+
+// Depth and attribute counts without building anything: the DOM parser takes quadratic time in
+// both, so a hostile file could stall it. Comments, CDATA and processing instructions are skipped.
+bool CheckShape(const QByteArray& AData, QString* AError) {
+  const char* d = AData.constData();
+  const qsizetype n = AData.size();
+  auto fail = [&](const QString& AText) {
+    if (AError) *AError = AText;
+    return false;
+  };
+  auto startsAt = [&](qsizetype i, const char* s) {
+    const qsizetype len = qsizetype(strlen(s));
+    return i + len <= n && memcmp(d + i, s, size_t(len)) == 0;
+  };
+  auto skipPast = [&](qsizetype i, const char* s) {
+    const qsizetype j = AData.indexOf(s, i);
+    return j < 0 ? n : j + qsizetype(strlen(s));
+  };
+  int depth = 0;
+  qsizetype i = 0;
+  while (i < n) {
+    if (d[i] != '<') {
+      ++i;
+      continue;
+    }
+    if (startsAt(i, "<!--")) {
+      i = skipPast(i + 4, "-->");
+    } else if (startsAt(i, "<![CDATA[")) {
+      i = skipPast(i + 9, "]]>");
+    } else if (startsAt(i, "<?")) {
+      i = skipPast(i + 2, "?>");
+    } else if (startsAt(i, "<!")) {
+      // Entity declarations could rebuild any nesting behind the checks above; the program's
+      // documents never have a document type.
+      return fail(QStringLiteral("Document type declarations are not accepted"));
+    } else if (startsAt(i, "</")) {
+      --depth;
+      i = skipPast(i + 2, ">");
+    } else {
+      int attributes = 0;
+      ++i;
+      while (i < n && d[i] != '>') {
+        if (d[i] == '"' || d[i] == '\'') {
+          const qsizetype j = AData.indexOf(d[i], i + 1);
+          i = j < 0 ? n : j + 1;
+          continue;
+        }
+        if (d[i] == '=') ++attributes;
+        ++i;
+      }
+      const bool selfClosing = i < n && i > 0 && d[i - 1] == '/';
+      if (attributes > TXmlDocument::MaxAttributes)
+        return fail(QStringLiteral("An element has more than %1 attributes").arg(TXmlDocument::MaxAttributes));
+      if (!selfClosing && ++depth > TXmlDocument::MaxDepth)
+        return fail(QStringLiteral("Elements are nested more than %1 deep").arg(TXmlDocument::MaxDepth));
+      ++i;
+    }
+  }
+  return true;
+}
+
+bool UsableSeparator(QChar c) {
+  return !c.isNull() && !c.isDigit() && !c.isSpace() && c != QLatin1Char('-') && c != QLatin1Char('+') &&
+         c.toLower() != QLatin1Char('e');
+}
+
+}  // namespace
+
+// ---- value forms ----
+
+QString XmlBoolToStr(bool AValue) { return AValue ? QStringLiteral("true") : QStringLiteral("false"); }
+
+bool XmlStrToBool(const QString& AText, QChar ADecimalSeparator) {
+  const QString t = AText.trimmed();
+  if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return true;
+  if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) return false;
+  try {
+    return XmlStrToFloat(t, ADecimalSeparator) != 0.0;
+  } catch (const EConvertError&) {
+    ThrowConvert(AText, "Boolean");
+  }
+}
+
+namespace {
+template <class T>
+bool ParseInteger(const QString& AText, T& AValue) {
+  QByteArray t = AText.trimmed().toLatin1();
+  if (t.startsWith('+')) t.remove(0, 1);
+  if (t.isEmpty() || t.startsWith('+')) return false;
+  const auto [end, ec] = std::from_chars(t.constData(), t.constData() + t.size(), AValue, 10);
+  return ec == std::errc() && end == t.constData() + t.size();
+}
+}  // namespace
+
+int32_t XmlStrToInt(const QString& AText) {
+  int32_t v = 0;
+  if (!ParseInteger(AText, v)) ThrowConvert(AText, "integer");
+  return v;
+}
+
+uint32_t XmlStrToUInt(const QString& AText) {
+  int64_t v = 0;
+  if (!ParseInteger(AText, v) || v < std::numeric_limits<int32_t>::min() ||
+      v > std::numeric_limits<uint32_t>::max())
+    ThrowConvert(AText, "integer");
+  return uint32_t(v);
+}
+
+QString XmlFloatToStr(float AValue, QChar ADecimalSeparator) {
+  if (!std::isfinite(AValue)) AValue = 0;
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, AValue);
+  QString s = QString::fromLatin1(buf, r.ptr - buf);
+  if (ADecimalSeparator != QLatin1Char('.')) s.replace(QLatin1Char('.'), ADecimalSeparator);
+  return s;
+}
+
+QString XmlFloatToStr(double AValue, QChar ADecimalSeparator) {
+  if (!std::isfinite(AValue)) AValue = 0;
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, AValue);
+  QString s = QString::fromLatin1(buf, r.ptr - buf);
+  if (ADecimalSeparator != QLatin1Char('.')) s.replace(QLatin1Char('.'), ADecimalSeparator);
+  return s;
+}
+
+double XmlStrToFloat(const QString& AText, QChar ADecimalSeparator) {
+  QString t = AText.trimmed();
+  if (ADecimalSeparator != QLatin1Char('.')) t.replace(ADecimalSeparator, QLatin1Char('.'));
+  if (t.startsWith(QLatin1Char('+'))) t.remove(0, 1);
+  const QByteArray b = t.toLatin1();
+  double v = 0;
+  if (b.isEmpty() || b.startsWith('+')) ThrowConvert(AText, "floating point");
+  const auto [end, ec] = std::from_chars(b.constData(), b.constData() + b.size(), v);
+  if (ec != std::errc() || end != b.constData() + b.size() || !std::isfinite(v))
+    ThrowConvert(AText, "floating point");
+  return v;
+}
+
+float XmlStrToSingle(const QString& AText, QChar ADecimalSeparator) {
+  const double v = XmlStrToFloat(AText, ADecimalSeparator);
+  if (std::fabs(v) > double(FLT_MAX)) ThrowConvert(AText, "floating point");
+  return float(v);
+}
+
+// ---- nodes ----
+
+TXmlNode::TXmlNode(const QDomElement& AElement, std::shared_ptr<TXmlContext> AContext)
+    : FElement(AElement), FContext(std::move(AContext)) {}
+
+QChar TXmlNode::DecimalSeparator() const { return FContext ? FContext->DecimalSeparator : QLatin1Char('.'); }
+
+TXmlNode TXmlNode::AddChild(const QString& AName) {
+  if (FElement.isNull()) return {};
+  QDomElement e = FElement.ownerDocument().createElement(AName);
+  FElement.appendChild(e);
+  return TXmlNode(e, FContext);
+}
+
+TXmlNode TXmlNode::ChildNode(const QString& AName) const {
+  if (FElement.isNull()) return {};
+  const QDomElement e = FElement.firstChildElement(AName);
+  return e.isNull() ? TXmlNode() : TXmlNode(e, FContext);
+}
+
+QList<TXmlNode> TXmlNode::ChildElements() const {
+  QList<TXmlNode> list;
+  for (QDomElement e = FElement.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+    list.append(TXmlNode(e, FContext));
+  return list;
+}
+
+bool TXmlNode::HasChildElements() const { return !FElement.isNull() && !FElement.firstChildElement().isNull(); }
+
+void TXmlNode::SetAttribute(const QString& AName, const QString& AValue) { FElement.setAttribute(AName, XmlSafe(AValue)); }
+void TXmlNode::SetAttribute(const QString& AName, int32_t AValue) { FElement.setAttribute(AName, QString::number(AValue)); }
+void TXmlNode::SetAttribute(const QString& AName, uint32_t AValue) { FElement.setAttribute(AName, QString::number(AValue)); }
+void TXmlNode::SetAttribute(const QString& AName, bool AValue) { FElement.setAttribute(AName, XmlBoolToStr(AValue)); }
+void TXmlNode::SetAttribute(const QString& AName, float AValue) {
+  FElement.setAttribute(AName, XmlFloatToStr(AValue, DecimalSeparator()));
+}
+void TXmlNode::SetAttribute(const QString& AName, double AValue) {
+  FElement.setAttribute(AName, XmlFloatToStr(AValue, DecimalSeparator()));
+}
+
+bool TXmlNode::ReadAttribute(const QString& AName, QString& AValue) const {
+  if (!HasAttribute(AName)) return false;
+  AValue = Attribute(AName);
+  return true;
+}
+
+bool TXmlNode::ReadAttribute(const QString& AName, int32_t& AValue) const {
+  if (!HasAttribute(AName)) return false;
+  AValue = XmlStrToInt(Attribute(AName));
+  return true;
+}
+
+bool TXmlNode::ReadAttribute(const QString& AName, uint32_t& AValue) const {
+  if (!HasAttribute(AName)) return false;
+  AValue = XmlStrToUInt(Attribute(AName));
+  return true;
+}
+
+bool TXmlNode::ReadAttribute(const QString& AName, bool& AValue) const {
+  if (!HasAttribute(AName)) return false;
+  AValue = XmlStrToBool(Attribute(AName), DecimalSeparator());
+  return true;
+}
+
+bool TXmlNode::ReadAttribute(const QString& AName, float& AValue) const {
+  if (!HasAttribute(AName)) return false;
+  AValue = XmlStrToSingle(Attribute(AName), DecimalSeparator());
+  return true;
+}
+
+bool TXmlNode::ReadAttribute(const QString& AName, double& AValue) const {
+  if (!HasAttribute(AName)) return false;
+  AValue = XmlStrToFloat(Attribute(AName), DecimalSeparator());
+  return true;
+}
+
+void TXmlNode::SetText(const QString& AText) {
+  if (FElement.isNull()) return;
+  while (FElement.hasChildNodes()) FElement.removeChild(FElement.firstChild());
+  FElement.appendChild(FElement.ownerDocument().createTextNode(XmlSafe(AText)));
+}
+void TXmlNode::SetText(int32_t AValue) { SetText(QString::number(AValue)); }
+void TXmlNode::SetText(bool AValue) { SetText(XmlBoolToStr(AValue)); }
+void TXmlNode::SetText(float AValue) { SetText(XmlFloatToStr(AValue, DecimalSeparator())); }
+
+QString TXmlNode::FloatToText(double AValue) const { return XmlFloatToStr(AValue, DecimalSeparator()); }
+float TXmlNode::TextToSingle(const QString& AText) const { return XmlStrToSingle(AText, DecimalSeparator()); }
+
+// ---- documents ----
+
+TXmlDocument::TXmlDocument() : FContext(std::make_shared<TXmlContext>()) {}
+
+TXmlNode TXmlDocument::CreateRoot(const QString& AName) {
+  FDocument = QDomDocument();
+  FDocument.appendChild(FDocument.createProcessingInstruction(QStringLiteral("xml"),
+                                                              QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
+  QDomElement root = FDocument.createElement(AName);
+  FDocument.appendChild(root);
+  return TXmlNode(root, FContext);
+}
+
+TXmlNode TXmlDocument::DocumentElement() const {
+  const QDomElement root = FDocument.documentElement();
+  return root.isNull() ? TXmlNode() : TXmlNode(root, FContext);
+}
+
+bool TXmlDocument::LoadFromXML(const QByteArray& AData, QString* AError) {
+  FDocument = QDomDocument();
+  if (!CheckShape(AData, AError)) return false;
+  QString message;
+  int line = 0, column = 0;
+  QDomDocument doc;
+  if (!doc.setContent(AData, false, &message, &line, &column)) {
+    if (AError) *AError = QStringLiteral("%1 (line %2, column %3)").arg(message).arg(line).arg(column);
+    return false;
+  }
+  if (doc.documentElement().isNull()) {
+    if (AError) *AError = QStringLiteral("The document has no root element");
+    return false;
+  }
+  FDocument = doc;
+  const QString decimal = FDocument.documentElement().attribute(QStringLiteral("Decimal"));
+  if (decimal.size() == 1) SetDecimalSeparator(decimal.at(0));
+  return true;
+}
+
+QByteArray TXmlDocument::SaveToXML() const { return FDocument.toByteArray(2); }
+
+bool TXmlDocument::SetDecimalSeparator(QChar ASeparator) {
+  if (!UsableSeparator(ASeparator)) return false;
+  FContext->DecimalSeparator = ASeparator;
+  return true;
+}

@@ -1,0 +1,128 @@
+#pragma once
+// The XML document of project descriptions, property copies and undo snapshots: an element tree on
+// QtXml with child lookup by name, attributes with a presence test, and the value forms of the
+// project files (integers in decimal, Booleans "true"/"false", fractions with the decimal separator
+// that the document records in its "Decimal" attribute).
+
+#include <QByteArray>
+#include <QChar>
+#include <QDomDocument>
+#include <QDomElement>
+#include <QList>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+
+// A value in a document that cannot be converted to the type it is read as.
+class EConvertError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// Shared by a document and every node taken from it.
+struct TXmlContext {
+  QChar DecimalSeparator = QLatin1Char('.');
+};
+
+// One element of a document (a null node stands for "no element"). Nodes are cheap handles: copies
+// refer to the same element, which lives as long as any handle of its document.
+class TXmlNode {
+public:
+  TXmlNode() = default;
+  TXmlNode(const QDomElement& AElement, std::shared_ptr<TXmlContext> AContext);
+
+  bool IsNull() const { return FElement.isNull(); }
+  explicit operator bool() const { return !IsNull(); }
+  QString NodeName() const { return FElement.tagName(); }
+  const QDomElement& Element() const { return FElement; }
+
+  // Appends a new child element as the last child and returns it.
+  TXmlNode AddChild(const QString& AName);
+  // The first child element of that name, or a null node.
+  TXmlNode ChildNode(const QString& AName) const;
+  // Child elements in document order; text, comments and other nodes are not elements.
+  QList<TXmlNode> ChildElements() const;
+  bool HasChildElements() const;
+  // Any child node at all, elements or not.
+  bool HasChildNodes() const { return FElement.hasChildNodes(); }
+
+  bool HasAttribute(const QString& AName) const { return FElement.hasAttribute(AName); }
+  QString Attribute(const QString& AName) const { return FElement.attribute(AName); }
+  void SetAttribute(const QString& AName, const QString& AValue);
+  void SetAttribute(const QString& AName, const char* AValue) { SetAttribute(AName, QString::fromUtf8(AValue)); }
+  void SetAttribute(const QString& AName, int32_t AValue);
+  void SetAttribute(const QString& AName, uint32_t AValue);
+  void SetAttribute(const QString& AName, bool AValue);
+  void SetAttribute(const QString& AName, float AValue);
+  void SetAttribute(const QString& AName, double AValue);
+
+  // Readers take an attribute only when it is present and return whether it was; a present value
+  // that does not convert throws EConvertError and leaves AValue as it was.
+  bool ReadAttribute(const QString& AName, QString& AValue) const;
+  bool ReadAttribute(const QString& AName, int32_t& AValue) const;
+  bool ReadAttribute(const QString& AName, uint32_t& AValue) const;
+  bool ReadAttribute(const QString& AName, bool& AValue) const;
+  bool ReadAttribute(const QString& AName, float& AValue) const;
+  bool ReadAttribute(const QString& AName, double& AValue) const;
+
+  // The element's own text (the concatenated text children).
+  QString Text() const { return FElement.text(); }
+  void SetText(const QString& AText);
+  void SetText(int32_t AValue);
+  void SetText(bool AValue);
+  void SetText(float AValue);
+
+  QChar DecimalSeparator() const;
+  std::shared_ptr<TXmlContext> Context() const { return FContext; }
+
+  // Text forms under this node's decimal separator, for values kept as element text.
+  QString FloatToText(double AValue) const;
+  float TextToSingle(const QString& AText) const;
+
+private:
+  QDomElement FElement;
+  std::shared_ptr<TXmlContext> FContext;
+};
+
+class TXmlDocument {
+public:
+  TXmlDocument();
+
+  // Replaces the tree with a single root element and returns it.
+  TXmlNode CreateRoot(const QString& AName);
+  TXmlNode DocumentElement() const;
+
+  // Parses AData. False with AError set when it is not well-formed XML or nests deeper or carries
+  // more attributes per element than a document of the program ever does (such input would take
+  // the parser a very long time). After a successful parse the decimal separator is the one that
+  // the root's "Decimal" attribute records, when it records a usable one.
+  bool LoadFromXML(const QByteArray& AData, QString* AError = nullptr);
+  // The document as UTF-8 text with an XML declaration, indented by two spaces.
+  QByteArray SaveToXML() const;
+
+  QChar DecimalSeparator() const { return FContext->DecimalSeparator; }
+  // Any single character that cannot be part of a number; others are refused (false).
+  bool SetDecimalSeparator(QChar ASeparator);
+
+  static constexpr int MaxDepth = 256;
+  static constexpr int MaxAttributes = 512;
+
+private:
+  QDomDocument FDocument;
+  std::shared_ptr<TXmlContext> FContext;
+};
+
+// The value forms, usable on their own. Converters throw EConvertError with a message that quotes
+// the text.
+QString XmlBoolToStr(bool AValue);
+bool XmlStrToBool(const QString& AText, QChar ADecimalSeparator = QLatin1Char('.'));
+int32_t XmlStrToInt(const QString& AText);
+// A colour or other 32-bit pattern: 0 to 4294967295, or a negative 32-bit number taken as its bits.
+uint32_t XmlStrToUInt(const QString& AText);
+// The shortest text that reads back as the same single-precision value.
+QString XmlFloatToStr(float AValue, QChar ADecimalSeparator = QLatin1Char('.'));
+QString XmlFloatToStr(double AValue, QChar ADecimalSeparator = QLatin1Char('.'));
+// Accepts the separator given and also "."; not finite numbers are refused.
+double XmlStrToFloat(const QString& AText, QChar ADecimalSeparator = QLatin1Char('.'));
+float XmlStrToSingle(const QString& AText, QChar ADecimalSeparator = QLatin1Char('.'));

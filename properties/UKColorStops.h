@@ -1,0 +1,46 @@
+#pragma once
+// Colour stops of a gradient and their XML form, shared by the fill, border, text, sketch and
+// progress-bar models.
+
+#include "foundation/UKTypes.h"
+#include "platform/Xml.h"
+
+#include <vector>
+
+struct TKColor {
+  TColor Color = 0;
+  float Position = 0;  // on the gradient, 0 to 1
+  float Opacity = 0;   // 0 to 1
+  friend bool operator==(const TKColor&, const TKColor&) = default;
+};
+
+class TKColorList {
+public:
+  void BeginAddColors() { FColors.clear(); }
+  void AddColor(TColor AColor, float APosition, float AOpacity) { FColors.push_back({AColor, APosition, AOpacity}); }
+  void EndAddColors() {}
+  // All zeros for an index outside the list.
+  void GetColor(int AIndex, TKColor& AColor) const;
+  // An index outside the list is ignored.
+  void SetColor(int AIndex, TColor AColor, float APosition, float AOpacity);
+  int NrColors() const { return int(FColors.size()); }
+  const std::vector<TKColor>& Colors() const { return FColors; }
+
+  // One child element "Color" per stop, with "Color", "Position" and "Opacity".
+  void SaveToXML(TXmlNode AXMLNode) const;
+  // One stop per child element in document order, whatever its name; a missing attribute keeps the
+  // previous child's value (the first starts from colour 0, position 0, opacity 1). Without child
+  // elements the list stays as it was. A list read with a single stop gets that stop twice, since
+  // drawing and interpolation take the first two stops.
+  void OpenFromXML(TXmlNode AXMLNode);
+
+  // Writes the first two stops of ADestination (made when missing): the colours from AColorsFrom,
+  // positions and opacities from AFrom to ATo at APos.
+  static void EaseFirstTwo(float APos, const TKColorList& AFrom, const TKColorList& ATo, const TKColorList& AColorsFrom,
+                           TKColorList& ADestination);
+
+  friend bool operator==(const TKColorList&, const TKColorList&) = default;
+
+private:
+  std::vector<TKColor> FColors;
+};

@@ -1,0 +1,5 @@
+#include "properties/UKPropBackgroundBorder.h"
+
+TKPropBackgroundBorder::TKPropBackgroundBorder() {
+  FPropertyType = ptBackgroundBorder;
+}

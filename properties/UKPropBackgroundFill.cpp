@@ -1,0 +1,61 @@
+#include "properties/UKPropBackgroundFill.h"
+
+TKPropBackgroundFill::TKPropBackgroundFill() {
+  FPropertyType = ptBackgroundFill;
+  FExpanded = true;
+  FColors.AddColor(clWhite, 0, 1);
+  FColors.AddColor(0x0000FF, 1, 1);  // red
+}
+
+void TKPropBackgroundFill::EaseTo(float APos, TKPropBase* ATo, TKPropBase* ADestination) {
+  auto* to = dynamic_cast<TKPropBackgroundFill*>(ATo);
+  auto* dest = dynamic_cast<TKPropBackgroundFill*>(ADestination);
+  if (!to || !dest) return;
+  const bool fromOn = GetChecked();
+  const bool toOn = to->GetChecked();
+  if (fromOn && toOn) {
+    dest->FBrushStyle = FBrushStyle;
+    dest->FRotation = FRotation + APos * (to->FRotation - FRotation);
+    dest->FOpacity = FOpacity + APos * (to->FOpacity - FOpacity);
+    TKColorList::EaseFirstTwo(APos, FColors, to->FColors, FColors, dest->FColors);
+  } else if (fromOn) {
+    dest->FBrushStyle = FBrushStyle;
+    dest->FRotation = FRotation;
+    dest->FOpacity = FOpacity * (1 - APos);
+    TKColorList::EaseFirstTwo(0, FColors, FColors, FColors, dest->FColors);
+  } else if (toOn) {
+    dest->FBrushStyle = to->FBrushStyle;
+    dest->FRotation = to->FRotation;
+    dest->FOpacity = APos * to->FOpacity;
+    TKColorList::EaseFirstTwo(0, to->FColors, to->FColors, to->FColors, dest->FColors);
+  }
+}
+
+TXmlNode TKPropBackgroundFill::SaveToXML(TXmlNode AXMLNode) const {
+  TXmlNode node = TKPropBase::SaveToXML(AXMLNode);
+  node.SetAttribute(QStringLiteral("Style"), int32_t(FBrushStyle));
+  node.SetAttribute(QStringLiteral("Rotation"), FRotation);
+  node.SetAttribute(QStringLiteral("Opacity"), FOpacity);
+  FColors.SaveToXML(node);
+  return node;
+}
+
+void TKPropBackgroundFill::OpenFromXML(TXmlNode AXMLNode, bool APaste) {
+  TKPropBase::OpenFromXML(AXMLNode, APaste);
+  if (AXMLNode.IsNull()) return;
+  int32_t style = 0;
+  if (AXMLNode.ReadAttribute(QStringLiteral("Style"), style) && style >= brsSolid && style <= brsEraseBackGround)
+    FBrushStyle = TKBrushStyle(style);
+  AXMLNode.ReadAttribute(QStringLiteral("Rotation"), FRotation);
+  AXMLNode.ReadAttribute(QStringLiteral("Opacity"), FOpacity);
+  FColors.OpenFromXML(AXMLNode);
+}
+
+void TKPropBackgroundFill::CopyValuesFrom(const TKPropBase& ASource) {
+  const auto* source = dynamic_cast<const TKPropBackgroundFill*>(&ASource);
+  if (!source) return;
+  FBrushStyle = source->FBrushStyle;
+  FRotation = source->FRotation;
+  FOpacity = source->FOpacity;
+  FColors = source->FColors;
+}

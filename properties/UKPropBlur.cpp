@@ -1,0 +1,5 @@
+#include "properties/UKPropBlur.h"
+
+TKPropBlur::TKPropBlur() {
+  FPropertyType = ptBlur;
+}

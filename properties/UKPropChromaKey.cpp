@@ -1,0 +1,5 @@
+#include "properties/UKPropChromaKey.h"
+
+TKPropChromaKey::TKPropChromaKey() {
+  FPropertyType = ptChromaKey;
+}

@@ -1,0 +1,6 @@
+#include "properties/UKPropClosedCaptioning.h"
+
+TKPropClosedCaptioning::TKPropClosedCaptioning() {
+  FPropertyType = ptClosedCaptioning;
+  SetChecked(true);
+}

@@ -1,0 +1,5 @@
+#include "properties/UKPropColorAdjust.h"
+
+TKPropColorAdjust::TKPropColorAdjust() {
+  FPropertyType = ptColorAdjust;
+}

@@ -1,0 +1,7 @@
+#include "properties/UKPropCursor.h"
+
+TKPropCursor::TKPropCursor() {
+  FPropertyType = ptCursor;
+  FChecked = true;
+  FExpanded = true;
+}

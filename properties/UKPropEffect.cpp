@@ -1,0 +1,5 @@
+#include "properties/UKPropEffect.h"
+
+TKPropEffect::TKPropEffect() {
+  FPropertyType = ptEffect;
+}

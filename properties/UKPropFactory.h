@@ -1,0 +1,6 @@
+#pragma once
+// Makes the property models known to the document model: which class each kind has, and the
+// clipboard's typed copies of an object's own transitions and volume. Called once at start, before
+// any object is made.
+
+void RegisterPropertyModels();

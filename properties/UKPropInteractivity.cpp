@@ -1,0 +1,5 @@
+#include "properties/UKPropInteractivity.h"
+
+TKPropInteractivity::TKPropInteractivity() {
+  FPropertyType = ptInteractivity;
+}

@@ -1,0 +1,8 @@
+#include "properties/UKPropKeystroke.h"
+
+TKPropKeystroke::TKPropKeystroke() {
+  FPropertyType = ptKeystroke;
+  FUseCheckBox = false;
+  FChecked = true;
+  FExpanded = true;
+}

@@ -1,0 +1,6 @@
+#include "properties/UKPropMask.h"
+
+TKPropMask::TKPropMask() {
+  FPropertyType = ptMask;
+  FRoundness = 0;
+}

@@ -1,0 +1,5 @@
+#include "properties/UKPropMultiSelect.h"
+
+TKPropMultiSelect::TKPropMultiSelect() {
+  FPropertyType = ptMultiSelect;
+}

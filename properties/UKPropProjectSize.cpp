@@ -1,0 +1,8 @@
+#include "properties/UKPropProjectSize.h"
+
+TKPropProjectSize::TKPropProjectSize() {
+  FPropertyType = ptProjectSize;
+  FUseCheckBox = false;
+  FChecked = true;
+  FExpanded = true;
+}

@@ -1,0 +1,6 @@
+#include "properties/UKPropShadow.h"
+
+TKPropShadow::TKPropShadow() {
+  FPropertyType = ptShadow;
+  FChecked = true;
+}

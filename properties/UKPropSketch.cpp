@@ -1,0 +1,6 @@
+#include "properties/UKPropSketch.h"
+
+TKPropSketch::TKPropSketch() {
+  FPropertyType = ptSketch;
+  FShapeName = QStringLiteral("Check");
+}

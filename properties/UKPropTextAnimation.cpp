@@ -1,0 +1,5 @@
+#include "properties/UKPropTextAnimation.h"
+
+TKPropTextAnimation::TKPropTextAnimation() {
+  FPropertyType = ptTextAnimation;
+}

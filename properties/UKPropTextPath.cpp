@@ -1,0 +1,7 @@
+#include "properties/UKPropTextPath.h"
+
+TKPropTextPath::TKPropTextPath() {
+  FPropertyType = ptTextPath;
+  FUseCheckBox = false;
+  FChecked = true;
+}

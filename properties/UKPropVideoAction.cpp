@@ -1,0 +1,8 @@
+#include "properties/UKPropVideoAction.h"
+
+TKPropVideoAction::TKPropVideoAction() {
+  FPropertyType = ptVideoAction;
+  FUseCheckBox = false;
+  FChecked = true;
+  FExpanded = true;
+}

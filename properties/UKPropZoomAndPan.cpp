@@ -1,0 +1,5 @@
+#include "properties/UKPropZoomAndPan.h"
+
+TKPropZoomAndPan::TKPropZoomAndPan() {
+  FPropertyType = ptZoomAndPan;
+}

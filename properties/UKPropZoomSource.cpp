@@ -1,0 +1,7 @@
+#include "properties/UKPropZoomSource.h"
+
+TKPropZoomSource::TKPropZoomSource() {
+  FPropertyType = ptZoomSource;
+  FUseCheckBox = false;
+  FChecked = true;
+}
