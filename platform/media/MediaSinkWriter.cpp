@@ -23,6 +23,7 @@ namespace {
 constexpr int kMaxVideoSide = 16384;
 constexpr int64_t kHundredNs = 10000000;
 constexpr int kIOBufferSize = 1 << 20;
+constexpr size_t kReadPadding = 256;  // more than the converter reads past a row
 
 struct TStream {
   bool Video = false;
@@ -40,6 +41,7 @@ struct TStream {
   AVPixelFormat InFormat = AV_PIX_FMT_NONE;
   int InStride = 0;                 // bytes from one row to the next, negative for bottom-up rows
   size_t MinLength = 0;             // bytes a sample must have
+  std::vector<uint8_t> Staging;     // padded copy of the rows at the end of a sample
   SwsContext* Sws = nullptr;
   AVFrame* Frame = nullptr;
   int64_t LastPts = INT64_MIN;
@@ -101,6 +103,33 @@ const char* ContainerFor(const QString& AFileName) {
 }
 
 int Even(int AValue) { return AValue + (AValue & 1); }
+
+// Fills what lies beyond the picture in every plane's buffer, right of the rows and below them, with
+// the picture's edge: encoders that work in whole macroblocks read it, and it must not be whatever
+// the memory held.
+void FillBeyondPicture(AVFrame* AFrame) {
+  for (int p = 0; p < 3 && AFrame->data[p]; ++p) {
+    const int width = p ? (AFrame->width + 1) / 2 : AFrame->width;
+    const int height = p ? (AFrame->height + 1) / 2 : AFrame->height;
+    const int stride = AFrame->linesize[p];
+    uint8_t* plane = AFrame->data[p];
+    // The plane's memory ends where its buffer ends or the next plane in that buffer begins.
+    const uint8_t* end = nullptr;
+    for (int b = 0; b < AV_NUM_DATA_POINTERS && AFrame->buf[b]; ++b) {
+      const uint8_t* start = AFrame->buf[b]->data;
+      if (plane >= start && plane < start + AFrame->buf[b]->size) end = start + AFrame->buf[b]->size;
+    }
+    for (int q = 0; q < 3 && end; ++q)
+      if (AFrame->data[q] > plane && AFrame->data[q] < end) end = AFrame->data[q];
+    const int rows = end && stride > 0 ? int(std::min<ptrdiff_t>((end - plane) / stride, height + 64)) : height;
+    for (int y = 0; y < height; ++y) {
+      uint8_t* row = plane + ptrdiff_t(y) * stride;
+      std::memset(row + width, row[width - 1], size_t(stride - width));
+    }
+    for (int y = height; y < rows; ++y)
+      std::memcpy(plane + ptrdiff_t(y) * stride, plane + ptrdiff_t(height - 1) * stride, size_t(stride));
+  }
+}
 
 }  // namespace
 
@@ -182,6 +211,53 @@ struct TMFSinkWriter::TImpl {
 
   TStream* StreamAt(uint32_t AIndex) const {
     return AIndex < Streams.size() ? Streams[AIndex].get() : nullptr;
+  }
+
+  // The converter's vector code reads a little past the end of a row. The rows at the end of the
+  // caller's memory are converted from a padded copy, so that it never reads past the sample.
+  static void Convert(TStream& S, const TMFSample& ASample) {
+    AVFrame* f = S.Frame;
+    const int h = S.Height;
+    const size_t stride = size_t(std::abs(S.InStride));
+    auto stage = [&](size_t AFrom, size_t ABytes) {
+      const size_t need = ABytes + kReadPadding;
+      if (S.Staging.size() < need) S.Staging.assign(need, 0);
+      std::memcpy(S.Staging.data(), ASample.Data + AFrom, ABytes);
+      std::memset(S.Staging.data() + ABytes, 0, kReadPadding);
+      return S.Staging.data();
+    };
+    if (S.InFormat == AV_PIX_FMT_NV12) {
+      const uint8_t* copy = stage(0, S.MinLength);
+      const uint8_t* src[4] = {copy, copy + stride * size_t(h), nullptr, nullptr};
+      const int strides[4] = {S.InStride, S.InStride, 0, 0};
+      sws_scale(S.Sws, src, strides, 0, h, f->data, f->linesize);
+      return;
+    }
+    const size_t length = std::min<size_t>(ASample.Length, stride * size_t(h));
+    if (S.InStride > 0) {
+      // Top row first: the last rows lie at the end. The split stays on a pair of rows.
+      const int split = std::max(0, (h - 2) & ~1);
+      const int strides[4] = {S.InStride, 0, 0, 0};
+      if (split > 0) {
+        const uint8_t* src[4] = {ASample.Data, nullptr, nullptr, nullptr};
+        sws_scale(S.Sws, src, strides, 0, split, f->data, f->linesize);
+      }
+      const size_t from = stride * size_t(split);
+      const uint8_t* src[4] = {stage(from, length - from), nullptr, nullptr, nullptr};
+      sws_scale(S.Sws, src, strides, split, h - split, f->data, f->linesize);
+    } else {
+      // Rows bottom-up: the top rows, converted first, lie at the end.
+      const int top = std::min(h, 2);
+      const size_t from = stride * size_t(h - top);
+      const uint8_t* copy = stage(from, length - from);
+      const int strides[4] = {S.InStride, 0, 0, 0};
+      const uint8_t* src[4] = {copy + stride * size_t(top - 1), nullptr, nullptr, nullptr};
+      sws_scale(S.Sws, src, strides, 0, top, f->data, f->linesize);
+      if (top < h) {
+        const uint8_t* rest[4] = {ASample.Data + stride * size_t(h - top - 1), nullptr, nullptr, nullptr};
+        sws_scale(S.Sws, rest, strides, top, h - top, f->data, f->linesize);
+      }
+    }
   }
 
   HRESULT OpenVideo(TStream& S, const TMFMediaType& AInput, const TMFAttributes* AParams);
@@ -517,19 +593,24 @@ HRESULT TMFSinkWriter::WriteSample(uint32_t AStreamIndex, const TMFSample& ASamp
     const int64_t duration = std::max<int64_t>(1, av_rescale_rnd(ASample.Duration, s->FpsNum, scale, AV_ROUND_NEAR_INF));
     AVFrame* f = s->Frame;
     if (av_frame_make_writable(f) < 0) return w.Fail(E_OUTOFMEMORY, QStringLiteral("Out of memory"));
-    const uint8_t* src[4] = {ASample.Data, nullptr, nullptr, nullptr};
-    int strides[4] = {s->InStride, 0, 0, 0};
-    if (s->InStride < 0) src[0] = ASample.Data + size_t(-s->InStride) * size_t(s->Height - 1);
-    if (s->InFormat == AV_PIX_FMT_NV12) {
-      src[1] = ASample.Data + size_t(s->InStride) * size_t(s->Height);
-      strides[1] = s->InStride;
+    w.Convert(*s, ASample);
+    // The packed 4:2:2 to 4:2:0 conversion writes chroma for pairs of rows only: the lone last row of
+    // an odd height takes its own chroma.
+    if (s->InFormat == AV_PIX_FMT_YUYV422 && (s->Height & 1)) {
+      const uint8_t* row = ASample.Data + size_t(s->InStride) * size_t(s->Height - 1);
+      uint8_t* u = f->data[1] + size_t(s->Height / 2) * size_t(f->linesize[1]);
+      uint8_t* v = f->data[2] + size_t(s->Height / 2) * size_t(f->linesize[2]);
+      for (int i = 0; i < (s->Width + 1) / 2; ++i) {
+        u[i] = row[4 * i + 1];
+        v[i] = row[4 * i + 3];
+      }
     }
-    sws_scale(s->Sws, src, strides, 0, s->Height, f->data, f->linesize);
     // Odd sides: repeat the last column and row into the padding.
     if (s->Width & 1)
       for (int y = 0; y < s->Height; ++y) f->data[0][y * f->linesize[0] + s->Width] = f->data[0][y * f->linesize[0] + s->Width - 1];
     if (s->Height & 1)
       std::memcpy(f->data[0] + s->Height * f->linesize[0], f->data[0] + (s->Height - 1) * f->linesize[0], size_t(f->width));
+    FillBeyondPicture(f);
     f->pts = pts;
     s->LastPts = pts;
     s->Durations[pts] = duration;

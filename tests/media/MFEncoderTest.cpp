@@ -280,9 +280,9 @@ TEST_F(MFEncoderTest, EveryFormatReadsBack) {
   cases.push_back({"hevc", std::make_unique<TMFEncoderH265>(), 320, 240, true, "mov,mp4,m4a,3gp,3g2,mj2", "hevc", "aac", 33});
   cases.push_back({"wmv", std::make_unique<TMFEncoderWMV>(), 320, 240, true, "asf", "wmv2", "wmav2", 28});
   cases.push_back({"wide", std::make_unique<TMFEncoderH264Ex>(), 1366, 768, false, "mov,mp4,m4a,3gp,3g2,mj2", "h264", "", 33});
-  cases.push_back({"odd", std::make_unique<TMFEncoderH264Ex>(), 161, 91, false, "mov,mp4,m4a,3gp,3g2,mj2", "h264", "", 27});
+  cases.push_back({"odd", std::make_unique<TMFEncoderH264Ex>(), 161, 91, false, "mov,mp4,m4a,3gp,3g2,mj2", "h264", "", 30});
   cases.push_back({"wmvodd", std::make_unique<TMFEncoderWMV>(), 161, 91, false, "asf", "wmv2", "", 24});
-  cases.push_back({"hevcodd", std::make_unique<TMFEncoderH265>(), 161, 91, false, "mov,mp4,m4a,3gp,3g2,mj2", "hevc", "", 27});
+  cases.push_back({"hevcodd", std::make_unique<TMFEncoderH265>(), 161, 91, false, "mov,mp4,m4a,3gp,3g2,mj2", "hevc", "", 30});
   cases.push_back({"m4a", std::make_unique<TMFEncoderAAC>(), 0, 0, true, "mov,mp4,m4a,3gp,3g2,mj2", "", "aac", 0});
   cases.push_back({"mp3", std::make_unique<TMFEncoderMP3>(), 0, 0, true, "mp3", "", "mp3", 0});
   for (auto& c : cases) {
@@ -323,6 +323,29 @@ TEST_F(MFEncoderTest, EveryFormatReadsBack) {
     }
   }
   EXPECT_EQ(Files().size(), cases.size());
+}
+
+TEST_F(MFEncoderTest, OddSizesEncodeTheSameEveryTime) {
+  // Every byte the encoder sees is defined: the same frame gives the same file. One frame, as the
+  // threads of libx264 may share out the bits of several frames by timing under its rate cap.
+  auto twice = [&](auto AMake, int AWidth, int AHeight, const std::vector<uint8_t>& AFrame) {
+    QByteArray files[2];
+    for (int run = 0; run < 2; ++run) {
+      auto e = AMake();
+      e->SetParams(AWidth, AHeight, 30, 80, false, 44100, 16000, Base(QStringLiteral("same%1").arg(run)));
+      EXPECT_EQ(e->StartEncode(), S_OK);
+      EXPECT_EQ(e->AddVideoFrame(AFrame.data()), S_OK);
+      EXPECT_EQ(e->StopEncode(), S_OK);
+      files[run] = ReadBytes(e->OutputFileName());
+    }
+    return !files[0].isEmpty() && files[0] == files[1];
+  };
+  const auto odd = SyntheticFrame(161, 91, 4);
+  EXPECT_TRUE(twice([] { return std::make_unique<TMFEncoderH264Ex>(); }, 161, 91, odd));
+  EXPECT_TRUE(twice([] { return std::make_unique<TMFEncoderWMV>(); }, 161, 91, odd));
+  std::vector<uint8_t> camera(160 * 91 * 2);
+  for (size_t i = 0; i < camera.size(); ++i) camera[i] = uint8_t(i % 2 ? 128 + (i / 4) % 50 : 40 + (i / 2) % 180);
+  EXPECT_TRUE(twice([] { return std::make_unique<TMFEncoderH264_YUY2>(); }, 160, 91, camera));
 }
 
 TEST_F(MFEncoderTest, StoppingWithoutFramesGivesAValidEmptyFile) {

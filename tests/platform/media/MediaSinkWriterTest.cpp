@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <csignal>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -96,6 +97,24 @@ HRESULT WriteClip(const QString& AFile, int AWidth, int AHeight, int AFrames, bo
   if (AError) *AError = w->ErrorText();
   return hr;
 }
+
+// Memory whose last byte is followed by a page that cannot be read: a read past the end faults.
+class TGuardedBuffer {
+public:
+  explicit TGuardedBuffer(size_t ASize) : FSize(ASize) {
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    FMapped = (ASize + page - 1) / page * page + page;
+    FBase = static_cast<uint8_t*>(mmap(nullptr, FMapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    mprotect(FBase + FMapped - page, page, PROT_NONE);
+  }
+  ~TGuardedBuffer() { munmap(FBase, FMapped); }
+  uint8_t* Data() const { return FBase + FMapped - size_t(sysconf(_SC_PAGESIZE)) - FSize; }
+  size_t Size() const { return FSize; }
+
+private:
+  size_t FSize, FMapped;
+  uint8_t* FBase;
+};
 
 }  // namespace
 
@@ -194,6 +213,35 @@ TEST_F(MediaSinkWriterTest, CameraLayoutsAndOddSizes) {
     const auto& d = frames[0].BGRA;
     for (int y : {0, 45, 90}) EXPECT_NEAR(d[(y * 162 + 161) * 4 + 1], d[(y * 162 + 160) * 4 + 1], 12) << y;
     for (int x : {0, 80, 160}) EXPECT_NEAR(d[(91 * 162 + x) * 4 + 1], d[(90 * 162 + x) * 4 + 1], 12) << x;
+  }
+}
+
+TEST_F(MediaSinkWriterTest, ReadsNothingPastTheEndOfASample) {
+  struct {
+    TMFFormat Input;
+    int W, H;
+    int Stride;  // 0: the format's own
+    size_t Bytes;
+  } cases[] = {{MFVideoFormat_RGB32, 161, 91, 0, 161 * 91 * 4},     {MFVideoFormat_RGB32, 1366, 9, 0, 1366 * 9 * 4},
+               {MFVideoFormat_RGB32, 161, 91, 644, 161 * 91 * 4},   {MFVideoFormat_RGB32, 1366, 3, 5464, 1366 * 3 * 4},
+               {MFVideoFormat_YUY2, 161, 91, 324, 324 * 91},        {MFVideoFormat_YUY2, 1366, 5, 0, 1366 * 5 * 2},
+               {MFVideoFormat_NV12, 162, 90, 0, 162 * 90 * 3 / 2}, {MFVideoFormat_RGB32, 7, 1, 0, 7 * 4}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(n);
+    std::unique_ptr<TMFSinkWriter> w;
+    ASSERT_EQ(MFCreateSinkWriterFromURL(Home->File(QStringLiteral("g%1.mp4").arg(n++)), nullptr, w), S_OK);
+    uint32_t v = 0;
+    ASSERT_EQ(w->AddStream(VideoOut(MFVideoFormat_H264, c.W, c.H, 30), v), S_OK);
+    TMFMediaType in = VideoIn(c.Input, c.W, c.H, 30);
+    if (c.Stride) in.SetUINT32(MF_MT_DEFAULT_STRIDE, uint32_t(c.Stride));
+    ASSERT_EQ(w->SetInputMediaType(v, in, nullptr), S_OK);
+    ASSERT_EQ(w->BeginWriting(), S_OK);
+    TGuardedBuffer buffer(c.Bytes);
+    for (size_t i = 0; i < c.Bytes; ++i) buffer.Data()[i] = uint8_t(i * 7);
+    for (int i = 0; i < 2; ++i)
+      ASSERT_EQ(w->WriteSample(v, TMFSample{buffer.Data(), uint32_t(c.Bytes), i * 333333LL, 333333, false}), S_OK);
+    ASSERT_EQ(w->Finalize(), S_OK);
   }
 }
 
