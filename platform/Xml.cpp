@@ -1,7 +1,10 @@
 #include "platform/Xml.h"
 
+#include <QDomNamedNodeMap>
 #include <QDomProcessingInstruction>
 #include <QDomText>
+#include <QXmlStreamReader>
+#include <algorithm>
 #include <charconv>
 #include <cfloat>
 #include <cmath>
@@ -93,6 +96,133 @@ bool CheckShape(const QByteArray& AData, QString* AError) {
     }
   }
   return true;
+}
+
+// QDomNode handles share one private node; its address is the element's identity.
+struct TDomNodeAccess : QDomNode {
+  static const void* Identity(const QDomNode& ANode) { return ANode.*(&TDomNodeAccess::impl); }
+};
+
+void ForgetAttributeOrder(TXmlContext& AContext, const QDomNode& ANode) {
+  for (QDomElement e = ANode.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+    AContext.AttributeOrder.remove(TDomNodeAccess::Identity(e));
+    ForgetAttributeOrder(AContext, e);
+  }
+}
+
+void CollectElements(const QDomElement& AElement, std::vector<QDomElement>& AList) {
+  AList.push_back(AElement);
+  for (QDomElement e = AElement.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) CollectElements(e, AList);
+}
+
+// The DOM parser forgets the order of attributes; a second pass over the text records it for
+// every element, matched to the tree in document order.
+void RecordAttributeOrder(const QByteArray& AData, const QDomDocument& ADocument, TXmlContext& AContext) {
+  std::vector<QDomElement> elements;
+  CollectElements(ADocument.documentElement(), elements);
+  QXmlStreamReader reader(AData);
+  reader.setNamespaceProcessing(false);
+  size_t index = 0;
+  while (!reader.atEnd()) {
+    if (reader.readNext() != QXmlStreamReader::StartElement) continue;
+    if (index >= elements.size() || elements[index].tagName() != reader.qualifiedName()) return;
+    QStringList names;
+    for (const QXmlStreamAttribute& a : reader.attributes()) names << a.qualifiedName().toString();
+    if (!names.isEmpty()) AContext.AttributeOrder.insert(TDomNodeAccess::Identity(elements[index]), names);
+    ++index;
+  }
+}
+
+// ---- writing ----
+
+QString EncodeAttribute(const QString& AText) {
+  QString out;
+  out.reserve(AText.size());
+  for (const QChar c : AText) {
+    switch (c.unicode()) {
+      case '<': out += QLatin1String("&lt;"); break;
+      case '>': out += QLatin1String("&gt;"); break;
+      case '&': out += QLatin1String("&amp;"); break;
+      case '"': out += QLatin1String("&quot;"); break;
+      // Line breaks and tabs would be normalised to blanks by a reader.
+      case '\r': out += QLatin1String("&#xd;"); break;
+      case '\n': out += QLatin1String("&#xa;"); break;
+      case '\t': out += QLatin1String("&#x9;"); break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+QString EncodeText(const QString& AText) {
+  QString out;
+  out.reserve(AText.size());
+  for (const QChar c : AText) {
+    switch (c.unicode()) {
+      case '<': out += QLatin1String("&lt;"); break;
+      case '>': out += QLatin1String("&gt;"); break;
+      case '&': out += QLatin1String("&amp;"); break;
+      case '\r': out += QLatin1String("&#xd;"); break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// The names in the order recorded for the element, then any others by name.
+QStringList OrderedAttributes(const QDomElement& AElement, const TXmlContext& AContext) {
+  const QDomNamedNodeMap map = AElement.attributes();
+  QStringList names;
+  if (map.isEmpty()) return names;
+  for (const QString& name : AContext.AttributeOrder.value(TDomNodeAccess::Identity(AElement)))
+    if (AElement.hasAttribute(name) && !names.contains(name)) names << name;
+  if (names.size() == map.count()) return names;
+  QStringList rest;
+  for (int i = 0; i < map.count(); ++i) {
+    const QString name = map.item(i).nodeName();
+    if (!names.contains(name)) rest << name;
+  }
+  std::sort(rest.begin(), rest.end());
+  return names + rest;
+}
+
+// The layout of an indented DOM save: each element on a line of its own, except where text
+// stands beside it.
+void WriteNode(QString& AOut, const QDomNode& ANode, int ADepth, const TXmlContext& AContext) {
+  const QString indent(ADepth * 2, QLatin1Char(' '));
+  const bool afterText = ANode.previousSibling().isText();
+  const bool beforeText = ANode.nextSibling().isText();
+  if (ANode.isElement()) {
+    const QDomElement e = ANode.toElement();
+    if (!afterText) AOut += indent;
+    AOut += QLatin1Char('<') + e.tagName();
+    for (const QString& name : OrderedAttributes(e, AContext))
+      AOut += QLatin1Char(' ') + name + QStringLiteral("=\"") + EncodeAttribute(e.attribute(name)) + QLatin1Char('"');
+    if (e.hasChildNodes()) {
+      AOut += QLatin1Char('>');
+      if (!e.firstChild().isText()) AOut += QLatin1Char('\n');
+      for (QDomNode n = e.firstChild(); !n.isNull(); n = n.nextSibling()) WriteNode(AOut, n, ADepth + 1, AContext);
+      if (!e.lastChild().isText()) AOut += indent;
+      AOut += QStringLiteral("</") + e.tagName() + QLatin1Char('>');
+    } else {
+      AOut += QStringLiteral("/>");
+    }
+    if (!beforeText) AOut += QLatin1Char('\n');
+  } else if (ANode.isCDATASection()) {
+    QString value = ANode.nodeValue();
+    AOut += QStringLiteral("<![CDATA[") + value.replace(QStringLiteral("]]>"), QStringLiteral("]]]]><![CDATA[>")) +
+            QStringLiteral("]]>");
+  } else if (ANode.isText()) {
+    AOut += EncodeText(ANode.nodeValue());
+  } else if (ANode.isComment()) {
+    const QString value = ANode.nodeValue();
+    if (!afterText) AOut += indent;
+    AOut += QStringLiteral("<!--") + value + (value.endsWith(QLatin1Char('-')) ? QStringLiteral(" -->") : QStringLiteral("-->"));
+    if (!beforeText) AOut += QLatin1Char('\n');
+  } else if (ANode.isProcessingInstruction()) {
+    const QDomProcessingInstruction pi = ANode.toProcessingInstruction();
+    AOut += QStringLiteral("<?") + pi.target() + QLatin1Char(' ') + pi.data() + QStringLiteral("?>\n");
+  }
 }
 
 bool UsableSeparator(QChar c) {
@@ -208,15 +338,22 @@ QList<TXmlNode> TXmlNode::ChildElements() const {
 
 bool TXmlNode::HasChildElements() const { return !FElement.isNull() && !FElement.firstChildElement().isNull(); }
 
-void TXmlNode::SetAttribute(const QString& AName, const QString& AValue) { FElement.setAttribute(AName, XmlSafe(AValue)); }
-void TXmlNode::SetAttribute(const QString& AName, int32_t AValue) { FElement.setAttribute(AName, QString::number(AValue)); }
-void TXmlNode::SetAttribute(const QString& AName, uint32_t AValue) { FElement.setAttribute(AName, QString::number(AValue)); }
-void TXmlNode::SetAttribute(const QString& AName, bool AValue) { FElement.setAttribute(AName, XmlBoolToStr(AValue)); }
+void TXmlNode::PutAttribute(const QString& AName, const QString& AValue) {
+  if (FElement.isNull()) return;
+  if (FContext && !FElement.hasAttribute(AName))
+    FContext->AttributeOrder[TDomNodeAccess::Identity(FElement)].append(AName);
+  FElement.setAttribute(AName, AValue);
+}
+
+void TXmlNode::SetAttribute(const QString& AName, const QString& AValue) { PutAttribute(AName, XmlSafe(AValue)); }
+void TXmlNode::SetAttribute(const QString& AName, int32_t AValue) { PutAttribute(AName, QString::number(AValue)); }
+void TXmlNode::SetAttribute(const QString& AName, uint32_t AValue) { PutAttribute(AName, QString::number(AValue)); }
+void TXmlNode::SetAttribute(const QString& AName, bool AValue) { PutAttribute(AName, XmlBoolToStr(AValue)); }
 void TXmlNode::SetAttribute(const QString& AName, float AValue) {
-  FElement.setAttribute(AName, XmlFloatToStr(AValue, DecimalSeparator()));
+  PutAttribute(AName, XmlFloatToStr(AValue, DecimalSeparator()));
 }
 void TXmlNode::SetAttribute(const QString& AName, double AValue) {
-  FElement.setAttribute(AName, XmlFloatToStr(AValue, DecimalSeparator()));
+  PutAttribute(AName, XmlFloatToStr(AValue, DecimalSeparator()));
 }
 
 bool TXmlNode::ReadAttribute(const QString& AName, QString& AValue) const {
@@ -257,6 +394,8 @@ bool TXmlNode::ReadAttribute(const QString& AName, double& AValue) const {
 
 void TXmlNode::SetText(const QString& AText) {
   if (FElement.isNull()) return;
+  // Elements removed here may leave their addresses to new ones.
+  if (FContext) ForgetAttributeOrder(*FContext, FElement);
   while (FElement.hasChildNodes()) FElement.removeChild(FElement.firstChild());
   FElement.appendChild(FElement.ownerDocument().createTextNode(XmlSafe(AText)));
 }
@@ -273,6 +412,7 @@ TXmlDocument::TXmlDocument() : FContext(std::make_shared<TXmlContext>()) {}
 
 TXmlNode TXmlDocument::CreateRoot(const QString& AName) {
   FDocument = QDomDocument();
+  FContext->AttributeOrder.clear();
   FDocument.appendChild(FDocument.createProcessingInstruction(QStringLiteral("xml"),
                                                               QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
   QDomElement root = FDocument.createElement(AName);
@@ -287,6 +427,7 @@ TXmlNode TXmlDocument::DocumentElement() const {
 
 bool TXmlDocument::LoadFromXML(const QByteArray& AData, QString* AError) {
   FDocument = QDomDocument();
+  FContext->AttributeOrder.clear();
   if (!CheckShape(AData, AError)) return false;
   QString message;
   int line = 0, column = 0;
@@ -300,12 +441,17 @@ bool TXmlDocument::LoadFromXML(const QByteArray& AData, QString* AError) {
     return false;
   }
   FDocument = doc;
+  RecordAttributeOrder(AData, FDocument, *FContext);
   const QString decimal = FDocument.documentElement().attribute(QStringLiteral("Decimal"));
   if (decimal.size() == 1) SetDecimalSeparator(decimal.at(0));
   return true;
 }
 
-QByteArray TXmlDocument::SaveToXML() const { return FDocument.toByteArray(2); }
+QByteArray TXmlDocument::SaveToXML() const {
+  QString out;
+  for (QDomNode n = FDocument.firstChild(); !n.isNull(); n = n.nextSibling()) WriteNode(out, n, 0, *FContext);
+  return out.toUtf8();
+}
 
 bool TXmlDocument::SetDecimalSeparator(QChar ASeparator) {
   if (!UsableSeparator(ASeparator)) return false;

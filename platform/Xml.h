@@ -8,8 +8,10 @@
 #include <QChar>
 #include <QDomDocument>
 #include <QDomElement>
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -23,6 +25,9 @@ public:
 // Shared by a document and every node taken from it.
 struct TXmlContext {
   QChar DecimalSeparator = QLatin1Char('.');
+  // The order in which each element got its attributes (the DOM keeps them in a hash), keyed by
+  // the element's identity, so a saved document is the same bytes every time.
+  QHash<const void*, QStringList> AttributeOrder;
 };
 
 // One element of a document (a null node stands for "no element"). Nodes are cheap handles: copies
@@ -81,6 +86,8 @@ public:
   float TextToSingle(const QString& AText) const;
 
 private:
+  void PutAttribute(const QString& AName, const QString& AValue);
+
   QDomElement FElement;
   std::shared_ptr<TXmlContext> FContext;
 };
@@ -98,7 +105,9 @@ public:
   // the parser a very long time). After a successful parse the decimal separator is the one that
   // the root's "Decimal" attribute records, when it records a usable one.
   bool LoadFromXML(const QByteArray& AData, QString* AError = nullptr);
-  // The document as UTF-8 text with an XML declaration, indented by two spaces.
+  // The document as UTF-8 text with an XML declaration, indented by two spaces. Attributes come
+  // in the order they were first set (or read from the parsed text); the same tree always gives
+  // the same bytes.
   QByteArray SaveToXML() const;
 
   QChar DecimalSeparator() const { return FContext->DecimalSeparator; }
