@@ -8,12 +8,22 @@
 #include "platform/d2d/D2DTypes.h"
 
 #include <QPainter>
+#include <QString>
 #include <memory>
 #include <vector>
 
 class TD2DFactory;
 class TD2DDevice;
 class TD2DDeviceContext;
+// The effect graph (D2DEffect.h).
+struct TD2DGuid;
+struct D2D1_PROPERTY_BINDING;
+class TD2DEffect;
+class TD2DEffectImpl;
+class TD2DEffectRegistry;
+class TD2DShaderTable;
+using ID2D1Effect = std::shared_ptr<TD2DEffect>;
+using PD2D1_EFFECT_FACTORY = HRESULT (*)(std::shared_ptr<TD2DEffectImpl>* AEffectImpl);
 using ID2D1Factory = std::shared_ptr<TD2DFactory>;
 using ID2D1Factory1 = ID2D1Factory;
 using ID2D1Device = std::shared_ptr<TD2DDevice>;
@@ -37,8 +47,16 @@ public:
   void GetDesktopDpi(float* ADpiX, float* ADpiY) const;
   void SetDesktopDpi(float ADpi) { FDesktopDpi = ADpi > 0 ? ADpi : 96; }
 
+  // Effects of the program's own, registered on this factory (D2DEffect.h). Registering a class
+  // again counts; it stays registered until unregistered as often.
+  HRESULT RegisterEffectFromString(const TD2DGuid& AClassId, const QString& AXml, const D2D1_PROPERTY_BINDING* ABindings,
+                                   uint32_t ABindingCount, PD2D1_EFFECT_FACTORY AEffectFactory);
+  HRESULT UnregisterEffect(const TD2DGuid& AClassId);
+  TD2DEffectRegistry& EffectRegistry();
+
 private:
   float FDesktopDpi = 96;
+  std::shared_ptr<TD2DEffectRegistry> FEffectRegistry;
 };
 
 class TD2DDevice {
@@ -78,6 +96,9 @@ public:
   ID2D1BitmapBrush CreateBitmapBrush(ID2D1Bitmap ABitmap, const D2D1_BITMAP_BRUSH_PROPERTIES1* AProps = nullptr,
                                      const D2D1_BRUSH_PROPERTIES* ABrush = nullptr) const;
   ID2D1Layer CreateLayer(const D2D1_SIZE_F* ASize = nullptr) const;
+  // A built-in effect or one registered on the factory; D2DERR_EFFECT_IS_NOT_REGISTERED otherwise.
+  HRESULT CreateEffect(const TD2DGuid& AClassId, ID2D1Effect* AEffect);
+  ID2D1Effect CreateEffect(const TD2DGuid& AClassId);
 
   // State.
   void SetTarget(ID2D1Image ATarget);
@@ -163,6 +184,7 @@ private:
   bool FStateDirty = true;
   std::vector<std::unique_ptr<TSurface>> FSurfaces;
   std::vector<std::unique_ptr<TLayerEntry>> FLayers;
+  std::shared_ptr<TD2DShaderTable> FShaders; // kernels loaded by the effects of this context
 };
 
 QPainter::CompositionMode D2DQtComposite(D2D1_COMPOSITE_MODE AMode);

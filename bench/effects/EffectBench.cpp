@@ -1,0 +1,252 @@
+// The built-in effects on a 1920 × 1080 picture: the Gaussian blur at several deviations against
+// a plain separable Gaussian (exact kernel, float, one thread), the perspective warp against
+// Qt's raster engine drawing the same projection, and the other hot kernels. Prints the ratios
+// at the end (below 1: faster than the reference).
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/d2d/D2DContext.h"
+#include "platform/d2d/D2DEffect.h"
+#include "platform/d2d/D2DEffectKernels.h"
+
+namespace {
+
+constexpr int W = 1920, H = 1080;
+
+QImage Picture() {
+  QImage img(W, H, QImage::Format_ARGB32_Premultiplied);
+  QRandomGenerator rng(1);
+  for (int y = 0; y < H; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(img.scanLine(y));
+    for (int x = 0; x < W; ++x) {
+      const uint32_t a = (x / 64 + y / 64) % 3 == 0 ? 255u : 180u + rng.bounded(76u);
+      const uint32_t r = (x * 255 / W) * a / 255, g = (y * 255 / H) * a / 255, b = rng.bounded(a + 1);
+      row[x] = b | g << 8 | r << 16 | a << 24;
+    }
+  }
+  return img;
+}
+
+struct TScene {
+  ID2D1Factory F = TD2DFactory::Create();
+  ID2D1DeviceContext C = F->CreateDevice()->CreateDeviceContext();
+  QImage Img = Picture();
+  ID2D1Bitmap Bmp = C->CreateBitmapFromImage(Img);
+  ID2D1Effect Make(const CLSID& id) {
+    ID2D1Effect e = C->CreateEffect(id);
+    if (e && e->GetInputCount() > 0) e->SetInput(0, Bmp);
+    return e;
+  }
+  // The whole output, as a frame of export asks for it.
+  static void Run(const ID2D1Effect& e) {
+    const D2D1_RECT_L r = D2DOuterRect(e->GetOutput()->GetImageLocalBounds());
+    benchmark::DoNotOptimize(D2DRealizeImage(e->GetOutput(), r));
+  }
+};
+
+TScene& Scene() {
+  static TScene s;
+  return s;
+}
+
+// ----- the plain separable Gaussian ------------------------------------------------------------------
+
+void ReferenceBlur(const QImage& AIn, float ASigma, QImage& AOut) {
+  const int k = int(std::ceil(3 * ASigma));
+  std::vector<float> w(size_t(2 * k + 1));
+  float total = 0;
+  for (int i = -k; i <= k; ++i) total += w[size_t(i + k)] = std::exp(-0.5f * i * i / (ASigma * ASigma));
+  for (float& v : w) v /= total;
+  const int ow = AIn.width() + 2 * k, oh = AIn.height() + 2 * k;
+  std::vector<float> src(size_t(ow) * AIn.height() * 4, 0.f), mid(size_t(ow) * AIn.height() * 4);
+  for (int y = 0; y < AIn.height(); ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(AIn.constScanLine(y));
+    for (int x = 0; x < AIn.width(); ++x)
+      for (int c = 0; c < 4; ++c) src[(size_t(y) * ow + x + k) * 4 + c] = float((row[x] >> (8 * c)) & 0xff);
+  }
+  for (int y = 0; y < AIn.height(); ++y)
+    for (int x = 0; x < ow; ++x)
+      for (int c = 0; c < 4; ++c) {
+        float acc = 0;
+        for (int i = -k; i <= k; ++i) {
+          const int sx = x + i;
+          if (sx >= 0 && sx < ow) acc += src[(size_t(y) * ow + sx) * 4 + c] * w[size_t(i + k)];
+        }
+        mid[(size_t(y) * ow + x) * 4 + c] = acc;
+      }
+  AOut = QImage(ow, oh, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < oh; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(AOut.scanLine(y));
+    for (int x = 0; x < ow; ++x) {
+      uint32_t p = 0;
+      for (int c = 0; c < 4; ++c) {
+        float acc = 0;
+        for (int i = -k; i <= k; ++i) {
+          const int sy = y - k + i;
+          if (sy >= 0 && sy < AIn.height()) acc += mid[(size_t(sy) * ow + x) * 4 + c] * w[size_t(i + k)];
+        }
+        p |= uint32_t(std::clamp(acc + 0.5f, 0.f, 255.f)) << (8 * c);
+      }
+      row[x] = p;
+    }
+  }
+}
+
+// ----- benchmarks ------------------------------------------------------------------------------------
+
+void BM_GaussianBlur(benchmark::State& st) {
+  ID2D1Effect e = Scene().Make(CLSID_D2D1GaussianBlur);
+  e->SetValue(0, float(st.range(0)));
+  for (auto _ : st) TScene::Run(e);
+}
+BENCHMARK(BM_GaussianBlur)->Arg(2)->Arg(5)->Arg(10)->Arg(20)->Arg(50)->Unit(benchmark::kMillisecond);
+
+void BM_GaussianBlurOneThread(benchmark::State& st) {
+  D2DSetKernelThreads(1);
+  ID2D1Effect e = Scene().Make(CLSID_D2D1GaussianBlur);
+  e->SetValue(0, float(st.range(0)));
+  for (auto _ : st) TScene::Run(e);
+  D2DSetKernelThreads(0);
+}
+BENCHMARK(BM_GaussianBlurOneThread)->Arg(10)->Unit(benchmark::kMillisecond);
+
+void BM_GaussianBlurScalarOneThread(benchmark::State& st) {
+  D2DSetKernelThreads(1);
+  D2DSetSimdLevel(TD2DSimdLevel::Scalar);
+  ID2D1Effect e = Scene().Make(CLSID_D2D1GaussianBlur);
+  e->SetValue(0, float(st.range(0)));
+  for (auto _ : st) TScene::Run(e);
+  D2DSetSimdLevel(D2DBestSimdLevel());
+  D2DSetKernelThreads(0);
+}
+BENCHMARK(BM_GaussianBlurScalarOneThread)->Arg(10)->Unit(benchmark::kMillisecond);
+
+void BM_ReferenceSeparableBlur(benchmark::State& st) {
+  QImage out;
+  for (auto _ : st) ReferenceBlur(Scene().Img, float(st.range(0)), out);
+}
+BENCHMARK(BM_ReferenceSeparableBlur)->Arg(2)->Arg(10)->Unit(benchmark::kMillisecond);
+
+void BM_Shadow(benchmark::State& st) {
+  ID2D1Effect e = Scene().Make(CLSID_D2D1Shadow);
+  e->SetValue(0, 10.f);
+  for (auto _ : st) TScene::Run(e);
+}
+BENCHMARK(BM_Shadow)->Unit(benchmark::kMillisecond);
+
+void BM_DirectionalBlur(benchmark::State& st) {
+  ID2D1Effect e = Scene().Make(CLSID_D2D1DirectionalBlur);
+  e->SetValue(0, 10.f);
+  e->SetValue(1, float(st.range(0)));
+  for (auto _ : st) TScene::Run(e);
+}
+BENCHMARK(BM_DirectionalBlur)->Arg(0)->Arg(90)->Arg(30)->Unit(benchmark::kMillisecond);
+
+ID2D1Effect Perspective(int AMode) {
+  ID2D1Effect e = Scene().Make(CLSID_D2D13DPerspectiveTransform);
+  e->SetValue(0, int32_t(AMode));
+  e->SetValue(D2D1_3DPERSPECTIVETRANSFORM_PROP_PERSPECTIVE_ORIGIN, D2D1_VECTOR_2F{W / 2.f, H / 2.f});
+  e->SetValue(D2D1_3DPERSPECTIVETRANSFORM_PROP_ROTATION_ORIGIN, D2D1_VECTOR_3F{W / 2.f, H / 2.f, 0});
+  e->SetValue(D2D1_3DPERSPECTIVETRANSFORM_PROP_ROTATION, D2D1_VECTOR_3F{10, 25, 0});
+  return e;
+}
+
+void BM_Perspective(benchmark::State& st) {
+  ID2D1Effect e = Perspective(int(st.range(0)));
+  for (auto _ : st) TScene::Run(e);
+}
+BENCHMARK(BM_Perspective)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The same projection drawn by Qt's raster engine, smooth, into a target of the output's size.
+void QtPerspective(QImage& ATarget) {
+  static ID2D1Effect e = Perspective(1);
+  const D2D1_RECT_L r = D2DOuterRect(e->GetOutput()->GetImageLocalBounds());
+  D2D1_MATRIX_4X4_F m = D2D1_MATRIX_4X4_F::Translation(-W / 2.f, -H / 2.f, 0) * D2D1_MATRIX_4X4_F::RotationX(10) *
+                        D2D1_MATRIX_4X4_F::RotationY(25) * D2D1_MATRIX_4X4_F::Translation(W / 2.f, H / 2.f, 0) *
+                        D2D1_MATRIX_4X4_F::Translation(-W / 2.f, -H / 2.f, 0) *
+                        D2D1_MATRIX_4X4_F::PerspectiveProjection(1000) *
+                        D2D1_MATRIX_4X4_F::Translation(W / 2.f - r.left, H / 2.f - r.top, 0);
+  if (ATarget.width() != r.right - r.left || ATarget.height() != r.bottom - r.top)
+    ATarget = QImage(r.right - r.left, r.bottom - r.top, QImage::Format_ARGB32_Premultiplied);
+  ATarget.fill(0);
+  QPainter p(&ATarget);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.setTransform(D2DPerspectiveToQTransform(m));
+  p.drawImage(0, 0, Scene().Img);
+}
+
+void BM_QtPerspective(benchmark::State& st) {
+  QImage t;
+  for (auto _ : st) QtPerspective(t);
+}
+BENCHMARK(BM_QtPerspective)->Unit(benchmark::kMillisecond);
+
+void BM_Turbulence(benchmark::State& st) {
+  ID2D1Effect e = Scene().Make(CLSID_D2D1Turbulence);
+  e->SetValue(D2D1_TURBULENCE_PROP_SIZE, D2D1_VECTOR_2F{W, H});
+  e->SetValue(D2D1_TURBULENCE_PROP_BASE_FREQUENCY, D2D1_VECTOR_2F{0.6f, 0.6f});
+  for (auto _ : st) TScene::Run(e);
+}
+BENCHMARK(BM_Turbulence)->Unit(benchmark::kMillisecond);
+
+void BM_Saturation(benchmark::State& st) {
+  ID2D1Effect e = Scene().Make(CLSID_D2D1Saturation);
+  for (auto _ : st) TScene::Run(e);
+}
+BENCHMARK(BM_Saturation)->Unit(benchmark::kMillisecond);
+
+void BM_Composite(benchmark::State& st) {
+  ID2D1Effect e = Scene().Make(CLSID_D2D1Composite);
+  ID2D1Effect f = Scene().Make(CLSID_D2D1Flood);
+  f->SetValue(0, D2D1_VECTOR_4F{0.2f, 0.4f, 0.6f, 0.5f});
+  e->SetInputEffect(1, f);
+  for (auto _ : st) {
+    benchmark::DoNotOptimize(D2DRealizeImage(e->GetOutput(), {0, 0, W, H}));
+  }
+}
+BENCHMARK(BM_Composite)->Unit(benchmark::kMillisecond);
+
+template <class F>
+double MsPer(int AFrames, F&& AFn) {
+  AFn();
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < AFrames; ++i) AFn();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / AFrames;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  ID2D1Effect blur = Scene().Make(CLSID_D2D1GaussianBlur);
+  blur->SetValue(0, 10.f);
+  QImage ref;
+  const double ours = MsPer(20, [&] { TScene::Run(blur); });
+  D2DSetKernelThreads(1);
+  const double oursOne = MsPer(10, [&] { TScene::Run(blur); });
+  D2DSetKernelThreads(0);
+  const double plain = MsPer(2, [&] { ReferenceBlur(Scene().Img, 10, ref); });
+  std::printf(
+      "gaussian blur 1920x1080 sigma 10: %.2f ms (%d threads, %s), one thread %.2f ms, "
+      "plain separable %.2f ms; ratio %.3f, one thread %.3f\n",
+      ours, D2DKernelThreads(),
+      D2DSimdLevel() == TD2DSimdLevel::AVX2    ? "AVX2"
+      : D2DSimdLevel() == TD2DSimdLevel::SSE41 ? "SSE4.1"
+                                               : "scalar",
+      oursOne, plain, ours / plain, oursOne / plain);
+  ID2D1Effect persp = Perspective(1);
+  QImage t;
+  const double p = MsPer(20, [&] { TScene::Run(persp); }), q = MsPer(20, [&] { QtPerspective(t); });
+  std::printf("perspective warp 1920x1080 (linear): %.2f ms, Qt raster %.2f ms; ratio %.3f\n", p, q, p / q);
+  return 0;
+}

@@ -1,0 +1,686 @@
+#include "platform/d2d/D2DEffectKernels.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// ----- instruction set -----------------------------------------------------------------------------
+
+namespace {
+
+TD2DSimdLevel DetectLevel() {
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return TD2DSimdLevel::AVX2;
+  if (__builtin_cpu_supports("sse4.1")) return TD2DSimdLevel::SSE41;
+  return TD2DSimdLevel::Scalar;
+}
+
+std::atomic<int> Level{-1};
+std::atomic<int> Threads{0};
+
+}  // namespace
+
+TD2DSimdLevel D2DBestSimdLevel() {
+  static const TD2DSimdLevel best = DetectLevel();
+  return best;
+}
+
+TD2DSimdLevel D2DSimdLevel() {
+  const int l = Level.load(std::memory_order_relaxed);
+  return l < 0 ? D2DBestSimdLevel() : TD2DSimdLevel(l);
+}
+
+TD2DSimdLevel D2DSetSimdLevel(TD2DSimdLevel ALevel) {
+  const TD2DSimdLevel l = std::min(ALevel, D2DBestSimdLevel());
+  Level.store(int(l));
+  return l;
+}
+
+const TD2DKernelTable& D2DKernelsFor(TD2DSimdLevel ALevel) {
+  switch (std::min(ALevel, D2DBestSimdLevel())) {
+    case TD2DSimdLevel::AVX2:
+      return D2DKernelTableAvx2();
+    case TD2DSimdLevel::SSE41:
+      return D2DKernelTableSse41();
+    default:
+      return D2DKernelTableScalar();
+  }
+}
+
+const TD2DKernelTable& D2DKernels() { return D2DKernelsFor(D2DSimdLevel()); }
+
+int D2DKernelThreads() {
+  const int t = Threads.load(std::memory_order_relaxed);
+  if (t > 0) return t;
+  const int hw = int(std::thread::hardware_concurrency());
+  return std::clamp(hw, 1, 16);
+}
+
+void D2DSetKernelThreads(int ACount) { Threads.store(std::max(ACount, 0)); }
+
+// ----- thread pool ---------------------------------------------------------------------------------
+
+namespace {
+
+struct TJob {
+  std::function<void(int, int)> Fn;
+  int Count = 0, Pieces = 0, Size = 0;
+  std::atomic<int> Next{0};
+  std::atomic<int> Done{0};
+  std::mutex M;
+  std::condition_variable Finished;
+
+  // Takes pieces until none is left; true when this call finished the last one.
+  void Work() {
+    for (;;) {
+      const int p = Next.fetch_add(1);
+      if (p >= Pieces) return;
+      const int b = p * Size, e = std::min(Count, b + Size);
+      try {
+        Fn(b, e);
+      } catch (...) {
+        // a kernel that fails leaves its pixels as they were; nothing may escape a worker
+      }
+      if (Done.fetch_add(1) + 1 == Pieces) {
+        std::lock_guard<std::mutex> l(M);
+        Finished.notify_all();
+      }
+    }
+  }
+};
+
+class TPool {
+public:
+  static TPool& Instance() {
+    static TPool* pool = new TPool;  // lives to the end of the process; workers never join
+    return *pool;
+  }
+  void Post(const std::shared_ptr<TJob>& AJob, int ACopies) {
+    {
+      std::lock_guard<std::mutex> l(FM);
+      while (int(FWorkers.size()) < ACopies && FWorkers.size() < 15) {
+        FWorkers.emplace_back([this] { Loop(); });
+        FWorkers.back().detach();
+      }
+      for (int i = 0; i < ACopies; ++i) FQueue.push_back(AJob);
+    }
+    FWake.notify_all();
+  }
+
+private:
+  void Loop() {
+    for (;;) {
+      std::shared_ptr<TJob> job;
+      {
+        std::unique_lock<std::mutex> l(FM);
+        FWake.wait(l, [this] { return !FQueue.empty(); });
+        job = std::move(FQueue.front());
+        FQueue.pop_front();
+      }
+      job->Work();
+    }
+  }
+  std::mutex FM;
+  std::condition_variable FWake;
+  std::deque<std::shared_ptr<TJob>> FQueue;
+  std::vector<std::thread> FWorkers;
+};
+
+}  // namespace
+
+void D2DParallelFor(int ACount, int AGrain, const std::function<void(int, int)>& AJob) {
+  if (ACount <= 0) return;
+  const int threads = D2DKernelThreads();
+  AGrain = std::max(AGrain, 1);
+  if (threads <= 1 || ACount <= AGrain) {
+    AJob(0, ACount);
+    return;
+  }
+  auto job = std::make_shared<TJob>();
+  job->Fn = AJob;
+  job->Count = ACount;
+  // a few pieces per thread evens out uneven rows
+  const int pieces = std::clamp(ACount / AGrain, 1, threads * 4);
+  job->Size = (ACount + pieces - 1) / pieces;
+  job->Pieces = (ACount + job->Size - 1) / job->Size;
+  TPool::Instance().Post(job, std::min(threads - 1, job->Pieces - 1));
+  job->Work();
+  std::unique_lock<std::mutex> l(job->M);
+  job->Finished.wait(l, [&] { return job->Done.load() >= job->Pieces; });
+}
+
+// ----- blur ----------------------------------------------------------------------------------------
+
+TD2DBoxBlur D2DBoxBlurFor(float ASigma) {
+  TD2DBoxBlur b;
+  if (!(ASigma > 0)) return b;
+  const double s = std::min(double(ASigma), double(kD2DMaxDeviation));
+  if (s < 2) {
+    const int k = int(std::ceil(3 * s));
+    b.Support = k;
+    b.Taps.resize(size_t(2 * k + 1));
+    double total = 0;
+    for (int i = -k; i <= k; ++i) total += std::exp(-0.5 * i * i / (s * s));
+    for (int i = -k; i <= k; ++i) b.Taps[size_t(i + k)] = float(std::exp(-0.5 * i * i / (s * s)) / total);
+    return b;
+  }
+  const double v = s * s / 3;  // each of the three passes carries a third of the variance
+  const int r = std::max(0, int(std::floor((std::sqrt(12 * v + 1) - 1) / 2)));
+  const double rr = double(r) * (r + 1) / 3;
+  double alpha = (2 * r + 1) * (rr - v) / (2 * (v - double(r + 1) * (r + 1)));
+  alpha = std::clamp(alpha, 0.0, 1.0);
+  const double n = 2 * r + 1 + 2 * alpha;
+  b.R = r;
+  b.C1 = float(alpha / n);
+  b.C2 = float(1 / n);
+  b.Support = 3 * (r + 1);
+  return b;
+}
+
+int D2DBlurGrowth(float ASigma) {
+  if (!(ASigma > 0)) return 0;
+  return int(std::ceil(3.0 * std::min(double(ASigma), double(kD2DMaxDeviation)) - 1e-6));
+}
+
+namespace {
+
+// Index into [lo, hi) as a mirror with the edge pixel repeated (… 1 0 | 0 1 … n-1 | n-1 n-2 …).
+inline int Mirror(int i, int lo, int hi) {
+  const int n = hi - lo;
+  if (n <= 0) return lo;
+  int k = (i - lo) % (2 * n);
+  if (k < 0) k += 2 * n;
+  return lo + (k < n ? k : 2 * n - 1 - k);
+}
+
+template <class T>
+T* Scratch(std::vector<T>& v, size_t n) {
+  if (v.size() < n) v.resize(n);
+  return v.data();
+}
+
+// Three passes over ARows buffers of positions: a[i] holds n + 2·Support positions, b[i] is the
+// scratch; the results end in b[i].
+void ThreePassesH4(const TD2DKernelTable& K, const TD2DBoxBlur& B, float* const* a, float* const* b, int ARows, int n) {
+  if (!B.Taps.empty()) {
+    for (int r = 0; r < ARows; ++r) K.ConvH4(a[r], b[r], n, B.Taps.data(), int(B.Taps.size()));
+    return;
+  }
+  // each pass drops R + 1 on each side
+  const int s = B.R + 1;
+  K.BoxH4(a, b, ARows, n + 4 * s, B.R, B.C1, B.C2);
+  K.BoxH4(b, a, ARows, n + 2 * s, B.R, B.C1, B.C2);
+  K.BoxH4(a, b, ARows, n, B.R, B.C1, B.C2);
+}
+
+float* ThreePassesV(const TD2DKernelTable& K, const TD2DBoxBlur& B, float* a, float* b, int rows, int lanes) {
+  if (!B.Taps.empty()) {
+    K.ConvV(a, b, rows, lanes, B.Taps.data(), int(B.Taps.size()));
+    return b;
+  }
+  const int s = B.R + 1;
+  K.BoxV(a, b, rows + 4 * s, lanes, B.R, B.C1, B.C2);
+  K.BoxV(b, a, rows + 2 * s, lanes, B.R, B.C1, B.C2);
+  K.BoxV(a, b, rows, lanes, B.R, B.C1, B.C2);
+  return b;
+}
+
+// Source pixel for (x, y): transparent outside, or mirrored into *AMirror.
+struct TSource {
+  const TD2DPixels& Src;
+  const D2D1_RECT_L* M;
+  uint32_t At(int x, int y) const {
+    if (M) {
+      x = Mirror(x, M->left, M->right);
+      y = Mirror(y, M->top, M->bottom);
+    }
+    return Src.At(x, y);
+  }
+  // A row of source pixels for x in [x0, x0 + n) at y, into out.
+  void Row(int y, int x0, int n, uint32_t* out) const {
+    if (M) {
+      const int my = Mirror(y, M->top, M->bottom);
+      for (int i = 0; i < n; ++i) out[i] = Src.At(Mirror(x0 + i, M->left, M->right), my);
+      return;
+    }
+    if (y < Src.Rect.top || y >= Src.Rect.bottom || Src.Empty()) {
+      std::memset(out, 0, size_t(n) * 4);
+      return;
+    }
+    const int a = std::clamp(Src.Rect.left - x0, 0, n), b = std::clamp(Src.Rect.right - x0, 0, n);
+    if (a > 0) std::memset(out, 0, size_t(a) * 4);
+    if (b > a) std::memcpy(out + a, Src.Line(y) + (x0 + a - Src.Rect.left), size_t(b - a) * 4);
+    if (n > b) std::memset(out + b, 0, size_t(n - b) * 4);
+  }
+  bool RowIsEmpty(int y) const { return !M && (Src.Empty() || y < Src.Rect.top || y >= Src.Rect.bottom); }
+};
+
+}  // namespace
+
+void D2DBlur(const TD2DPixels& ASrc, const D2D1_RECT_L* AMirror, float ASigmaX, float ASigmaY, TD2DPixels& AOut) {
+  if (AOut.Empty()) return;
+  const TD2DKernelTable& K = D2DKernels();
+  const TD2DBoxBlur bx = D2DBoxBlurFor(ASigmaX), by = D2DBoxBlurFor(ASigmaY);
+  const TSource src{ASrc, AMirror && !D2DIsEmpty(*AMirror) ? AMirror : nullptr};
+  const D2D1_RECT_L& o = AOut.Rect;
+  const int w = AOut.Width(), h = AOut.Height();
+  const int y0 = o.top - by.Support, rows = h + 2 * by.Support;
+  // Horizontal passes into a 16-bit picture (×256) of the output's width and the rows the
+  // vertical passes need.
+  const int lanes = w * 4;
+  // The horizontal result is kept in strips of 8 pixels (one cache line of 16-bit lanes per row),
+  // each strip's rows one after the other, so that the vertical passes read memory in order.
+  constexpr int kStripPx = 8, kStripLanes = kStripPx * 4;
+  const int strips = (w + kStripPx - 1) / kStripPx;
+  // Kept from call to call on this thread (a frame's blurs reuse it), unless it would be huge.
+  thread_local std::vector<uint16_t> keep;
+  std::vector<uint16_t> once;
+  const size_t need = size_t(strips) * rows * kStripLanes;
+  std::vector<uint16_t>& store = need <= (size_t(32) << 20) ? keep : once;
+  if (store.size() < need) store.resize(need);
+  uint16_t* const mid = store.data();
+  auto cell = [&](int strip, int row) { return mid + (size_t(strip) * rows + row) * kStripLanes; };
+  D2DParallelFor(rows, 16, [&](int r0, int r1) {
+    thread_local std::vector<uint32_t> px;
+    thread_local std::vector<float> fa, fb;
+    const int n = w + 2 * bx.Support;
+    const size_t stride = size_t(n) * 4 + 8;
+    uint32_t* p = Scratch(px, size_t(n));
+    float* fa0 = Scratch(fa, stride * 4);
+    float* fb0 = Scratch(fb, stride * 4);
+    for (int g = r0; g < r1; g += 4) {
+      // the rows of this group that have pixels; empty ones are zero
+      float* a[4];
+      float* b[4];
+      int rowOf[4], count = 0;
+      for (int r = g; r < std::min(g + 4, r1); ++r) {
+        const int y = y0 + r;
+        if (src.RowIsEmpty(y)) {
+          for (int st = 0; st < strips; ++st) std::memset(cell(st, r), 0, kStripLanes * 2);
+          continue;
+        }
+        a[count] = fa0 + stride * count;
+        b[count] = fb0 + stride * count;
+        src.Row(y, o.left - bx.Support, n, p);
+        K.PixelsToFloat(p, n, a[count]);
+        rowOf[count++] = r;
+      }
+      if (count == 0) continue;
+      if (bx.Support > 0) ThreePassesH4(K, bx, a, b, count, w);
+      for (int i = 0; i < count; ++i) {
+        const float* res = bx.Support > 0 ? b[i] : a[i];
+        for (int st = 0; st < strips; ++st)
+          K.FloatToU16(res + st * kStripLanes, std::min(kStripLanes, lanes - st * kStripLanes), cell(st, rowOf[i]));
+      }
+    }
+  });
+  D2DParallelFor(strips, 1, [&](int s0, int s1) {
+    thread_local std::vector<float> fa, fb;
+    for (int s = s0; s < s1; ++s) {
+      const int px0 = s * kStripPx, npx = std::min(kStripPx, w - px0), sl = npx * 4;
+      float* a = Scratch(fa, size_t(rows) * sl + 8);
+      float* b = Scratch(fb, size_t(rows) * sl + 8);
+      if (sl == kStripLanes)
+        K.U16ToFloat(cell(s, 0), rows * sl, a);
+      else
+        for (int r = 0; r < rows; ++r) K.U16ToFloat(cell(s, r), sl, a + size_t(r) * sl);
+      const float* res = by.Support > 0 ? ThreePassesV(K, by, a, b, h, sl) : a;
+      for (int y = 0; y < h; ++y) K.FloatToPixels(res + size_t(y) * sl, npx, AOut.Line(o.top + y) + px0);
+    }
+  });
+}
+
+namespace {
+
+// One extended box pass on a single lane.
+void BoxH1(const float* in, float* out, int n, int r, float c1, float c2) {
+  float s = 0;
+  for (int k = 1; k <= 2 * r + 1; ++k) s += in[k];
+  const int e = 2 * r + 2;
+  for (int i = 0; i < n; ++i) {
+    out[i] = s * c2 + (in[i] + in[i + e]) * c1;
+    s += (in[i + e] - in[i + 1]);
+  }
+}
+
+}  // namespace
+
+void D2DBlurPlane(const TD2DPlane& ASrc, float ASigma, TD2DPlane& AOut) {
+  const D2D1_RECT_L& o = AOut.Rect;
+  if (D2DIsEmpty(o)) return;
+  const TD2DKernelTable& K = D2DKernels();
+  const TD2DBoxBlur B = D2DBoxBlurFor(ASigma);
+  const int w = o.right - o.left, h = o.bottom - o.top;
+  const int y0 = o.top - B.Support, rows = h + 2 * B.Support;
+  auto srcAt = [&](int x, int y) -> float {
+    if (x < ASrc.Rect.left || x >= ASrc.Rect.right || y < ASrc.Rect.top || y >= ASrc.Rect.bottom) return 0.f;
+    return float(ASrc.Line(y)[x - ASrc.Rect.left]);
+  };
+  std::vector<float> mid(size_t(rows) * w);
+  D2DParallelFor(rows, 32, [&](int r0, int r1) {
+    thread_local std::vector<float> fa, fb;
+    const int n = w + 2 * B.Support, s = B.R + 1;
+    float* a = Scratch(fa, size_t(n) + 4);
+    float* b = Scratch(fb, size_t(n) + 4);
+    for (int r = r0; r < r1; ++r) {
+      const int y = y0 + r;
+      float* dst = mid.data() + size_t(r) * w;
+      if (y < ASrc.Rect.top || y >= ASrc.Rect.bottom) {
+        std::fill(dst, dst + w, 0.f);
+        continue;
+      }
+      for (int i = 0; i < n; ++i) a[i] = srcAt(o.left - B.Support + i, y);
+      if (B.Support == 0) {
+        std::copy(a, a + w, dst);
+        continue;
+      }
+      if (!B.Taps.empty()) {
+        for (int i = 0; i < w; ++i) {
+          float acc = 0;
+          for (size_t k = 0; k < B.Taps.size(); ++k) acc += a[size_t(i) + k] * B.Taps[k];
+          dst[i] = acc;
+        }
+        continue;
+      }
+      BoxH1(a, b, w + 4 * s, B.R, B.C1, B.C2);
+      BoxH1(b, a, w + 2 * s, B.R, B.C1, B.C2);
+      BoxH1(a, dst, w, B.R, B.C1, B.C2);
+    }
+  });
+  constexpr int kStrip = 64;
+  const int strips = (w + kStrip - 1) / kStrip;
+  D2DParallelFor(strips, 1, [&](int s0, int s1) {
+    thread_local std::vector<float> fa, fb;
+    for (int s = s0; s < s1; ++s) {
+      const int x0 = s * kStrip, n = std::min(kStrip, w - x0);
+      float* a = Scratch(fa, size_t(rows) * n + 8);
+      float* b = Scratch(fb, size_t(rows) * n + 8);
+      for (int r = 0; r < rows; ++r) std::copy_n(mid.data() + size_t(r) * w + x0, n, a + size_t(r) * n);
+      const float* res = B.Support > 0 ? ThreePassesV(K, B, a, b, h, n) : a;
+      for (int y = 0; y < h; ++y) K.FloatToU8(res + size_t(y) * n, n, AOut.Line(o.top + y) + x0);
+    }
+  });
+}
+
+void D2DDirectionalReach(float ASigma, float ADx, float ADy, int* ARx, int* ARy) {
+  const double ax = std::fabs(ADx), ay = std::fabs(ADy);
+  // the passes run in steps of one pixel along the longer axis and t pixels across
+  const bool horiz = ax >= ay;
+  const double t = horiz ? (ax > 0 ? ay / ax : 0) : (ay > 0 ? ax / ay : 0);
+  const int along = D2DBoxBlurFor(float(ASigma * (horiz ? ax : ay))).Support;
+  const int across = t > 0 ? int(std::ceil(along * t)) + 1 : 0;
+  *ARx = horiz ? along : across;
+  *ARy = horiz ? across : along;
+}
+
+void D2DBlurDirectional(const TD2DPixels& ASrc, const D2D1_RECT_L* AMirror, float ASigma, float ADx, float ADy,
+                        TD2DPixels& AOut) {
+  if (AOut.Empty()) return;
+  const double ax = std::fabs(ADx), ay = std::fabs(ADy);
+  if (ay < 1e-6 * ax) return D2DBlur(ASrc, AMirror, ASigma, 0, AOut);
+  if (ax < 1e-6 * ay) return D2DBlur(ASrc, AMirror, 0, ASigma, AOut);
+  // Sheared lines: along the longer axis each step moves one pixel on it and t pixels across.
+  // Line l passes through (a, l + a·t); its samples are interpolated across, the line is blurred
+  // like a row, and each output pixel is interpolated between the two lines next to it.
+  const bool horiz = ax >= ay;
+  const double t = horiz ? ADy / ADx : ADx / ADy;
+  const TD2DBoxBlur B = D2DBoxBlurFor(float(ASigma * (horiz ? ax : ay)));
+  const TD2DKernelTable& K = D2DKernels();
+  const TSource src{ASrc, AMirror && !D2DIsEmpty(*AMirror) ? AMirror : nullptr};
+  const D2D1_RECT_L& o = AOut.Rect;
+  const int a0 = horiz ? o.left : o.top, a1 = horiz ? o.right : o.bottom;  // along
+  const int c0 = horiz ? o.top : o.left, c1 = horiz ? o.bottom : o.right;  // across
+  const double smin = std::min(a0 * t, (a1 - 1) * t), smax = std::max(a0 * t, (a1 - 1) * t);
+  const int l0 = int(std::floor(c0 - smax)) - 1, l1 = int(std::ceil(c1 - smin)) + 1;  // lines needed
+  const int n = a1 - a0, ext = n + 2 * B.Support, lines = l1 - l0 + 1;
+  const size_t lineLanes = size_t(n) * 4;
+  std::vector<uint16_t> blurred(size_t(lines) * lineLanes);
+  auto px = [&](int along, int across) { return horiz ? src.At(along, across) : src.At(across, along); };
+  D2DParallelFor(lines, 8, [&](int i0, int i1) {
+    thread_local std::vector<float> fa, fb;
+    float* a = Scratch(fa, size_t(ext) * 4 + 8);
+    float* b = Scratch(fb, size_t(ext) * 4 + 8);
+    for (int li = i0; li < i1; ++li) {
+      const int line = l0 + li;
+      for (int k = 0; k < ext; ++k) {
+        const int along = a0 - B.Support + k;
+        const double q = line + along * t, fq = std::floor(q);
+        const float w = float(q - fq);
+        const int c = int(fq);
+        const uint32_t p0 = px(along, c), p1 = px(along, c + 1);
+        for (int ch = 0; ch < 4; ++ch) {
+          const float v0 = float((p0 >> (8 * ch)) & 0xff), v1 = float((p1 >> (8 * ch)) & 0xff);
+          a[4 * k + ch] = v0 + (v1 - v0) * w;
+        }
+      }
+      float* pa[1] = {a};
+      float* pb[1] = {b};
+      if (B.Support > 0) ThreePassesH4(K, B, pa, pb, 1, n);
+      K.FloatToU16(B.Support > 0 ? b : a, int(lineLanes), blurred.data() + size_t(li) * lineLanes);
+    }
+  });
+  D2DParallelFor(c1 - c0, 8, [&](int j0, int j1) {
+    thread_local std::vector<float> row;
+    float* r = Scratch(row, size_t(n) * 4);
+    thread_local std::vector<uint32_t> out;
+    uint32_t* op = Scratch(out, size_t(n));
+    for (int j = j0; j < j1; ++j) {
+      const int across = c0 + j;
+      for (int k = 0; k < n; ++k) {
+        const double l = across - (a0 + k) * t, fl = std::floor(l);
+        const float w = float(l - fl);
+        const size_t li = size_t(int(fl) - l0);
+        const uint16_t* v0 = blurred.data() + li * lineLanes + size_t(k) * 4;
+        const uint16_t* v1 = v0 + lineLanes;
+        for (int ch = 0; ch < 4; ++ch)
+          r[4 * k + ch] = (float(v0[ch]) + (float(v1[ch]) - float(v0[ch])) * w) * (1.f / 256.f);
+      }
+      K.FloatToPixels(r, n, op);
+      for (int k = 0; k < n; ++k) {
+        if (horiz)
+          AOut.Line(across)[a0 + k - o.left] = op[k];
+        else
+          AOut.Line(a0 + k)[across - o.left] = op[k];
+      }
+    }
+  });
+}
+
+// ----- resampling ----------------------------------------------------------------------------------
+
+TD2DFilter D2DFilterFor(uint32_t AMode) {
+  switch (AMode) {
+    case D2D1_TRANSFORM_INTERPOLATION_MODE_NEAREST_NEIGHBOR:
+      return TD2DFilter::Nearest;
+    case D2D1_TRANSFORM_INTERPOLATION_MODE_CUBIC:
+    case D2D1_TRANSFORM_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC:
+      return TD2DFilter::Cubic;
+    default:
+      return TD2DFilter::Linear;
+  }
+}
+
+bool TD2DHomography::Map(double u, double v, double& x, double& y) const {
+  const double w = M[2][0] * u + M[2][1] * v + M[2][2];
+  if (!(w > 1e-9)) return false;
+  x = (M[0][0] * u + M[0][1] * v + M[0][2]) / w;
+  y = (M[1][0] * u + M[1][1] * v + M[1][2]) / w;
+  return std::isfinite(x) && std::isfinite(y);
+}
+
+namespace {
+
+// The forward map of the z = 0 plane as a 3×3 matrix acting on column vectors (x, y, 1).
+void Forward3(const D2D1_MATRIX_4X4_F& M, double F[3][3]) {
+  // row vector (x, y, 0, 1) · M: X = x·m00 + y·m10 + m30, Y = x·m01 + y·m11 + m31, W = x·m03 + y·m13 + m33
+  F[0][0] = M.m[0][0], F[0][1] = M.m[1][0], F[0][2] = M.m[3][0];
+  F[1][0] = M.m[0][1], F[1][1] = M.m[1][1], F[1][2] = M.m[3][1];
+  F[2][0] = M.m[0][3], F[2][1] = M.m[1][3], F[2][2] = M.m[3][3];
+}
+
+bool Invert3(const double A[3][3], double R[3][3]) {
+  const double c00 = A[1][1] * A[2][2] - A[1][2] * A[2][1];
+  const double c01 = A[1][2] * A[2][0] - A[1][0] * A[2][2];
+  const double c02 = A[1][0] * A[2][1] - A[1][1] * A[2][0];
+  const double det = A[0][0] * c00 + A[0][1] * c01 + A[0][2] * c02;
+  if (!std::isfinite(det) || std::fabs(det) < 1e-12) return false;
+  const double k = 1 / det;
+  R[0][0] = c00 * k;
+  R[0][1] = (A[0][2] * A[2][1] - A[0][1] * A[2][2]) * k;
+  R[0][2] = (A[0][1] * A[1][2] - A[0][2] * A[1][1]) * k;
+  R[1][0] = c01 * k;
+  R[1][1] = (A[0][0] * A[2][2] - A[0][2] * A[2][0]) * k;
+  R[1][2] = (A[0][2] * A[1][0] - A[0][0] * A[1][2]) * k;
+  R[2][0] = c02 * k;
+  R[2][1] = (A[0][1] * A[2][0] - A[0][0] * A[2][1]) * k;
+  R[2][2] = (A[0][0] * A[1][1] - A[0][1] * A[1][0]) * k;
+  return true;
+}
+
+}  // namespace
+
+bool D2DInverseHomography(const D2D1_MATRIX_4X4_F& M, TD2DHomography& AInverse) {
+  double F[3][3];
+  Forward3(M, F);
+  double R[3][3];
+  if (!Invert3(F, R)) return false;
+  // Points behind the viewer have W < 0 under F; the inverse keeps its sign convention when
+  // the forward W of the source point is positive, which Map checks through R's last row
+  // scaled so that w > 0 means "in front".
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) AInverse.M[i][j] = R[i][j];
+  return true;
+}
+
+D2D1_RECT_L D2DProjectBounds(const D2D1_MATRIX_4X4_F& M, const D2D1_RECT_L& B) {
+  if (D2DIsEmpty(B)) return {};
+  double F[3][3];
+  Forward3(M, F);
+  for (auto& row : F)
+    for (double v : row)
+      if (!std::isfinite(v)) return {};
+  const double pts[4][2] = {{double(B.left), double(B.top)},
+                            {double(B.right), double(B.top)},
+                            {double(B.right), double(B.bottom)},
+                            {double(B.left), double(B.bottom)}};
+  // clip the quad against w >= near, then project
+  constexpr double kNear = 1e-3;
+  double minx = INFINITY, miny = INFINITY, maxx = -INFINITY, maxy = -INFINITY;
+  int count = 0;
+  auto add = [&](double x, double y) {
+    const double w = F[2][0] * x + F[2][1] * y + F[2][2];
+    const double X = (F[0][0] * x + F[0][1] * y + F[0][2]) / w, Y = (F[1][0] * x + F[1][1] * y + F[1][2]) / w;
+    minx = std::min(minx, X), maxx = std::max(maxx, X), miny = std::min(miny, Y), maxy = std::max(maxy, Y);
+    ++count;
+  };
+  for (int i = 0; i < 4; ++i) {
+    const double* a = pts[i];
+    const double* b = pts[(i + 1) % 4];
+    const double wa = F[2][0] * a[0] + F[2][1] * a[1] + F[2][2], wb = F[2][0] * b[0] + F[2][1] * b[1] + F[2][2];
+    if (wa >= kNear) add(a[0], a[1]);
+    if ((wa >= kNear) != (wb >= kNear)) {
+      const double t = (kNear - wa) / (wb - wa);
+      add(a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t);
+    }
+  }
+  if (count < 3) return {};
+  // a picture seen nearly edge-on towards the viewer grows without bound: keep a sane area
+  constexpr double kLimit = 65536;
+  minx = std::max(minx, -kLimit), miny = std::max(miny, -kLimit);
+  maxx = std::min(maxx, kLimit), maxy = std::min(maxy, kLimit);
+  if (!(maxx > minx) || !(maxy > miny)) return {};
+  return {int32_t(std::floor(minx + 1e-4)), int32_t(std::floor(miny + 1e-4)), int32_t(std::ceil(maxx - 1e-4)),
+          int32_t(std::ceil(maxy - 1e-4))};
+}
+
+TD2DPixels D2DHalve(const TD2DPixels& ASrc) {
+  const int w = std::max(1, (ASrc.Width() + 1) / 2), h = std::max(1, (ASrc.Height() + 1) / 2);
+  // the half-size picture covers the floor-halved rectangle
+  auto half = [](int v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); };
+  const D2D1_RECT_L r{half(ASrc.Rect.left), half(ASrc.Rect.top), half(ASrc.Rect.left) + w, half(ASrc.Rect.top) + h};
+  TD2DPixels out = TD2DPixels::Allocate(r, false);
+  if (out.Empty()) return out;
+  D2DParallelFor(h, 32, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      uint32_t* d = out.Line(r.top + y);
+      for (int x = 0; x < w; ++x) {
+        const int sx = 2 * (r.left + x), sy = 2 * (r.top + y);
+        const uint32_t p[4] = {ASrc.At(sx, sy), ASrc.At(sx + 1, sy), ASrc.At(sx, sy + 1), ASrc.At(sx + 1, sy + 1)};
+        uint32_t v = 0;
+        for (int c = 0; c < 32; c += 8) {
+          const uint32_t s = ((p[0] >> c) & 0xff) + ((p[1] >> c) & 0xff) + ((p[2] >> c) & 0xff) + ((p[3] >> c) & 0xff);
+          v |= ((s + 2) >> 2) << c;
+        }
+        d[x] = v;
+      }
+    }
+  });
+  return out;
+}
+
+void D2DWarp(const TD2DPixels& ASrc, const D2D1_RECT_L& ABounds, const TD2DHomography& AMap, TD2DFilter AFilter,
+             bool AHard, TD2DPixels& AOut) {
+  if (AOut.Empty()) return;
+  TD2DHomography map = AMap;
+  TD2DPixels src = ASrc;
+  D2D1_RECT_L bounds = ABounds;
+  // A strong reduction samples a halved picture, so that detail is averaged, not skipped.
+  if (AFilter != TD2DFilter::Nearest && !src.Empty()) {
+    const double cu = (AOut.Rect.left + AOut.Rect.right) * 0.5, cv = (AOut.Rect.top + AOut.Rect.bottom) * 0.5;
+    for (int level = 0; level < 8; ++level) {
+      double x0, y0, x1, y1, x2, y2;
+      if (!map.Map(cu, cv, x0, y0) || !map.Map(cu + 1, cv, x1, y1) || !map.Map(cu, cv + 1, x2, y2)) break;
+      const double step = std::min(std::hypot(x1 - x0, y1 - y0), std::hypot(x2 - x0, y2 - y0));
+      if (!(step > 2.0) || src.Width() < 4 || src.Height() < 4) break;
+      src = D2DHalve(src);
+      if (src.Empty()) return;
+      for (int j = 0; j < 3; ++j) {
+        map.M[0][j] *= 0.5;
+        map.M[1][j] *= 0.5;
+      }
+      bounds = {bounds.left / 2, bounds.top / 2, (bounds.right + 1) / 2, (bounds.bottom + 1) / 2};
+    }
+  }
+  const TD2DKernelTable& K = D2DKernels();
+  auto sample = AFilter == TD2DFilter::Nearest ? K.SampleNearest
+                : AFilter == TD2DFilter::Cubic ? K.SampleCubic
+                                               : K.SampleLinear;
+  TD2DSampleSpan span;
+  span.Src = &src;
+  span.Clip = bounds;
+  span.Clamp = AHard;
+  const int w = AOut.Width();
+  D2DParallelFor(AOut.Height(), 8, [&](int y0, int y1) {
+    thread_local std::vector<float> xs, ys;
+    float* X = Scratch(xs, size_t(w));
+    float* Y = Scratch(ys, size_t(w));
+    for (int y = AOut.Rect.top + y0; y < AOut.Rect.top + y1; ++y) {
+      const double v = y + 0.5;
+      // the numerators and the divisor change linearly along the row
+      const double nx0 = map.M[0][1] * v + map.M[0][2], ny0 = map.M[1][1] * v + map.M[1][2],
+                   nw0 = map.M[2][1] * v + map.M[2][2];
+      for (int i = 0; i < w; ++i) {
+        const double u = AOut.Rect.left + i + 0.5;
+        const double wv = map.M[2][0] * u + nw0;
+        if (!(wv > 1e-9)) {
+          X[i] = Y[i] = NAN;
+          continue;
+        }
+        const double x = (map.M[0][0] * u + nx0) / wv, yy = (map.M[1][0] * u + ny0) / wv;
+        if (AHard && (x < bounds.left || x > bounds.right || yy < bounds.top || yy > bounds.bottom)) {
+          X[i] = Y[i] = NAN;
+          continue;
+        }
+        X[i] = float(x);
+        Y[i] = float(yy);
+      }
+      sample(span, X, Y, w, AOut.Line(y));
+    }
+  });
+}
