@@ -1,5 +1,7 @@
 #pragma once
-// The clipping shape of image, video and screen-recording objects.
+// The clipping shape of image, video and screen-recording objects: their painter draws the picture
+// through a layer whose mask is this shape's whole outline. A new mask is a plain rectangle, so
+// the picture shows unmasked.
 
 #include "properties/UKPropShape.h"
 
