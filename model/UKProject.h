@@ -1,23 +1,121 @@
 #pragma once
-// The project: the object of kind otProject that owns the timeline objects. Only what the object
-// base needs of it so far: the object list, ids and free tracks for new objects, and the time
-// position handed on to every object.
+// The project: the object of kind otProject that owns the timeline objects, carries the
+// project-wide properties (canvas size, background, caption style, progress bar) in its own
+// keyframe, and holds the export options, the editor's view state and the working folder.
 
+#include "foundation/UKTypes.h"
 #include "model/UKObject.h"
+#include "platform/Xml.h"
+#include "platform/d2d/D2DResources.h"
 
+#include <QString>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
+// The last export settings of a project, stored as the "Export" element.
+struct TKProjectExportOptions {
+  int32_t Format = 1;  // the export dialog's format code; 1 is MP4 through the H.264 software encoder
+  QString FileName;
+  QString FilePath;
+  bool Html = false;
+  bool Html_Controls = true;
+  int32_t Html_AtStart_Action = 1;  // 0 autoplay, 1 play button
+  int32_t Html_AtEnd_Action = 2;    // 0 loop, 1 stop, 2 replay button, 3 go to a URL
+  QString Html_AtEnd_URL = QStringLiteral("https://");
+  int32_t VideoSpeed = 100;  // per cent
+  bool Selection = false;
+  int32_t SelTimeStart = 0;  // ms
+  int32_t SelTimeEnd = 0;    // ms
+  int32_t FramePS = 30;
+  int32_t FramePSGIF = 10;
+  int32_t FrameMode = 0;  // 0 constant, 1 variable frame rate
+  int32_t Quality = 80;   // per cent
+  int32_t VideoSize = 0;  // 0 project size, 1 custom, 2 and up the size presets
+  int32_t Width = 0;
+  int32_t Height = 0;
+  bool AspectRatio = true;
+  int32_t Scale = 0;  // 0 do not scale, 1 scale, 2 scale to fit
+  TColor Color = clBlack;
+  int32_t GifOptimize = 1;  // 0 none, 1 changes, 2 transparency, 3 all
+  TColor GifColor = 0xFF00FF00;
+  bool Audio = true;
+  int32_t AudioBitrate = 3;  // 0: 96, 1: 128, 2: 160, 3: 192 kbit/s
+  bool AudioPitch = true;
+
+  // Appends the "Export" element with its 27 attributes and returns it.
+  TXmlNode SaveToXML(TXmlNode AParent) const;
+  // Takes each attribute of an "Export" element that is present. A value that does not convert
+  // throws EConvertError.
+  void OpenFromXML(TXmlNode AExport);
+
+  friend bool operator==(const TKProjectExportOptions&, const TKProjectExportOptions&) = default;
+};
+
+// The editor's view state of a project, stored as the "Interface" element.
+struct TKProjectInterfaceOptions {
+  int32_t DateCreated = 0;  // whole days since 30 December 1899; stored as "DesignColor"
+  float DesignScale = 1.0f;
+  int32_t Timeline_PlayHead = 0;    // ms
+  int32_t Timeline_StartTime = 0;   // ms
+  int32_t Timeline_PixelPF = 4;     // pixels per frame
+
+  // Appends the "Interface" element with its 5 attributes and returns it.
+  TXmlNode SaveToXML(TXmlNode AParent) const;
+  // Takes each attribute that is present; without "DesignColor" the creation date becomes today.
+  void OpenFromXML(TXmlNode AInterface);
+
+  friend bool operator==(const TKProjectInterfaceOptions&, const TKProjectInterfaceOptions&) = default;
+};
+
+// Today as whole days since 30 December 1899 (the integer part of the date-time), local time.
+int32_t DateToday();
+
+// The canvas-size property lives above this folder; the project reads and writes it through this.
+class IKProjectSizeModel {
+public:
+  virtual ~IKProjectSizeModel() = default;
+  virtual void GetProjectSize(int32_t& AWidth, int32_t& AHeight) const = 0;
+  virtual void SetProjectSize(int32_t AWidth, int32_t AHeight) = 0;
+  virtual void SetProjectOriginalSize(int32_t AWidth, int32_t AHeight) = 0;
+};
+
 class TKProject : public TKObject {
 public:
+  // A new, empty project of 1280 × 720 with its own working folder.
   TKProject();
+  // Frees the objects and deletes the working folder, leaving files another process holds open.
   ~TKProject() override;
 
   // The timeline objects in paint order; the project owns them.
   std::vector<std::unique_ptr<TKObject>> Objects;
 
-  // Position / TimeEnd of the last position set.
+  TKProjectExportOptions ExportOptions;
+  TKProjectInterfaceOptions InterfaceOptions;
+
+  bool CreatedFromRecorder = false;
+  TKObject* MouseOverObject = nullptr;
+  // The project itself when none or several objects are selected.
+  TKObject* SelectedObject = nullptr;
+  int32_t StartPlay = 0;
+  int32_t StopPlay = 0;
+  QString TempFolder;  // the working folder, with a trailing separator
+  QString Path;        // folder of the project file, with a trailing separator
+  QString FileName;    // name of the project file, with extension
+  bool Exporting = false;
+
+  // Unsaved changes. Setting it refreshes the main window's caption.
+  bool Modified() const { return m_Modified; }
+  void SetModified(bool AValue);
+
+  // Position / TimeEnd of the last position set; the progress bar draws it.
   float Progress() const { return FProgress; }
+
+  // The canvas size; 640 × 480 when the project has no size property.
+  void GetProjectSize(int32_t& AWidth, int32_t& AHeight);
+  // Nothing happens when the project has no size property.
+  void SetProjectSize(int32_t AWidth, int32_t AHeight);
+  void SetProjectOriginalSize(int32_t AWidth, int32_t AHeight);
 
   // 1 + the largest ObjectId among the objects of that kind, 1 when there is none.
   int32_t GetNextId(TKObjectType AObjectType) const;
@@ -28,13 +126,31 @@ public:
   // Stores the position and hands it to every object.
   void SetTimePosition(int32_t Value) override;
 
+  // The brushes of the project painting, made on the shared drawing context (nil without one).
+  ID2D1SolidColorBrush m_Brush;
+  ID2D1SolidColorBrush m_BrushOutside;
+  ID2D1SolidColorBrush m_BrushOutsideOpaque;
+  ID2D1SolidColorBrush m_LineOutside;
+  ID2D1SolidColorBrush m_BrushSelection;
+
+  // The undo history's position and group; the history itself comes with its records.
+  int32_t m_Undo_Position = -1;
+  int32_t m_Undo_GroupIndex = 1;
+
 private:
+  IKProjectSizeModel* ProjectSizeProperty();
+
   float FProgress = 0;
+  bool m_Modified = false;
 };
+
+// Refreshes the main window's caption when a project's Modified changes; the editor installs it.
+using TKUpdateCaption = void (*)();
+void SetUpdateCaptionHandler(TKUpdateCaption AHandler);
 
 // Makes the object class of a kind. The object kinds live above this folder and install it.
 using TKObjectFactory = std::unique_ptr<TKObject> (*)(TKProject* AProject, TKObjectType AObjectType);
 void SetObjectFactory(TKObjectFactory AFactory);
 // A new object of the class of AObjectType belonging to AProject; nullptr for a kind without a
-// class (otBase, otProject, otEnd).
+// class (otBase, otProject, otEnd and any value beyond).
 std::unique_ptr<TKObject> CreateObjectOfType(TKProject* AProject, TKObjectType AObjectType);

@@ -1,5 +1,7 @@
 #include "properties/UKColorStops.h"
 
+#include "foundation/UKDX12Base.h"
+
 void TKColorList::GetColor(int AIndex, TKColor& AColor) const {
   if (AIndex < 0 || AIndex >= NrColors()) {
     AColor = TKColor();
@@ -50,4 +52,34 @@ void TKColorList::EaseFirstTwo(float APos, const TKColorList& AFrom, const TKCol
     ADestination.FColors[size_t(i)] = {c.Color, a.Position + APos * (b.Position - a.Position),
                                        a.Opacity + APos * (b.Opacity - a.Opacity)};
   }
+}
+
+ID2D1GradientStopCollection CreateGradientStops(const TKColorList& AColors) {
+  const std::vector<TKColor>& colors = AColors.Colors();
+  if (colors.empty() || !D2DContext) return nullptr;
+  std::vector<D2D1_GRADIENT_STOP> stops;
+  stops.reserve(colors.size() + 2);
+  // The extra ends make the first colour fill everything before the first stop and the last
+  // colour everything after the last.
+  stops.push_back({0, TColorToD2DColor(colors.front().Color, colors.front().Opacity)});
+  for (const TKColor& c : colors) stops.push_back({c.Position, TColorToD2DColor(c.Color, c.Opacity)});
+  stops.push_back({1, TColorToD2DColor(colors.back().Color, colors.back().Opacity)});
+  return D2DContext->CreateGradientStopCollection(stops.data(), uint32_t(stops.size()), D2D1_EXTEND_MODE_CLAMP);
+}
+
+ID2D1Brush CreateGradientBrush(TKBrushStyle AStyle, const TKColorList& AColors, float ARotation, float AOpacity,
+                               float AWidth, float AHeight, bool ATranslate) {
+  if (AStyle != brsGradientLinear && AStyle != brsGradientRadial) return nullptr;
+  const ID2D1GradientStopCollection stops = CreateGradientStops(AColors);
+  if (!stops) return nullptr;
+  const float tx = ATranslate ? AWidth / 2 : 0;
+  const float ty = ATranslate ? AHeight / 2 : 0;
+  const D2D1_POINT_2F centre{AWidth / 2 - tx, AHeight / 2 - ty};
+  D2D1_BRUSH_PROPERTIES props;
+  props.opacity = AOpacity;
+  if (AStyle == brsGradientLinear) {
+    props.transform = D2D1_MATRIX_3X2_F::Rotation(90 - ARotation, centre);
+    return D2DContext->CreateLinearGradientBrush({{-tx, -ty}, {AWidth - tx, -ty}}, &props, stops);
+  }
+  return D2DContext->CreateRadialGradientBrush({centre, {0, 0}, AWidth, AHeight}, &props, stops);
 }

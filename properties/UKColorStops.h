@@ -3,7 +3,10 @@
 // progress-bar models.
 
 #include "foundation/UKTypes.h"
+#include "model/UKPropBase.h"
 #include "platform/Xml.h"
+#include "platform/d2d/D2DResources.h"
+#include "platform/d2d/D2DTypes.h"
 
 #include <vector>
 
@@ -44,3 +47,20 @@ public:
 private:
   std::vector<TKColor> FColors;
 };
+
+// A TColor (red in the low byte) with an alpha as a drawing colour.
+inline D2D1_COLOR_F TColorToD2DColor(TColor AColor, float AAlpha) {
+  return {float(AColor & 0xFF) / 255.f, float((AColor >> 8) & 0xFF) / 255.f, float((AColor >> 16) & 0xFF) / 255.f,
+          AAlpha};
+}
+
+// The stop collection of a gradient on the shared drawing context: an entry at 0 with the first
+// stop, the stops in list order, an entry at 1 with the last stop, each at its own opacity. Nil
+// for an empty list or without a drawing context.
+ID2D1GradientStopCollection CreateGradientStops(const TKColorList& AColors);
+// The linear or radial gradient brush of a box of AWidth × AHeight (ATranslate: the box is
+// centred on the origin, else its top-left corner is there): linear along the top edge turned by
+// 90 − ARotation degrees about the centre, radial about the centre with the full width and height
+// as radii. Nil for any other style.
+ID2D1Brush CreateGradientBrush(TKBrushStyle AStyle, const TKColorList& AColors, float ARotation, float AOpacity,
+                               float AWidth, float AHeight, bool ATranslate);

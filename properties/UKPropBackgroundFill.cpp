@@ -1,10 +1,30 @@
 #include "properties/UKPropBackgroundFill.h"
 
+#include "foundation/UKDX12Base.h"
+
 TKPropBackgroundFill::TKPropBackgroundFill() {
   FPropertyType = ptBackgroundFill;
   FExpanded = true;
   FColors.AddColor(clWhite, 0, 1);
   FColors.AddColor(0x0000FF, 1, 1);  // red
+}
+
+ID2D1Brush TKPropBackgroundFill::Brush(float AWidth, float AHeight, bool ATranslate) {
+  FBrush.reset();
+  switch (FBrushStyle) {
+    case brsSolid:
+      // The stop's own opacity plays no part in a solid fill.
+      if (D2DContext && FColors.NrColors() > 0)
+        FBrush = D2DContext->CreateSolidColorBrush(TColorToD2DColor(FColors.Colors().front().Color, FOpacity));
+      break;
+    case brsGradientLinear:
+    case brsGradientRadial:
+      FBrush = CreateGradientBrush(FBrushStyle, FColors, FRotation, FOpacity, AWidth, AHeight, ATranslate);
+      break;
+    default:
+      break;
+  }
+  return FBrush;
 }
 
 void TKPropBackgroundFill::EaseTo(float APos, TKPropBase* ATo, TKPropBase* ADestination) {

@@ -1,7 +1,7 @@
 #pragma once
 // The fill of a shape, text or keystroke box, the background behind a picture and the canvas
-// background: a brush style, an angle, an opacity and colour stops. Drawing comes with the model's
-// brush.
+// background: a brush style, an angle, an opacity and colour stops, and the brush painters fill
+// with.
 
 #include "model/UKPropBase.h"
 #include "properties/UKColorStops.h"
@@ -27,6 +27,12 @@ public:
   int NrColors() const { return FColors.NrColors(); }
   const TKColorList& Colors() const { return FColors; }
 
+  // Makes the brush for a box of AWidth × AHeight (ATranslate: the box is centred on the origin,
+  // else its top-left corner is there) and keeps it until the next call. Solid: the first stop's
+  // colour at Opacity; gradients: from the stops. Nil for the other styles and without stops, and
+  // a caller that gets nil fills nothing.
+  ID2D1Brush Brush(float AWidth, float AHeight, bool ATranslate);
+
   void EaseTo(float APos, TKPropBase* ATo, TKPropBase* ADestination) override;
   bool HasEaseTo() const override { return true; }
   TXmlNode SaveToXML(TXmlNode AXMLNode) const override;
@@ -38,4 +44,5 @@ private:
   float FRotation = 0;
   float FOpacity = 1;
   TKColorList FColors;
+  ID2D1Brush FBrush;
 };

@@ -1,6 +1,6 @@
 #pragma once
-// Lets the property panel show its multiple-selection page; it holds no data.
-// So far the kind and its base state; its values, XML and drawing come with the model itself.
+// Lets the property panel show its multiple-selection page (aligning the selected objects); it
+// holds no data of its own.
 
 #include "model/UKPropBase.h"
 

@@ -1,6 +1,14 @@
 #include "properties/UKPropPlacement.h"
 
+#include "foundation/UKDX12Base.h"
+#include "platform/d2d/D2DEffect.h"
+
+#include <cmath>
+
 namespace {
+// The class id of the custom opacity effect (TKCEOpacity), under which it is registered.
+constexpr CLSID OpacityEffectId = D2DGuid("{A18A152C-BCB4-4F86-A14D-2CF6970E9E4D}");
+
 float Lerp(float APos, float a, float b) { return a + APos * (b - a); }
 
 // A text child that exists and holds a value.
@@ -35,6 +43,116 @@ TKPropPlacement::TKPropPlacement() {
   FUseCheckBox = false;
   FChecked = true;
   FExpanded = true;
+  // Creation results are not checked: a missing effect leaves its drawing step out.
+  if (D2DContext) {
+    opacityeffect = D2DContext->CreateEffect(OpacityEffectId);
+    m_3drotations = D2DContext->CreateEffect(CLSID_D2D13DTransform);
+  }
+}
+
+TKPropPlacement::~TKPropPlacement() = default;
+
+void TKPropPlacement::SetScaledSize(D2D1_SIZE_F Value) {
+  if (FScale == 0) return;
+  FSize = {Value.width / FScale, Value.height / FScale};
+}
+
+TD2D_RECT_F TKPropPlacement::GetBoundsRect() const {
+  const D2D1_SIZE_F s = GetScaledSize();
+  return {-s.width / 2, -s.height / 2, s.width / 2, s.height / 2};
+}
+
+TD2D_RECT_F TKPropPlacement::GetZeroBoundsRect() const {
+  const D2D1_SIZE_F s = GetScaledSize();
+  return {0, 0, s.width, s.height};
+}
+
+TD2D_MATRIX_3X2_F TKPropPlacement::GetTransformMatrix() const {
+  return D2D1_MATRIX_3X2_F::Translation(FPosition.x, FPosition.y);
+}
+
+TD2D_MATRIX_3X2_F TKPropPlacement::GetTransformMatrixWithRZ() const {
+  return D2D1_MATRIX_3X2_F::Rotation(FRotationZ) * D2D1_MATRIX_3X2_F::Translation(FPosition.x, FPosition.y);
+}
+
+D2D1_MATRIX_4X4_F TKPropPlacement::GetRotationsMatrix() {
+  FIntrinsicRotations = false;
+  return D2D1_MATRIX_4X4_F::RotationX(FRotationX) * D2D1_MATRIX_4X4_F::RotationY(FRotationY) *
+         D2D1_MATRIX_4X4_F::RotationZ(FRotationZ);
+}
+
+TKTransformedPoints TKPropPlacement::GetTransformedPoints(float DeltaBorder) {
+  const float w = FSize.width * FScale;
+  const float h = FSize.height * FScale;
+  const float d = DeltaBorder;
+  TKTransformedPoints points = {D2D1_POINT_2F{0, 0},
+                                {-w / 2 - d, -h / 2 - d},
+                                {w / 2 + d, -h / 2 - d},
+                                {w / 2 + d, h / 2 + d},
+                                {-w / 2 - d, h / 2 + d}};
+  if (!HasRotations()) return points;
+  const D2D1_MATRIX_4X4_F q = GetRotationsMatrix() * D2D1_MATRIX_4X4_F::Translation(FPosition.x, FPosition.y, 0) *
+                              D2D1_MATRIX_4X4_F::PerspectiveProjection(PlacementPerspectiveDepth);
+  for (D2D1_POINT_2F& p : points) {
+    const float x = p.x, y = p.y;
+    const float v = x * q.m[0][3] + y * q.m[1][3] + 1;
+    p = {(x * q.m[0][0] + y * q.m[1][0] + q.m[3][0]) / v - FPosition.x,
+         (x * q.m[0][1] + y * q.m[1][1] + q.m[3][1]) / v - FPosition.y};
+  }
+  return points;
+}
+
+TKHitScene TKPropPlacement::TestHitOnScene(int X, int Y, const D2D1_MATRIX_3X2_F* AMatrix, float DeltaBorder) {
+  D2D1_MATRIX_3X2_F m = D2D1_MATRIX_3X2_F::Translation(FPosition.x, FPosition.y);
+  if (AMatrix) m = m * *AMatrix;
+  const TKTransformedPoints outline = GetTransformedPoints(DeltaBorder);
+  std::array<D2D1_POINT_2F, 5> corners;
+  for (int i = 0; i < 4; ++i) corners[size_t(i)] = m.TransformPoint(outline[size_t(i) + 1]);
+  corners[4] = corners[0];
+  // An outline without area (scale 0) or with a corner in the viewer's plane encloses nothing; the
+  // sign test alone would find every point of the scene inside it.
+  float area = 0;
+  for (int i = 0; i < 4; ++i) {
+    const D2D1_POINT_2F a = corners[size_t(i)], b = corners[size_t(i) + 1];
+    area += a.x * b.y - a.y * b.x;
+  }
+  if (area == 0 || !std::isfinite(area)) return hsNone;
+  const float x = float(X), y = float(Y);
+  int negative = 0;
+  for (int i = 0; i < 4; ++i) {
+    const D2D1_POINT_2F a = corners[size_t(i)], b = corners[size_t(i) + 1];
+    const float v = x * (a.y - b.y) - y * (a.x - b.x) + a.x * b.y - a.y * b.x;
+    if (v < 0) ++negative;
+  }
+  // Inside a convex outline the point lies on the same side of every edge; on an edge counts as
+  // the inner side of an unmirrored outline.
+  return negative == 0 || negative == 4 ? hsObject : hsNone;
+}
+
+D2D1_MATRIX_4X4_F TKPropPlacement::GetDrawRotationsMatrix(int AWidth, int AHeight) {
+  const float w = float(AWidth), h = float(AHeight);
+  const float px = FPosition.x, py = FPosition.y;
+  // Centred on the origin, turned, moved to the scene position, seen from the viewpoint in front of
+  // the canvas centre, then back into image coordinates.
+  return D2D1_MATRIX_4X4_F::Translation(-w / 2, -h / 2, 0) * GetRotationsMatrix() *
+         D2D1_MATRIX_4X4_F::Translation(px, py, 0) *
+         D2D1_MATRIX_4X4_F::PerspectiveProjection(PlacementPerspectiveDepth) *
+         D2D1_MATRIX_4X4_F::Translation(w / 2, h / 2, 0) * D2D1_MATRIX_4X4_F::Translation(-px, -py, 0);
+}
+
+ID2D1Image TKPropPlacement::DrawRotations(const ID2D1Image& AInput, int AWidth, int AHeight) {
+  if (!HasRotations() || !m_3drotations) return AInput;
+  m_3drotations->SetValue(D2D1_3DTRANSFORM_PROP_TRANSFORM_MATRIX, GetDrawRotationsMatrix(AWidth, AHeight));
+  m_3drotations->SetValue(D2D1_3DTRANSFORM_PROP_INTERPOLATION_MODE, int32_t(D2D1_TRANSFORM_INTERPOLATION_MODE_CUBIC));
+  m_3drotations->SetInput(0, AInput);
+  return m_3drotations->GetOutput();
+}
+
+ID2D1Image TKPropPlacement::DrawOpacity(const ID2D1Image& AInput, float trOpacity) {
+  if (!opacityeffect) return AInput;
+  opacityeffect->SetValue(opacityeffect->GetPropertyIndex(QStringLiteral("Opacity")), FOpacity * trOpacity);
+  opacityeffect->SetInput(0, AInput);
+  return opacityeffect->GetOutput();
 }
 
 void TKPropPlacement::EaseTo(float APos, TKPropBase* ATo, TKPropBase* ADestination) {
