@@ -1,29 +1,6 @@
 #include "properties/UKPropProgressBar.h"
 
-#include <vector>
-
 #include "foundation/UKDX12Base.h"
-
-namespace {
-
-// Red in the low byte, then green, then blue.
-D2D1_COLOR_F StopColor(TColor AColor, float AAlpha) {
-  return ColorF((AColor & 0xFF) / 255.f, ((AColor >> 8) & 0xFF) / 255.f, ((AColor >> 16) & 0xFF) / 255.f, AAlpha);
-}
-
-// The stops in list order, framed by the first colour at 0 and the last at 1, so the colours
-// before the first and after the last stop are theirs.
-ID2D1GradientStopCollection StopCollection(const TKColorList& AColors) {
-  const std::vector<TKColor>& list = AColors.Colors();
-  std::vector<D2D1_GRADIENT_STOP> stops;
-  stops.reserve(list.size() + 2);
-  stops.push_back({0, StopColor(list.front().Color, list.front().Opacity)});
-  for (const TKColor& c : list) stops.push_back({c.Position, StopColor(c.Color, c.Opacity)});
-  stops.push_back({1, StopColor(list.back().Color, list.back().Opacity)});
-  return D2DContext->CreateGradientStopCollection(stops.data(), uint32_t(stops.size()), D2D1_EXTEND_MODE_CLAMP);
-}
-
-}  // namespace
 
 TKPropProgressBar::TKPropProgressBar() {
   FPropertyType = ptProgressBar;
@@ -38,32 +15,13 @@ TKPropProgressBar::TKPropProgressBar() {
 ID2D1Brush TKPropProgressBar::Brush(float AWidth, float AHeight, bool ATranslate) {
   FBrush.reset();
   if (!D2DContext || FColors.NrColors() == 0) return nullptr;
-  const float dx = ATranslate ? AWidth / 2 : 0, dy = ATranslate ? AHeight / 2 : 0;
-  const D2D1_POINT_2F centre = Point2F(AWidth / 2 - dx, AHeight / 2 - dy);
-  TKColor first;
-  FColors.GetColor(0, first);
-  switch (FBrushStyle) {
-    case brsSolid:
-      // Unlike a fill, the first stop's own opacity counts here too.
-      FBrush = D2DContext->CreateSolidColorBrush(StopColor(first.Color, first.Opacity * FOpacity));
-      break;
-    case brsGradientLinear: {
-      D2D1_BRUSH_PROPERTIES props;
-      props.opacity = FOpacity;
-      props.transform = D2D1_MATRIX_3X2_F::Rotation(90 - FRotation, centre);
-      FBrush = D2DContext->CreateLinearGradientBrush({Point2F(-dx, -dy), Point2F(AWidth - dx, -dy)}, &props,
-                                                     StopCollection(FColors));
-      break;
-    }
-    case brsGradientRadial: {
-      D2D1_BRUSH_PROPERTIES props;
-      props.opacity = FOpacity;
-      FBrush = D2DContext->CreateRadialGradientBrush({centre, Point2F(0, 0), AWidth, AHeight}, &props,
-                                                     StopCollection(FColors));
-      break;
-    }
-    default:
-      break;
+  if (FBrushStyle == brsSolid) {
+    TKColor first;
+    FColors.GetColor(0, first);
+    // Unlike a fill, the first stop's own opacity counts here too.
+    FBrush = D2DContext->CreateSolidColorBrush(TColorToD2DColor(first.Color, first.Opacity * FOpacity));
+  } else {
+    FBrush = CreateGradientBrush(FBrushStyle, FColors, FRotation, FOpacity, AWidth, AHeight, ATranslate);
   }
   return FBrush;
 }

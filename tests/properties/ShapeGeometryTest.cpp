@@ -106,6 +106,11 @@ const TOutlineCase OutlineCases[] = {
   {"Cross", Box, 0.4f, 0, "M 0 0 L 200 100 O"},
   {"Cross", Box, 0.4f, 1, "M 200 0 L 0 100 O"},
   {"Cross", Box, 0.4f, 2, ""},
+  // Values outside 0..0.5 follow the same formulas.
+  {"Rectangle AB", Box, -0.1f, -1, "M 0 0 L -160 0 U 200 0 U 200 100 U 0 100 ZU"},
+  {"Rectangle AB", Box, 0.7f, -1, "M 0 0 L 200 0 L 200 100 L 0 100 Z"},
+  {"Top LR", Box, 0.75f, -1, "M 0 0 L 300 0 U 200 0 U 200 100 U 0 100 U 0 0 ZU"},
+  {"Wave", Box, 0.75f, -1, "M 0 40 C 75 80 125 0 200 40 L 200 60 C 75 20 125 100 0 60 Z"},
   // Empty rectangles give degenerate figures, not failures.
   {"Triangle", {10, 10, 10, 10}, 0.25f, -1, "M 10 10 L 10 10 L 10 10 L 10 10 Z"},
   {"Arrow R", {0, 0, 200, 0}, 0.5f, -1, "M 0 0 L 0 0 L 200 0 L 200 0 L 200 0 L 200 0 L 200 0 L 0 0 Z"},
