@@ -3,6 +3,21 @@
 #include <QStringList>
 #include <mutex>
 
+#include "foundation/UKCEChromakey.h"
+#include "foundation/UKCECircular.h"
+#include "foundation/UKCEContrast.h"
+#include "foundation/UKCEDissolve.h"
+#include "foundation/UKCEFisheyelens.h"
+#include "foundation/UKCEGenie.h"
+#include "foundation/UKCEGrayscale.h"
+#include "foundation/UKCEMagnify.h"
+#include "foundation/UKCEOpacity.h"
+#include "foundation/UKCEPixelate.h"
+#include "foundation/UKCEPush.h"
+#include "foundation/UKCERadialblur.h"
+#include "foundation/UKCERipple.h"
+#include "foundation/UKCESpinBlur.h"
+#include "foundation/UKCESwirl.h"
 #include "foundation/UKDX12Base.h"
 
 // ----- kernels -------------------------------------------------------------------------------------
@@ -27,7 +42,22 @@ TKernelTable& Kernels() {
 
 // The kernels built into the program, by the shader names of the effects.
 const std::vector<TKernelEntry>& BuiltInKernels() {
-  static const std::vector<TKernelEntry> k = {};
+  static const std::vector<TKernelEntry> k = {
+      {QStringLiteral("CE_Opacity"), &CE_OpacityKernel()},
+      {QStringLiteral("CE_Contrast"), &CE_ContrastKernel()},
+      {QStringLiteral("CE_Chromakey"), &CE_ChromakeyKernel()},
+      {QStringLiteral("CE_Grayscale"), &CE_GrayscaleKernel()},
+      {QStringLiteral("CE_Pixelate"), &CE_PixelateKernel()},
+      {QStringLiteral("CE_Magnify"), &CE_MagnifyKernel()},
+      {QStringLiteral("CE_Swirl"), &CE_SwirlKernel()},
+      {QStringLiteral("CE_Fisheyelens"), &CE_FisheyelensKernel()},
+      {QStringLiteral("CE_Radialblur"), &CE_RadialblurKernel()},
+      {QStringLiteral("CE_SpinBlur"), &CE_SpinBlurKernel()},
+      {QStringLiteral("CE_Ripple"), &CE_RippleKernel()},
+      {QStringLiteral("CE_Dissolve"), &CE_DissolveKernel()},
+      {QStringLiteral("CE_Genie"), &CE_GenieKernel()},
+      {QStringLiteral("CE_Circular"), &CE_CircularKernel()},
+  };
   return k;
 }
 
@@ -151,7 +181,23 @@ struct TKEffectRegistration {
 
 // In the start check's order.
 const std::vector<TKEffectRegistration>& Registrations() {
-  static const std::vector<TKEffectRegistration> r = {};
+  static const std::vector<TKEffectRegistration> r = {
+      {"_CEcontrast", TKCEContrast::RegisterEffect, "CE_Contrast"},
+      {"_CEChromakey", TKCEChromakey::RegisterEffect, "CE_Chromakey"},
+      {"_CEPixelate", TKCEPixelate::RegisterEffect, "CE_Pixelate"},
+      {"_CEOpacity", TKCEOpacity::RegisterEffect, "CE_Opacity"},
+      {"_CECircular", TKCECircular::RegisterEffect, "CE_Circular"},
+      {"_CEPush", TKCEPush::RegisterEffect, nullptr},
+      {"_CEMagnify", TKCEMagnify::RegisterEffect, "CE_Magnify"},
+      {"_CERipple", TKCERipple::RegisterEffect, "CE_Ripple"},
+      {"_CESwirl", TKCESwirl::RegisterEffect, "CE_Swirl"},
+      {"_CEFisheyelens", TKCEFisheyelens::RegisterEffect, "CE_Fisheyelens"},
+      {"_CERadialblur", TKCERadialblur::RegisterEffect, "CE_Radialblur"},
+      {"_CESpinBlur", TKCESpinBlur::RegisterEffect, "CE_SpinBlur"},
+      {"_CEGrayscale", TKCEGrayscale::RegisterEffect, "CE_Grayscale"},
+      {"_CEDissolve", TKCEDissolve::RegisterEffect, "CE_Dissolve"},
+      {"_CEGenie", TKCEGenie::RegisterEffect, "CE_Genie"},
+  };
   return r;
 }
 
