@@ -440,31 +440,72 @@ void D2DBlurDirectional(const TD2DPixels& ASrc, const D2D1_RECT_L* AMirror, floa
   const int l0 = int(std::floor(c0 - smax)) - 1, l1 = int(std::ceil(c1 - smin)) + 1;  // lines needed
   const int n = a1 - a0, ext = n + 2 * B.Support, lines = l1 - l0 + 1;
   const size_t lineLanes = size_t(n) * 4;
-  std::vector<uint16_t> blurred(size_t(lines) * lineLanes);
+  // every line is written whole below, so the memory needs no clearing; kept between calls
+  thread_local std::vector<uint16_t> keep;
+  std::vector<uint16_t> once;
+  const size_t need = size_t(lines) * lineLanes;
+  std::vector<uint16_t>& store = need <= (size_t(32) << 20) ? keep : once;
+  if (store.size() < need) store.resize(need);
+  uint16_t* const blurredp = store.data();
+  struct {
+    uint16_t* p;
+    uint16_t* data() const { return p; }
+  } blurred{blurredp};
   auto px = [&](int along, int across) { return horiz ? src.At(along, across) : src.At(across, along); };
-  D2DParallelFor(lines, 8, [&](int i0, int i1) {
+  // The across position of line l at step k is l + off[k] + w[k]: the same split for every line.
+  std::vector<int> off(static_cast<size_t>(ext));
+  std::vector<float> frac(static_cast<size_t>(ext));
+  for (int k = 0; k < ext; ++k) {
+    const double q = (a0 - B.Support + k) * t, fq = std::floor(q);
+    off[size_t(k)] = int(fq);
+    frac[size_t(k)] = float(q - fq);
+  }
+  // a source pixel, read directly where no mirror or edge is involved
+  auto at = [&](int along, int across) -> uint32_t {
+    if (src.M) return px(along, across);
+    const int x = horiz ? along : across, y = horiz ? across : along;
+    if (x < ASrc.Rect.left || x >= ASrc.Rect.right || y < ASrc.Rect.top || y >= ASrc.Rect.bottom || ASrc.Empty())
+      return 0;
+    return ASrc.Line(y)[x - ASrc.Rect.left];
+  };
+  D2DParallelFor((lines + 3) / 4, 2, [&](int g0, int g1) {
     thread_local std::vector<float> fa, fb;
-    float* a = Scratch(fa, size_t(ext) * 4 + 8);
-    float* b = Scratch(fb, size_t(ext) * 4 + 8);
-    for (int li = i0; li < i1; ++li) {
-      const int line = l0 + li;
-      for (int k = 0; k < ext; ++k) {
-        const int along = a0 - B.Support + k;
-        const double q = line + along * t, fq = std::floor(q);
-        const float w = float(q - fq);
-        const int c = int(fq);
-        const uint32_t p0 = px(along, c), p1 = px(along, c + 1);
-        for (int ch = 0; ch < 4; ++ch) {
-          const float v0 = float((p0 >> (8 * ch)) & 0xff), v1 = float((p1 >> (8 * ch)) & 0xff);
-          a[4 * k + ch] = v0 + (v1 - v0) * w;
+    const size_t stride = size_t(ext) * 4 + 8;
+    float* fa0 = Scratch(fa, stride * 4);
+    float* fb0 = Scratch(fb, stride * 4);
+    for (int g = g0; g < g1; ++g) {
+      // four lines at a time, so that their running sums overlap
+      float* pa[4];
+      float* pb[4];
+      const int first = 4 * g, count = std::min(4, lines - first);
+      for (int i = 0; i < count; ++i) {
+        const int line = l0 + first + i;
+        float* a = pa[i] = fa0 + stride * i;
+        pb[i] = fb0 + stride * i;
+        for (int k = 0; k < ext; ++k) {
+          const int along = a0 - B.Support + k, c = line + off[size_t(k)];
+          const uint32_t p0 = at(along, c), p1 = at(along, c + 1);
+          const float w = frac[size_t(k)];
+          for (int ch = 0; ch < 4; ++ch) {
+            const float v0 = float((p0 >> (8 * ch)) & 0xff), v1 = float((p1 >> (8 * ch)) & 0xff);
+            a[4 * k + ch] = v0 + (v1 - v0) * w;
+          }
         }
       }
-      float* pa[1] = {a};
-      float* pb[1] = {b};
-      if (B.Support > 0) ThreePassesH4(K, B, pa, pb, 1, n);
-      K.FloatToU16(B.Support > 0 ? b : a, int(lineLanes), blurred.data() + size_t(li) * lineLanes);
+      if (B.Support > 0) ThreePassesH4(K, B, pa, pb, count, n);
+      for (int i = 0; i < count; ++i)
+        K.FloatToU16(B.Support > 0 ? pb[i] : pa[i], int(lineLanes), blurred.data() + size_t(first + i) * lineLanes);
     }
   });
+  // Output pixel (along a0 + k, across) lies at line across − (a0 + k)·t: the same split into a
+  // whole line and a fraction for every row.
+  std::vector<int> back(static_cast<size_t>(n));
+  std::vector<float> backFrac(static_cast<size_t>(n));
+  for (int k = 0; k < n; ++k) {
+    const double l = -(a0 + k) * t, fl = std::floor(l);
+    back[size_t(k)] = int(fl);
+    backFrac[size_t(k)] = float(l - fl);
+  }
   D2DParallelFor(c1 - c0, 8, [&](int j0, int j1) {
     thread_local std::vector<float> row;
     float* r = Scratch(row, size_t(n) * 4);
@@ -473,21 +514,18 @@ void D2DBlurDirectional(const TD2DPixels& ASrc, const D2D1_RECT_L* AMirror, floa
     for (int j = j0; j < j1; ++j) {
       const int across = c0 + j;
       for (int k = 0; k < n; ++k) {
-        const double l = across - (a0 + k) * t, fl = std::floor(l);
-        const float w = float(l - fl);
-        const size_t li = size_t(int(fl) - l0);
+        const size_t li = size_t(across + back[size_t(k)] - l0);
+        const float w = backFrac[size_t(k)];
         const uint16_t* v0 = blurred.data() + li * lineLanes + size_t(k) * 4;
         const uint16_t* v1 = v0 + lineLanes;
         for (int ch = 0; ch < 4; ++ch)
           r[4 * k + ch] = (float(v0[ch]) + (float(v1[ch]) - float(v0[ch])) * w) * (1.f / 256.f);
       }
       K.FloatToPixels(r, n, op);
-      for (int k = 0; k < n; ++k) {
-        if (horiz)
-          AOut.Line(across)[a0 + k - o.left] = op[k];
-        else
-          AOut.Line(a0 + k)[across - o.left] = op[k];
-      }
+      if (horiz)
+        std::memcpy(AOut.Line(across) + (a0 - o.left), op, size_t(n) * 4);
+      else
+        for (int k = 0; k < n; ++k) AOut.Line(a0 + k)[across - o.left] = op[k];
     }
   });
 }

@@ -494,6 +494,14 @@ TEST(GaussianBlur, BoundsGrowByThreeDeviationsUnlessTheBorderIsHard) {
     for (int y = 0; y < 10; ++y)
       for (int x = 0; x < 10; ++x) ASSERT_EQ(p.At(x, y), Px(255, 40, 80, 120)) << x << "," << y;
   }
+  // one pixel grows by three deviations and keeps most of its coverage in the middle
+  blur->SetInput(0, fx.Bitmap(1, 1, [](int, int) { return Px(255, 255, 255, 255); }));
+  blur->SetValue(0, 1.f);
+  blur->SetValue(2, int32_t(D2D1_BORDER_MODE_SOFT));
+  EXPECT_EQ(blur->GetOutput()->GetImageLocalBounds(), (D2D1_RECT_F{-3, -3, 4, 4}));
+  const TD2DPixels one = TFx::Pixels(blur->GetOutput(), {-3, -3, 4, 4});
+  EXPECT_NEAR(A(one.At(0, 0)), 255 * 0.4 * 0.4, 3);  // the centre weight of a unit Gaussian, squared
+  EXPECT_EQ(one.At(-1, 0), one.At(1, 0));
   // a huge deviation still draws (what of it is visible) without trouble
   blur->SetInput(0, fx.Bitmap(400, 400, [](int, int) { return Px(255, 40, 80, 120); }));
   blur->SetValue(0, 1e6f);
