@@ -1,14 +1,12 @@
 #include "properties/UKPropPlacement.h"
 
+#include "foundation/UKCEOpacity.h"
 #include "foundation/UKDX12Base.h"
 #include "platform/d2d/D2DEffect.h"
 
 #include <cmath>
 
 namespace {
-// The class id of the custom opacity effect (TKCEOpacity), under which it is registered.
-constexpr CLSID OpacityEffectId = D2DGuid("{A18A152C-BCB4-4F86-A14D-2CF6970E9E4D}");
-
 float Lerp(float APos, float a, float b) { return a + APos * (b - a); }
 
 // A text child that exists and holds a value.
@@ -45,7 +43,7 @@ TKPropPlacement::TKPropPlacement() {
   FExpanded = true;
   // Creation results are not checked: a missing effect leaves its drawing step out.
   if (D2DContext) {
-    opacityeffect = D2DContext->CreateEffect(OpacityEffectId);
+    opacityeffect = D2DContext->CreateEffect(CLSID_CEOpacity);
     m_3drotations = D2DContext->CreateEffect(CLSID_D2D13DTransform);
   }
 }

@@ -2,6 +2,7 @@
 // interpolation and its XML form.
 
 #include "TestSupport.h"
+#include "foundation/UKCEOpacity.h"
 #include "foundation/UKDX12Base.h"
 #include "tests/platform/d2d/GoldenImage.h"
 #include "objects/UKObjectFactory.h"
@@ -355,16 +356,37 @@ TEST_F(PlacementTest, TurnedImagesAreDrawnInPerspectiveThroughTheEffectGraph) {
   }
 }
 
-TEST_F(PlacementTest, WithoutItsEffectADrawingStepGivesItsInputUnchanged) {
+TEST_F(PlacementTest, OpacityGoesThroughTheOpacityEffectOnlyWhenItIsRegistered) {
   const ID2D1Bitmap card = Card(16, 9);
-  // The opacity effect is one of the program's own; a context without it leaves the step out.
-  TKPropPlacement p;
-  p.SetOpacity(0.5f);
-  if (!D2DContext->CreateEffect(D2DGuid("{A18A152C-BCB4-4F86-A14D-2CF6970E9E4D}"))) {
+  const bool registered = bool(D2DContext->CreateEffect(CLSID_CEOpacity));
+  if (registered) {
+    ASSERT_EQ(D2DFactory->UnregisterEffect(CLSID_CEOpacity), S_OK);
+  }
+  {
+    // Without the effect the step is left out.
+    TKPropPlacement p;
+    p.SetOpacity(0.5f);
     EXPECT_EQ(p.DrawOpacity(card, 0.5f), card);
   }
+  ASSERT_EQ(TKCEOpacity::RegisterEffect(D2DFactory), S_OK);
+  TKPropPlacement p;
+  p.SetOpacity(0.5f);
+  // The placement's opacity times the transition's.
+  const ID2D1Image faded = p.DrawOpacity(card, 0.5f);
+  ASSERT_NE(faded, card);
+  const QImage img = Render(16, 9, faded, {0, 0});
+  const QImage plain = Render(16, 9, card, {0, 0});
+  for (const QPoint at : {QPoint(0, 0), QPoint(6, 3), QPoint(12, 7)}) {
+    const QRgb a = img.pixel(at), b = plain.pixel(at);
+    // A quarter of the card over white.
+    for (const auto& [got, full] : {std::pair{qRed(a), qRed(b)}, {qGreen(a), qGreen(b)}, {qBlue(a), qBlue(b)}})
+      EXPECT_NEAR(got, (full + 3 * 255) / 4.0, 2) << at.x() << "," << at.y();
+  }
+  if (!registered) {
+    ASSERT_EQ(D2DFactory->UnregisterEffect(CLSID_CEOpacity), S_OK);
+  }
 
-  // Likewise for the turn on a context that never made the placement's effects.
+  // A placement made without a drawing context has neither effect and draws its input as it is.
   const ID2D1DeviceContext saved = D2DContext;
   D2DContext = nullptr;
   TKPropPlacement bare;
