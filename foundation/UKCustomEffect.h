@@ -119,7 +119,7 @@ public:
   HRESULT Initialize(TD2DEffectContext* effectContext, TD2DTransformGraph* transformGraph) override {
     Fbuffer = InitialBuffer();
     LoadEffectShader(ShaderId(), effectContext, ShaderName());
-    transformGraph->SetSingleTransformNode(SharedAs<TD2DTransformNode>(this));
+    if (transformGraph) transformGraph->SetSingleTransformNode(SharedAs<TD2DTransformNode>(this));
     return S_OK;
   }
   HRESULT PrepareForRender(D2D1_CHANGE_TYPE) override {

@@ -362,6 +362,14 @@ TEST(Transform, AffineMapsKnownPixels) {
   EXPECT_EQ(p.At(0, 0), Px(128, 50, 0, 0));
   EXPECT_EQ(p.At(1, 0), Px(255, 150, 0, 0));
   EXPECT_EQ(p.At(2, 0), Px(128, 100, 0, 0));
+  // hard edges: the same place, but the edge pixels are not faded
+  a->SetValue(D2D1_2DAFFINETRANSFORM_PROP_BORDER_MODE, int32_t(D2D1_BORDER_MODE_HARD));
+  EXPECT_EQ(a->GetOutput()->GetImageLocalBounds(), (D2D1_RECT_F{0, 0, 3, 1}));
+  p = TFx::Pixels(a->GetOutput(), {0, 0, 3, 1});
+  EXPECT_EQ(p.At(0, 0), Px(255, 100, 0, 0));
+  EXPECT_EQ(p.At(1, 0), Px(255, 150, 0, 0));
+  EXPECT_EQ(p.At(2, 0), Px(255, 200, 0, 0));
+  a->SetValue(D2D1_2DAFFINETRANSFORM_PROP_BORDER_MODE, int32_t(D2D1_BORDER_MODE_SOFT));
   // a singular matrix shows nothing
   a->SetValue(2, D2D1_MATRIX_3X2_F::Scale(0, 1));
   const D2D1_RECT_F e = a->GetOutput()->GetImageLocalBounds();
