@@ -1,14 +1,14 @@
 #include "model/UKProject.h"
 
-#include "foundation/UKDX12Base.h"
-#include "foundation/UKFolders.h"
-#include "foundation/UKSettings.h"
-
 #include <QDate>
 #include <algorithm>
 #include <array>
 #include <functional>
 #include <limits>
+
+#include "foundation/UKDX12Base.h"
+#include "foundation/UKFolders.h"
+#include "foundation/UKSettings.h"
 
 namespace {
 
@@ -156,8 +156,8 @@ TKProject::TKProject() : TKObject(this, otProject) {
 
   // Start and end directly, without snapping to frames (the object base has set them so).
   FTimeStart = 0;
-  FTimeEnd = int32_t(std::clamp<int64_t>(int64_t(Settings.DefaultObjectDuration) * 1000, 0,
-                                         std::numeric_limits<int32_t>::max()));
+  FTimeEnd = int32_t(
+      std::clamp<int64_t>(int64_t(Settings.DefaultObjectDuration) * 1000, 0, std::numeric_limits<int32_t>::max()));
   FProgress = 0;
   InterfaceOptions.DateCreated = DateToday();
   ExportOptions = TKProjectExportOptions();

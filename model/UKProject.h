@@ -3,15 +3,15 @@
 // project-wide properties (canvas size, background, caption style, progress bar) in its own
 // keyframe, and holds the export options, the editor's view state and the working folder.
 
-#include "foundation/UKTypes.h"
-#include "model/UKObject.h"
-#include "platform/Xml.h"
-#include "platform/d2d/D2DResources.h"
-
 #include <QString>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "foundation/UKTypes.h"
+#include "model/UKObject.h"
+#include "platform/Xml.h"
+#include "platform/d2d/D2DResources.h"
 
 // The last export settings of a project, stored as the "Export" element.
 struct TKProjectExportOptions {
@@ -56,9 +56,9 @@ struct TKProjectExportOptions {
 struct TKProjectInterfaceOptions {
   int32_t DateCreated = 0;  // whole days since 30 December 1899; stored as "DesignColor"
   float DesignScale = 1.0f;
-  int32_t Timeline_PlayHead = 0;    // ms
-  int32_t Timeline_StartTime = 0;   // ms
-  int32_t Timeline_PixelPF = 4;     // pixels per frame
+  int32_t Timeline_PlayHead = 0;   // ms
+  int32_t Timeline_StartTime = 0;  // ms
+  int32_t Timeline_PixelPF = 4;    // pixels per frame
 
   // Appends the "Interface" element with its 5 attributes and returns it.
   TXmlNode SaveToXML(TXmlNode AParent) const;

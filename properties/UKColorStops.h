@@ -2,13 +2,13 @@
 // Colour stops of a gradient and their XML form, shared by the fill, border, text, sketch and
 // progress-bar models.
 
+#include <vector>
+
 #include "foundation/UKTypes.h"
 #include "model/UKPropBase.h"
 #include "platform/Xml.h"
 #include "platform/d2d/D2DResources.h"
 #include "platform/d2d/D2DTypes.h"
-
-#include <vector>
 
 struct TKColor {
   TColor Color = 0;

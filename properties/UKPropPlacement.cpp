@@ -1,10 +1,10 @@
 #include "properties/UKPropPlacement.h"
 
+#include <cmath>
+
 #include "foundation/UKCEOpacity.h"
 #include "foundation/UKDX12Base.h"
 #include "platform/d2d/D2DEffect.h"
-
-#include <cmath>
 
 namespace {
 float Lerp(float APos, float a, float b) { return a + APos * (b - a); }

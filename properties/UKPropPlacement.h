@@ -4,13 +4,13 @@
 // bounds, transforms, the turned outline and the hit test; it also draws the turn in perspective
 // and the opacity of the object image.
 
+#include <array>
+#include <memory>
+
 #include "foundation/UKTypes.h"
 #include "model/UKPropBase.h"
 #include "platform/d2d/D2DResources.h"
 #include "platform/d2d/D2DTypes.h"
-
-#include <array>
-#include <memory>
 
 class TD2DEffect;
 

@@ -1,5 +1,10 @@
 // A new project, its export and view options with their XML elements, and the object factory.
 
+#include <QDir>
+#include <QFile>
+#include <functional>
+#include <typeinfo>
+
 #include "ModelFixture.h"
 #include "foundation/UKDX12Base.h"
 #include "foundation/UKFolders.h"
@@ -20,11 +25,6 @@
 #include "properties/UKPropBackgroundFill.h"
 #include "properties/UKPropClosedCaptioning.h"
 #include "properties/UKPropProjectSize.h"
-
-#include <QDir>
-#include <QFile>
-#include <functional>
-#include <typeinfo>
 
 namespace {
 
@@ -182,13 +182,20 @@ TEST_F(ProjectTest, TheFactoryMakesTheClassOfEveryKindAndNothingForTheOthers) {
     const std::type_info& Class;
   };
   const TRow rows[] = {
-      {otShape, typeid(TKShape)},         {otImage, typeid(TKImage)},
-      {otVideo, typeid(TKVideo)},         {otScreenRecorder, typeid(TKScreenRecorder)},
-      {otBlur, typeid(TKBlur)},           {otText, typeid(TKText)},
-      {otAudio, typeid(TKAudio)},         {otSketch, typeid(TKSketch)},
-      {otZoomArea, typeid(TKZoomArea)},   {otAudioTTS, typeid(TKAudioTTS)},
-      {otTransition, typeid(TKTransition)}, {otVideoAction, typeid(TKVideoAction)},
-      {otKeystroke, typeid(TKKeystroke)}, {otCaption, typeid(TKCaption)},
+      {otShape, typeid(TKShape)},
+      {otImage, typeid(TKImage)},
+      {otVideo, typeid(TKVideo)},
+      {otScreenRecorder, typeid(TKScreenRecorder)},
+      {otBlur, typeid(TKBlur)},
+      {otText, typeid(TKText)},
+      {otAudio, typeid(TKAudio)},
+      {otSketch, typeid(TKSketch)},
+      {otZoomArea, typeid(TKZoomArea)},
+      {otAudioTTS, typeid(TKAudioTTS)},
+      {otTransition, typeid(TKTransition)},
+      {otVideoAction, typeid(TKVideoAction)},
+      {otKeystroke, typeid(TKKeystroke)},
+      {otCaption, typeid(TKCaption)},
   };
   for (const TRow& row : rows) {
     std::unique_ptr<TKObject> object = CreateObjectOfType(&project, row.Kind);
@@ -235,12 +242,33 @@ TEST_F(ProjectTest, TheExportElementCarriesAll27OptionsInOrderAndReadsBack) {
   TXmlDocument doc;
   const TXmlNode e = Parsed(doc, text, QStringLiteral("Export"));
   ASSERT_FALSE(e.IsNull());
-  const QStringList order = {"Format",      "FileName",   "FilePath",    "Html",        "Html_Controls",
-                             "Html_AtStart_Action", "Html_AtEnd_Action", "Html_AtEnd_URL", "VideoSpeed",
-                             "Selection",   "SelStart",   "SelEnd",      "FramePS",     "FramePSGIF",
-                             "FrameMode",   "Quality",    "VideoSize",   "Width",       "Height",
-                             "AspectRatio", "Scale",      "Color",       "GifOptimize", "GifColor",
-                             "Audio",       "AudioBitrate", "AudioPitch"};
+  const QStringList order = {"Format",
+                             "FileName",
+                             "FilePath",
+                             "Html",
+                             "Html_Controls",
+                             "Html_AtStart_Action",
+                             "Html_AtEnd_Action",
+                             "Html_AtEnd_URL",
+                             "VideoSpeed",
+                             "Selection",
+                             "SelStart",
+                             "SelEnd",
+                             "FramePS",
+                             "FramePSGIF",
+                             "FrameMode",
+                             "Quality",
+                             "VideoSize",
+                             "Width",
+                             "Height",
+                             "AspectRatio",
+                             "Scale",
+                             "Color",
+                             "GifOptimize",
+                             "GifColor",
+                             "Audio",
+                             "AudioBitrate",
+                             "AudioPitch"};
   ASSERT_EQ(order.size(), 27);
   for (const QString& name : order) EXPECT_TRUE(e.HasAttribute(name)) << name.toStdString();
   // The attributes stand in the table's order.
@@ -294,8 +322,9 @@ TEST_F(ProjectTest, TheInterfaceElementStoresTheCreationDateAsDesignColor) {
   root.SetAttribute(QStringLiteral("Decimal"), QStringLiteral(","));
   o.SaveToXML(root);
   const QByteArray text = doc.SaveToXML();
-  EXPECT_TRUE(text.contains("<Interface DesignColor=\"45000\" DesignScale=\"0,75\" Timeline_PlayHead=\"1234\" "
-                            "Timeline_StartTime=\"500\" Timeline_PixelPF=\"9\"/>"))
+  EXPECT_TRUE(
+      text.contains("<Interface DesignColor=\"45000\" DesignScale=\"0,75\" Timeline_PlayHead=\"1234\" "
+                    "Timeline_StartTime=\"500\" Timeline_PixelPF=\"9\"/>"))
       << text.constData();
   EXPECT_FALSE(text.contains("DateCreated"));
 

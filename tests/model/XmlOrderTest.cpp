@@ -1,9 +1,9 @@
 // Saved documents are the same bytes every time: attributes keep the order they were set in (or
 // read in), whatever order the DOM keeps them in.
 
-#include "platform/Xml.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/Xml.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // The fill: its brush (solid, linear and radial gradients from colour stops) drawn through the
 // drawing layer, its interpolation between keyframes and the XML form of its stops.
 
+#include <functional>
+
 #include "TestSupport.h"
 #include "foundation/UKDX12Base.h"
 #include "objects/UKObjectFactory.h"
 #include "properties/UKPropBackgroundFill.h"
 #include "tests/platform/d2d/GoldenImage.h"
-
-#include <functional>
 
 namespace {
 
@@ -178,33 +178,32 @@ TEST_F(FillTest, OnlyTheThreeDrawnStylesMakeABrush) {
 }
 
 TEST_F(FillTest, FillsDrawLikeTheirReferencePictures) {
-  const QImage img = Render(
-      320, 160,
-      [&] {
-        TKPropBackgroundFill fill;
-        auto box = [&](float x, float y, float w, float h) {
-          D2DContext->SetTransform(D2D1_MATRIX_3X2_F::Translation(x, y));
-          D2DContext->FillRectangle({0, 0, w, h}, fill.Brush(w, h, false));
-        };
-        fill.SetOpacity(0.8f);
-        Stops(fill, {{0x336699, 0, 1}});
-        box(8, 8, 96, 64);
-        fill.SetOpacity(1);
-        fill.SetBrushStyle(brsGradientLinear);
-        fill.SetRotation(90);
-        Stops(fill, {{Red, 0, 1}, {Green, 0.5f, 0.5f}, {Blue, 1, 1}});
-        box(112, 8, 96, 64);
-        fill.SetRotation(45);
-        Stops(fill, {{clWhite, 0.3f, 1}, {0x202020, 0.7f, 1}});
-        box(216, 8, 96, 64);
-        fill.SetBrushStyle(brsGradientRadial);
-        Stops(fill, {{0x00FFFF, 0, 1}, {0x800080, 0.5f, 1}, {0x000000, 1, 0}});
-        box(8, 88, 144, 64);
-        fill.SetOpacity(0.6f);
-        Stops(fill, {{clWhite, 0, 1}, {Red, 1, 1}});
-        box(168, 88, 144, 64);
-      },
-      {0.9f, 0.9f, 0.9f, 1});
+  const QImage img = Render(320, 160,
+                            [&] {
+                              TKPropBackgroundFill fill;
+                              auto box = [&](float x, float y, float w, float h) {
+                                D2DContext->SetTransform(D2D1_MATRIX_3X2_F::Translation(x, y));
+                                D2DContext->FillRectangle({0, 0, w, h}, fill.Brush(w, h, false));
+                              };
+                              fill.SetOpacity(0.8f);
+                              Stops(fill, {{0x336699, 0, 1}});
+                              box(8, 8, 96, 64);
+                              fill.SetOpacity(1);
+                              fill.SetBrushStyle(brsGradientLinear);
+                              fill.SetRotation(90);
+                              Stops(fill, {{Red, 0, 1}, {Green, 0.5f, 0.5f}, {Blue, 1, 1}});
+                              box(112, 8, 96, 64);
+                              fill.SetRotation(45);
+                              Stops(fill, {{clWhite, 0.3f, 1}, {0x202020, 0.7f, 1}});
+                              box(216, 8, 96, 64);
+                              fill.SetBrushStyle(brsGradientRadial);
+                              Stops(fill, {{0x00FFFF, 0, 1}, {0x800080, 0.5f, 1}, {0x000000, 1, 0}});
+                              box(8, 88, 144, 64);
+                              fill.SetOpacity(0.6f);
+                              Stops(fill, {{clWhite, 0, 1}, {Red, 1, 1}});
+                              box(168, 88, 144, 64);
+                            },
+                            {0.9f, 0.9f, 0.9f, 1});
   EXPECT_TRUE(MatchesGolden(img, QStringLiteral("fill-styles")));
 }
 

@@ -1,15 +1,15 @@
 // The placement: bounds, transforms, the turned outline in perspective, the hit test, its
 // interpolation and its XML form.
 
+#include <cmath>
+
 #include "TestSupport.h"
 #include "foundation/UKCEOpacity.h"
 #include "foundation/UKDX12Base.h"
-#include "tests/platform/d2d/GoldenImage.h"
 #include "objects/UKObjectFactory.h"
 #include "platform/d2d/D2DEffect.h"
 #include "properties/UKPropPlacement.h"
-
-#include <cmath>
+#include "tests/platform/d2d/GoldenImage.h"
 
 namespace {
 
@@ -124,19 +124,32 @@ TEST_F(PlacementTest, TheOutlineIsTheBoxTurnedAndSeenFromAThousandPixelsInFrontO
   };
   const TRow rows[] = {
       {"plain", {{100, 50}}, 0, {{{0, 0}, {-120, -67.5f}, {120, -67.5f}, {120, 67.5f}, {-120, 67.5f}}}},
-      {"scaled, with border", {{0, 0}, {240, 135}, 2}, 5, {{{0, 0}, {-245, -140}, {245, -140}, {245, 140}, {-245, 140}}}},
+      {"scaled, with border",
+       {{0, 0}, {240, 135}, 2},
+       5,
+       {{{0, 0}, {-245, -140}, {245, -140}, {245, 140}, {-245, 140}}}},
       {"scale 0", {{0, 0}, {240, 135}, 0}, 0, {{{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}}},
-      {"quarter turn in the plane", {{0, 0}, {240, 135}, 1, 0, 0, 90}, 0,
+      {"quarter turn in the plane",
+       {{0, 0}, {240, 135}, 1, 0, 0, 90},
+       0,
        {{{0, 0}, {67.5f, -120}, {67.5f, 120}, {-67.5f, 120}, {-67.5f, -120}}}},
       // The left edge turns towards the viewer and grows; the outline stays symmetric.
-      {"Y 60 at the centre", {{0, 0}, {240, 135}, 1, 0, 60}, 0,
+      {"Y 60 at the centre",
+       {{0, 0}, {240, 135}, 1, 0, 60},
+       0,
        {{{0, 0}, {-66.9585f, -75.3284f}, {54.3516f, -61.1456f}, {54.3516f, 61.1456f}, {-66.9585f, 75.3284f}}}},
       // Off centre the camera at the canvas centre sees the object from the side.
-      {"Y 60 off centre", {{300, 0}, {240, 135}, 1, 0, 60}, 0,
+      {"Y 60 off centre",
+       {{300, 0}, {240, 135}, 1, 0, 60},
+       0,
        {{{0, 0}, {-32.1659f, -75.3284f}, {26.1097f, -61.1456f}, {26.1097f, 61.1456f}, {-32.1659f, 75.3284f}}}},
-      {"steep X 80", {{0, 0}, {240, 135}, 1, 80}, 0,
+      {"steep X 80",
+       {{0, 0}, {240, 135}, 1, 80},
+       0,
        {{{0, 0}, {-112.5203f, -10.9907f}, {112.5203f, -10.9907f}, {128.5450f, 12.5559f}, {-128.5450f, 12.5559f}}}},
-      {"all three axes, scaled, with border", {{100, -50}, {200, 100}, 1.5f, 20, -35, 15}, 4,
+      {"all three axes, scaled, with border",
+       {{100, -50}, {200, 100}, 1.5f, 20, -35, 15},
+       4,
        {{{0, 0}, {-88.8944f, -85.3893f}, {174.1847f, -41.0741f}, {110.9725f, 106.5969f}, {-152.5553f, 35.9737f}}}},
   };
   for (const TRow& row : rows) {
@@ -270,11 +283,16 @@ TEST_F(PlacementTest, TheXmlFormRoundTripsAndReadsTheOlderRotationName) {
   TXmlDocument doc;
   p.SaveToXML(doc.CreateRoot(QStringLiteral("Transformation")));
   const QByteArray text = doc.SaveToXML();
-  const char* const order[] = {"<Position X=\"12.5\" Y=\"-7.25\"/>", "<Size Width=\"320\" Height=\"180\"/>",
-                               "<RotationX>1</RotationX>",  "<RotationY>2</RotationY>",
-                               "<RotationZ>3</RotationZ>",  "<IntrinsicRotations>false</IntrinsicRotations>",
-                               "<Opacity>0.4</Opacity>",    "<Scale>0.8</Scale>",
-                               "<AspectRatio>true</AspectRatio>", "<OriginalSize Width=\"1920\" Height=\"1080\"/>",
+  const char* const order[] = {"<Position X=\"12.5\" Y=\"-7.25\"/>",
+                               "<Size Width=\"320\" Height=\"180\"/>",
+                               "<RotationX>1</RotationX>",
+                               "<RotationY>2</RotationY>",
+                               "<RotationZ>3</RotationZ>",
+                               "<IntrinsicRotations>false</IntrinsicRotations>",
+                               "<Opacity>0.4</Opacity>",
+                               "<Scale>0.8</Scale>",
+                               "<AspectRatio>true</AspectRatio>",
+                               "<OriginalSize Width=\"1920\" Height=\"1080\"/>",
                                "<Locked>true</Locked>"};
   qsizetype at = 0;
   for (const char* part : order) {
@@ -310,8 +328,9 @@ TEST_F(PlacementTest, TheXmlFormRoundTripsAndReadsTheOlderRotationName) {
     r.SetRotationZ(5);
     r.SetOpacity(0.3f);
     TXmlDocument d;
-    r.OpenFromXML(ReadBack(d, QByteArray("<T><Property Type=\"4\">") + row.Children + "<Size Width=\"50\"/></Property></T>"),
-                  false);
+    r.OpenFromXML(
+        ReadBack(d, QByteArray("<T><Property Type=\"4\">") + row.Children + "<Size Width=\"50\"/></Property></T>"),
+        false);
     EXPECT_EQ(r.RotationZ(), row.RotationZ) << row.Children;
     // Missing children and attributes keep what was there.
     EXPECT_EQ(r.Size(), SizeF(50, 135)) << row.Children;
@@ -322,8 +341,9 @@ TEST_F(PlacementTest, TheXmlFormRoundTripsAndReadsTheOlderRotationName) {
 TEST_F(PlacementTest, TurningClearsTheStoredIntrinsicSwitch) {
   TXmlDocument doc;
   TKPropPlacement p;
-  p.OpenFromXML(ReadBack(doc, "<T><Property Type=\"4\"><RotationY>30</RotationY>"
-                              "<IntrinsicRotations>true</IntrinsicRotations></Property></T>"),
+  p.OpenFromXML(ReadBack(doc,
+                         "<T><Property Type=\"4\"><RotationY>30</RotationY>"
+                         "<IntrinsicRotations>true</IntrinsicRotations></Property></T>"),
                 false);
   EXPECT_TRUE(p.IntrinsicRotations());
   p.GetBoundsRect();  // bounds do not turn

@@ -124,8 +124,8 @@ TEST_F(ValueModelsTest, TheMultiSelectionPropertyHasOnlyTheBaseAttributes) {
   EXPECT_TRUE(multi.UseCheckBox());
   EXPECT_FALSE(multi.StoredChecked());
   EXPECT_FALSE(multi.Expanded());
-  EXPECT_TRUE(
-      Saved(multi).contains("<Property Type=\"28\" Version=\"1\" UseCheckBox=\"true\" Checked=\"false\" Expanded=\"false\"/>"))
+  EXPECT_TRUE(Saved(multi).contains(
+      "<Property Type=\"28\" Version=\"1\" UseCheckBox=\"true\" Checked=\"false\" Expanded=\"false\"/>"))
       << Saved(multi).constData();
 }
 
@@ -188,8 +188,9 @@ TEST_F(ValueModelsTest, ClosedCaptionsAreOnUntilSwitchedOffAndKeepTheirLook) {
   cc.SetAlignmentH(0);
   cc.SetChecked(false);
   const QByteArray text = Saved(cc);
-  EXPECT_TRUE(text.contains("FontName=\"DejaVu Sans\" FontColor=\"65535\" FontSize=\"28.5\" BackColor=\"1056816\" "
-                            "BackOpacity=\"50\" WindowColor=\"255\" WindowOpacity=\"20\" AlignmentH=\"0\"/>"))
+  EXPECT_TRUE(
+      text.contains("FontName=\"DejaVu Sans\" FontColor=\"65535\" FontSize=\"28.5\" BackColor=\"1056816\" "
+                    "BackOpacity=\"50\" WindowColor=\"255\" WindowOpacity=\"20\" AlignmentH=\"0\"/>"))
       << text.constData();
   TKPropClosedCaptioning back;
   Read(back, text);
