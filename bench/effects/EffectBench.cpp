@@ -1,5 +1,6 @@
 // The built-in effects on a 1920 × 1080 picture: the Gaussian blur at several deviations against
-// a plain separable Gaussian (exact kernel, float, one thread), the perspective warp against
+// a plain separable Gaussian (exact kernel, float, one thread, written so that the compiler can
+// vectorise its inner loops), the perspective warp against
 // Qt's raster engine drawing the same projection, and the other hot kernels. Prints the ratios
 // at the end (below 1: faster than the reference).
 
@@ -59,42 +60,48 @@ TScene& Scene() {
 // ----- the plain separable Gaussian ------------------------------------------------------------------
 
 void ReferenceBlur(const QImage& AIn, float ASigma, QImage& AOut) {
-  const int k = int(std::ceil(3 * ASigma));
-  std::vector<float> w(size_t(2 * k + 1));
+  const int k = int(std::ceil(3 * ASigma)), taps = 2 * k + 1;
+  std::vector<float> w(static_cast<size_t>(taps));
   float total = 0;
   for (int i = -k; i <= k; ++i) total += w[size_t(i + k)] = std::exp(-0.5f * i * i / (ASigma * ASigma));
   for (float& v : w) v /= total;
-  const int ow = AIn.width() + 2 * k, oh = AIn.height() + 2 * k;
-  std::vector<float> src(size_t(ow) * AIn.height() * 4, 0.f), mid(size_t(ow) * AIn.height() * 4);
-  for (int y = 0; y < AIn.height(); ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(AIn.constScanLine(y));
-    for (int x = 0; x < AIn.width(); ++x)
-      for (int c = 0; c < 4; ++c) src[(size_t(y) * ow + x + k) * 4 + c] = float((row[x] >> (8 * c)) & 0xff);
+  const int iw = AIn.width(), ih = AIn.height(), ow = iw + 2 * k, oh = ih + 2 * k;
+  // the source with k transparent pixels on every side, as floats
+  const int pw = iw + 4 * k;
+  std::vector<float> src(size_t(pw) * ih * 4, 0.f), mid(size_t(ow) * oh * 4, 0.f), row(size_t(ow) * 4);
+  for (int y = 0; y < ih; ++y) {
+    const auto* in = reinterpret_cast<const uint32_t*>(AIn.constScanLine(y));
+    float* d = src.data() + (size_t(y) * pw + 2 * k) * 4;
+    for (int x = 0; x < iw; ++x)
+      for (int c = 0; c < 4; ++c) d[4 * x + c] = float((in[x] >> (8 * c)) & 0xff);
   }
-  for (int y = 0; y < AIn.height(); ++y)
-    for (int x = 0; x < ow; ++x)
-      for (int c = 0; c < 4; ++c) {
-        float acc = 0;
-        for (int i = -k; i <= k; ++i) {
-          const int sx = x + i;
-          if (sx >= 0 && sx < ow) acc += src[(size_t(y) * ow + sx) * 4 + c] * w[size_t(i + k)];
-        }
-        mid[(size_t(y) * ow + x) * 4 + c] = acc;
-      }
+  // rows: each output pixel the weighted sum of its taps
+  for (int y = 0; y < ih; ++y) {
+    const float* s = src.data() + size_t(y) * pw * 4;
+    float* d = mid.data() + size_t(y + k) * ow * 4;
+    for (int x = 0; x < ow; ++x) {
+      float acc[4] = {0, 0, 0, 0};
+      for (int i = 0; i < taps; ++i)
+        for (int c = 0; c < 4; ++c) acc[c] += s[4 * (x + i) + c] * w[size_t(i)];
+      for (int c = 0; c < 4; ++c) d[4 * x + c] = acc[c];
+    }
+  }
+  // columns: whole rows weighted and added
   AOut = QImage(ow, oh, QImage::Format_ARGB32_Premultiplied);
   for (int y = 0; y < oh; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(AOut.scanLine(y));
+    std::fill(row.begin(), row.end(), 0.f);
+    for (int i = 0; i < taps; ++i) {
+      const int sy = y - k + i;
+      if (sy < 0 || sy >= oh) continue;
+      const float* m = mid.data() + size_t(sy) * ow * 4;
+      const float wi = w[size_t(i)];
+      for (size_t j = 0; j < row.size(); ++j) row[j] += m[j] * wi;
+    }
+    auto* out = reinterpret_cast<uint32_t*>(AOut.scanLine(y));
     for (int x = 0; x < ow; ++x) {
       uint32_t p = 0;
-      for (int c = 0; c < 4; ++c) {
-        float acc = 0;
-        for (int i = -k; i <= k; ++i) {
-          const int sy = y - k + i;
-          if (sy >= 0 && sy < AIn.height()) acc += mid[(size_t(sy) * ow + x) * 4 + c] * w[size_t(i + k)];
-        }
-        p |= uint32_t(std::clamp(acc + 0.5f, 0.f, 255.f)) << (8 * c);
-      }
-      row[x] = p;
+      for (int c = 0; c < 4; ++c) p |= uint32_t(std::clamp(row[4 * x + c] + 0.5f, 0.f, 255.f)) << (8 * c);
+      out[x] = p;
     }
   }
 }
