@@ -11,8 +11,12 @@
 
 // Only the code of this file gets the instruction set: everything included above keeps the
 // baseline, so that no shared inline function is ever built with it.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
+#endif
 
 namespace d2d_avx2 {
 
@@ -158,7 +162,11 @@ void ChromaKey(const uint32_t* AIn, int N, const float* AKey, float ALimit2, boo
   if (i < N) D2DKernelTableScalar().ChromaKey(AIn + i, N - i, AKey, ALimit2, AInvert, AOut + i);
 }
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 }  // namespace d2d_avx2
 
 const TD2DKernelTable& D2DKernelTableAvx2() {

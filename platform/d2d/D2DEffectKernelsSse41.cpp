@@ -10,8 +10,12 @@
 
 // Only the code of this file gets the instruction set: everything included above keeps the
 // baseline, so that no shared inline function is ever built with it.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("sse4.1"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("sse4.1")
+#endif
 
 namespace d2d_sse41 {
 
@@ -128,7 +132,11 @@ void ChromaKey(const uint32_t* AIn, int N, const float* AKey, float ALimit2, boo
   if (i < N) D2DKernelTableScalar().ChromaKey(AIn + i, N - i, AKey, ALimit2, AInvert, AOut + i);
 }
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 }  // namespace d2d_sse41
 
 const TD2DKernelTable& D2DKernelTableSse41() {
