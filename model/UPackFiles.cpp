@@ -1,0 +1,278 @@
+#include "model/UPackFiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QDir>
+#include <QStringDecoder>
+#include <QtEndian>
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/UKServer.h"
+#include "foundation/UKSettings.h"
+#include "model/UKProgressSink.h"
+#include "platform/SafeFile.h"
+
+const QString sCannotPackFiles = QStringLiteral("Cannot pack files.");
+const QString sFileDoesNotExist = QStringLiteral("The file does not exist.");
+const QString sCannotCreateDirectory = QStringLiteral("Cannot create directory.");
+const QString sNotValidProject = QStringLiteral("The file is not a valid Orlendra project.");
+const QString sCannotExtractFiles = QStringLiteral("Cannot extract files.");
+
+namespace {
+
+constexpr char Signature[5] = {'O', 'R', 'Q', '0', '1'};
+constexpr int64_t ChunkSize = 61440;
+constexpr int ChunksPerCheck = 15;
+constexpr int64_t MaxNameLength = 999;
+const QString sThumbnailName = QStringLiteral("project_thumbnail.jpg");
+
+void Step(const QString& AText) { SaveLastStep(Settings, nullptr, AText); }
+
+QByteArray Int64Bytes(int64_t AValue) {
+  QByteArray b(8, '\0');
+  qToLittleEndian<qint64>(AValue, b.data());
+  return b;
+}
+
+bool ReadInt64(QFile& AFile, int64_t& AValue) {
+  char b[8];
+  if (AFile.read(b, 8) != 8) return false;
+  AValue = qFromLittleEndian<qint64>(b);
+  return true;
+}
+
+// Record names are UTF-8; a name that does not decode cleanly is not one this system wrote.
+bool DecodeName(const QByteArray& ABytes, QString& AName) {
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  AName = decoder(ABytes);
+  return !decoder.hasError();
+}
+
+int RoundPercent(double AValue) { return int(std::nearbyint(AValue)); }
+
+}  // namespace
+
+bool IsBareFileName(const QString& AName) {
+  if (AName.isEmpty() || AName == QLatin1String(".")) return false;
+  if (AName.contains(QLatin1Char('/')) || AName.contains(QLatin1Char('\\')) || AName.contains(QChar(0))) return false;
+  if (AName.contains(QLatin1String(".."))) return false;
+  // A drive-like prefix would make the name absolute elsewhere.
+  if (AName.size() >= 2 && AName[1] == QLatin1Char(':')) return false;
+  return true;
+}
+
+void TPackFiles::AddFile(const QString& AFileName) {
+  const QString name = AFileName.trimmed();
+  if (name.isEmpty() || !QFileInfo(name).isFile()) return;
+  // Compared on a copy: the path itself is opened as it is (case-sensitive file systems).
+  for (const QString& queued : FFiles)
+    if (queued.compare(name, Qt::CaseInsensitive) == 0) return;
+  FFiles.append(name);
+}
+
+void TPackFiles::ComputeFileSize() {
+  FileTotalSize = 0;
+  for (const QString& f : FFiles) FileTotalSize += QFileInfo(f).size();
+}
+
+bool TPackFiles::PackTo(const QString& AFileName) {
+  Step(QStringLiteral("PackTo_") + AFileName + QStringLiteral("_") + QString::number(FFiles.size()));
+  FLastError.clear();
+  const double total = FileTotalSize > 0 ? double(FileTotalSize) : 1.0;
+
+  TSafeFileWriter out;
+  if (!out.Open(AFileName)) {
+    FLastError = sCannotPackFiles;
+    return false;
+  }
+  QString failure;
+  bool cancelled = false;
+  int64_t packed = 0;  // bytes of the pack written so far
+  int64_t copied = 0;  // data bytes copied so far, the scale of the progress
+  auto write = [&](const char* AData, int64_t ASize) {
+    if (!out.Write(AData, ASize)) {
+      failure = out.ErrorString();
+      return false;
+    }
+    packed += ASize;
+    return true;
+  };
+
+  Step(QStringLiteral("PackTo_Sign"));
+  char head[9];
+  std::copy(std::begin(Signature), std::end(Signature), head);
+  qToLittleEndian<qint32>(FTotalTimeMs, head + 5);
+  bool ok = write(head, 9);
+
+  QByteArray buffer;
+  for (int i = 0; ok && i < FFiles.size(); ++i) {
+    const QString& path = FFiles[i];
+    Step(QStringLiteral("PackFile_") + path);
+    const QByteArray name = QFileInfo(path).fileName().toUtf8();
+    if (name.isEmpty()) {
+      FLastError = sCannotPackFiles;
+      break;
+    }
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) {
+      failure = in.errorString();
+      ok = false;
+      break;
+    }
+    const int64_t size = in.size();
+    Step(QStringLiteral("PackFile_") + path + QStringLiteral("_") + QString::number(packed) + QStringLiteral("_") +
+         QString::number(size));
+    ok = write(Int64Bytes(name.size()).constData(), 8) && write(name.constData(), name.size()) &&
+         write(Int64Bytes(size).constData(), 8);
+    if (!ok) break;
+    buffer.resize(qsizetype(std::min(std::max<int64_t>(size, 1), ChunkSize)));
+    int64_t remaining = size;
+    int chunks = 0;
+    while (ok && remaining > 0) {
+      const int64_t n = std::min(remaining, ChunkSize);
+      if (in.read(buffer.data(), n) != n) {
+        failure = in.errorString();
+        ok = false;
+        break;
+      }
+      ok = write(buffer.constData(), n);
+      remaining -= n;
+      copied += n;
+      if (++chunks >= ChunksPerCheck) {
+        chunks = 0;
+        if (ProgressCanceled()) {
+          cancelled = true;
+          break;
+        }
+        ProgressSet(20 + RoundPercent(40.0 * double(copied) / total));
+      }
+    }
+    if (cancelled || ProgressCanceled()) {
+      cancelled = true;
+      break;
+    }
+  }
+
+  if (!ok) {
+    FLastError = sCannotPackFiles + QStringLiteral("\n\r") + failure;
+    SendServerMessage(true, false, FLastError);
+  }
+  Step(QStringLiteral("Save_Pack_End_") + FLastError);
+  // A failed or cancelled pack never replaces an earlier one.
+  if (!FLastError.isEmpty() || cancelled) {
+    out.Cancel();
+  } else if (!out.Commit()) {
+    FLastError = sCannotPackFiles + QStringLiteral("\n\r") + out.ErrorString();
+    SendServerMessage(true, false, FLastError);
+  }
+  return FLastError.isEmpty();
+}
+
+bool TPackFiles::Extract(const QString& AFileName, const QString& ATargetDir) {
+  FLastError.clear();
+  if (!QFileInfo(AFileName).isFile()) {
+    FLastError = sFileDoesNotExist;
+    return false;
+  }
+  if (!QFileInfo(ATargetDir).isDir() && !QDir().mkdir(ATargetDir)) {
+    FLastError = sCannotCreateDirectory;
+    return false;
+  }
+  const QString target = ATargetDir.endsWith(QLatin1Char('/')) ? ATargetDir : ATargetDir + QLatin1Char('/');
+
+  QFile in(AFileName);
+  if (!in.open(QIODevice::ReadOnly)) {
+    FLastError = sNotValidProject;
+    return false;
+  }
+  const int64_t packSize = in.size();
+  char sign[5];
+  if (packSize < 6 || in.read(sign, 5) != 5 || !std::equal(sign, sign + 5, Signature)) {
+    FLastError = sNotValidProject;
+    return false;
+  }
+  // A pack cut inside the total time still counts as one without records.
+  char time[4] = {0, 0, 0, 0};
+  in.read(time, 4);
+  FTotalTimeMs = qFromLittleEndian<qint32>(time);
+  Step(QStringLiteral("Extract_Proj_") + AFileName);
+
+  QByteArray buffer;
+  while (FLastError.isEmpty() && in.pos() < packSize) {
+    int64_t nameLength = 0;
+    if (!ReadInt64(in, nameLength) || nameLength < 1 || nameLength > MaxNameLength ||
+        nameLength > packSize - in.pos()) {
+      FLastError = sCannotExtractFiles;
+      break;
+    }
+    const QByteArray nameBytes = in.read(nameLength);
+    QString name;
+    if (nameBytes.size() != nameLength || !DecodeName(nameBytes, name) || !IsBareFileName(name)) {
+      FLastError = sCannotExtractFiles;
+      break;
+    }
+    Step(QStringLiteral("Extract_") + name);
+    int64_t dataSize = 0;
+    // The whole record must be in the pack before anything is written for it.
+    if (!ReadInt64(in, dataSize) || dataSize < 0 || dataSize > packSize - in.pos()) {
+      FLastError = sCannotExtractFiles;
+      break;
+    }
+    QFile out(target + name);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+      FLastError = sCannotExtractFiles;
+      SendServerMessage(true, false, FLastError);
+      break;
+    }
+    buffer.resize(qsizetype(std::min(std::max<int64_t>(dataSize, 1), ChunkSize)));
+    int64_t remaining = dataSize;
+    int chunks = 0;
+    bool cancelled = false;
+    while (remaining > 0) {
+      const int64_t n = std::min(remaining, ChunkSize);
+      if (in.read(buffer.data(), n) != n || out.write(buffer.constData(), n) != n) {
+        FLastError = sCannotExtractFiles;
+        break;
+      }
+      remaining -= n;
+      if (++chunks >= ChunksPerCheck) {
+        chunks = 0;
+        if (ProgressCanceled()) {
+          cancelled = true;
+          break;
+        }
+        ProgressSet(RoundPercent(80.0 * double(in.pos()) / double(packSize)));
+      }
+    }
+    if (!out.flush()) FLastError = sCannotExtractFiles;
+    out.close();
+    if (cancelled || ProgressCanceled()) break;
+  }
+  Step(QStringLiteral("Extract_End_") + FLastError);
+  return FLastError.isEmpty();
+}
+
+bool ReadProjectThumbnail(const QString& AFileName, const QString& AThumbFileName, int32_t& ATotalTimeMs) {
+  ATotalTimeMs = 0;
+  QFile in(AFileName);
+  if (!in.open(QIODevice::ReadOnly)) return false;
+  const int64_t packSize = in.size();
+  char sign[5];
+  if (packSize < 6 || in.read(sign, 5) != 5 || !std::equal(sign, sign + 5, Signature)) return false;
+  char time[4] = {0, 0, 0, 0};
+  in.read(time, 4);
+  ATotalTimeMs = qFromLittleEndian<qint32>(time);
+  int64_t nameLength = 0;
+  if (!ReadInt64(in, nameLength) || nameLength < 1 || nameLength > 99) return true;
+  const QByteArray nameBytes = in.read(nameLength);
+  QString name;
+  if (nameBytes.size() != nameLength || !DecodeName(nameBytes, name)) return true;
+  if (name.toLower() != sThumbnailName) return true;
+  int64_t dataSize = 0;
+  if (!ReadInt64(in, dataSize) || dataSize < 0 || dataSize > packSize - in.pos()) return true;
+  const QByteArray data = in.read(dataSize);
+  if (data.size() != dataSize) return true;
+  WriteFileSafely(AThumbFileName, data);
+  return true;
+}
