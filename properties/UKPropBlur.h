@@ -1,10 +1,31 @@
 #pragma once
-// A Gaussian blur with a size and a border switch; no object kind carries it.
-// So far the kind and its base state; its values, XML and drawing come with the model itself.
+// A Gaussian blur with a size and a border switch. No object kind carries it; it is creatable,
+// readable and writable like every kind.
 
 #include "model/UKPropBase.h"
+#include "platform/d2d/D2DContext.h"
 
 class TKPropBlur : public TKPropBase {
 public:
   TKPropBlur();
+  ~TKPropBlur() override;
+
+  float Size() const { return FSize; }
+  void SetSize(float AValue) { FSize = AValue; }
+  bool Border() const { return FBorder; }
+  void SetBorder(bool AValue) { FBorder = AValue; }
+
+  // AInput blurred with the standard deviation Size, soft edges when Border is set, hard
+  // otherwise; AInput itself when the effect is missing.
+  ID2D1Image Draw(const ID2D1Image& AInput);
+
+  TXmlNode SaveToXML(TXmlNode AXMLNode) const override;
+  void OpenFromXML(TXmlNode AXMLNode, bool APaste) override;
+  void CopyValuesFrom(const TKPropBase& ASource) override;
+
+protected:
+  float FSize = 10;
+  bool FBorder = true;
+
+  ID2D1Effect blureffect;
 };
