@@ -10,6 +10,7 @@
 
 #include "foundation/UKTypes.h"
 #include "model/UKObject.h"
+#include "model/UKUndo.h"
 #include "platform/Xml.h"
 #include "platform/d2d/D2DResources.h"
 
@@ -133,7 +134,63 @@ public:
   ID2D1SolidColorBrush m_LineOutside;
   ID2D1SolidColorBrush m_BrushSelection;
 
-  // The undo history's position and group; the history itself comes with its records.
+  // ---- saving and opening (UKProjectFile.cpp) ----
+  // Saves to AFileName (or the current file when blank); "" on success, else the error text.
+  QString SaveToFile(const QString& AFileName) override;
+  // Appends the project's "Object", "Export", "Interface" and "Objects" to the root element.
+  TXmlNode SaveToXML(TXmlNode AXMLNode) override;
+  // Keeps the working folder's "project.xml" up to date for recovery; reports nothing.
+  void AutoSave();
+  // Opens an ".orq" file or adopts a leftover working folder; "" on success, else the error text.
+  QString OpenFromFile(const QString& AFileName) override;
+  // Reads the root element "Project".
+  void OpenFromXML(TXmlNode AXMLNode) override;
+
+  // ---- adding objects (UKProjectAdd.cpp) ----
+  TKObject* AddShape();
+  TKObject* AddText();
+  TKObject* AddSketch();
+  TKObject* AddBlur();
+  TKObject* AddZoomArea();
+  TKObject* AddKeystroke();
+  TKObject* AddVideoAction();
+  TKObject* AddVideoTransition();
+  TKObject* AddCaption();
+  TKObject* AddAudio(const QString& AFileName);
+  TKObject* AddAudioMic();
+  TKObject* AddAudioTTS();
+  TKObject* AddImage(const QString& AFileName, int& AWidth, int& AHeight);
+  TKObject* AddVideo(const QString& AFileName, int& AWidth, int& AHeight);
+  bool AddScreenRecorder(bool AScreen, bool ACamera, bool AMic, bool ASound, int& AWidth, int& AHeight,
+                         TKObject*& SelObject);
+  // Removes the object from the list and frees it; nothing for an object not in the list.
+  void DeleteObject(TKObject* AObject);
+  // The project end grows to cover every object.
+  void UpdateTimeEnd();
+  // The project end is trimmed to the last object's end.
+  void ShrinkTimeEnd();
+  // True when AObject is the project or one of its objects (a pointer that may be used).
+  bool IsLiveObject(const TKObject* AObject) const;
+
+  // ---- undo history (UKUndo.cpp) ----
+  void History_Increment();
+  void History_AddInsertDelete(TKObject* AObject, TUndoType AType, TUndoIndex AIndex);
+  void History_AddModify(TKObject* AObject, TUndoType AType, TUndoIndex AIndex);
+  bool History_CanUndo();
+  bool History_CanRedo();
+  void History_Undo();
+  void History_Redo();
+  void History_Init();
+  void History_ClearList();
+  void History_TruncateList();
+  void History_SaveObject(PTUndoRec AUndoRecord);
+  void History_UpdateObject(TKObject* Obj, const QByteArray& MStream);
+  void History_OpenObject(PTUndoRec x, bool Up);
+  void History_ChangeObject(int32_t APos, int32_t OldUniqueId, TKObject* NewObj, bool Up);
+  QString History_GetLastOperations();
+
+  // The undo history: records oldest first, the index of the last one in effect, the group number.
+  std::vector<std::unique_ptr<TUndoRec>> m_Undo_List;
   int32_t m_Undo_Position = -1;
   int32_t m_Undo_GroupIndex = 1;
 

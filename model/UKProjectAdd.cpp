@@ -1,0 +1,168 @@
+// Adding objects to a project: each lands at the playhead, is appended on top of the paint order
+// and is one undo step.
+
+#include <QFileInfo>
+#include <algorithm>
+
+#include "model/UKProject.h"
+
+namespace {
+
+const QString sMic = QStringLiteral("mic.m4a");
+const QString sSound = QStringLiteral("sound.m4a");
+
+}  // namespace
+
+bool TKProject::IsLiveObject(const TKObject* AObject) const {
+  if (!AObject) return false;
+  if (AObject == this) return true;
+  return std::any_of(Objects.begin(), Objects.end(), [&](const auto& o) { return o.get() == AObject; });
+}
+
+void TKProject::DeleteObject(TKObject* AObject) {
+  if (!AObject || AObject == this) return;
+  const auto it = std::find_if(Objects.begin(), Objects.end(), [&](const auto& o) { return o.get() == AObject; });
+  if (it == Objects.end()) return;
+  if (MouseOverObject == AObject) MouseOverObject = nullptr;
+  if (SelectedObject == AObject) SelectedObject = this;
+  Objects.erase(it);
+}
+
+void TKProject::UpdateTimeEnd() {
+  for (const auto& object : Objects)
+    if (object && object->TimeEnd() > FTimeEnd) FTimeEnd = object->TimeEnd();
+}
+
+void TKProject::ShrinkTimeEnd() {
+  int32_t end = 0;
+  for (const auto& object : Objects)
+    if (object) end = std::max(end, object->TimeEnd());
+  if (end > 0) FTimeEnd = end;
+}
+
+namespace {
+
+// Appends a new object of a kind without media and records it as a new undo group.
+TKObject* AddSimple(TKProject& AProject, TKObjectType AType) {
+  std::unique_ptr<TKObject> object = CreateObjectOfType(&AProject, AType);
+  if (!object) return nullptr;
+  TKObject* added = object.get();
+  AProject.Objects.push_back(std::move(object));
+  AProject.SetModified(true);
+  AProject.History_AddInsertDelete(added, undoInsert, undoIncrement);
+  AProject.UpdateTimeEnd();
+  return added;
+}
+
+// A media kind first loads its file; a failure leaves the project as it was.
+TKObject* AddWithMedia(TKProject& AProject, TKObjectType AType, const QString& AFileName, int& AWidth, int& AHeight) {
+  std::unique_ptr<TKObject> object = CreateObjectOfType(&AProject, AType);
+  if (!object || !object->LoadMedia(AFileName, AWidth, AHeight, QString())) return nullptr;
+  TKObject* added = object.get();
+  AProject.Objects.push_back(std::move(object));
+  AProject.History_AddInsertDelete(added, undoInsert, undoIncrement);
+  AProject.SetModified(true);
+  AProject.UpdateTimeEnd();
+  return added;
+}
+
+}  // namespace
+
+TKObject* TKProject::AddShape() { return AddSimple(*this, otShape); }
+TKObject* TKProject::AddText() { return AddSimple(*this, otText); }
+TKObject* TKProject::AddSketch() { return AddSimple(*this, otSketch); }
+TKObject* TKProject::AddBlur() { return AddSimple(*this, otBlur); }
+TKObject* TKProject::AddZoomArea() { return AddSimple(*this, otZoomArea); }
+TKObject* TKProject::AddKeystroke() { return AddSimple(*this, otKeystroke); }
+TKObject* TKProject::AddVideoAction() { return AddSimple(*this, otVideoAction); }
+TKObject* TKProject::AddVideoTransition() { return AddSimple(*this, otTransition); }
+
+TKObject* TKProject::AddCaption() {
+  TKObject* added = AddSimple(*this, otCaption);
+  if (added)
+    if (TKPropBase* captions = GetProperty(ptClosedCaptioning, true)) captions->SetChecked(true);
+  return added;
+}
+
+TKObject* TKProject::AddAudio(const QString& AFileName) {
+  int w = 0, h = 0;
+  return AddWithMedia(*this, otAudio, AFileName, w, h);
+}
+
+TKObject* TKProject::AddAudioMic() {
+  int w = 0, h = 0;
+  return AddWithMedia(*this, otAudio, TempFolder + sMic, w, h);
+}
+
+TKObject* TKProject::AddAudioTTS() {
+  int w = 0, h = 0;
+  return AddWithMedia(*this, otAudioTTS, TempFolder + QStringLiteral("tts.wav"), w, h);
+}
+
+TKObject* TKProject::AddImage(const QString& AFileName, int& AWidth, int& AHeight) {
+  return AddWithMedia(*this, otImage, AFileName, AWidth, AHeight);
+}
+
+TKObject* TKProject::AddVideo(const QString& AFileName, int& AWidth, int& AHeight) {
+  return AddWithMedia(*this, otVideo, AFileName, AWidth, AHeight);
+}
+
+bool TKProject::AddScreenRecorder(bool AScreen, bool ACamera, bool AMic, bool ASound, int& AWidth, int& AHeight,
+                                  TKObject*& SelObject) {
+  AWidth = 0;
+  AHeight = 0;
+  SelObject = nullptr;
+  bool result = false;
+  History_Increment();
+
+  auto append = [&](std::unique_ptr<TKObject> AObject) {
+    TKObject* added = AObject.get();
+    Objects.push_back(std::move(AObject));
+    if (!SelObject) SelObject = added;
+    History_AddInsertDelete(added, undoInsert, undoCurrent);
+    result = true;
+    return added;
+  };
+
+  if (AScreen) {
+    const QString audio = ASound ? TempFolder + sSound : (AMic && !ACamera ? TempFolder + sMic : QString());
+    std::unique_ptr<TKObject> clip = CreateObjectOfType(this, otScreenRecorder);
+    int w = 0, h = 0;
+    if (clip && clip->LoadMedia(QString(), w, h, audio)) {
+      AWidth = w;
+      AHeight = h;
+      append(std::move(clip));
+    }
+  }
+  if (ACamera) {
+    const QString audio = AMic ? TempFolder + sMic : (ASound && !AScreen ? TempFolder + sSound : QString());
+    std::unique_ptr<TKObject> clip = CreateObjectOfType(this, otVideo);
+    int w = 0, h = 0;
+    if (clip && clip->LoadMedia(TempFolder + QStringLiteral("camera.mp4"), w, h, audio)) {
+      if (AWidth == 0) {
+        AWidth = w;
+        AHeight = h;
+      }
+      clip->SetObjectName(QStringLiteral("Camera ") + QString::number(clip->ObjectId()));
+      append(std::move(clip));
+    }
+  }
+  // A recorded sound that no clip took becomes an audio object of its own.
+  auto addAudio = [&](const QString& AFile, const QString& ACaption) {
+    if (!QFileInfo::exists(TempFolder + AFile)) return;
+    std::unique_ptr<TKObject> audio = CreateObjectOfType(this, otAudio);
+    int w = 0, h = 0;
+    if (audio && audio->LoadMedia(TempFolder + AFile, w, h, QString())) {
+      audio->SetObjectName(ACaption + QString::number(audio->ObjectId()));
+      append(std::move(audio));
+    }
+  };
+  if (AMic) addAudio(sMic, QStringLiteral("Voice "));
+  if (ASound) addAudio(sSound, QStringLiteral("Sound "));
+
+  if (result) {
+    SetModified(true);
+    UpdateTimeEnd();
+  }
+  return result;
+}

@@ -1,0 +1,406 @@
+// Saving a project into its packed file, autosave, opening a pack and recovering a working folder.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QScreen>
+#include <QStorageInfo>
+#include <cmath>
+#include <unistd.h>
+
+#include "foundation/UKFolders.h"
+#include "foundation/UKScreen.h"
+#include "foundation/UKServer.h"
+#include "foundation/UKSettings.h"
+#include "model/UKProgressSink.h"
+#include "model/UKProject.h"
+#include "model/UPackFiles.h"
+#include "platform/SafeFile.h"
+
+namespace {
+
+const QString sProject = QStringLiteral("Project");
+const QString sObject = QStringLiteral("Object");
+const QString sObjects = QStringLiteral("Objects");
+const QString sProjectXml = QStringLiteral("project.xml");
+const QString sThumbnail = QStringLiteral("project_thumbnail.jpg");
+const QString sProjectOrq = QStringLiteral("project.orq");
+const QString sCannotCopyFile = QStringLiteral("Cannot copy file.");
+constexpr int64_t ChunkSize = 61440;
+constexpr int ChunksPerCheck = 15;
+
+void Step(const TKProject* AProject, const QString& AText) { SaveLastStep(Settings, AProject, AText); }
+
+QString BaseName(const QString& AFileName) {
+  const QString name = QFileInfo(AFileName).fileName();
+  const int dot = name.lastIndexOf(QLatin1Char('.'));
+  return dot > 0 ? name.left(dot) : (dot == 0 ? QString() : name);
+}
+
+// The decimal separator the numbers of a saved document are written with.
+QChar SystemDecimalSeparator() {
+  const QString sep = QLocale::system().decimalPoint();
+  return sep.size() == 1 ? sep[0] : QLatin1Char('.');
+}
+
+void SetDecimal(TXmlDocument& ADoc, TXmlNode ARoot) {
+  QChar sep = SystemDecimalSeparator();
+  if (!ADoc.SetDecimalSeparator(sep)) {
+    sep = QLatin1Char('.');
+    ADoc.SetDecimalSeparator(sep);
+  }
+  ARoot.SetAttribute(QStringLiteral("Decimal"), QString(sep));
+}
+
+QString VersionAttribute() {
+  QString v = GetVersionText();
+  const int build = v.indexOf(QLatin1String("(Build "));
+  if (build >= 0) v.remove(build, 7);
+  const int close = v.indexOf(QLatin1Char(')'));
+  if (close >= 0) v.remove(close, 1);
+  v.replace(QLatin1Char(' '), QLatin1Char('_'));
+  return v;
+}
+
+// Windows major and minor version (this system counts as Windows 10), server edition, screen width,
+// pixels per inch and monitor count.
+QString OSAttribute() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const int width = screen ? screen->geometry().width() : 0;
+  const int monitors = int(QGuiApplication::screens().size());
+  return QStringLiteral("10_0_0_%1_%2_%3").arg(width).arg(ScreenPPI()).arg(monitors);
+}
+
+// Bytes available to the user on the file system of a folder; -1 when it cannot be told.
+int64_t FreeSpace(const QString& AFolder) {
+  const QStorageInfo info(AFolder);
+  return info.isValid() ? info.bytesAvailable() : -1;
+}
+
+// The media files an object names, joined to the working folder only when they are bare names.
+QStringList MediaFilesOf(const TKObject& AObject) {
+  QStringList names;
+  for (const QString& n : {AObject.MediaName(), AObject.CursorName(), AObject.AudioName()})
+    if (IsBareFileName(n)) names << n;
+  return names;
+}
+
+// Copies the pack over the target; the old target stays whole until the copy is complete.
+QString CopyPack(const QString& ASource, const QString& ATarget, bool& ACancelled) {
+  QFile in(ASource);
+  if (!in.open(QIODevice::ReadOnly)) return sCannotCopyFile;
+  TSafeFileWriter out;
+  if (!out.Open(ATarget)) return sCannotCopyFile;
+  const int64_t size = in.size();
+  QByteArray buffer(qsizetype(std::min(std::max<int64_t>(size, 1), ChunkSize)), '\0');
+  int64_t remaining = size;
+  int chunks = 0;
+  while (remaining > 0) {
+    const int64_t n = std::min(remaining, ChunkSize);
+    if (in.read(buffer.data(), n) != n || !out.Write(buffer.constData(), n)) return sCannotCopyFile;
+    remaining -= n;
+    if (++chunks >= ChunksPerCheck) {
+      chunks = 0;
+      if (ProgressCanceled()) {
+        ACancelled = true;
+        out.Cancel();
+        return QString();
+      }
+      ProgressSet(60 + int(std::nearbyint(40.0 * double(in.pos()) / double(size))));
+    }
+  }
+  return out.Commit() ? QString() : sCannotCopyFile;
+}
+
+// A second name for the old target while the new one is written: a hard link where the file
+// system allows it, else a copy.
+void MakeBackup(const QString& ATarget, const QString& ABackup) {
+  if (QFile::exists(ABackup)) QFile::remove(ABackup);
+  if (::link(QFile::encodeName(ATarget).constData(), QFile::encodeName(ABackup).constData()) != 0)
+    QFile::copy(ATarget, ABackup);
+}
+
+const char* const MediaAttributes[] = {"MediaName", "CursorName", "AudioName"};
+
+// Media names of a description are joined to the working folder: a name that is not a bare file
+// name is dropped, and a file that a pack from elsewhere stored under other letter case is given
+// the name the description uses.
+void CheckMediaNames(const TXmlNode& AElement, const QString& AFolder, const QStringList& AFiles) {
+  for (const char* attribute : MediaAttributes) {
+    const QString key = QLatin1String(attribute);
+    if (!AElement.HasAttribute(key)) continue;
+    const QString name = AElement.Attribute(key);
+    if (name.isEmpty()) continue;
+    if (!IsBareFileName(name)) {
+      TXmlNode(AElement).SetAttribute(key, QString());
+      continue;
+    }
+    if (QFileInfo::exists(AFolder + name)) continue;
+    for (const QString& file : AFiles) {
+      if (file.compare(name, Qt::CaseInsensitive) == 0) {
+        QFile::rename(AFolder + file, AFolder + name);
+        break;
+      }
+    }
+  }
+}
+
+void CheckDocumentMediaNames(const TXmlNode& ARoot, const QString& AFolder) {
+  const QStringList files = QDir(AFolder).entryList(QDir::Files | QDir::Hidden);
+  CheckMediaNames(ARoot.ChildNode(sObject), AFolder, files);
+  for (const TXmlNode& element : ARoot.ChildNode(sObjects).ChildElements()) CheckMediaNames(element, AFolder, files);
+}
+
+}  // namespace
+
+// ---- the description ----
+
+TXmlNode TKProject::SaveToXML(TXmlNode AXMLNode) {
+  TKObject::SaveToXML(AXMLNode);
+  ExportOptions.SaveToXML(AXMLNode);
+  InterfaceOptions.SaveToXML(AXMLNode);
+  Step(this, QStringLiteral("SaveXML_Objects"));
+  TXmlNode objects = AXMLNode.AddChild(sObjects);
+  for (const auto& object : Objects)
+    if (object) object->SaveToXML(objects);
+  return AXMLNode;
+}
+
+void TKProject::OpenFromXML(TXmlNode AXMLNode) {
+  const TXmlNode own = AXMLNode.ChildNode(sObject);
+  if (own.IsNull()) return;
+  TKObject::OpenFromXML(own);
+  FObjectType = otProject;  // whatever "Type" the element claims
+  ExportOptions.OpenFromXML(AXMLNode.ChildNode(QStringLiteral("Export")));
+  InterfaceOptions.OpenFromXML(AXMLNode.ChildNode(QStringLiteral("Interface")));
+
+  const TXmlNode objects = AXMLNode.ChildNode(sObjects);
+  if (objects.IsNull()) return;
+  const QList<TXmlNode> nodes = objects.ChildElements();
+  double progress = 80;
+  for (int i = 0; i < nodes.size(); ++i) {
+    int32_t type = 0;
+    nodes[i].ReadAttribute(QStringLiteral("Type"), type);
+    if (IsObjectType(type)) {
+      if (std::unique_ptr<TKObject> object = CreateObjectOfType(this, TKObjectType(type))) {
+        object->OpenFromXML(nodes[i]);
+        Objects.push_back(std::move(object));
+      }
+    }
+    progress += 20.0 / double(nodes.size());
+    if (i % 10 == 0) {
+      ProgressSet(int(progress));
+      if (ProgressCanceled()) break;
+    }
+  }
+}
+
+void TKProject::AutoSave() {
+  try {
+    if (TempFolder.isEmpty()) return;
+    TXmlDocument doc;
+    TXmlNode root = doc.CreateRoot(sProject);
+    SetDecimal(doc, root);
+    SaveToXML(root);
+    WriteFileSafely(TempFolder + sProjectXml, doc.SaveToXML());
+  } catch (...) {
+  }
+}
+
+// ---- saving ----
+
+QString TKProject::SaveToFile(const QString& AFileName) {
+  Step(this, QStringLiteral("Save_Start"));
+  ProgressSet(0);
+  ProgressInitSteps(QStringLiteral("Saving objects..."), QStringLiteral("Saving media files..."),
+                    QStringLiteral("Saving project..."));
+  ProgressStartStep(1);
+  QString result;
+
+  if (!AFileName.trimmed().isEmpty()) {
+    const QString oldBase = FileName.trimmed().isEmpty() ? QString() : BaseName(FileName);
+    const QString newBase = BaseName(AFileName);
+    const bool userNamed = !oldBase.trimmed().isEmpty() && oldBase.compare(FObjectName, Qt::CaseInsensitive) != 0;
+    if (!userNamed && newBase.compare(FObjectName, Qt::CaseInsensitive) != 0) FObjectName = newBase;
+    const QFileInfo info(AFileName);
+    Path = IncludeTrailingPathDelimiter(info.absolutePath());
+    FileName = info.fileName();
+  }
+  if (BaseName(FileName).trimmed().isEmpty()) return QStringLiteral("Invalid file name.");
+  if (Path.isEmpty() || !QFileInfo(Path).isDir()) return QStringLiteral("Invalid file path.");
+  if (TempFolder.isEmpty()) return QStringLiteral("XML error.");
+
+  // The description.
+  try {
+    Step(this, QStringLiteral("Save_XML_Start"));
+    TXmlDocument doc;
+    TXmlNode root = doc.CreateRoot(sProject);
+    root.SetAttribute(QStringLiteral("Version"), VersionAttribute());
+    root.SetAttribute(QStringLiteral("OS"), OSAttribute());
+    SetDecimal(doc, root);
+    Step(this, QStringLiteral("Save_XML_Save"));
+    SaveToXML(root);
+    Step(this, QStringLiteral("Save_XML_SaveToFile"));
+    if (!WriteFileSafely(TempFolder + sProjectXml, doc.SaveToXML())) throw std::runtime_error("write");
+    Step(this, QStringLiteral("Save_XML_End"));
+  } catch (const std::exception&) {
+    result = QStringLiteral("XML error.");
+    SendServerMessage(true, false, QStringLiteral("Save_XML_Error"));
+  }
+
+  // The pack, built in the working folder.
+  if (result.isEmpty() && QFileInfo::exists(TempFolder + sProjectXml)) {
+    ProgressSet(20);
+    ProgressEndStep(1);
+    ProgressStartStep(2);
+    Step(this, QStringLiteral("Save_Pack_Start"));
+    try {
+      TPackFiles pack;
+      pack.SetTotalTimeMs(FTimeEnd);
+      Step(this, QStringLiteral("Save_Pack_Add"));
+      pack.AddFile(TempFolder + sThumbnail);
+      pack.AddFile(TempFolder + sProjectXml);
+      for (const auto& object : Objects)
+        if (object)
+          for (const QString& name : MediaFilesOf(*object)) pack.AddFile(TempFolder + name);
+      pack.ComputeFileSize();
+
+      const QStorageInfo tempVolume(TempFolder), targetVolume(Path);
+      const bool sameVolume = tempVolume.isValid() && targetVolume.isValid() && tempVolume.device() == targetVolume.device();
+      const int64_t factor = sameVolume ? 2 : 1;
+      const int64_t tempFree = FreeSpace(TempFolder), targetFree = FreeSpace(Path);
+      auto noSpace = [](const QString& AVolume, int64_t ANeeded) {
+        return QStringLiteral("There is not enough space available on the disk %1.").arg(AVolume) + QLatin1Char('\r') +
+               QStringLiteral("Please free up %1 KB of disk space.").arg(ANeeded / 1024) + QLatin1Char('\r');
+      };
+      if (tempFree < pack.FileTotalSize * factor)
+        result = noSpace(tempVolume.rootPath(), pack.FileTotalSize * factor);
+      else if (targetFree < pack.FileTotalSize)
+        result = noSpace(targetVolume.rootPath(), pack.FileTotalSize);
+
+      if (result.isEmpty()) {
+        Step(this, QStringLiteral("Save_Pack_Pack"));
+        if (!pack.PackTo(TempFolder + sProjectOrq)) result = pack.LastError();
+        Step(this, QStringLiteral("Save_Pack_End_") + result);
+      }
+    } catch (const std::exception&) {
+      result = sCannotPackFiles;
+      SendServerMessage(true, false, QStringLiteral("Save_Pack_Error"));
+    }
+  }
+
+  // The pack over the target, the old target kept as the backup until the copy has succeeded.
+  if (!ProgressCanceled() && result.isEmpty()) {
+    ProgressSet(60);
+    ProgressEndStep(2);
+    ProgressStartStep(3);
+    bool cancelled = false;
+    try {
+      const QString target = Path + FileName;
+      const QString backup = Path + BaseName(FileName) + QStringLiteral("_backup.orq");
+      if (QFileInfo::exists(target)) MakeBackup(target, backup);
+      result = CopyPack(TempFolder + sProjectOrq, target, cancelled);
+      if (QFileInfo::exists(backup)) QFile::remove(backup);
+      Step(this, QStringLiteral("Save_EndCopy"));
+      if (!cancelled && !ProgressCanceled() && result.isEmpty()) {
+        History_ClearList();
+        History_Init();
+        SetModified(false);
+        ProgressSet(100);
+        ProgressEndStep(3);
+      }
+    } catch (const std::exception&) {
+      result = sCannotCopyFile;
+    }
+    Step(this, QStringLiteral("Save_End"));
+  }
+  return result;
+}
+
+// ---- opening ----
+
+QString TKProject::OpenFromFile(const QString& AFileName) {
+  QString result;
+  ProgressSet(0);
+  const bool recovery = QFileInfo(AFileName).isDir();
+  if (recovery) {
+    ProgressInitSteps(QStringLiteral("Recovering files..."), QStringLiteral("Loading objects..."));
+    ProgressStartStep(1);
+    if (!TempFolder.isEmpty()) DeleteUnlockedFiles(TempFolder);
+    TempFolder = IncludeTrailingPathDelimiter(AFileName);
+    // This instance works in the folder from now on.
+    LockTempFolder(TempFolder);
+  } else {
+    ProgressInitSteps(QStringLiteral("Extracting files..."), QStringLiteral("Loading objects..."));
+    ProgressStartStep(1);
+    TPackFiles pack;
+    if (!pack.Extract(AFileName, TempFolder)) result = pack.LastError();
+  }
+  ProgressEndStep(1);
+  if (ProgressCanceled() || !result.isEmpty()) return result;
+
+  if (recovery) {
+    Path = TempFolder;
+    FileName.clear();
+  } else {
+    const QFileInfo info(AFileName);
+    Path = IncludeTrailingPathDelimiter(info.absolutePath());
+    FileName = info.fileName();
+  }
+  ProgressStartStep(2);
+
+  auto recordingFlags = [this](bool& AScreen, bool& ACamera, bool& AMic, bool& ASound) {
+    AScreen = QFileInfo::exists(TempFolder + QStringLiteral("screen.mp4")) ||
+              QFileInfo::exists(TempFolder + QStringLiteral("screen.qvf"));
+    ACamera = QFileInfo::exists(TempFolder + QStringLiteral("camera.mp4"));
+    AMic = QFileInfo::exists(TempFolder + QStringLiteral("mic.m4a"));
+    ASound = QFileInfo::exists(TempFolder + QStringLiteral("sound.m4a"));
+  };
+  bool screen = false, camera = false, mic = false, sound = false;
+  int width = 0, height = 0;
+  TKObject* selected = nullptr;
+
+  try {
+    if (QFileInfo::exists(TempFolder + sProjectXml)) {
+      QFile file(TempFolder + sProjectXml);
+      TXmlDocument doc;
+      // The document carries its own decimal separator; no process-wide setting is changed.
+      if (!file.open(QIODevice::ReadOnly) || !doc.LoadFromXML(file.readAll()) ||
+          doc.DocumentElement().NodeName() != sProject) {
+        result = sNotValidProject;
+      } else {
+        const TXmlNode root = doc.DocumentElement();
+        CheckDocumentMediaNames(root, TempFolder);
+        OpenFromXML(root);
+        recordingFlags(screen, camera, mic, sound);
+        if (screen || camera || mic || sound) AddScreenRecorder(screen, camera, mic, sound, width, height, selected);
+      }
+    } else {
+      recordingFlags(screen, camera, mic, sound);
+      if ((screen || camera || mic || sound) && AddScreenRecorder(screen, camera, mic, sound, width, height, selected) &&
+          width != 0 && height != 0) {
+        SetProjectSize(width, height);
+        SetProjectOriginalSize(width, height);
+        ShrinkTimeEnd();
+      } else {
+        result = QStringLiteral("Recovering error!");
+      }
+    }
+  } catch (const std::exception& e) {
+    result = sNotValidProject + QLatin1Char(' ') + QString::fromUtf8(e.what());
+  }
+
+  if (!ProgressCanceled()) {
+    ProgressSet(100);
+    ProgressEndStep(2);
+    if (result.isEmpty()) History_Init();
+    SetModified(false);
+    if (recovery) {
+      FObjectName += QStringLiteral("_r");
+      SetModified(true);
+    }
+  }
+  return result;
+}

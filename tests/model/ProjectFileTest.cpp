@@ -1,0 +1,199 @@
+// Saving a project into its pack, opening it again, and recovering a leftover working folder.
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "ProjectFileFixture.h"
+#include "model/UPackFiles.h"
+#include "platform/SafeFile.h"
+
+namespace {
+
+class ProjectFileTest : public TProjectFileTest {};
+
+TEST_F(ProjectFileTest, SavedProjectOpensWithTheSameObjectsOptionsAndName) {
+  const QString target = Home->File("Demo.orq");
+  QByteArray description;
+  {
+    TKProject project;
+    project.SetTimePosition(1000);
+    TKObject* shape = project.AddShape();
+    ASSERT_NE(shape, nullptr);
+    shape->AddNewTransformation(2000);
+    project.AddText();
+    project.ExportOptions.Quality = 55;
+    project.ExportOptions.FileName = QStringLiteral("Out Näme");
+    project.InterfaceOptions.DesignScale = 0.75f;
+    project.InterfaceOptions.Timeline_PlayHead = 1000;
+    ASSERT_TRUE(WriteBytes(project.TempFolder + "Img1_5_Pic.png", "PNGDATA"));
+    shape->SetMediaName("Img1_5_Pic.png");
+    project.AddShape()->SetMediaName("gone.png");  // its file went missing: saved without it
+
+    ASSERT_TRUE(project.Modified());
+    EXPECT_EQ(project.SaveToFile(target), QString());
+    EXPECT_FALSE(project.Modified());
+    EXPECT_EQ(project.ObjectName(), "Demo");
+    EXPECT_EQ(project.FileName, "Demo.orq");
+    EXPECT_EQ(project.Path, Home->Path() + "/");
+    EXPECT_FALSE(project.History_CanUndo());
+    EXPECT_TRUE(QFile::exists(project.TempFolder + "project.xml"));
+    EXPECT_TRUE(QFile::exists(project.TempFolder + "project.orq"));
+    EXPECT_EQ(ReadBytes(project.TempFolder + "project.orq"), ReadBytes(target));
+    description = Description(project);
+
+    // The saved description: informative root attributes, then the parts in their order.
+    TXmlDocument doc;
+    ASSERT_TRUE(doc.LoadFromXML(ReadBytes(project.TempFolder + "project.xml")));
+    const TXmlNode root = doc.DocumentElement();
+    EXPECT_TRUE(root.HasAttribute("Version"));
+    EXPECT_TRUE(root.Attribute("OS").startsWith("10_0_0_"));
+    EXPECT_EQ(root.Attribute("Decimal"), ".");
+    QStringList children;
+    for (const TXmlNode& c : root.ChildElements()) children << c.NodeName();
+    EXPECT_EQ(children, QStringList({"Object", "Export", "Interface", "Objects"}));
+  }
+  // The pack: the description first (no thumbnail here), then the media file that exists.
+  TPackFiles check;
+  const QString dir = Home->File("check");
+  ASSERT_TRUE(check.Extract(target, dir));
+  EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList({"Img1_5_Pic.png", "project.xml"}));
+  EXPECT_EQ(ReadBytes(target).mid(9 + 8, 11), "project.xml");
+
+  TKProject opened;
+  EXPECT_EQ(opened.OpenFromFile(target), QString());
+  EXPECT_FALSE(opened.Modified());
+  EXPECT_EQ(opened.ObjectName(), "Demo");
+  EXPECT_EQ(opened.FileName, "Demo.orq");
+  ASSERT_EQ(opened.Objects.size(), 3u);
+  EXPECT_EQ(opened.Objects[0]->ObjectName(), "Shape 1");
+  EXPECT_EQ(opened.Objects[0]->Transformations().size(), 2u);
+  EXPECT_EQ(opened.Objects[1]->ObjectType(), otText);
+  EXPECT_EQ(opened.ExportOptions.Quality, 55);
+  EXPECT_EQ(opened.InterfaceOptions.DesignScale, 0.75f);
+  EXPECT_EQ(ReadBytes(opened.TempFolder + "Img1_5_Pic.png"), "PNGDATA");
+  EXPECT_FALSE(opened.History_CanUndo());
+  EXPECT_EQ(Description(opened), description);
+}
+
+TEST_F(ProjectFileTest, SavingNamesTheProjectAfterTheFileUnlessTheUserNamedIt) {
+  struct Case {
+    QString name, oldFile, newFile, expected;
+  };
+  const std::vector<Case> cases = {
+      {"Untitled Project", "", "Demo.orq", "Demo"},
+      {"Intro", "Demo.orq", "Other.orq", "Intro"},
+      {"demo", "Demo.orq", "Other.orq", "Other"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.newFile.toStdString() + " " + c.name.toStdString());
+    TKProject project;
+    project.SetObjectName(c.name);
+    project.FileName = c.oldFile;
+    EXPECT_EQ(project.SaveToFile(Home->File(c.newFile)), QString());
+    EXPECT_EQ(project.ObjectName(), c.expected);
+  }
+}
+
+TEST_F(ProjectFileTest, BadTargetsAndFailingWritesKeepThePreviousFile) {
+  TKProject project;
+  project.AddShape();
+  EXPECT_EQ(project.SaveToFile(Home->File("no/such/Demo.orq")), "Invalid file path.");
+  EXPECT_FALSE(QFileInfo::exists(Home->File("no")));
+  EXPECT_EQ(project.SaveToFile(Home->File(".orq")), "Invalid file name.");
+
+  const QString target = Home->File("Demo.orq");
+  ASSERT_TRUE(WriteBytes(target, "OLD PROJECT"));
+  // A full disk while copying over the target.
+  SetSafeFileFaultForTests("Demo.orq", 10);
+  EXPECT_EQ(project.SaveToFile(target), "Cannot copy file.");
+  SetSafeFileFaultForTests(QString(), 0);
+  EXPECT_EQ(ReadBytes(target), "OLD PROJECT");
+  EXPECT_FALSE(QFileInfo::exists(Home->File("Demo_backup.orq")));
+  EXPECT_TRUE(project.Modified());
+  EXPECT_TRUE(project.History_CanUndo());
+
+  // A full disk while packing in the working folder.
+  SetSafeFileFaultForTests("project.orq", 20);
+  const QString packing = project.SaveToFile(target);
+  SetSafeFileFaultForTests(QString(), 0);
+  EXPECT_TRUE(packing.startsWith(sCannotPackFiles)) << packing.toStdString();
+  EXPECT_EQ(ReadBytes(target), "OLD PROJECT");
+  EXPECT_TRUE(project.Modified());
+
+  // Then a save that works replaces it and leaves no backup.
+  EXPECT_EQ(project.SaveToFile(QString()), QString());
+  EXPECT_TRUE(ReadBytes(target).startsWith("ORQ01"));
+  EXPECT_FALSE(QFileInfo::exists(Home->File("Demo_backup.orq")));
+}
+
+TEST_F(ProjectFileTest, CraftedDescriptionsAreReadSafely) {
+  // Media names that leave the folder are dropped; a lower-cased record meets its mixed-case name;
+  // unknown kinds and the project's own kind are skipped; "," numbers read as the file says.
+  const QByteArray xml =
+      "<?xml version=\"1.0\"?><Project Decimal=\",\"><Object Type=\"2\" Name=\"Crafted\"/>"
+      "<Interface DesignScale=\"1,5\"/><Objects>"
+      "<Object Type=\"2\" Name=\"A\" MediaName=\"../../outside.png\" AudioName=\"/etc/passwd\"/>"
+      "<Object Type=\"1\" Name=\"Project again\"/><Object Type=\"16\" Name=\"End\"/><Object Type=\"99\"/>"
+      "<Object Type=\"3\" Name=\"B\" MediaName=\"Img2_9_Photo.PNG\" MediaSpeed=\"0,5\"/>"
+      "</Objects></Project>";
+  const QString file = Home->File("crafted.orq");
+  ASSERT_TRUE(WriteBytes(file, Pack(Record("project.xml", xml) + Record("img2_9_photo.png", "IMG"))));
+  TKProject project;
+  EXPECT_EQ(project.OpenFromFile(file), QString());
+  EXPECT_EQ(project.ObjectType(), otProject);
+  EXPECT_EQ(project.ObjectName(), "Crafted");
+  EXPECT_EQ(project.InterfaceOptions.DesignScale, 1.5f);
+  ASSERT_EQ(project.Objects.size(), 2u);
+  EXPECT_EQ(project.Objects[0]->MediaName(), QString());
+  EXPECT_EQ(project.Objects[0]->AudioName(), QString());
+  EXPECT_EQ(project.Objects[1]->MediaName(), "Img2_9_Photo.PNG");
+  EXPECT_EQ(project.Objects[1]->MediaSpeed(), 0.5f);
+  EXPECT_EQ(ReadBytes(project.TempFolder + "Img2_9_Photo.PNG"), "IMG");
+
+  // A description without a "Project" root, and a pack that is no pack.
+  ASSERT_TRUE(WriteBytes(file, Pack(Record("project.xml", "<Other/>"))));
+  TKProject other;
+  EXPECT_EQ(other.OpenFromFile(file), sNotValidProject);
+  ASSERT_TRUE(WriteBytes(file, "ORQ0"));
+  TKProject bad;
+  EXPECT_EQ(bad.OpenFromFile(file), sNotValidProject);
+  TKProject missing;
+  EXPECT_EQ(missing.OpenFromFile(Home->File("none.orq")), sFileDoesNotExist);
+}
+
+TEST_F(ProjectFileTest, LeftoverWorkingFolderOpensAsRecoveredAndModified) {
+  QString folder;
+  {
+    TKProject crashed;
+    crashed.SetObjectName("Lesson");
+    crashed.AddShape();
+    crashed.AutoSave();
+    folder = crashed.TempFolder;
+    TXmlDocument doc;
+    ASSERT_TRUE(doc.LoadFromXML(ReadBytes(folder + "project.xml")));
+    EXPECT_FALSE(doc.DocumentElement().HasAttribute("Version"));
+    EXPECT_EQ(doc.DocumentElement().Attribute("Decimal"), ".");
+    // As a crash would leave it: the files stay, no instance holds the folder.
+    crashed.TempFolder.clear();
+    UnlockTempFolder(folder);
+  }
+  ASSERT_FALSE(IsTempFolderInUse(folder));
+  TKProject recovered;
+  const QString own = recovered.TempFolder;
+  EXPECT_EQ(recovered.OpenFromFile(folder), QString());
+  EXPECT_EQ(recovered.ObjectName(), "Lesson_r");
+  EXPECT_TRUE(recovered.Modified());
+  EXPECT_TRUE(recovered.FileName.isEmpty());
+  EXPECT_EQ(recovered.TempFolder, IncludeTrailingPathDelimiter(folder));
+  EXPECT_TRUE(IsTempFolderInUse(folder));
+  EXPECT_FALSE(QFileInfo::exists(own));
+  ASSERT_EQ(recovered.Objects.size(), 1u);
+  EXPECT_FALSE(recovered.History_CanUndo());
+
+  const QString empty = Home->File("emptyleftover");
+  ASSERT_TRUE(QDir().mkpath(empty));
+  TKProject nothing;
+  EXPECT_EQ(nothing.OpenFromFile(empty), "Recovering error!");
+}
+
+}  // namespace
