@@ -78,10 +78,7 @@ void TKObject::ApplyInOutTransition(ID2D1Image AInput, float, float, float, floa
 }
 
 bool TKObject::LoadMedia(const QString&, int&, int&, const QString&) { return true; }
-void TKObject::UpdateBitmapBorder(TD2D_RECT_F, TKPropShape*, TKPropBackgroundBorder*) {}
 void TKObject::PaintOnScene(bool, bool) {}
-void TKObject::PaintOnTimeline(bool) {}
-TKHitScene TKObject::TestHitOnScene(int, int, PD2D1_MATRIX_3X2_F) { return hsNone; }
 void TKObject::CreateCursorBitmap(int, int) {}
 QString TKObject::SaveToFile(const QString&) { return QString(); }
 QString TKObject::OpenFromFile(const QString&) { return QString(); }

@@ -12,6 +12,7 @@
 #include "platform/d2d/D2DTypes.h"
 
 #include <QList>
+#include <array>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -106,11 +107,11 @@ public:
   virtual bool LoadMedia(const QString& AFileName, int& AWidth, int& AHeight,
                          const QString& AAudioFileName);                                   // 4
   virtual void UpdateBitmap() {}                                                           // 5
-  virtual void UpdateBitmapBorder(TD2D_RECT_F rect, TKPropShape* propShape,
-                                  TKPropBackgroundBorder* propBorder);                     // 6
-  virtual void CreateAndUpdateBitmapBorder() {}                                            // 7
+  virtual void UpdateBitmapBorder(TD2D_RECT_F rect, TKPropBase* propShape,
+                                  TKPropBase* propBorder);                                 // 6
+  virtual void CreateAndUpdateBitmapBorder();                                              // 7
   virtual void PaintOnScene(bool AMouseOver, bool APaintAll);                              // 8
-  virtual bool PaintMultiSelectOnScene() { return false; }                                 // 9
+  virtual bool PaintMultiSelectOnScene();                                                  // 9
   virtual void PaintOnTimeline(bool AMouseOver);                                           // 10
   virtual void PaintWaveForm() {}                                                          // 11
   virtual TKHitScene TestHitOnScene(int X, int Y, PD2D1_MATRIX_3X2_F AMatrix);             // 12
@@ -137,6 +138,24 @@ public:
   virtual int GetMediaTime(int ATime);                                                     // 33
   virtual int GetVideoAction() { return 0; }                                               // 34
   virtual QString GetText();                                                               // 35
+
+  // ---- painting, scene and timeline hit tests (UKObjectPaint.cpp) ----
+  // Makes FBitmap, FBitmapBorder (when the border size is not 0) and, with AMediaBitmap,
+  // FMediaBitmap of the placement's scaled size grown by the border; bordersize gets that size.
+  void CreateBitmaps(TKPropBase* propPlacement, TKPropBase* propBorder, float& bordersize, bool AMediaBitmap);
+  // The outline of the object under the mouse, in the placement's frame.
+  void PaintMouseOverRectangle(TKPropBase* propPlacement, TKPropBase* propBorder, const ID2D1Brush& brush,
+                               float strokeWidth);
+  // How far the border (or a sketch's stroke) reaches beyond the object's box.
+  float GetDeltaBorder();
+  // The centre and the four outline corners in scene coordinates; all (0, 0) without a placement.
+  std::array<D2D1_POINT_2F, 5> GetTransformedPoints();
+  // Which part of the bar stored by the last PaintOnTimeline lies under (X, Y).
+  TKHitTimeline TestHitOnTimeline(int X, int Y);
+  // The border size: Thickness, plus a positive Inflate, of a checked border; else 0.
+  static float BorderSize(TKPropBase* propBorder);
+  const ID2D1Bitmap1& Bitmap() const { return FBitmap; }
+  const ID2D1Bitmap1& BitmapBorder() const { return FBitmapBorder; }
 
   // ---- times and keyframes ----
   // Moves the start; every keyframe keeps its place in absolute time.

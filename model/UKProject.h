@@ -134,6 +134,21 @@ public:
   ID2D1SolidColorBrush m_LineOutside;
   ID2D1SolidColorBrush m_BrushSelection;
 
+  // ---- painting (UKProjectPaint.cpp) ----
+  using TKObject::PaintOnScene;
+  // Composes the frame at the position: background, objects in list order up to AZoomArea, then
+  // (APaintAll) transitions, captions, the progress bar and the editor's mask outside the frame.
+  void PaintOnScene(bool AMouseOver, bool APaintAll, bool ADrawBackground, TKObject* AZoomArea);
+  bool PaintMultiSelectOnScene() override;
+  void PaintOnTimeline(bool AMouseOver) override;
+  // Paints the project at APosition and puts the position (and Progress) back.
+  void PaintOnTransition(int32_t APosition, bool ADrawBackground);
+  void PaintBackGroundOnTransition();
+  // One export frame into the current target.
+  void PaintOnVideo(int32_t APosition, float AProgress);
+  // The canvas at the position into an image file; AsThumb fits it into 240 × 135.
+  void ExportFrame(const QString& AFileName, bool AsThumb);
+
   // ---- saving and opening (UKProjectFile.cpp) ----
   // Saves to AFileName (or the current file when blank); "" on success, else the error text.
   QString SaveToFile(const QString& AFileName) override;

@@ -1,10 +1,78 @@
 #pragma once
-// The outline drawn around a placed object.
-// So far the kind and its base state; its values, XML and drawing come with the model itself.
+// The outline drawn around a placed object: a stroke of a thickness, dash and cap style along the
+// object's shape, pushed outwards by an inflate distance, with a solid or gradient brush, and
+// optionally blurred before it is laid over the object image.
+
+#include <memory>
 
 #include "model/UKPropBase.h"
+#include "properties/UKColorStops.h"
+
+class TD2DEffect;
 
 class TKPropBackgroundBorder : public TKPropBase {
 public:
   TKPropBackgroundBorder();
+  ~TKPropBackgroundBorder() override;
+
+  TKBrushStyle BrushStyle() const { return FBrushStyle; }
+  void SetBrushStyle(TKBrushStyle AValue) { FBrushStyle = AValue; }
+  float Rotation() const { return FRotation; }
+  void SetRotation(float AValue) { FRotation = AValue; }
+  float Opacity() const { return FOpacity; }
+  void SetOpacity(float AValue) { FOpacity = AValue; }
+  int32_t DashStyle() const { return FDashStyle; }
+  void SetDashStyle(int32_t AValue) { FDashStyle = AValue; }
+  int32_t CapStyle() const { return FCapStyle; }
+  void SetCapStyle(int32_t AValue) { FCapStyle = AValue; }
+  float Inflate() const { return FInflate; }
+  void SetInflate(float AValue) { FInflate = AValue; }
+  float Thickness() const { return FThickness; }
+  void SetThickness(float AValue) { FThickness = AValue; }
+  float Blur() const { return FBlur; }
+  void SetBlur(float AValue) { FBlur = AValue; }
+
+  void BeginAddColors() { FColors.BeginAddColors(); }
+  void AddColor(TColor AColor, float APosition, float AOpacity) { FColors.AddColor(AColor, APosition, AOpacity); }
+  void EndAddColors() { FColors.EndAddColors(); }
+  void GetColor(int AIndex, TKColor& AColor) const { FColors.GetColor(AIndex, AColor); }
+  void SetColor(int AIndex, TColor AColor, float APosition, float AOpacity) {
+    FColors.SetColor(AIndex, AColor, APosition, AOpacity);
+  }
+  int NrColors() const { return FColors.NrColors(); }
+  const TKColorList& Colors() const { return FColors; }
+
+  // The stroke brush for a box of AWidth × AHeight, made as the fill's brush and kept until the next
+  // call; nil for styles other than solid and the two gradients.
+  ID2D1Brush Brush(float AWidth, float AHeight, bool ATranslate);
+  // A new stroke style from the dash and cap values; nil for values the drawing layer does not take
+  // (a custom dash style has no dash array here, so it draws no border either).
+  ID2D1StrokeStyle GetStrokeStyle() const;
+  // How far the border reaches beyond the object's box: 0 while unchecked or when the stroke lies
+  // wholly inside.
+  float GetDeltaBorder() const;
+  // The border image (blurred when Blur is set) laid over AInput; the border alone without AInput.
+  ID2D1Image DrawBlurAndComposite(const ID2D1Image& AInput, const ID2D1Image& ABorder);
+  // AInput blurred by Blur; AInput itself at Blur 0 or without the blur effect.
+  ID2D1Image DrawBlur(const ID2D1Image& AInput);
+
+  void EaseTo(float APos, TKPropBase* ATo, TKPropBase* ADestination) override;
+  bool HasEaseTo() const override { return true; }
+  TXmlNode SaveToXML(TXmlNode AXMLNode) const override;
+  void OpenFromXML(TXmlNode AXMLNode, bool APaste) override;
+  void CopyValuesFrom(const TKPropBase& ASource) override;
+
+private:
+  TKBrushStyle FBrushStyle = brsSolid;
+  float FRotation = 0;
+  float FOpacity = 1;
+  TKColorList FColors;
+  int32_t FDashStyle = 0;
+  int32_t FCapStyle = 0;
+  float FInflate = 0;
+  float FThickness = 5;
+  float FBlur = 0;
+  ID2D1Brush FBrush;
+  std::shared_ptr<TD2DEffect> m_blureffect;
+  std::shared_ptr<TD2DEffect> m_compositeeffect;
 };

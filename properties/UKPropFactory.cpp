@@ -96,4 +96,5 @@ void RegisterPropertyModels() {
   models.Create = &Create;
   models.ClipboardProperty = &ClipboardProperty;
   SetPropertyModels(models);
+  RegisterPaintModels();
 }

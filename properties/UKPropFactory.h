@@ -4,3 +4,5 @@
 // any object is made.
 
 void RegisterPropertyModels();
+// What object and project painting read of the property models (UKPaintModels.cpp).
+void RegisterPaintModels();
