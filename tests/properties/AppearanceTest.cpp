@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 
+#include "CustomEffectsOnce.h"
 #include "TestSupport.h"
 #include "foundation/UKCustomEffect.h"
 #include "foundation/UKDX12Base.h"
@@ -26,7 +27,7 @@ protected:
     if (!GraphicsReady) InitializeGraphics();
     ASSERT_TRUE(GraphicsReady);
     QString code;
-    ASSERT_TRUE(RegisterCustomEffects(code)) << code.toStdString();
+    ASSERT_TRUE(RegisterCustomEffectsOnce(&code)) << code.toStdString();
   }
 };
 
@@ -746,8 +747,7 @@ TEST_F(AppearanceTest, ATurnedPlacementDrawsItsPixelsInsideItsOutline) {
       {"all three axes", {-150, 80}, 25, -35, 20},
   };
   const int W = 240, H = 135;
-  const ID2D1Bitmap card =
-      Picture(W, H, [](int x, int) { return x < W / 2 ? qRgb(200, 30, 30) : qRgb(30, 30, 200); });
+  const ID2D1Bitmap card = Picture(W, H, [](int x, int) { return x < W / 2 ? qRgb(200, 30, 30) : qRgb(30, 30, 200); });
   for (const TRow& row : rows) {
     TKPropPlacement p;
     p.SetPosition(row.Position);

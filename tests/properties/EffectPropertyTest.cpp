@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "CustomEffectsOnce.h"
 #include "TestSupport.h"
 #include "foundation/UKCustomEffect.h"
 #include "foundation/UKDX12Base.h"
@@ -20,7 +21,7 @@ protected:
     if (!GraphicsReady) InitializeGraphics();
     ASSERT_TRUE(GraphicsReady);
     QString code;
-    ASSERT_TRUE(RegisterCustomEffects(code)) << code.toStdString();
+    ASSERT_TRUE(RegisterCustomEffectsOnce(&code)) << code.toStdString();
   }
 };
 
@@ -287,6 +288,27 @@ TEST_F(EffectPropertyTest, NamesOutsideTheCatalogueAreKeptAndDrawNothing) {
   for (const TKEffectInfo& info : EffectCatalogue) {
     bare.SetEffectName(info.Name);
     EXPECT_EQ(bare.Draw(picture, 10, 10, true, 0, 0), picture) << info.Name.data();
+  }
+}
+
+TEST_F(EffectPropertyTest, IntensitiesOutOfRangeFromAProjectDrawWithoutFailing) {
+  // Magnify divides by 5 × intensity + 1, which is 0 at -0.2.
+  const ID2D1Bitmap picture = Card();
+  const D2D1_RECT_L r{-20, -20, 180, 120};
+  for (const char* intensity : {"-0.2", "-5", "1e30", "40"}) {
+    for (const TKEffectInfo& info : EffectCatalogue) {
+      TXmlDocument doc;
+      const QByteArray text = QByteArray("<Transformation><Property EffectName=\"") + info.Name.data() +
+                              "\" Intensity=\"" + intensity + "\" Angle=\"1e20\"/></Transformation>";
+      TKPropEffect e;
+      e.OpenFromXML(ReadBack(doc, text), false);
+      const TD2DPixels p = D2DRealizeImage(e.Draw(picture, 80, 50, true, 0, 0), r);
+      for (int y = r.top; y < r.bottom; y += 9)
+        for (int x = r.left; x < r.right; x += 7) {
+          const uint32_t px = p.At(x, y);
+          ASSERT_LE(std::max({R(px), G(px), B(px)}), A(px)) << info.Name.data() << " at " << intensity;
+        }
+    }
   }
 }
 
