@@ -1,8 +1,8 @@
 // The built-in effects on a 1920 × 1080 picture: the Gaussian blur at several deviations against
 // a plain separable Gaussian (exact kernel, float, one thread, written so that the compiler can
-// vectorise its inner loops), the perspective warp against
-// Qt's raster engine drawing the same projection, and the other hot kernels. Prints the ratios
-// at the end (below 1: faster than the reference).
+// vectorise its inner loops) and against FFmpeg's gblur filter, the perspective warp against
+// Qt's raster engine drawing the same projection and against FFmpeg's perspective filter, and the
+// other hot kernels. Prints the ratios at the end (below 1: faster than the reference).
 
 #include <benchmark/benchmark.h>
 
@@ -12,10 +12,23 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "platform/d2d/D2DContext.h"
 #include "platform/d2d/D2DEffect.h"
 #include "platform/d2d/D2DEffectKernels.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+#include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavutil/frame.h>
+#include <libavutil/log.h>
+#include <libswscale/swscale.h>
+}
 
 namespace {
 
@@ -220,6 +233,126 @@ void BM_Composite(benchmark::State& st) {
 }
 BENCHMARK(BM_Composite)->Unit(benchmark::kMillisecond);
 
+// ----- FFmpeg's filters through libavfilter --------------------------------------------------------
+
+// The picture in FFmpeg's planar RGBA layout, which gblur and perspective work on; the packing is
+// done once here and not timed.
+AVFrame* PlanarPicture() {
+  static AVFrame* frame = [] {
+    AVFrame* f = av_frame_alloc();
+    f->format = AV_PIX_FMT_GBRAP;
+    f->width = W;
+    f->height = H;
+    if (av_frame_get_buffer(f, 0) < 0) std::abort();
+    SwsContext* sws = sws_getContext(W, H, AV_PIX_FMT_BGRA, W, H, AV_PIX_FMT_GBRAP, SWS_POINT, nullptr, nullptr, nullptr);
+    const uint8_t* src[1] = {Scene().Img.constBits()};
+    const int stride[1] = {int(Scene().Img.bytesPerLine())};
+    sws_scale(sws, src, stride, 0, H, f->data, f->linesize);
+    sws_freeContext(sws);
+    return f;
+  }();
+  return frame;
+}
+
+// buffer -> <filters> -> buffersink on planar RGBA, with a given number of threads (0: all).
+class TFilterGraph {
+ public:
+  TFilterGraph(const std::string& AFilters, int AThreads) {
+    av_log_set_level(AV_LOG_ERROR);
+    FGraph = avfilter_graph_alloc();
+    FGraph->nb_threads = AThreads;
+    const std::string args = "video_size=" + std::to_string(W) + "x" + std::to_string(H) +
+                             ":pix_fmt=" + std::to_string(int(AV_PIX_FMT_GBRAP)) + ":time_base=1/30:pixel_aspect=1/1";
+    if (avfilter_graph_create_filter(&FSource, avfilter_get_by_name("buffer"), "in", args.c_str(), nullptr, FGraph) < 0 ||
+        avfilter_graph_create_filter(&FSink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, FGraph) < 0)
+      Fail("cannot make the buffer filters");
+    const enum AVPixelFormat formats[] = {AV_PIX_FMT_GBRAP, AV_PIX_FMT_NONE};
+    av_opt_set_int_list(FSink, "pix_fmts", formats, AV_PIX_FMT_NONE, AV_OPT_SEARCH_CHILDREN);
+    AVFilterInOut* outputs = avfilter_inout_alloc();
+    AVFilterInOut* inputs = avfilter_inout_alloc();
+    outputs->name = av_strdup("in");
+    outputs->filter_ctx = FSource;
+    inputs->name = av_strdup("out");
+    inputs->filter_ctx = FSink;
+    const int parsed = avfilter_graph_parse_ptr(FGraph, AFilters.c_str(), &inputs, &outputs, nullptr);
+    avfilter_inout_free(&inputs);
+    avfilter_inout_free(&outputs);
+    if (parsed < 0 || avfilter_graph_config(FGraph, nullptr) < 0) Fail("cannot set up " + AFilters);
+    // A filter that cannot take planar RGBA would get a converter put in front of it and be timed with it.
+    for (unsigned i = 0; i < FGraph->nb_filters; ++i)
+      if (std::strcmp(FGraph->filters[i]->filter->name, "scale") == 0) Fail(AFilters + " needs a conversion");
+    FOut = av_frame_alloc();
+  }
+  ~TFilterGraph() {
+    av_frame_free(&FOut);
+    avfilter_graph_free(&FGraph);
+  }
+  TFilterGraph(const TFilterGraph&) = delete;
+  TFilterGraph& operator=(const TFilterGraph&) = delete;
+
+  // One picture through the graph; the source keeps its buffer, so each filter writes a new frame.
+  void Run() {
+    AVFrame* in = PlanarPicture();
+    in->pts = FPts++;
+    if (av_buffersrc_add_frame_flags(FSource, in, AV_BUFFERSRC_FLAG_KEEP_REF) < 0) Fail("cannot send a frame");
+    if (av_buffersink_get_frame(FSink, FOut) < 0) Fail("no frame came out");
+    benchmark::DoNotOptimize(FOut->data[0]);
+    OutWidth = FOut->width;
+    OutHeight = FOut->height;
+    av_frame_unref(FOut);
+  }
+  int OutWidth = 0, OutHeight = 0;
+
+ private:
+  [[noreturn]] static void Fail(const std::string& AWhat) {
+    std::fprintf(stderr, "libavfilter: %s\n", AWhat.c_str());
+    std::exit(1);
+  }
+  AVFilterGraph* FGraph = nullptr;
+  AVFilterContext* FSource = nullptr;
+  AVFilterContext* FSink = nullptr;
+  AVFrame* FOut = nullptr;
+  int64_t FPts = 0;
+};
+
+std::string Gblur(float ASigma) { return "gblur=sigma=" + std::to_string(ASigma); }
+
+void BM_FFmpegGblur(benchmark::State& st) {
+  TFilterGraph g(Gblur(float(st.range(0))), 0);
+  for (auto _ : st) g.Run();
+}
+BENCHMARK(BM_FFmpegGblur)->Arg(2)->Arg(5)->Arg(10)->Arg(20)->Arg(50)->Unit(benchmark::kMillisecond);
+
+void BM_FFmpegGblurOneThread(benchmark::State& st) {
+  TFilterGraph g(Gblur(float(st.range(0))), 1);
+  for (auto _ : st) g.Run();
+}
+BENCHMARK(BM_FFmpegGblurOneThread)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// The projection of Perspective(1), given to FFmpeg as where the picture's corners land (top left,
+// top right, bottom left, bottom right) in a frame of the picture's size.
+std::string FFmpegPerspective() {
+  const D2D1_MATRIX_4X4_F m = D2D1_MATRIX_4X4_F::Translation(-W / 2.f, -H / 2.f, 0) * D2D1_MATRIX_4X4_F::RotationX(10) *
+                              D2D1_MATRIX_4X4_F::RotationY(25) * D2D1_MATRIX_4X4_F::Translation(W / 2.f, H / 2.f, 0) *
+                              D2D1_MATRIX_4X4_F::Translation(-W / 2.f, -H / 2.f, 0) *
+                              D2D1_MATRIX_4X4_F::PerspectiveProjection(1000) *
+                              D2D1_MATRIX_4X4_F::Translation(W / 2.f, H / 2.f, 0);
+  const QTransform t = D2DPerspectiveToQTransform(m);
+  std::string s = "perspective=interpolation=linear:sense=destination";
+  const QPointF corners[] = {{0, 0}, {double(W), 0}, {0, double(H)}, {double(W), double(H)}};
+  for (int i = 0; i < 4; ++i) {
+    const QPointF p = t.map(corners[i]);
+    s += ":x" + std::to_string(i) + "=" + std::to_string(p.x()) + ":y" + std::to_string(i) + "=" + std::to_string(p.y());
+  }
+  return s;
+}
+
+void BM_FFmpegPerspective(benchmark::State& st) {
+  TFilterGraph g(FFmpegPerspective(), int(st.range(0)));
+  for (auto _ : st) g.Run();
+}
+BENCHMARK(BM_FFmpegPerspective)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 template <class F>
 double MsPer(int AFrames, F&& AFn) {
   AFn();
@@ -251,9 +384,26 @@ int main(int argc, char** argv) {
       : D2DSimdLevel() == TD2DSimdLevel::SSE41 ? "SSE4.1"
                                                : "scalar",
       oursOne, plain, ours / plain, oursOne / plain);
+  TFilterGraph gblur(Gblur(10), 0), gblurOne(Gblur(10), 1);
+  const double ff = MsPer(20, [&] { gblur.Run(); }), ffOne = MsPer(10, [&] { gblurOne.Run(); });
+  std::printf(
+      "gaussian blur 1920x1080 sigma 10 against FFmpeg gblur (planar RGBA): ours %.2f ms, gblur %.2f ms; "
+      "ratio %.3f; one thread each: ours %.2f ms, gblur %.2f ms; ratio %.3f\n",
+      ours, ff, ours / ff, oursOne, ffOne, oursOne / ffOne);
   ID2D1Effect persp = Perspective(1);
   QImage t;
   const double p = MsPer(20, [&] { TScene::Run(persp); }), q = MsPer(20, [&] { QtPerspective(t); });
   std::printf("perspective warp 1920x1080 (linear): %.2f ms, Qt raster %.2f ms; ratio %.3f\n", p, q, p / q);
+  const D2D1_RECT_L r = D2DOuterRect(persp->GetOutput()->GetImageLocalBounds());
+  TFilterGraph warp(FFmpegPerspective(), 0), warpOne(FFmpegPerspective(), 1);
+  const double fp = MsPer(20, [&] { warp.Run(); }), fpOne = MsPer(10, [&] { warpOne.Run(); });
+  D2DSetKernelThreads(1);
+  const double pOne = MsPer(10, [&] { TScene::Run(persp); });
+  D2DSetKernelThreads(0);
+  std::printf(
+      "perspective warp against FFmpeg perspective (linear, planar RGBA): ours %.2f ms (%dx%d out), "
+      "FFmpeg %.2f ms (%dx%d out); ratio %.3f; one thread each: ours %.2f ms, FFmpeg %.2f ms; ratio %.3f\n",
+      p, int(r.right - r.left), int(r.bottom - r.top), fp, warp.OutWidth, warp.OutHeight, p / fp, pOne, fpOne,
+      pOne / fpOne);
   return 0;
 }
