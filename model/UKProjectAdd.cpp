@@ -114,6 +114,9 @@ bool TKProject::AddScreenRecorder(bool AScreen, bool ACamera, bool AMic, bool AS
   SelObject = nullptr;
   bool result = false;
   History_Increment();
+  // Audio files a clip took as its sound track; each recorded file ends up in one object only,
+  // whether or not the clip moved it away.
+  QStringList taken;
 
   auto append = [&](std::unique_ptr<TKObject> AObject) {
     TKObject* added = AObject.get();
@@ -131,6 +134,7 @@ bool TKProject::AddScreenRecorder(bool AScreen, bool ACamera, bool AMic, bool AS
     if (clip && clip->LoadMedia(QString(), w, h, audio)) {
       AWidth = w;
       AHeight = h;
+      if (!audio.isEmpty()) taken << audio;
       append(std::move(clip));
     }
   }
@@ -144,12 +148,13 @@ bool TKProject::AddScreenRecorder(bool AScreen, bool ACamera, bool AMic, bool AS
         AHeight = h;
       }
       clip->SetObjectName(QStringLiteral("Camera ") + QString::number(clip->ObjectId()));
+      if (!audio.isEmpty()) taken << audio;
       append(std::move(clip));
     }
   }
   // A recorded sound that no clip took becomes an audio object of its own.
   auto addAudio = [&](const QString& AFile, const QString& ACaption) {
-    if (!QFileInfo::exists(TempFolder + AFile)) return;
+    if (taken.contains(TempFolder + AFile) || !QFileInfo::exists(TempFolder + AFile)) return;
     std::unique_ptr<TKObject> audio = CreateObjectOfType(this, otAudio);
     int w = 0, h = 0;
     if (audio && audio->LoadMedia(TempFolder + AFile, w, h, QString())) {
