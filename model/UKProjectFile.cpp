@@ -257,6 +257,7 @@ QString TKProject::SaveToFile(const QString& AFileName) {
     ProgressStartStep(2);
     Step(this, QStringLiteral("Save_Pack_Start"));
     try {
+      ExportFrame(TempFolder + sThumbnail, true);
       TPackFiles pack;
       pack.SetTotalTimeMs(FTimeEnd);
       Step(this, QStringLiteral("Save_Pack_Add"));

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 
 #include "ProjectFileFixture.h"
 #include "model/UPackFiles.h"
@@ -52,12 +53,20 @@ TEST_F(ProjectFileTest, SavedProjectOpensWithTheSameObjectsOptionsAndName) {
     for (const TXmlNode& c : root.ChildElements()) children << c.NodeName();
     EXPECT_EQ(children, QStringList({"Object", "Export", "Interface", "Objects"}));
   }
-  // The pack: the description first (no thumbnail here), then the media file that exists.
+  // The pack: the thumbnail, the description, then the media file that exists.
   TPackFiles check;
   const QString dir = Home->File("check");
   ASSERT_TRUE(check.Extract(target, dir));
-  EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList({"Img1_5_Pic.png", "project.xml"}));
-  EXPECT_EQ(ReadBytes(target).mid(9 + 8, 11), "project.xml");
+  EXPECT_EQ(QDir(dir).entryList(QDir::Files),
+            QStringList({"Img1_5_Pic.png", "project.xml", "project_thumbnail.jpg"}));
+  const QByteArray packed = ReadBytes(target);
+  EXPECT_EQ(packed.mid(9 + 8, 21), "project_thumbnail.jpg");
+  const int64_t thumbSize = qFromLittleEndian<qint64>(packed.constData() + 9 + 8 + 21);
+  EXPECT_EQ(packed.mid(9 + 8 + 21 + 8 + thumbSize + 8, 11), "project.xml");
+  EXPECT_EQ(check.TotalTimeMs(), 6000);
+  QImage thumb;
+  ASSERT_TRUE(thumb.load(dir + "/project_thumbnail.jpg"));
+  EXPECT_EQ(thumb.size(), QSize(240, 135));
 
   TKProject opened;
   EXPECT_EQ(opened.OpenFromFile(target), QString());
