@@ -53,8 +53,10 @@ ID2D1Geometry Polygon(const D2D1_POINT_2F* APoints, int ACount, bool AFilled = t
 void StrokeBorder(IKPaintModels* M, const TD2D_RECT_F& ARect, TKPropBase* propShape, TKPropBase* propBorder) {
   const TD2D_RECT_F r = Grow(ARect, M->BorderInflate(propBorder));
   ID2D1Geometry geometry;
-  if (propShape && propShape->GetChecked()) geometry = M->ShapeGeometry(propShape, r, -1);
-  else if (D2DFactory) geometry = D2DFactory->CreateRectangleGeometry(r);
+  if (propShape && propShape->GetChecked())
+    geometry = M->ShapeGeometry(propShape, r, -1);
+  else if (D2DFactory)
+    geometry = D2DFactory->CreateRectangleGeometry(r);
   const ID2D1Brush brush = M->BorderBrush(propBorder, ARect.right, ARect.bottom, false);
   const ID2D1StrokeStyle style = M->BorderStrokeStyle(propBorder);
   if (geometry && brush && style) D2DContext->DrawGeometry(geometry, brush, M->BorderThickness(propBorder), style);
@@ -176,8 +178,10 @@ void TKObject::PaintMouseOverRectangle(TKPropBase* propPlacement, TKPropBase* pr
   if (!FVisibility && EditorView.Timeline && EditorView.Timeline->m_brush_zoomsource)
     b = EditorView.Timeline->m_brush_zoomsource;
   float margin = 2;
-  if (propBorder) margin += m->BorderDelta(propBorder);
-  else if (TKPropBase* sketch = GetProperty(ptSketch, false)) margin += m->SketchThickness(sketch) / 2;
+  if (propBorder)
+    margin += m->BorderDelta(propBorder);
+  else if (TKPropBase* sketch = GetProperty(ptSketch, false))
+    margin += m->SketchThickness(sketch) / 2;
   if (!m->HasRotations(propPlacement)) {
     D2DContext->DrawRectangle(Grow(m->BoundsRect(propPlacement), margin), b, strokeWidth);
   } else {
@@ -260,9 +264,12 @@ void TKObject::PaintOnTimeline(bool AMouseOver) {
     return;
   }
   D2DContext->FillRoundedRectangle(rounded, GetVideoAction() != 0 ? T.m_brush_stop : T.m_brush_object);
-  if (selected) D2DContext->DrawRoundedRectangle(rounded, T.m_brush_front, 0.5f);
-  else if (FMultiSelect) D2DContext->DrawRoundedRectangle(rounded, T.m_brush_selected, 1);
-  else D2DContext->DrawRoundedRectangle(rounded, T.m_brush_back, 0.25f);
+  if (selected)
+    D2DContext->DrawRoundedRectangle(rounded, T.m_brush_front, 0.5f);
+  else if (FMultiSelect)
+    D2DContext->DrawRoundedRectangle(rounded, T.m_brush_selected, 1);
+  else
+    D2DContext->DrawRoundedRectangle(rounded, T.m_brush_back, 0.25f);
   PaintWaveForm();
 
   const ID2D1Brush markBrush = selected ? ID2D1Brush(T.m_brush_front) : ID2D1Brush(T.m_brush_back);
@@ -310,8 +317,10 @@ void TKObject::PaintOnTimeline(bool AMouseOver) {
     const bool atTop = FObjectType == otAudio || FObjectType == otAudioTTS;
     if (atTop || !selected) {
       QString text = FObjectName;
-      if (FObjectType == otText || FObjectType == otCaption) text = GetText();
-      else if (FObjectType == otAudioTTS) text = QStringLiteral("TTS: ") + GetText();
+      if (FObjectType == otText || FObjectType == otCaption)
+        text = GetText();
+      else if (FObjectType == otAudioTTS)
+        text = QStringLiteral("TTS: ") + GetText();
       const D2D1_RECT_F clip{float(x), bar.top, float(x + a), bar.bottom - 2};
       IDWriteTextLayout layout =
           DWriteFactory->CreateTextLayout(text, T.m_object_textFormat, clip.right - clip.left, clip.bottom - clip.top);
@@ -361,7 +370,7 @@ void TKObject::PaintOnTimeline(bool AMouseOver) {
       const D2D1_RECT_F box{cx - 7, cy - 7, cx + 7, cy + 7};
       D2DContext->DrawLine({r.left, cy}, {box.left, cy}, markBrush, 1);
       D2DContext->DrawLine({box.right, cy}, {r.right, cy}, markBrush, 1);
-      const D2D1_POINT_2F tie[6] = {{box.left, box.bottom}, {box.left, box.top},  {cx, cy - 1},
+      const D2D1_POINT_2F tie[6] = {{box.left, box.bottom}, {box.left, box.top},     {cx, cy - 1},
                                     {box.right, box.top},   {box.right, box.bottom}, {cx, cy + 1}};
       const bool hit = selected && int(i) == hitTransfIndex;
       FillPath(Polygon(tie, 6), hit ? ID2D1Brush(T.m_brush_selected) : markBrush);
@@ -403,8 +412,7 @@ void TKObject::PaintOnTimeline(bool AMouseOver) {
         }
       }
     } else if (T.FramePS > 0 && u > double(FTimeEnd) + 1000.0 / double(T.FramePS)) {
-      const TD2D_RECT_F r =
-          SpanRect(T, FTrack, double(Trunc(double(FTimeEnd) - 2000.0 / double(T.FramePS))), FTimeEnd);
+      const TD2D_RECT_F r = SpanRect(T, FTrack, double(Trunc(double(FTimeEnd) - 2000.0 / double(T.FramePS))), FTimeEnd);
       const D2D1_POINT_2F tri[3] = {{r.left, r.bottom - 4}, {r.left, r.top + 4}, {r.right, (r.top + r.bottom) / 2}};
       FillPath(Polygon(tri, 3), T.m_brush_back);
     }
@@ -436,9 +444,12 @@ TKHitTimeline TKObject::TestHitOnTimeline(int X, int Y) {
     for (size_t i = 1; i < FTransformations.size(); ++i) {
       const TD2D_RECT_F& r = FTransformations[i].rectTransf;
       TKHitTimeline hit = htNone;
-      if (near(r.right)) hit = htObjTransfRight;
-      else if (near(r.left)) hit = htObjTransfLeft;
-      else if (r.left < x && x < r.right) hit = htObjTransf;
+      if (near(r.right))
+        hit = htObjTransfRight;
+      else if (near(r.left))
+        hit = htObjTransfLeft;
+      else if (r.left < x && x < r.right)
+        hit = htObjTransf;
       if (hit != htNone) {
         hitTransfIndex = int32_t(i);
         return hit;

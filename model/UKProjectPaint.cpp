@@ -155,7 +155,8 @@ void TKProject::ExportFrame(const QString& AFileName, bool AsThumb) {
   if (W < 1 || H < 1 || W > 16384 || H > 16384) return;
   D2D1_BITMAP_PROPERTIES1 props;
   props.bitmapOptions = D2D1_BITMAP_OPTIONS_TARGET;
-  const ID2D1Bitmap1 target = D2DContext->CreateBitmap(D2D1_SIZE_U{uint32_t(W), uint32_t(H)}, nullptr, uint32_t(W) * 4, props);
+  const ID2D1Bitmap1 target =
+      D2DContext->CreateBitmap(D2D1_SIZE_U{uint32_t(W), uint32_t(H)}, nullptr, uint32_t(W) * 4, props);
   if (!target) return;
 
   const bool wasDrawing = D2DContext->Drawing();
@@ -174,11 +175,16 @@ void TKProject::ExportFrame(const QString& AFileName, bool AsThumb) {
 
   const QString ext = QFileInfo(AFileName).suffix().toLower();
   const char* format = "bmp";
-  if (ext == QLatin1String("png")) format = "png";
-  else if (ext == QLatin1String("gif")) format = "gif";
-  else if (ext == QLatin1String("jpg")) format = "jpg";
-  else if (ext == QLatin1String("tif")) format = "tiff";
-  else if (ext == QLatin1String("heif")) format = "heif";
+  if (ext == QLatin1String("png"))
+    format = "png";
+  else if (ext == QLatin1String("gif"))
+    format = "gif";
+  else if (ext == QLatin1String("jpg"))
+    format = "jpg";
+  else if (ext == QLatin1String("tif"))
+    format = "tiff";
+  else if (ext == QLatin1String("heif"))
+    format = "heif";
   WICFactory->Save(target->Image(), AFileName, format);
 
   D2DContext->SetTarget(savedTarget);

@@ -1,5 +1,6 @@
 // The property models' side of what object and project painting reads of them.
 #include "model/UKPaintModels.h"
+
 #include "properties/UKPropBackgroundBorder.h"
 #include "properties/UKPropBackgroundFill.h"
 #include "properties/UKPropPlacement.h"

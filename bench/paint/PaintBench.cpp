@@ -3,10 +3,11 @@
 // the same 20 pictures straight onto a QImage with QPainter, the floor of any compositing.
 // Frames per second are reported as the "fps" counter.
 
+#include <benchmark/benchmark.h>
+
 #include <QGuiApplication>
 #include <QPainter>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 #include "foundation/UKDX12Base.h"
 #include "foundation/UKSettings.h"
@@ -31,7 +32,8 @@ QImage Picture() {
 // shadow below, the whole at its placement.
 class TBenchPicture : public TKObject {
 public:
-  TBenchPicture(TKProject* AProject, ID2D1Bitmap APicture) : TKObject(AProject, otImage), Picture(std::move(APicture)) {}
+  TBenchPicture(TKProject* AProject, ID2D1Bitmap APicture)
+      : TKObject(AProject, otImage), Picture(std::move(APicture)) {}
   ID2D1Bitmap Picture;
   bool Ready = false;
 

@@ -43,8 +43,8 @@ public:
     D2DContext->BeginDraw();
     D2DContext->Clear({0, 0, 0, 0});
     D2DContext->SetTransform(D2D1_MATRIX_3X2_F::Translation(b, b));
-    const D2D1_COLOR_F c{float(Color & 0xFF) / 255, float((Color >> 8) & 0xFF) / 255,
-                         float((Color >> 16) & 0xFF) / 255, 1};
+    const D2D1_COLOR_F c{float(Color & 0xFF) / 255, float((Color >> 8) & 0xFF) / 255, float((Color >> 16) & 0xFF) / 255,
+                         1};
     D2DContext->FillRectangle(placement->GetZeroBoundsRect(), D2DContext->CreateSolidColorBrush(c));
     D2DContext->EndDraw();
     D2DContext->SetTarget(target);
@@ -97,7 +97,8 @@ protected:
     return D2DContext->CreateBitmap({uint32_t(AWidth), uint32_t(AHeight)}, nullptr, 0, props);
   }
 
-  static QImage Render(int AWidth, int AHeight, const D2D1_MATRIX_3X2_F& ATransform, const std::function<void()>& ADraw) {
+  static QImage Render(int AWidth, int AHeight, const D2D1_MATRIX_3X2_F& ATransform,
+                       const std::function<void()>& ADraw) {
     const ID2D1Bitmap target = NewTarget(AWidth, AHeight);
     D2DContext->SetTarget(target);
     D2DContext->SetTransform(ATransform);
@@ -129,10 +130,10 @@ protected:
     D2D1_STROKE_STYLE_PROPERTIES1 dash;
     dash.dashStyle = D2D1_DASH_STYLE_DASH;
     t.m_end_strokeStyle = D2DFactory->CreateStrokeStyle(dash);
-    t.m_ruler_textFormat = DWriteFactory->CreateTextFormat(QStringLiteral("DejaVu Sans"), nullptr, 400, 0, 5, 10,
-                                                           QStringLiteral("L"));
-    t.m_object_textFormat = DWriteFactory->CreateTextFormat(QStringLiteral("DejaVu Sans"), nullptr, 400, 0, 5, 11,
-                                                            QStringLiteral("L"));
+    t.m_ruler_textFormat =
+        DWriteFactory->CreateTextFormat(QStringLiteral("DejaVu Sans"), nullptr, 400, 0, 5, 10, QStringLiteral("L"));
+    t.m_object_textFormat =
+        DWriteFactory->CreateTextFormat(QStringLiteral("DejaVu Sans"), nullptr, 400, 0, 5, 11, QStringLiteral("L"));
     t.m_object_textFormat->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_CENTER);
     return t;
   }
@@ -350,6 +351,43 @@ TEST_F(PaintTest, SceneHitsAndOutlinesCountTheBorder) {
   EXPECT_EQ(audio->TestHitOnScene(0, 0, nullptr), hsNone);
 }
 
+TEST_F(PaintTest, TheMouseOverOutlineSkipsTheSelectionAndMarksHiddenObjects) {
+  TKProject project;
+  TKTimelineView timeline = MakeTimeline();
+  EditorView.Timeline = &timeline;
+  TBoxObject* box = Add(project, 0x0000FF, {0, 0}, {40, 20});
+  auto* placement = box->GetPropertyAs<TKPropPlacement>(ptPlacement, true);
+  auto* border = Border(box);
+  const ID2D1Brush red = D2DContext->CreateSolidColorBrush({1, 0, 0, 1});
+  auto outline = [&] {
+    return Render(100, 100, Centre(100, 100), [&] { box->PaintMouseOverRectangle(placement, border, red, 2); });
+  };
+  // Margin 2 around the 40 × 20 box: the line runs along x = 50 − 22.
+  QImage img = outline();
+  EXPECT_EQ(img.pixel(28, 50), qRgb(255, 0, 0));
+  EXPECT_EQ(qAlpha(img.pixel(32, 50)), 0);
+  // A checked border widens the margin by its delta (2.5).
+  border->SetChecked(true);
+  img = outline();
+  EXPECT_EQ(qAlpha(img.pixel(28, 50)), 0);
+  EXPECT_EQ(img.pixel(25, 50), qRgb(255, 0, 0));
+  border->SetChecked(false);
+  // A hidden object is outlined with the zoom-source brush.
+  box->SetVisibility(false);
+  img = outline();
+  EXPECT_EQ(img.pixel(28, 50), qRgb(0, 255, 0));
+  box->SetVisibility(true);
+  // A turned object gets the turned outline: the middle of the left side is off the line.
+  placement->SetRotationZ(45);
+  img = outline();
+  EXPECT_EQ(qAlpha(img.pixel(28, 50)), 0);
+  placement->SetRotationZ(0);
+  // The selected object has the selection tool instead.
+  project.SelectedObject = box;
+  img = outline();
+  EXPECT_EQ(qAlpha(img.pixel(28, 50)), 0);
+}
+
 TEST_F(PaintTest, TheBarLiesWhereTheTimelineSaysAndItsZonesAnswerTheHitTest) {
   TKProject project;
   TKTimelineView timeline = MakeTimeline();
@@ -392,10 +430,9 @@ TEST_F(PaintTest, TheBarLiesWhereTheTimelineSaysAndItsZonesAnswerTheHitTest) {
     int X;
     TKHitTimeline Hit;
     int Index;
-  } rows[] = {{309, htTrIn, -1},           {312, htTrIn, -1},           {314, htObject, -1},
-              {489, htTrOut, -1},          {360, htObjTransfLeft, 1},   {370, htObjTransfRight, 1},
-              {365, htObjTransf, 1},       {432, htObjTransfLeft, 2},   {460, htObjTransf, 2},
-              {420, htObject, -1}};
+  } rows[] = {{309, htTrIn, -1},         {312, htTrIn, -1},          {314, htObject, -1},   {489, htTrOut, -1},
+              {360, htObjTransfLeft, 1}, {370, htObjTransfRight, 1}, {365, htObjTransf, 1}, {432, htObjTransfLeft, 2},
+              {460, htObjTransf, 2},     {420, htObject, -1}};
   for (const TRow& r : rows) {
     box->hitTransfIndex = -1;
     EXPECT_EQ(box->TestHitOnTimeline(r.X, 100), r.Hit) << r.X;

@@ -107,8 +107,9 @@ TEST_F(BorderTest, XmlKeepsEveryValueInItsOrder) {
   TXmlDocument doc;
   border.SaveToXML(doc.CreateRoot(QStringLiteral("Transformation")));
   const QByteArray text = doc.SaveToXML();
-  EXPECT_TRUE(text.contains("Style=\"1\" Rotation=\"30\" Opacity=\"0.5\" Thickness=\"7\" Inflate=\"-1.5\" Dash=\"3\" "
-                            "Cap=\"2\" Blur=\"4\">"))
+  EXPECT_TRUE(
+      text.contains("Style=\"1\" Rotation=\"30\" Opacity=\"0.5\" Thickness=\"7\" Inflate=\"-1.5\" Dash=\"3\" "
+                    "Cap=\"2\" Blur=\"4\">"))
       << text.constData();
   TXmlDocument back;
   ASSERT_TRUE(back.LoadFromXML(text));
