@@ -1,16 +1,22 @@
 // The encoders on screen-like pictures. H.264: our whole path (32-bit picture, YUY2 kernel, colour
 // conversion, libx264, MP4 muxing, file) against libx264 with the same settings on the same pictures
 // converted straight to 4:2:0 (what a command-line encode of raw pictures does, less the container),
-// at 1920 x 1080 and 1280 x 720; the ratio says what our path adds. Also the YUY2 kernel alone, and the
-// GIF encoder's time, size and quality on 10 s of screen frames.
+// at 1920 x 1080 and 1280 x 720; the ratio says what our path adds. At 1280 x 720 also against the
+// ffmpeg program doing the same encode from a file of raw pictures to MP4. Also the YUY2 kernel alone,
+// and the GIF encoder's time, size and quality on 10 s of screen frames, against ffmpeg's
+// palettegen/paletteuse on the same frames.
 
 #include "media/UMFEncoderGif.h"
 #include "media/UMFEncoderH264.h"
 #include "platform/media/MediaSinkWriter.h"
 
 #include <gif_lib.h>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -74,6 +80,82 @@ QTemporaryDir& Scratch() {
 
 std::map<int, double> OursSeconds, PeerSeconds;
 
+// ----- the ffmpeg program as a child process -----------------------------------------------------
+
+// The pictures as one file of raw 32-bit frames, written once.
+QString RawFile(const QString& AName, const std::vector<std::vector<uint8_t>>& APictures) {
+  const QString path = Scratch().filePath(AName);
+  if (!QFileInfo::exists(path)) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return {};
+    for (const auto& p : APictures)
+      if (f.write(reinterpret_cast<const char*>(p.data()), qint64(p.size())) != qint64(p.size())) return {};
+  }
+  return path;
+}
+
+struct TFfmpegRun {
+  bool Ok = false;
+  QString Error;
+  double WallSeconds = 0;  // the whole process, start to exit
+  double OwnSeconds = 0;   // what ffmpeg's -benchmark reports as its real time, without start-up
+};
+
+// Runs ffmpeg with the arguments as a list (no shell), timed from start to exit.
+TFfmpegRun RunFfmpeg(const QStringList& AArguments) {
+  TFfmpegRun run;
+  const QString program = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+  if (program.isEmpty()) {
+    run.Error = QStringLiteral("ffmpeg is not installed");
+    return run;
+  }
+  QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-nostats"),
+                   QStringLiteral("-loglevel"), QStringLiteral("info"), QStringLiteral("-benchmark"), QStringLiteral("-y")};
+  args += AArguments;
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  const auto t0 = std::chrono::steady_clock::now();
+  p.start(program, args);
+  if (!p.waitForStarted(10000) || !p.waitForFinished(300000)) {
+    run.Error = QStringLiteral("ffmpeg did not run: ") + p.errorString();
+    p.kill();
+    p.waitForFinished(5000);
+    return run;
+  }
+  run.WallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const QString log = QString::fromUtf8(p.readAll());
+  if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+    run.Error = QStringLiteral("ffmpeg failed: ") + log.right(400);
+    return run;
+  }
+  const int at = log.lastIndexOf(QStringLiteral("rtime="));
+  if (at >= 0) run.OwnSeconds = log.mid(at + 6).section(QLatin1Char('s'), 0, 0).toDouble();
+  run.Ok = true;
+  return run;
+}
+
+QStringList RawInput(int AWidth, int AHeight, int AFps, const QString& AFile) {
+  return {QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pixel_format"), QStringLiteral("bgra"),
+          QStringLiteral("-video_size"), QStringLiteral("%1x%2").arg(AWidth).arg(AHeight),
+          QStringLiteral("-framerate"), QString::number(AFps), QStringLiteral("-i"), AFile};
+}
+
+// The x264 settings that libx264 writes into the stream, to show that both encodes used the same.
+QByteArray X264Settings(const QString& AFile) {
+  QFile f(AFile);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  const QByteArray data = f.readAll();
+  const int at = data.indexOf("x264 - core");
+  if (at < 0) return {};
+  const int end = data.indexOf('\0', at);
+  const QByteArray text = data.mid(at, end < 0 ? 2000 : end - at);
+  const int options = text.indexOf("options: ");
+  return options < 0 ? text : text.mid(options + 9);
+}
+
+double CliSeconds = 0, CliOwnSeconds = 0;
+QByteArray OurSettings720, CliSettings720;
+
 void BM_OurH264Path(benchmark::State& AState) {
   const int w = int(AState.range(0)), h = int(AState.range(1));
   const auto& pictures = Pictures(w, h);
@@ -89,6 +171,7 @@ void BM_OurH264Path(benchmark::State& AState) {
     if (e.StopEncode() != S_OK) AState.SkipWithError("StopEncode failed");
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     bytes = QFileInfo(e.OutputFileName()).size();
+    if (h == 720) OurSettings720 = X264Settings(e.OutputFileName());
   }
   const double perRun = total / double(AState.iterations());
   OursSeconds[h] = perRun;
@@ -156,6 +239,40 @@ void BM_Libx264FromBGRA(benchmark::State& AState) {
   AState.counters["fps"] = kFrames / perRun;
 }
 
+// The same encode by the ffmpeg program: raw 32-bit pictures from a file, libx264 with our settings
+// (quality 80, High profile, veryfast, no B-frames, 10 Mbit/s ceiling, bilinear conversion), MP4.
+void BM_FfmpegCliH264(benchmark::State& AState) {
+  const int w = int(AState.range(0)), h = int(AState.range(1));
+  const QString input = RawFile(QStringLiteral("h264-%1.raw").arg(h), Pictures(w, h));
+  if (input.isEmpty()) {
+    AState.SkipWithError("cannot write the raw pictures");
+    return;
+  }
+  const QString output = Scratch().filePath(QStringLiteral("cli%1.mp4").arg(h));
+  QStringList args = RawInput(w, h, 30, input);
+  args << QStringLiteral("-an") << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
+       << QStringLiteral("veryfast") << QStringLiteral("-profile:v") << QStringLiteral("high") << QStringLiteral("-crf")
+       << QString::number(MFQualityToCRF(80), 'f', 2) << QStringLiteral("-maxrate") << QStringLiteral("10000000")
+       << QStringLiteral("-bufsize") << QStringLiteral("20000000") << QStringLiteral("-bf") << QStringLiteral("0")
+       << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-sws_flags")
+       << QStringLiteral("bilinear") << output;
+  double wall = 0, own = 0;
+  for (auto _ : AState) {
+    const TFfmpegRun run = RunFfmpeg(args);
+    if (!run.Ok) {
+      AState.SkipWithError(run.Error.toUtf8().constData());
+      return;
+    }
+    wall += run.WallSeconds;
+    own += run.OwnSeconds;
+  }
+  CliSeconds = wall / double(AState.iterations());
+  CliOwnSeconds = own / double(AState.iterations());
+  CliSettings720 = X264Settings(output);
+  AState.counters["fps"] = kFrames / CliSeconds;
+  AState.counters["kbit_s"] = double(QFileInfo(output).size()) * 8 / (kFrames / 30.0) / 1000;
+}
+
 void BM_ArgbToYuy2_1080p(benchmark::State& AState) {
   const bool vector = AState.range(0) != 0;
   if (vector && !ArgbToYuy2HasSSSE3()) {
@@ -188,11 +305,17 @@ double GifPsnr(const QString& AFile, const std::vector<std::vector<uint8_t>>& AF
     GraphicsControlBlock gcb{};
     DGifSavedExtensionToGCB(g, i, &gcb);
     const GifImageDesc& d = s.ImageDesc;
+    // ffmpeg writes one global palette; ours has one per image.
+    const ColorMapObject* map = d.ColorMap ? d.ColorMap : g->SColorMap;
+    if (!map || d.Left < 0 || d.Top < 0 || d.Width > w - d.Left || d.Height > h - d.Top) {
+      DGifCloseFile(g, &error);
+      return 0;
+    }
     for (int y = 0; y < d.Height; ++y)
       for (int x = 0; x < d.Width; ++x) {
         const int index = s.RasterBits[y * d.Width + x];
-        if (index == gcb.TransparentColor) continue;
-        const GifColorType c = d.ColorMap->Colors[index];
+        if (index == gcb.TransparentColor || index >= map->ColorCount) continue;
+        const GifColorType c = map->Colors[index];
         uint8_t* p = &canvas[(size_t(d.Top + y) * w + size_t(d.Left + x)) * 4];
         p[0] = c.Blue, p[1] = c.Green, p[2] = c.Red;
       }
@@ -203,6 +326,7 @@ double GifPsnr(const QString& AFile, const std::vector<std::vector<uint8_t>>& AF
       for (int y = 0; y < d.Height; ++y) std::memset(&canvas[(size_t(d.Top + y) * w + size_t(d.Left)) * 4], 0, size_t(d.Width) * 4);
   }
   DGifCloseFile(g, &error);
+  if (shown.empty() || w * h * 4 != int(AFrames[0].size())) return 0;
   double sum = 0;
   size_t image = 0;
   for (size_t i = 0; i < AFrames.size(); ++i) {
@@ -220,12 +344,26 @@ double GifPsnr(const QString& AFile, const std::vector<std::vector<uint8_t>>& AF
   return sum / double(AFrames.size());
 }
 
-// 10 s at 10 frames per second of a 1280 x 720 screen, with the recorder's options.
+constexpr int kGifWidth = 1280, kGifHeight = 720, kGifFps = 10;
+
+// 10 s at 10 frames per second of a 1280 x 720 screen; half the frames repeat.
+const std::vector<std::vector<uint8_t>>& GifPictures() {
+  static std::vector<std::vector<uint8_t>> pictures;
+  if (pictures.empty())
+    for (int i = 0; i < 10 * kGifFps; ++i) pictures.push_back(ScreenPicture(kGifWidth, kGifHeight, i / 2));
+  return pictures;
+}
+
+struct TGifFigures {
+  double Seconds = 0, MB = 0, Psnr = 0;
+};
+std::map<std::string, TGifFigures> GifFigures;
+
+// The recorder's options, plain and optimised.
 void BM_GifScreen10s(benchmark::State& AState) {
   const bool optimised = AState.range(0) != 0;
-  const int w = 1280, h = 720, fps = 10, frames = 100;
-  std::vector<std::vector<uint8_t>> pictures;
-  for (int i = 0; i < frames; ++i) pictures.push_back(ScreenPicture(w, h, i / 2));  // half the frames repeat
+  const int w = kGifWidth, h = kGifHeight, fps = kGifFps;
+  const auto& pictures = GifPictures();
   const QString base = Scratch().filePath(optimised ? QStringLiteral("gifopt") : QStringLiteral("gif"));
   double total = 0;
   for (auto _ : AState) {
@@ -240,25 +378,80 @@ void BM_GifScreen10s(benchmark::State& AState) {
     e.StopEncode();
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
-  AState.counters["s_per_10s"] = total / double(AState.iterations());
-  AState.counters["MB"] = double(QFileInfo(base + QStringLiteral(".gif")).size()) / 1e6;
-  AState.counters["PSNR"] = GifPsnr(base + QStringLiteral(".gif"), pictures, fps);
+  TGifFigures& f = GifFigures[optimised ? "ours, optimised" : "ours, plain"];
+  f = {total / double(AState.iterations()), double(QFileInfo(base + QStringLiteral(".gif")).size()) / 1e6,
+       GifPsnr(base + QStringLiteral(".gif"), pictures, fps)};
+  AState.counters["s_per_10s"] = f.Seconds;
+  AState.counters["MB"] = f.MB;
+  AState.counters["PSNR"] = f.Psnr;
+}
+
+// ffmpeg's two-pass palette on the same frames in one command: 0, the usual recipe (one palette from
+// every frame, whole frames); 1, the one for screen recordings (palette from what changes, only the
+// changed rectangle dithered).
+void BM_FfmpegGif10s(benchmark::State& AState) {
+  const bool screen = AState.range(0) != 0;
+  const auto& pictures = GifPictures();
+  const QString input = RawFile(QStringLiteral("gif.raw"), pictures);
+  if (input.isEmpty()) {
+    AState.SkipWithError("cannot write the raw pictures");
+    return;
+  }
+  const QString output = Scratch().filePath(screen ? QStringLiteral("cli-screen.gif") : QStringLiteral("cli.gif"));
+  QStringList args = RawInput(kGifWidth, kGifHeight, kGifFps, input);
+  args << QStringLiteral("-filter_complex")
+       << (screen ? QStringLiteral("[0:v]split[a][b];[a]palettegen=stats_mode=diff[p];[b][p]paletteuse=diff_mode=rectangle")
+                  : QStringLiteral("[0:v]split[a][b];[a]palettegen[p];[b][p]paletteuse"))
+       << output;
+  double total = 0;
+  for (auto _ : AState) {
+    const TFfmpegRun run = RunFfmpeg(args);
+    if (!run.Ok) {
+      AState.SkipWithError(run.Error.toUtf8().constData());
+      return;
+    }
+    total += run.WallSeconds;
+  }
+  TGifFigures& f = GifFigures[screen ? "ffmpeg, screen recipe" : "ffmpeg, usual recipe"];
+  f = {total / double(AState.iterations()), double(QFileInfo(output).size()) / 1e6,
+       GifPsnr(output, pictures, kGifFps)};
+  AState.counters["s_per_10s"] = f.Seconds;
+  AState.counters["MB"] = f.MB;
+  AState.counters["PSNR"] = f.Psnr;
 }
 
 }  // namespace
 
 BENCHMARK(BM_OurH264Path)->Args({1920, 1080})->Args({1280, 720})->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Libx264FromBGRA)->Args({1920, 1080})->Args({1280, 720})->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FfmpegCliH264)->Args({1280, 720})->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArgbToYuy2_1080p)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GifScreen10s)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FfmpegGif10s)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);  // QProcess wants one
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   for (const int h : {1080, 720})
     if (OursSeconds.count(h) && PeerSeconds.count(h))
       std::printf("H.264 %dp: our path %.1f fps, libx264 from the same pictures %.1f fps, time ratio %.3f\n", h, kFrames / OursSeconds[h],
                   kFrames / PeerSeconds[h], OursSeconds[h] / PeerSeconds[h]);
+  if (OursSeconds.count(720) && CliSeconds > 0) {
+    const double ratio = OursSeconds[720] / CliSeconds;
+    std::printf("H.264 720p: our path %.0f ms, ffmpeg command line %.0f ms (its own time without start-up %.0f ms); "
+                "time ratio %.3f (%.3f against its own time); goal at most 1.10: %s\n",
+                OursSeconds[720] * 1000, CliSeconds * 1000, CliOwnSeconds * 1000, ratio,
+                CliOwnSeconds > 0 ? OursSeconds[720] / CliOwnSeconds : 0.0, ratio <= 1.10 ? "met" : "missed");
+    if (OurSettings720 == CliSettings720)
+      std::printf("H.264 720p: x264 settings identical in both files\n");
+    else
+      std::printf("H.264 720p: x264 settings differ: ours \"%s\", ffmpeg \"%s\"\n", OurSettings720.constData(),
+                  CliSettings720.constData());
+  }
+  for (const auto& [name, f] : GifFigures)
+    std::printf("GIF 10 s 1280x720 %-22s %7.0f ms %6.2f MB PSNR %.2f dB\n", (name + ":").c_str(), f.Seconds * 1000, f.MB,
+                f.Psnr);
   benchmark::Shutdown();
   return 0;
 }
