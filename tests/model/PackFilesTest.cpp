@@ -106,6 +106,19 @@ TEST_F(PackFilesTest, FullDiskKeepsThePreviousPackWhole) {
   EXPECT_FALSE(ok);
   EXPECT_TRUE(pack.LastError().startsWith(sCannotPackFiles + "\n\r")) << pack.LastError().toStdString();
   EXPECT_EQ(ReadBytes(Out("p.orq")), "OLD");
+
+  // A queued file that is gone by the time it is packed.
+  ASSERT_TRUE(WriteBytes(Src("vanishing.bin"), "v"));
+  TPackFiles gone;
+  gone.AddFile(Src("vanishing.bin"));
+  ASSERT_TRUE(QFile::remove(Src("vanishing.bin")));
+  EXPECT_FALSE(gone.PackTo(Out("p.orq")));
+  EXPECT_TRUE(gone.LastError().startsWith(sCannotPackFiles + "\n\r"));
+  EXPECT_EQ(ReadBytes(Out("p.orq")), "OLD");
+  // A pack that cannot be created at all.
+  TPackFiles nowhere;
+  EXPECT_FALSE(nowhere.PackTo(Home->File("no/such/folder/p.orq")));
+  EXPECT_EQ(nowhere.LastError(), sCannotPackFiles);
 }
 
 TEST_F(PackFilesTest, BadPacksGiveTheirErrorAndWriteNothingOutside) {
