@@ -1,5 +1,7 @@
 // Saving a project into its packed file, autosave, opening a pack and recovering a working folder.
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,7 +10,6 @@
 #include <QScreen>
 #include <QStorageInfo>
 #include <cmath>
-#include <unistd.h>
 
 #include "foundation/UKFolders.h"
 #include "foundation/UKScreen.h"
@@ -269,7 +270,8 @@ QString TKProject::SaveToFile(const QString& AFileName) {
       pack.ComputeFileSize();
 
       const QStorageInfo tempVolume(TempFolder), targetVolume(Path);
-      const bool sameVolume = tempVolume.isValid() && targetVolume.isValid() && tempVolume.device() == targetVolume.device();
+      const bool sameVolume =
+          tempVolume.isValid() && targetVolume.isValid() && tempVolume.device() == targetVolume.device();
       const int64_t factor = sameVolume ? 2 : 1;
       const int64_t tempFree = FreeSpace(TempFolder), targetFree = FreeSpace(Path);
       auto noSpace = [](const QString& AVolume, int64_t ANeeded) {
@@ -380,8 +382,8 @@ QString TKProject::OpenFromFile(const QString& AFileName) {
       }
     } else {
       recordingFlags(screen, camera, mic, sound);
-      if ((screen || camera || mic || sound) && AddScreenRecorder(screen, camera, mic, sound, width, height, selected) &&
-          width != 0 && height != 0) {
+      if ((screen || camera || mic || sound) &&
+          AddScreenRecorder(screen, camera, mic, sound, width, height, selected) && width != 0 && height != 0) {
         SetProjectSize(width, height);
         SetProjectOriginalSize(width, height);
         ShrinkTimeEnd();

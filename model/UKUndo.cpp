@@ -12,13 +12,17 @@ const QString sObject = QStringLiteral("Object");
 
 // The project's own snapshot is its "Object" element alone; its objects have records of their own.
 void WriteSnapshotOf(TKProject* AProject, TKObject* AObject, TXmlNode ARoot) {
-  if (AObject == AProject) AProject->TKObject::SaveToXML(ARoot);
-  else AObject->SaveToXML(ARoot);
+  if (AObject == AProject)
+    AProject->TKObject::SaveToXML(ARoot);
+  else
+    AObject->SaveToXML(ARoot);
 }
 
 void ReadSnapshotInto(TKProject* AProject, TKObject* AObject, TXmlNode ANode) {
-  if (AObject == AProject) AProject->TKObject::OpenFromXML(ANode);
-  else AObject->OpenFromXML(ANode);
+  if (AObject == AProject)
+    AProject->TKObject::OpenFromXML(ANode);
+  else
+    AObject->OpenFromXML(ANode);
 }
 
 bool IsModifyType(TUndoType AType) { return AType >= undoPlacement && AType <= undoDuplicate; }

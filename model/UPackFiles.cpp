@@ -1,8 +1,8 @@
 #include "model/UPackFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QDir>
 #include <QStringDecoder>
 #include <QtEndian>
 #include <algorithm>

@@ -57,8 +57,7 @@ TEST_F(ProjectFileTest, SavedProjectOpensWithTheSameObjectsOptionsAndName) {
   TPackFiles check;
   const QString dir = Home->File("check");
   ASSERT_TRUE(check.Extract(target, dir));
-  EXPECT_EQ(QDir(dir).entryList(QDir::Files),
-            QStringList({"Img1_5_Pic.png", "project.xml", "project_thumbnail.jpg"}));
+  EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList({"Img1_5_Pic.png", "project.xml", "project_thumbnail.jpg"}));
   const QByteArray packed = ReadBytes(target);
   EXPECT_EQ(packed.mid(9 + 8, 21), "project_thumbnail.jpg");
   const int64_t thumbSize = qFromLittleEndian<qint64>(packed.constData() + 9 + 8 + 21);

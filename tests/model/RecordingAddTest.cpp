@@ -75,7 +75,9 @@ TEST_F(RecordingAddTest, EachRecordedSoundEndsUpInOneObject) {
     SCOPED_TRACE(testing::Message() << c.screen << c.camera << c.mic << c.sound);
     TKProject project;
     QStringList files;
-    if (c.screen) files << "screen.qvf" << "screen.qcf";
+    if (c.screen)
+      files << "screen.qvf"
+            << "screen.qcf";
     if (c.camera) files << "camera.mp4";
     if (c.mic) files << "mic.m4a";
     if (c.sound) files << "sound.m4a";

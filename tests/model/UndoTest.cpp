@@ -41,9 +41,9 @@ TEST_F(UndoTest, ShapesLandAtThePlayheadWithTheNextIdAndTrack) {
 
   // Every simple kind is appended on top, one undo group each.
   const int32_t group = project->m_Undo_GroupIndex;
-  const std::vector<TKObject*> added = {project->AddText(),        project->AddSketch(),      project->AddBlur(),
-                                       project->AddZoomArea(),     project->AddKeystroke(),   project->AddVideoAction(),
-                                       project->AddVideoTransition()};
+  const std::vector<TKObject*> added = {
+      project->AddText(),      project->AddSketch(),      project->AddBlur(),           project->AddZoomArea(),
+      project->AddKeystroke(), project->AddVideoAction(), project->AddVideoTransition()};
   ASSERT_EQ(project->Objects.size(), 10u);
   for (size_t i = 0; i < added.size(); ++i) {
     ASSERT_NE(added[i], nullptr);
