@@ -72,6 +72,13 @@ struct TKProjectInterfaceOptions {
 // Today as whole days since 30 December 1899 (the integer part of the date-time), local time.
 int32_t DateToday();
 
+// An object whose picture can fill a text: its name and type × 1000 + id.
+struct TKMediaObject {
+  QString ObjectName;
+  int32_t ObjectCode = 0;
+};
+using TKMediaObjectsArray = std::vector<TKMediaObject>;
+
 // The canvas-size property lives above this folder; the project reads and writes it through this.
 class IKProjectSizeModel {
 public:
@@ -148,6 +155,16 @@ public:
   void PaintOnVideo(int32_t APosition, float AProgress);
   // The canvas at the position into an image file; AsThumb fits it into 240 × 135.
   void ExportFrame(const QString& AFileName, bool AsThumb);
+  // The pictures other objects can use as a text fill: every image, video and screen recording
+  // except AMediaObject, in list order, coded as type × 1000 + id.
+  void GetMediaObjectsArray(TKObject* AMediaObject, TKMediaObjectsArray& Arr);
+  // The media bitmap of the first object of that type and id; nil when there is none.
+  ID2D1Bitmap1 GetMediaObjectBitmap(TKObjectType AObjectType, int32_t AObjectId);
+  // Preview audio and the export mixdown go to every object.
+  void PlayAudio() override;
+  void StopAudio() override;
+  void PrepareAudioToPlay(int Value) override;
+  void AddAudioToVideoExporter(TKAudioExporter* AExporter) override;
 
   // ---- saving and opening (UKProjectFile.cpp) ----
   // Saves to AFileName (or the current file when blank); "" on success, else the error text.

@@ -191,3 +191,34 @@ void TKProject::ExportFrame(const QString& AFileName, bool AsThumb) {
   D2DContext->SetTransform(savedTransform);
   if (wasDrawing) D2DContext->BeginDraw();
 }
+
+void TKProject::GetMediaObjectsArray(TKObject* AMediaObject, TKMediaObjectsArray& Arr) {
+  Arr.clear();
+  for (const auto& object : Objects) {
+    const TKObjectType kind = object->ObjectType();
+    if (object.get() == AMediaObject || (kind != otImage && kind != otVideo && kind != otScreenRecorder)) continue;
+    Arr.push_back({object->ObjectName(), int32_t(kind) * 1000 + object->ObjectId()});
+  }
+}
+
+ID2D1Bitmap1 TKProject::GetMediaObjectBitmap(TKObjectType AObjectType, int32_t AObjectId) {
+  for (const auto& object : Objects)
+    if (object->ObjectType() == AObjectType && object->ObjectId() == AObjectId) return object->MediaBitmap();
+  return nullptr;
+}
+
+void TKProject::PlayAudio() {
+  for (const auto& object : Objects) object->PlayAudio();
+}
+
+void TKProject::StopAudio() {
+  for (const auto& object : Objects) object->StopAudio();
+}
+
+void TKProject::PrepareAudioToPlay(int Value) {
+  for (const auto& object : Objects) object->PrepareAudioToPlay(Value);
+}
+
+void TKProject::AddAudioToVideoExporter(TKAudioExporter* AExporter) {
+  for (const auto& object : Objects) object->AddAudioToVideoExporter(AExporter);
+}

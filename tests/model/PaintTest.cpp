@@ -25,6 +25,12 @@ public:
   int Painted = 0;
   void SetCanResize(bool AValue) { FCanResizeTimeline = AValue; }
   void SetBitmap(ID2D1Bitmap1 ABitmap) { FBitmap = std::move(ABitmap); }
+  void SetMediaBitmap(ID2D1Bitmap1 ABitmap) { FMediaBitmap = std::move(ABitmap); }
+  int Played = 0, Stopped = 0, Prepared = 0, Mixed = 0;
+  void PlayAudio() override { ++Played; }
+  void StopAudio() override { ++Stopped; }
+  void PrepareAudioToPlay(int Value) override { Prepared += Value; }
+  void AddAudioToVideoExporter(TKAudioExporter*) override { ++Mixed; }
 
   void PaintOnScene(bool, bool) override {
     if (FTimePosition < FTimeStart || FTimePosition > FTimeEnd) return;
@@ -491,6 +497,36 @@ TEST_F(PaintTest, BarsOfSeveralKindsDrawLikeTheirReferencePicture) {
   const QImage img = Render(500, 175, D2D1_MATRIX_3X2_F::Identity(), [&] { project.PaintOnTimeline(false); });
   EXPECT_TRUE(MatchesGolden(img, QStringLiteral("timeline-bars")));
   EXPECT_EQ(tiny->rectTimeline.right - tiny->rectTimeline.left, 12.f);
+}
+
+TEST_F(PaintTest, MediaObjectsAreListedByCodeAndAudioCallsReachEveryObject) {
+  TKProject project;
+  TBoxObject* image = Add(project, 0, {0, 0}, {1, 1}, 0, 5000, otImage);
+  TBoxObject* shape = Add(project, 0, {0, 0}, {1, 1});
+  TBoxObject* rec1 = Add(project, 0, {0, 0}, {1, 1}, 0, 5000, otScreenRecorder);
+  TBoxObject* rec2 = Add(project, 0, {0, 0}, {1, 1}, 0, 5000, otScreenRecorder);
+  rec2->SetObjectId(2);
+  rec2->SetObjectName(QStringLiteral("Recording 2"));
+  TKMediaObjectsArray arr{{QStringLiteral("stale"), 1}};
+  project.GetMediaObjectsArray(rec1, arr);
+  ASSERT_EQ(arr.size(), 2u);
+  EXPECT_EQ(arr[0].ObjectCode, 3000 + image->ObjectId());
+  EXPECT_EQ(arr[1].ObjectCode, 5002);
+  EXPECT_EQ(arr[1].ObjectName, QStringLiteral("Recording 2"));
+  const ID2D1Bitmap picture = NewTarget(4, 4);
+  image->SetMediaBitmap(picture);
+  EXPECT_EQ(project.GetMediaObjectBitmap(otImage, image->ObjectId()), picture);
+  EXPECT_FALSE(project.GetMediaObjectBitmap(otImage, 7));
+  project.PlayAudio();
+  project.StopAudio();
+  project.PrepareAudioToPlay(3);
+  project.AddAudioToVideoExporter(nullptr);
+  for (TBoxObject* o : {image, shape, rec1, rec2}) {
+    EXPECT_EQ(o->Played, 1);
+    EXPECT_EQ(o->Stopped, 1);
+    EXPECT_EQ(o->Prepared, 3);
+    EXPECT_EQ(o->Mixed, 1);
+  }
 }
 
 }  // namespace
