@@ -80,11 +80,14 @@ int64_t FreeSpace(const QString& AFolder) {
   return info.isValid() ? info.bytesAvailable() : -1;
 }
 
-// The media files an object names, joined to the working folder only when they are bare names.
+// The media files an object names, joined to the working folder only when they are bare names. The
+// save's own files are never media: a description naming the pack would make every save grow.
 QStringList MediaFilesOf(const TKObject& AObject) {
   QStringList names;
   for (const QString& n : {AObject.MediaName(), AObject.CursorName(), AObject.AudioName()})
-    if (IsBareFileName(n)) names << n;
+    if (IsBareFileName(n) && n.compare(sProjectOrq, Qt::CaseInsensitive) != 0 &&
+        n.compare(sProjectXml, Qt::CaseInsensitive) != 0 && n.compare(sThumbnail, Qt::CaseInsensitive) != 0)
+      names << n;
   return names;
 }
 

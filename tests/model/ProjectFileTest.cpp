@@ -128,9 +128,13 @@ TEST_F(ProjectFileTest, BadTargetsAndFailingWritesKeepThePreviousFile) {
   EXPECT_EQ(ReadBytes(target), "OLD PROJECT");
   EXPECT_TRUE(project.Modified());
 
-  // Then a save that works replaces it and leaves no backup.
+  // Then a save that works replaces it and leaves no backup; an object naming the save's own pack
+  // does not get the pack packed into itself.
+  project.Objects[0]->SetMediaName("project.orq");
+  EXPECT_EQ(project.SaveToFile(QString()), QString());
   EXPECT_EQ(project.SaveToFile(QString()), QString());
   EXPECT_TRUE(ReadBytes(target).startsWith("ORQ01"));
+  EXPECT_EQ(ReadBytes(target).indexOf("ORQ01", 1), -1);
   EXPECT_FALSE(QFileInfo::exists(Home->File("Demo_backup.orq")));
 }
 
