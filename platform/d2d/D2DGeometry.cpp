@@ -952,7 +952,10 @@ bool D2DPlanStroke(const TD2DGeometry& AGeometry, float AWidth, const TD2DStroke
   }
   for (const auto& p : APlan.Pieces) APlan.Path.addPath(p.Path);
   const bool uniform = dashed ? (sc == ec && ec == dc) : sc == ec;
-  APlan.Simple = uniform && sc != D2D1_CAP_STYLE_TRIANGLE;
+  // Qt's stroker drops pieces of no length, so dots get their caps from us.
+  const bool dots = dashed && std::any_of(AStyle->Dashes().begin(), AStyle->Dashes().end(),
+                                          [](float v) { return v <= 0; });
+  APlan.Simple = uniform && sc != D2D1_CAP_STYLE_TRIANGLE && !dots;
   APlan.Cap = QtCap(sc);
   if (APlan.Simple) APlan.Pieces.clear();
   return !APlan.Path.isEmpty() || !APlan.Pieces.empty();
