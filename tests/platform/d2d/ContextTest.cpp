@@ -214,3 +214,23 @@ TEST(D2DContext, ImagesDrawWithOffsetCompositeAndRectangle) {
 }
 
 } // namespace
+
+TEST(D2DContext, DotsShowWithRoundOrSquareDashCapsOnly) {
+  // A dotted line of width 4: dots every 8 px (0 long, gap 2 widths), starting at x = 10.
+  for (const auto cap : {D2D1_CAP_STYLE_FLAT, D2D1_CAP_STYLE_ROUND, D2D1_CAP_STYLE_SQUARE}) {
+    TCtx t;
+    auto bmp = t.Target(60, 20);
+    t.C->SetTarget(bmp);
+    t.C->BeginDraw();
+    t.C->Clear({0, 0, 0, 0});
+    D2D1_STROKE_STYLE_PROPERTIES1 p;
+    p.dashStyle = D2D1_DASH_STYLE_DOT;
+    p.dashCap = p.startCap = p.endCap = cap;
+    t.C->DrawLine({10, 10}, {50, 10}, t.C->CreateSolidColorBrush({0, 0, 0, 1}), 4, t.F->CreateStrokeStyle(p));
+    ASSERT_EQ(t.C->EndDraw(), S_OK);
+    const QImage img = bmp->Image().convertToFormat(QImage::Format_ARGB32);
+    const bool flat = cap == D2D1_CAP_STYLE_FLAT;
+    for (int x : {10, 18, 26}) EXPECT_EQ(qAlpha(img.pixel(x, 10)) > 128, !flat) << "cap " << cap << " x " << x;
+    EXPECT_LT(qAlpha(img.pixel(14, 10)), 64) << "gap, cap " << cap;
+  }
+}
