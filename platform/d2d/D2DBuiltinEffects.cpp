@@ -334,6 +334,17 @@ protected:
     dy = int(m[3][1]);
     return true;
   }
+  // Any other pure move (a shadow shifted by a fraction of a pixel) has a cheaper path than the
+  // general warp.
+  static bool FractionalShift(const D2D1_MATRIX_4X4_F& M, double& dx, double& dy) {
+    const auto& m = M.m;
+    if (m[0][0] != 1 || m[0][1] != 0 || m[1][0] != 0 || m[1][1] != 1 || m[0][3] != 0 || m[1][3] != 0 || m[3][3] != 1)
+      return false;
+    if (!(std::fabs(m[3][0]) < 1e7f) || !(std::fabs(m[3][1]) < 1e7f)) return false;
+    dx = m[3][0];
+    dy = m[3][1];
+    return true;
+  }
   D2D1_RECT_L Bounds(const D2D1_RECT_L* AIn) const override {
     D2D1_MATRIX_4X4_F M;
     if (!Matrix(M) || D2DIsEmpty(AIn[0])) return {};
@@ -370,6 +381,12 @@ protected:
     if (!Matrix(M)) return {};
     int dx, dy;
     if (WholeShift(M, dx, dy)) return AIn[0].Moved(dx, dy).Crop(D2DIntersect(AOut, D2DOffset(AIn[0].Rect, dx, dy)));
+    double fx, fy;
+    if (D2DFilterFor(Interpolation) == TD2DFilter::Linear && FractionalShift(M, fx, fy)) {
+      TD2DPixels out = TD2DPixels::Allocate(AOut, false);
+      if (!out.Empty()) D2DShift(AIn[0], Finite(ABounds[0]) ? ABounds[0] : AIn[0].Rect, fx, fy, Hard(), out);
+      return out;
+    }
     TD2DHomography inv;
     if (!D2DInverseHomography(M, inv)) return {};
     TD2DPixels out = TD2DPixels::Allocate(AOut, false);
@@ -657,24 +674,15 @@ protected:
     const double m[3][3] = {{0.213 + 0.787 * s, 0.715 - 0.715 * s, 0.072 - 0.072 * s},
                             {0.213 - 0.213 * s, 0.715 + 0.285 * s, 0.072 - 0.072 * s},
                             {0.213 - 0.213 * s, 0.715 - 0.715 * s, 0.072 + 0.928 * s}};
-    int32_t w[3][3];
+    int32_t w[9];
     for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) w[i][j] = int32_t(std::lround(m[i][j] * 65536));
+      for (int j = 0; j < 3; ++j) w[3 * i + j] = int32_t(std::lround(m[i][j] * 65536));
     const D2D1_RECT_L r = D2DIntersect(AOut, AIn[0].Rect);
+    const TD2DKernelTable& K = D2DKernels();
     D2DParallelFor(r.bottom - r.top, 32, [&](int y0, int y1) {
-      for (int y = r.top + y0; y < r.top + y1; ++y) {
-        const uint32_t* s = AIn[0].Line(y) + (r.left - AIn[0].Rect.left);
-        uint32_t* d = out.Line(y) + (r.left - AOut.left);
-        for (int x = 0; x < r.right - r.left; ++x) {
-          const uint32_t p = s[x];
-          const int32_t B = int32_t(p & 0xff), G = int32_t((p >> 8) & 0xff), R = int32_t((p >> 16) & 0xff);
-          const int32_t A = int32_t(p >> 24);
-          auto ch = [&](const int32_t* row) {
-            return std::clamp((row[0] * R + row[1] * G + row[2] * B + 32768) >> 16, 0, A);
-          };
-          d[x] = D2DPack(uint32_t(ch(w[2])), uint32_t(ch(w[1])), uint32_t(ch(w[0])), uint32_t(A));
-        }
-      }
+      for (int y = r.top + y0; y < r.top + y1; ++y)
+        K.Saturate(AIn[0].Line(y) + (r.left - AIn[0].Rect.left), r.right - r.left, w,
+                   out.Line(y) + (r.left - AOut.left));
     });
     return out;
   }

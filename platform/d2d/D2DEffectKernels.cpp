@@ -722,3 +722,84 @@ void D2DWarp(const TD2DPixels& ASrc, const D2D1_RECT_L& ABounds, const TD2DHomog
     }
   });
 }
+
+void D2DShift(const TD2DPixels& ASrc, const D2D1_RECT_L& ABounds, double ADx, double ADy, bool AHard,
+              TD2DPixels& AOut) {
+  if (AOut.Empty()) return;
+  const D2D1_RECT_L& o = AOut.Rect;
+  const int w = AOut.Width(), h = AOut.Height();
+  // Output pixel centre u maps to u − d, taps lie half a pixel lower (as in the general warp);
+  // a pure move gives every row the same split into a whole tap and a fraction, and every column.
+  auto place = [](int AFirst, double ADelta, int& AI0, float& AFrac) {
+    const float x = float(AFirst + 0.5 - ADelta) - 0.5f;
+    const float fx = std::floor(x);
+    AI0 = int(fx);
+    AFrac = x - fx;
+  };
+  int ix0, iy0;
+  float wx, wy;
+  place(o.left, ADx, ix0, wx);
+  place(o.top, ADy, iy0, wy);
+  // With hard edges, points beyond the bounds give nothing and taps are clamped into them.
+  int colA = 0, colB = w, rowA = 0, rowB = h;
+  if (AHard) {
+    while (colA < w && (o.left + colA + 0.5) - ADx < ABounds.left) ++colA;
+    while (colB > colA && (o.left + colB - 1 + 0.5) - ADx > ABounds.right) --colB;
+    while (rowA < h && (o.top + rowA + 0.5) - ADy < ABounds.top) ++rowA;
+    while (rowB > rowA && (o.top + rowB - 1 + 0.5) - ADy > ABounds.bottom) --rowB;
+  }
+  auto clampTo = [](int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; };
+  const D2D1_RECT_L& s = ASrc.Rect;
+  const bool src = !ASrc.Empty();
+  // Source column of tap k (k in [0, w]), or -1 for a transparent tap; the taps from kA to kB
+  // are consecutive pixels of a source row (copied at once), the others are gathered.
+  std::vector<int> col(size_t(w) + 1);
+  int kA = 0, kB = 0;
+  for (int k = 0; k <= w; ++k) {
+    int x = ix0 + k;
+    if (AHard) x = clampTo(x, ABounds.left, ABounds.right - 1);
+    const int c = src && x >= s.left && x < s.right ? x - s.left : -1;
+    col[size_t(k)] = c;
+    if (c >= 0 && kB > kA && k == kB && c == col[size_t(kA)] + (k - kA))
+      kB = k + 1;
+    else if (c >= 0 && kB == kA)
+      kA = k, kB = k + 1;
+  }
+  const bool direct = kA == 0 && kB == w + 1;
+  const TD2DKernelTable& K = D2DKernels();
+  D2DParallelFor(rowB - rowA, 8, [&](int j0, int j1) {
+    thread_local std::vector<uint32_t> bufs;
+    uint32_t* const zero = Scratch(bufs, 3 * (size_t(w) + 1));
+    uint32_t* buf[2] = {zero + size_t(w) + 1, zero + 2 * (size_t(w) + 1)};
+    std::memset(zero, 0, (size_t(w) + 1) * 4);
+    int held[2] = {INT32_MIN, INT32_MIN};
+    int next = 0;
+    // the w + 1 taps of source row y, never in the buffer AKeep
+    auto taps = [&](int y, const uint32_t* AKeep) -> const uint32_t* {
+      if (AHard) y = clampTo(y, ABounds.top, ABounds.bottom - 1);
+      if (!src || y < s.top || y >= s.bottom) return zero;
+      const uint32_t* line = ASrc.Line(y);
+      if (direct) return line + (ix0 - s.left);
+      for (int i = 0; i < 2; ++i)
+        if (held[i] == y) return buf[i];
+      if (buf[next] == AKeep) next ^= 1;
+      uint32_t* b = buf[next];
+      held[next] = y;
+      next ^= 1;
+      for (int k = 0; k < kA; ++k) b[k] = col[size_t(k)] >= 0 ? line[col[size_t(k)]] : 0;
+      if (kB > kA) std::memcpy(b + kA, line + col[size_t(kA)], size_t(kB - kA) * 4);
+      for (int k = kB; k <= w; ++k) b[k] = col[size_t(k)] >= 0 ? line[col[size_t(k)]] : 0;
+      return b;
+    };
+    for (int j = rowA + j0; j < rowA + j1; ++j) {
+      uint32_t* out = AOut.Line(o.top + j);
+      const uint32_t* top = taps(iy0 + j, nullptr);
+      const uint32_t* bottom = taps(iy0 + j + 1, top);
+      K.ShiftLinear(top, bottom, w, wx, wy, out);
+      if (colA > 0) std::memset(out, 0, size_t(colA) * 4);
+      if (colB < w) std::memset(out + colB, 0, size_t(w - colB) * 4);
+    }
+  });
+  for (int j = 0; j < h; ++j)
+    if (j < rowA || j >= rowB) std::memset(AOut.Line(o.top + j), 0, size_t(w) * 4);
+}

@@ -56,6 +56,12 @@ struct TD2DKernelTable {
   // Chroma key of one row: APix keyed against the straight colour AKey (0..255 each) with the
   // squared distance limit ALimit2 (sum over three channels); AInvert keeps what matches instead.
   void (*ChromaKey)(const uint32_t* AIn, int N, const float* AKey, float ALimit2, bool AInvert, uint32_t* AOut);
+  // One row of a bilinear shift: ATop and ABottom hold N + 1 taps each; pixel i blends taps i and
+  // i + 1 by AWx, then the two rows by AWy (the same arithmetic as SampleLinear).
+  void (*ShiftLinear)(const uint32_t* ATop, const uint32_t* ABottom, int N, float AWx, float AWy, uint32_t* AOut);
+  // Colour matrix of one row in 16.16 fixed point: AW[3 * i + j] weighs input channel j (R, G, B)
+  // for output channel i; results are rounded and clamped to 0..alpha.
+  void (*Saturate)(const uint32_t* AIn, int N, const int32_t* AW, uint32_t* AOut);
 };
 
 const TD2DKernelTable& D2DKernels();                  // for the current level
@@ -124,6 +130,10 @@ D2D1_RECT_L D2DProjectBounds(const D2D1_MATRIX_4X4_F& M, const D2D1_RECT_L& ABou
 // output-to-input map. AHard: sharp edges, nothing outside the picture.
 void D2DWarp(const TD2DPixels& ASrc, const D2D1_RECT_L& ABounds, const TD2DHomography& AMap, TD2DFilter AFilter,
              bool AHard, TD2DPixels& AOut);
+// The same for a pure move by (ADx, ADy) with the linear filter, as two-tap passes across and
+// down; agrees with D2DWarp within a level. Offsets must be finite and below 1e7.
+void D2DShift(const TD2DPixels& ASrc, const D2D1_RECT_L& ABounds, double ADx, double ADy, bool AHard,
+              TD2DPixels& AOut);
 
 // Half size, each pixel the average of four (used before strong reductions).
 TD2DPixels D2DHalve(const TD2DPixels& ASrc);

@@ -162,6 +162,53 @@ void ChromaKey(const uint32_t* AIn, int N, const float* AKey, float ALimit2, boo
   if (i < N) D2DKernelTableScalar().ChromaKey(AIn + i, N - i, AKey, ALimit2, AInvert, AOut + i);
 }
 
+// Two pixels per register, eight per round; the arithmetic of the four-lane form, lane by lane.
+// (Plain inline functions rather than lambdas: GCC gives lambdas no target attribute.)
+inline __m256 Px2(const uint32_t* p) {
+  return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+}
+inline __m256i Shift2(const uint32_t* ATop, const uint32_t* ABottom, __m256 wx, __m256 wy) {
+  const __m256 t0 = Px2(ATop), t1 = Px2(ATop + 1), b0 = Px2(ABottom), b1 = Px2(ABottom + 1);
+  const __m256 top = _mm256_fmadd_ps(_mm256_sub_ps(t1, t0), wx, t0);
+  const __m256 bot = _mm256_fmadd_ps(_mm256_sub_ps(b1, b0), wx, b0);
+  return ClampPremul8(_mm256_cvtps_epi32(_mm256_fmadd_ps(_mm256_sub_ps(bot, top), wy, top)));
+}
+void ShiftLinear8(const uint32_t* ATop, const uint32_t* ABottom, int N, float AWx, float AWy, uint32_t* AOut) {
+  const __m256 wx = _mm256_set1_ps(AWx), wy = _mm256_set1_ps(AWy);
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  int i = 0;
+  for (; i + 8 <= N; i += 8) {
+    const __m256i a = Shift2(ATop + i, ABottom + i, wx, wy), b = Shift2(ATop + i + 2, ABottom + i + 2, wx, wy);
+    const __m256i c = Shift2(ATop + i + 4, ABottom + i + 4, wx, wy), d = Shift2(ATop + i + 6, ABottom + i + 6, wx, wy);
+    const __m256i p = _mm256_packus_epi16(_mm256_packus_epi32(a, b), _mm256_packus_epi32(c, d));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(AOut + i), _mm256_permutevar8x32_epi32(p, order));
+  }
+  if (i < N) ShiftLinear(ATop + i, ABottom + i, N - i, AWx, AWy, AOut + i);
+}
+
+// Eight pixels at a time in 32-bit lanes: the same integer arithmetic as the scalar form.
+inline __m256i Channel8(const __m256i* wr, __m256i r, __m256i g, __m256i b, __m256i a) {
+  const __m256i s = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(wr[0], r), _mm256_mullo_epi32(wr[1], g)),
+                                     _mm256_add_epi32(_mm256_mullo_epi32(wr[2], b), _mm256_set1_epi32(32768)));
+  return _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(s, 16), _mm256_setzero_si256()), a);
+}
+void Saturate(const uint32_t* AIn, int N, const int32_t* AW, uint32_t* AOut) {
+  const __m256i m8 = _mm256_set1_epi32(0xff);
+  __m256i w[9];
+  for (int k = 0; k < 9; ++k) w[k] = _mm256_set1_epi32(AW[k]);
+  int i = 0;
+  for (; i + 8 <= N; i += 8) {
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(AIn + i));
+    const __m256i b = _mm256_and_si256(p, m8), g = _mm256_and_si256(_mm256_srli_epi32(p, 8), m8);
+    const __m256i r = _mm256_and_si256(_mm256_srli_epi32(p, 16), m8), a = _mm256_srli_epi32(p, 24);
+    const __m256i ro = Channel8(w, r, g, b, a), go = Channel8(w + 3, r, g, b, a), bo = Channel8(w + 6, r, g, b, a);
+    const __m256i q = _mm256_or_si256(_mm256_or_si256(bo, _mm256_slli_epi32(go, 8)),
+                                      _mm256_or_si256(_mm256_slli_epi32(ro, 16), _mm256_slli_epi32(a, 24)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(AOut + i), q);
+  }
+  if (i < N) D2DKernelTableScalar().Saturate(AIn + i, N - i, AW, AOut + i);
+}
+
 #if defined(__clang__)
 #pragma clang attribute pop
 #else
@@ -173,6 +220,6 @@ const TD2DKernelTable& D2DKernelTableAvx2() {
   using namespace d2d_avx2;
   static const TD2DKernelTable t = {BoxH4,        BoxV,        ConvH4,           ConvV,     PixelsToFloat,
                                     FloatToU16,   U16ToFloat,  FloatToPixels,    FloatToU8, SampleNearest,
-                                    SampleLinear, SampleCubic, AccumulateLinear, ChromaKey};
+                                    SampleLinear, SampleCubic, AccumulateLinear, ChromaKey, ShiftLinear8, Saturate};
   return t;
 }

@@ -86,12 +86,22 @@ void ChromaKey(const uint32_t* AIn, int N, const float* AKey, float ALimit2, boo
   }
 }
 
+void Saturate(const uint32_t* AIn, int N, const int32_t* AW, uint32_t* AOut) {
+  for (int i = 0; i < N; ++i) {
+    const uint32_t p = AIn[i];
+    const int32_t B = int32_t(p & 0xff), G = int32_t((p >> 8) & 0xff), R = int32_t((p >> 16) & 0xff);
+    const int32_t A = int32_t(p >> 24);
+    auto ch = [&](const int32_t* w) { return std::clamp((w[0] * R + w[1] * G + w[2] * B + 32768) >> 16, 0, A); };
+    AOut[i] = uint32_t(ch(AW + 6)) | uint32_t(ch(AW + 3)) << 8 | uint32_t(ch(AW)) << 16 | uint32_t(A) << 24;
+  }
+}
+
 }  // namespace d2d_scalar
 
 const TD2DKernelTable& D2DKernelTableScalar() {
   using namespace d2d_scalar;
   static const TD2DKernelTable t = {BoxH4,        BoxV,        ConvH4,           ConvV,     PixelsToFloat,
                                     FloatToU16,   U16ToFloat,  FloatToPixels,    FloatToU8, SampleNearest,
-                                    SampleLinear, SampleCubic, AccumulateLinear, ChromaKey};
+                                    SampleLinear, SampleCubic, AccumulateLinear, ChromaKey, ShiftLinear, Saturate};
   return t;
 }

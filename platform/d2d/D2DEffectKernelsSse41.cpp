@@ -132,6 +132,29 @@ void ChromaKey(const uint32_t* AIn, int N, const float* AKey, float ALimit2, boo
   if (i < N) D2DKernelTableScalar().ChromaKey(AIn + i, N - i, AKey, ALimit2, AInvert, AOut + i);
 }
 
+// Four pixels at a time in 32-bit lanes: the same integer arithmetic as the scalar form.
+inline __m128i Channel4(const __m128i* wr, __m128i r, __m128i g, __m128i b, __m128i a) {
+  const __m128i s = _mm_add_epi32(_mm_add_epi32(_mm_mullo_epi32(wr[0], r), _mm_mullo_epi32(wr[1], g)),
+                                  _mm_add_epi32(_mm_mullo_epi32(wr[2], b), _mm_set1_epi32(32768)));
+  return _mm_min_epi32(_mm_max_epi32(_mm_srai_epi32(s, 16), _mm_setzero_si128()), a);
+}
+void Saturate(const uint32_t* AIn, int N, const int32_t* AW, uint32_t* AOut) {
+  const __m128i m8 = _mm_set1_epi32(0xff);
+  __m128i w[9];
+  for (int k = 0; k < 9; ++k) w[k] = _mm_set1_epi32(AW[k]);
+  int i = 0;
+  for (; i + 4 <= N; i += 4) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AIn + i));
+    const __m128i b = _mm_and_si128(p, m8), g = _mm_and_si128(_mm_srli_epi32(p, 8), m8);
+    const __m128i r = _mm_and_si128(_mm_srli_epi32(p, 16), m8), a = _mm_srli_epi32(p, 24);
+    const __m128i ro = Channel4(w, r, g, b, a), go = Channel4(w + 3, r, g, b, a), bo = Channel4(w + 6, r, g, b, a);
+    const __m128i q = _mm_or_si128(_mm_or_si128(bo, _mm_slli_epi32(go, 8)),
+                                   _mm_or_si128(_mm_slli_epi32(ro, 16), _mm_slli_epi32(a, 24)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(AOut + i), q);
+  }
+  if (i < N) D2DKernelTableScalar().Saturate(AIn + i, N - i, AW, AOut + i);
+}
+
 #if defined(__clang__)
 #pragma clang attribute pop
 #else
@@ -143,6 +166,6 @@ const TD2DKernelTable& D2DKernelTableSse41() {
   using namespace d2d_sse41;
   static const TD2DKernelTable t = {BoxH4,        BoxV,        ConvH4,           ConvV,     PixelsToFloat,
                                     FloatToU16,   U16ToFloat,  FloatToPixels,    FloatToU8, SampleNearest,
-                                    SampleLinear, SampleCubic, AccumulateLinear, ChromaKey};
+                                    SampleLinear, SampleCubic, AccumulateLinear, ChromaKey, ShiftLinear, Saturate};
   return t;
 }
