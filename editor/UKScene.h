@@ -1,0 +1,101 @@
+#pragma once
+// The canvas in the middle of the main window: the active project's frame at the design scale over
+// a checkerboard, with the selection handles, the rubber band and the guides; the mouse picks,
+// drags and selects objects.
+
+#include "foundation/UKCustomControl.h"
+#include "foundation/UKTypes.h"
+#include "platform/d2d/D2DResources.h"
+#include "platform/d2d/D2DTypes.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TKProject;
+class TKObject;
+class TKSelectionTool;
+
+struct TKHelperLine {
+  D2D1_POINT_2F PointA{0, 0};
+  D2D1_POINT_2F PointB{0, 0};
+  float SnapX = 0;
+  float SnapY = 0;
+  bool Selected = false;
+};
+
+class TKScene : public TKCustomControl {
+  Q_OBJECT
+public:
+  explicit TKScene(QWidget* AOwner);
+  ~TKScene() override;
+
+  TKProject* Project() const { return FProject; }
+  void SetProject(TKProject* AValue) { FProject = AValue; }
+
+  float GetDesignScale() const;
+  bool ClearHelperLines();
+  void AddNewHelperLine(float AX, float AY, float BX, float BY, float ASnapX, float ASnapY, bool ASelected);
+  void PaintHelperLines();
+
+  // What the main window does for the scene; without a handler the scene does the plain part itself
+  // (select in the project and the handles; mark the object under the mouse).
+  std::function<void(TKObject* AObject, bool AUnSelect)> OnSelectObject;
+  std::function<void(TKObject* AObject)> OnMouseOverObject;
+  std::function<void()> OnStop;                 // ends preview playback
+  std::function<void()> OnPlacementChanged;     // the placement frame follows a drag
+  std::function<void()> OnZoomSourceChanged;    // the zoom-source frame follows a drag
+  std::function<void()> OnComputeHelperLines;   // the project's guides for the selected object
+
+  // Sets the cursor of a handle or a standard shape (crRotate for the rotation handle).
+  void SetSceneCursor(int ACursor);
+  // Repaints now or when the event loop next runs; counted for the tests of drag repaints.
+  void Repaint();
+  int RepaintCount = 0;
+
+  std::vector<TKHelperLine> HelperLines;
+  D2D1_MATRIX_3X2_F mtransform;
+  bool drag = false;
+  TKHitScene hit = hsNone;
+  TKObject* hitObject = nullptr;
+  int hitX = 0, hitY = 0;
+  bool dragms = false;
+  bool dragmscreate = false;
+  std::unique_ptr<TKSelectionTool> SelectionTool;
+
+  // The scene's picture as shown, painted now (for tests and screenshots).
+  QImage RenderToImage();
+
+  void MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+  void MouseMove(Qt::KeyboardModifiers Shift, int X, int Y);
+  void MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+
+protected:
+  void Paint() override;
+  void mousePressEvent(QMouseEvent* AEvent) override;
+  void mouseMoveEvent(QMouseEvent* AEvent) override;
+  void mouseReleaseEvent(QMouseEvent* AEvent) override;
+
+private:
+  void PaintCheckerboard();
+  void SelectObject(TKObject* AObject, bool AUnSelect);
+  void MouseOverObject(TKObject* AObject);
+  D2D1_POINT_2F CanvasPoint(int X, int Y) const;
+
+  ID2D1Bitmap1 FTargetProject;
+  ID2D1SolidColorBrush m_line_brush, m_line_red, m_checkerboard_white_brush, m_checkerboard_black_brush;
+  ID2D1StrokeStyle m_istrokeStyle;
+  TKProject* FProject = nullptr;
+};
+
+// The multiple selection of a project: what the scene and the main window need of it.
+bool HasMultiSelect(TKProject* AProject);
+// Counts the flagged objects and selects through ASelect (the one object when n = 1, else nil; the
+// flags are cleared when n < 2).
+int UpdateMultiSelect(TKProject* AProject, const std::function<void(TKObject*, bool)>& ASelect);
+// Clears every object's flag; true when any was set.
+bool UnSelectAll(TKProject* AProject);
+// Moves every flagged object, one undo group.
+void MoveMultiSelect(TKProject* AProject, float Adx, float Ady);
+// Flags the placed objects under the playhead whose outline meets the rubber band.
+void ComputeMultiSelect(TKProject* AProject, const std::function<void(TKObject*, bool)>& ASelect);
