@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -336,21 +337,6 @@ void D2DBlur(const TD2DPixels& ASrc, const D2D1_RECT_L* AMirror, float ASigmaX, 
   });
 }
 
-namespace {
-
-// One extended box pass on a single lane.
-void BoxH1(const float* in, float* out, int n, int r, float c1, float c2) {
-  float s = 0;
-  for (int k = 1; k <= 2 * r + 1; ++k) s += in[k];
-  const int e = 2 * r + 2;
-  for (int i = 0; i < n; ++i) {
-    out[i] = s * c2 + (in[i] + in[i + e]) * c1;
-    s += (in[i + e] - in[i + 1]);
-  }
-}
-
-}  // namespace
-
 void D2DBlurPlane(const TD2DPlane& ASrc, float ASigma, TD2DPlane& AOut) {
   const D2D1_RECT_L& o = AOut.Rect;
   if (D2DIsEmpty(o)) return;
@@ -358,39 +344,52 @@ void D2DBlurPlane(const TD2DPlane& ASrc, float ASigma, TD2DPlane& AOut) {
   const TD2DBoxBlur B = D2DBoxBlurFor(ASigma);
   const int w = o.right - o.left, h = o.bottom - o.top;
   const int y0 = o.top - B.Support, rows = h + 2 * B.Support;
-  auto srcAt = [&](int x, int y) -> float {
-    if (x < ASrc.Rect.left || x >= ASrc.Rect.right || y < ASrc.Rect.top || y >= ASrc.Rect.bottom) return 0.f;
-    return float(ASrc.Line(y)[x - ASrc.Rect.left]);
-  };
-  std::vector<float> mid(size_t(rows) * w);
-  D2DParallelFor(rows, 32, [&](int r0, int r1) {
+  // Every row of the horizontal result is written below, so it needs no clearing.
+  std::unique_ptr<float[]> midStore(new float[size_t(rows) * w]);
+  float* const mid = midStore.get();
+  // Rows go through the four-lane kernels four at a time, one row per lane, and sixteen at a
+  // time so that four running sums overlap.
+  constexpr int kGroup = 16;
+  const int n = w + 2 * B.Support, left = o.left - B.Support;
+  const D2D1_RECT_L& sr = ASrc.Rect;
+  const int lo = std::clamp(sr.left - left, 0, n), hi = std::clamp(sr.right - left, lo, n);
+  D2DParallelFor((rows + kGroup - 1) / kGroup, 1, [&](int g0, int g1) {
     thread_local std::vector<float> fa, fb;
-    const int n = w + 2 * B.Support, s = B.R + 1;
-    float* a = Scratch(fa, size_t(n) + 4);
-    float* b = Scratch(fb, size_t(n) + 4);
-    for (int r = r0; r < r1; ++r) {
-      const int y = y0 + r;
-      float* dst = mid.data() + size_t(r) * w;
-      if (y < ASrc.Rect.top || y >= ASrc.Rect.bottom) {
-        std::fill(dst, dst + w, 0.f);
-        continue;
-      }
-      for (int i = 0; i < n; ++i) a[i] = srcAt(o.left - B.Support + i, y);
-      if (B.Support == 0) {
-        std::copy(a, a + w, dst);
-        continue;
-      }
-      if (!B.Taps.empty()) {
-        for (int i = 0; i < w; ++i) {
-          float acc = 0;
-          for (size_t k = 0; k < B.Taps.size(); ++k) acc += a[size_t(i) + k] * B.Taps[k];
-          dst[i] = acc;
+    const size_t stride = size_t(n) * 4 + 8;
+    float* fa0 = Scratch(fa, stride * 4);
+    float* fb0 = Scratch(fb, stride * 4);
+    for (int g = g0; g < g1; ++g) {
+      const int first = g * kGroup, count = std::min(kGroup, rows - first), sets = (count + 3) / 4;
+      float* a[4];
+      float* b[4];
+      bool any = false;
+      for (int q = 0; q < sets; ++q) {
+        a[q] = fa0 + stride * q;
+        b[q] = fb0 + stride * q;
+        for (int l = 0; l < 4; ++l) {
+          const int r = first + 4 * q + l, y = y0 + r;
+          float* d = a[q] + l;
+          if (r >= first + count || y < sr.top || y >= sr.bottom || hi <= lo) {
+            for (int i = 0; i < n; ++i) d[4 * i] = 0.f;
+            continue;
+          }
+          any = true;
+          const uint8_t* line = ASrc.Line(y) + (left - sr.left);
+          for (int i = 0; i < lo; ++i) d[4 * i] = 0.f;
+          for (int i = lo; i < hi; ++i) d[4 * i] = float(line[i]);
+          for (int i = hi; i < n; ++i) d[4 * i] = 0.f;
         }
+      }
+      if (!any) {
+        std::fill(mid + size_t(first) * w, mid + size_t(first + count) * w, 0.f);
         continue;
       }
-      BoxH1(a, b, w + 4 * s, B.R, B.C1, B.C2);
-      BoxH1(b, a, w + 2 * s, B.R, B.C1, B.C2);
-      BoxH1(a, dst, w, B.R, B.C1, B.C2);
+      if (B.Support > 0) ThreePassesH4(K, B, a, b, sets, w);
+      for (int k = 0; k < count; ++k) {
+        const float* res = (B.Support > 0 ? b : a)[k / 4] + (k % 4);
+        float* d = mid + size_t(first + k) * w;
+        for (int i = 0; i < w; ++i) d[i] = res[4 * i];
+      }
     }
   });
   constexpr int kStrip = 64;
@@ -401,7 +400,7 @@ void D2DBlurPlane(const TD2DPlane& ASrc, float ASigma, TD2DPlane& AOut) {
       const int x0 = s * kStrip, n = std::min(kStrip, w - x0);
       float* a = Scratch(fa, size_t(rows) * n + 8);
       float* b = Scratch(fb, size_t(rows) * n + 8);
-      for (int r = 0; r < rows; ++r) std::copy_n(mid.data() + size_t(r) * w + x0, n, a + size_t(r) * n);
+      for (int r = 0; r < rows; ++r) std::copy_n(mid + size_t(r) * w + x0, n, a + size_t(r) * n);
       const float* res = B.Support > 0 ? ThreePassesV(K, B, a, b, h, n) : a;
       for (int y = 0; y < h; ++y) K.FloatToU8(res + size_t(y) * n, n, AOut.Line(o.top + y) + x0);
     }

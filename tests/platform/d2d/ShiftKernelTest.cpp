@@ -135,3 +135,36 @@ TEST(Saturate, VectorFormsMatchTheScalarFormToTheBit) {
     EXPECT_EQ(ref[0], 0xffffffffu);
   }
 }
+
+TEST(BlurPlane, AgreesWithTheAlphaOfThePictureBlur) {
+  TLevelGuard guard;
+  // a plane with rows and columns beyond what the output needs, and rows of it that are empty
+  const D2D1_RECT_L srcRect{-7, 2, 53, 39};
+  const TD2DPixels pic = Noise(srcRect, 5);
+  TD2DPlane plane;
+  plane.Rect = srcRect;
+  plane.Stride = srcRect.right - srcRect.left;
+  plane.Data.resize(size_t(plane.Stride) * (srcRect.bottom - srcRect.top));
+  for (int y = srcRect.top; y < srcRect.bottom; ++y)
+    for (int x = srcRect.left; x < srcRect.right; ++x) plane.Line(y)[x - srcRect.left] = uint8_t(pic.At(x, y) >> 24);
+  for (TD2DSimdLevel level : {TD2DSimdLevel::Scalar, TD2DSimdLevel::SSE41, TD2DSimdLevel::AVX2}) {
+    if (D2DSetSimdLevel(level) != level) continue;
+    for (float sigma : {0.f, 1.5f, 3.7f, 10.f})
+      for (const D2D1_RECT_L& out : {D2D1_RECT_L{-20, -11, 61, 58}, D2D1_RECT_L{0, 5, 17, 6}}) {
+        SCOPED_TRACE(testing::Message() << "level " << int(level) << " sigma " << sigma << " width " << out.right);
+        TD2DPlane mask;
+        mask.Rect = out;
+        mask.Stride = out.right - out.left;
+        mask.Data.assign(size_t(mask.Stride) * (out.bottom - out.top), 0x5a);
+        D2DSetKernelThreads(3);
+        D2DBlurPlane(plane, sigma, mask);
+        TD2DPixels ref = TD2DPixels::Allocate(out, true);
+        D2DBlur(pic, nullptr, sigma, sigma, ref);
+        int worst = 0;
+        for (int y = out.top; y < out.bottom; ++y)
+          for (int x = out.left; x < out.right; ++x)
+            worst = std::max(worst, std::abs(int(mask.Line(y)[x - out.left]) - int(ref.At(x, y) >> 24)));
+        EXPECT_LE(worst, 1);
+      }
+  }
+}
