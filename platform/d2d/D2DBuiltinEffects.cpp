@@ -283,11 +283,13 @@ protected:
     src.Rect = AIn[0].Empty() ? D2D1_RECT_L{} : AIn[0].Rect;
     src.Stride = std::max(0, int(src.Rect.right - src.Rect.left));
     src.Data.resize(size_t(src.Stride) * std::max(0, int(src.Rect.bottom - src.Rect.top)));
-    for (int y = src.Rect.top; y < src.Rect.bottom; ++y) {
-      const uint32_t* s = AIn[0].Line(y);
-      uint8_t* d = src.Line(y);
-      for (int x = 0; x < src.Stride; ++x) d[x] = uint8_t(s[x] >> 24);
-    }
+    D2DParallelFor(src.Rect.bottom - src.Rect.top, 32, [&](int y0, int y1) {
+      for (int y = src.Rect.top + y0; y < src.Rect.top + y1; ++y) {
+        const uint32_t* s = AIn[0].Line(y);
+        uint8_t* d = src.Line(y);
+        for (int x = 0, w = src.Stride; x < w; ++x) d[x] = uint8_t(s[x] >> 24);
+      }
+    });
     mask.Rect = AOut;
     mask.Stride = out.Width();
     mask.Data.resize(size_t(mask.Stride) * out.Height());
@@ -301,12 +303,9 @@ protected:
       auto ch = [&](float c) { return uint32_t(std::nearbyint(k * c01(c))); };
       lut[size_t(i)] = D2DPack(ch(Color.z), ch(Color.y), ch(Color.x), uint32_t(std::nearbyint(k)));
     }
+    const TD2DKernelTable& K = D2DKernels();
     D2DParallelFor(out.Height(), 32, [&](int y0, int y1) {
-      for (int y = AOut.top + y0; y < AOut.top + y1; ++y) {
-        const uint8_t* m = mask.Line(y);
-        uint32_t* d = out.Line(y);
-        for (int x = 0; x < out.Width(); ++x) d[x] = lut[m[x]];
-      }
+      for (int y = AOut.top + y0; y < AOut.top + y1; ++y) K.Lookup(mask.Line(y), out.Width(), lut.data(), out.Line(y));
     });
     return out;
   }

@@ -355,9 +355,14 @@ void D2DBlurPlane(const TD2DPlane& ASrc, float ASigma, TD2DPlane& AOut) {
   const int lo = std::clamp(sr.left - left, 0, n), hi = std::clamp(sr.right - left, lo, n);
   D2DParallelFor((rows + kGroup - 1) / kGroup, 1, [&](int g0, int g1) {
     thread_local std::vector<float> fa, fb;
+    thread_local std::vector<uint32_t> quads;
+    thread_local std::vector<uint8_t> zeros;
     const size_t stride = size_t(n) * 4 + 8;
     float* fa0 = Scratch(fa, stride * 4);
     float* fb0 = Scratch(fb, stride * 4);
+    uint32_t* quad = Scratch(quads, size_t(n));
+    uint8_t* zero = Scratch(zeros, size_t(n));
+    std::memset(zero, 0, size_t(n));
     for (int g = g0; g < g1; ++g) {
       const int first = g * kGroup, count = std::min(kGroup, rows - first), sets = (count + 3) / 4;
       float* a[4];
@@ -366,19 +371,20 @@ void D2DBlurPlane(const TD2DPlane& ASrc, float ASigma, TD2DPlane& AOut) {
       for (int q = 0; q < sets; ++q) {
         a[q] = fa0 + stride * q;
         b[q] = fb0 + stride * q;
+        // the four rows' bytes side by side, as the channels of a pixel
+        const uint8_t* line[4];
         for (int l = 0; l < 4; ++l) {
           const int r = first + 4 * q + l, y = y0 + r;
-          float* d = a[q] + l;
-          if (r >= first + count || y < sr.top || y >= sr.bottom || hi <= lo) {
-            for (int i = 0; i < n; ++i) d[4 * i] = 0.f;
-            continue;
-          }
-          any = true;
-          const uint8_t* line = ASrc.Line(y) + (left - sr.left);
-          for (int i = 0; i < lo; ++i) d[4 * i] = 0.f;
-          for (int i = lo; i < hi; ++i) d[4 * i] = float(line[i]);
-          for (int i = hi; i < n; ++i) d[4 * i] = 0.f;
+          const bool has = r < first + count && y >= sr.top && y < sr.bottom && hi > lo;
+          line[l] = has ? ASrc.Line(y) + (left - sr.left) : zero;
+          any = any || has;
         }
+        std::memset(quad, 0, size_t(lo) * 4);
+        for (int i = lo; i < hi; ++i)
+          quad[i] = uint32_t(line[0][i]) | uint32_t(line[1][i]) << 8 | uint32_t(line[2][i]) << 16 |
+                    uint32_t(line[3][i]) << 24;
+        std::memset(quad + hi, 0, size_t(n - hi) * 4);
+        K.PixelsToFloat(quad, n, a[q]);
       }
       if (!any) {
         std::fill(mid + size_t(first) * w, mid + size_t(first + count) * w, 0.f);

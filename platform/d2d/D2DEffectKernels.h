@@ -62,6 +62,8 @@ struct TD2DKernelTable {
   // Colour matrix of one row in 16.16 fixed point: AW[3 * i + j] weighs input channel j (R, G, B)
   // for output channel i; results are rounded and clamped to 0..alpha.
   void (*Saturate)(const uint32_t* AIn, int N, const int32_t* AW, uint32_t* AOut);
+  // AOut[i] = ALut[AIn[i]] (a table of 256 pixels).
+  void (*Lookup)(const uint8_t* AIn, int N, const uint32_t* ALut, uint32_t* AOut);
 };
 
 const TD2DKernelTable& D2DKernels();                  // for the current level

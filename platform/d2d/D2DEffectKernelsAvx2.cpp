@@ -209,6 +209,17 @@ void Saturate(const uint32_t* AIn, int N, const int32_t* AW, uint32_t* AOut) {
   if (i < N) D2DKernelTableScalar().Saturate(AIn + i, N - i, AW, AOut + i);
 }
 
+// Eight table entries per gather.
+void Lookup8(const uint8_t* AIn, int N, const uint32_t* ALut, uint32_t* AOut) {
+  int i = 0;
+  for (; i + 8 <= N; i += 8) {
+    const __m256i idx = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(AIn + i)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(AOut + i),
+                        _mm256_i32gather_epi32(reinterpret_cast<const int*>(ALut), idx, 4));
+  }
+  if (i < N) Lookup(AIn + i, N - i, ALut, AOut + i);
+}
+
 #if defined(__clang__)
 #pragma clang attribute pop
 #else
@@ -220,6 +231,6 @@ const TD2DKernelTable& D2DKernelTableAvx2() {
   using namespace d2d_avx2;
   static const TD2DKernelTable t = {BoxH4,        BoxV,        ConvH4,           ConvV,     PixelsToFloat,
                                     FloatToU16,   U16ToFloat,  FloatToPixels,    FloatToU8, SampleNearest,
-                                    SampleLinear, SampleCubic, AccumulateLinear, ChromaKey, ShiftLinear8, Saturate};
+                                    SampleLinear, SampleCubic, AccumulateLinear, ChromaKey, ShiftLinear8, Saturate, Lookup8};
   return t;
 }
