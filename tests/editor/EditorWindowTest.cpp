@@ -1,0 +1,308 @@
+// The main window: the start page, projects in slots and caption tabs, opening, closing with the
+// save prompt, the recent tiles, the new-version label, selection and the easing menu.
+
+#include "../foundation/FoundationFixture.h"
+#include "editor/UEditor.h"
+#include "editor/UKMessageBox.h"
+#include "editor/UKScene.h"
+#include "editor/UKSelectionTool.h"
+#include "foundation/UKDX12Base.h"
+#include "foundation/UKFolders.h"
+#include "model/UKProject.h"
+#include "objects/UKObjectFactory.h"
+#include "properties/UKPropPlacement.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTest>
+
+namespace {
+
+class TEditorWindowTest : public TFoundationTest {
+protected:
+  void SetUp() override {
+    TFoundationTest::SetUp();
+    RegisterObjectKinds();
+    Settings.DefaultObjectDuration = 5;
+    Settings.ProjectsFolder.Set(Home->File(QStringLiteral("Projects")));
+    QDir().mkpath(Settings.ProjectsFolder.Get());
+    SetUpTempRootFolder();
+    if (!GraphicsReady) InitializeGraphics();
+    SetMessageBoxes(&ScriptedBoxes());
+    Box = std::make_unique<TKMessageBox>();
+    KMessageBox = Box.get();
+    editor = std::make_unique<TEditor>();
+    editor->resize(1280, 800);
+  }
+  void TearDown() override {
+    editor.reset();
+    KMessageBox = nullptr;
+    Box.reset();
+    TempRootFolder.clear();
+    TFoundationTest::TearDown();
+  }
+  void Answer(int AResult) { ScriptedBoxes().Answers.push_back({AResult, false}); }
+  QString LastText() const { return ScriptedBoxes().Shown.empty() ? QString() : ScriptedBoxes().Shown.back().Text; }
+  int OpenCount() const {
+    int n = 0;
+    for (int i = 1; i <= TEditor::MaxProjects; ++i) n += editor->Projects[size_t(i)] ? 1 : 0;
+    return n;
+  }
+  // A saved project file with one shape.
+  QString SavedProject(const QString& AName) {
+    TKProject p;
+    p.AddShape();
+    const QString file = Settings.ProjectsFolder.Get() + QLatin1Char('/') + AName;
+    EXPECT_EQ(p.SaveToFile(file), QString());
+    return file;
+  }
+
+  std::unique_ptr<TKMessageBox> Box;
+  std::unique_ptr<TEditor> editor;
+};
+
+TEST_F(TEditorWindowTest, TheStartPageShowsWithoutAProject) {
+  editor->show();
+  EXPECT_EQ(editor->windowTitle(), "Orlendra");
+  EXPECT_EQ(editor->ActiveProject, nullptr);
+  EXPECT_TRUE(editor->panelIntro->isVisible());
+  EXPECT_FALSE(editor->sbScene->isVisible());
+  EXPECT_FALSE(editor->scStyledFormTabs->isVisible());
+  for (int m : {2, 3, 4, 5}) EXPECT_FALSE(editor->Menus[m]->isEnabled()) << m;
+  EXPECT_TRUE(editor->Menus[0]->isEnabled());
+  EXPECT_FALSE(editor->Menus[6]->isEnabled());
+  const QImage shot = editor->grab().toImage();
+  QDir().mkpath(TestOutputFolder());
+  shot.save(TestOutputFolder() + "/start-page.png");
+}
+
+TEST_F(TEditorWindowTest, NewSwitchAndCloseUpToFiveProjects) {
+  editor->show();
+  TKProject* first = editor->actNewBlankExecute();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(editor->ActiveProject, first);
+  EXPECT_EQ(editor->windowTitle(), "Orlendra - Untitled Project");
+  EXPECT_FALSE(editor->panelIntro->isVisible());
+  EXPECT_TRUE(editor->Menus[2]->isEnabled());
+  EXPECT_FALSE(editor->scStyledFormTabs->isVisible());  // one project: no tabs
+  EXPECT_EQ(editor->Scene->Project(), first);
+
+  TKProject* second = editor->actNewBlankExecute();
+  EXPECT_EQ(ProjectDisplayName(second), "Untitled Project 1");
+  EXPECT_TRUE(editor->scStyledFormTabs->isVisible());
+  EXPECT_EQ(editor->scStyledFormTabs->tabText(editor->scStyledFormTabs->currentIndex()), "Untitled Project 1");
+  editor->scStyledFormTabs0Click(1);
+  EXPECT_EQ(editor->ActiveProject, first);
+  EXPECT_TRUE(editor->actClickProject[1]->isChecked());
+
+  for (int i = 0; i < 3; ++i) ASSERT_NE(editor->actNewBlankExecute(), nullptr);
+  EXPECT_EQ(OpenCount(), 5);
+  EXPECT_EQ(editor->actNewBlankExecute(), nullptr);  // all five slots taken
+  EXPECT_FALSE(editor->ActionManager.Find("actNewBlank")->isEnabled());
+
+  // closing the active one activates the lowest remaining slot
+  editor->actClickProjectExecute(3);
+  EXPECT_EQ(editor->CloseActiveProject(), 1);
+  EXPECT_EQ(editor->ActiveProject, first);
+  EXPECT_TRUE(editor->ActionManager.Find("actNewBlank")->isEnabled());
+  editor->actCloseAllExecute();
+  EXPECT_EQ(OpenCount(), 0);
+  EXPECT_EQ(editor->windowTitle(), "Orlendra");
+  EXPECT_TRUE(editor->panelIntro->isVisible());
+  EXPECT_EQ(editor->pageIntroViewer->currentWidget(), editor->pageProjects);
+  EXPECT_FALSE(editor->Menus[6]->isEnabled());
+}
+
+TEST_F(TEditorWindowTest, ClosingAModifiedProjectAsksAndCancelKeepsIt) {
+  TKProject* p = editor->actNewBlankExecute();
+  p->SetModified(true);
+  EXPECT_EQ(editor->windowTitle(), "Orlendra - Untitled Project*");
+  EXPECT_EQ(editor->btnSave->text(), "Save*");
+  Answer(mrCancel);
+  EXPECT_EQ(editor->CloseActiveProject(), 2);
+  EXPECT_EQ(editor->ActiveProject, p);
+  EXPECT_EQ(LastText(), "Save changes to the project 'Untitled Project' ?\rIt will be completely deleted unless saved.");
+  // closing the window stops at the same prompt
+  Answer(mrCancel);
+  editor->show();
+  EXPECT_FALSE(editor->close());
+  EXPECT_EQ(editor->ActiveProject, p);
+  // Yes saves under the chosen name first
+  const QString target = Settings.ProjectsFolder.Get() + QStringLiteral("/Kept.orq");
+  editor->AskSaveFileName = [&](const QString&) { return target; };
+  Answer(mrYes);
+  EXPECT_EQ(editor->CloseActiveProject(), 1);
+  EXPECT_TRUE(QFileInfo::exists(target));
+  EXPECT_EQ(Settings.RecentProjects[1].Get(), target);
+  // No closes without saving
+  TKProject* q = editor->actNewBlankExecute();
+  q->SetModified(true);
+  Answer(mrNo);
+  EXPECT_EQ(editor->CloseActiveProject(), 1);
+  EXPECT_EQ(OpenCount(), 0);
+}
+
+TEST_F(TEditorWindowTest, OpeningFilesGoodTwiceCorruptAndNonAscii) {
+  const QString good = SavedProject(QStringLiteral("Präsentation Übersicht.orq"));
+  editor->ProjectToOpen = good;
+  editor->OpenProject();
+  ASSERT_NE(editor->ActiveProject, nullptr);
+  EXPECT_EQ(editor->ActiveProject->Objects.size(), 1u);
+  EXPECT_EQ(Settings.RecentProjects[1].Get(), good);
+  EXPECT_EQ(editor->windowTitle(), "Orlendra - Präsentation Übersicht");
+
+  editor->OpenProject();  // the same file again
+  EXPECT_EQ(OpenCount(), 1);
+  EXPECT_TRUE(LastText().startsWith("The project is already opened.\r"));
+
+  // a truncated file: an error, nothing lost, the window stays usable
+  QFile in(good);
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  const QByteArray bytes = in.readAll();
+  const QString broken = Settings.ProjectsFolder.Get() + QStringLiteral("/Broken.orq");
+  QFile out(broken);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(bytes.left(bytes.size() / 2));
+  out.close();
+  editor->ProjectToOpen = broken;
+  editor->OpenProject();
+  EXPECT_EQ(OpenCount(), 1);
+  EXPECT_TRUE(LastText().startsWith("The project cannot be opened.\r")) << LastText().toStdString();
+  EXPECT_TRUE(LastText().contains("Broken.orq"));
+  EXPECT_NE(editor->actNewBlankExecute(), nullptr);
+}
+
+TEST_F(TEditorWindowTest, RecentTilesAndAMissingProject) {
+  const QString good = SavedProject(QStringLiteral("Talk.orq"));
+  AddRecentProject(Settings, Settings.ProjectsFolder.Get() + QStringLiteral("/Gone.orq"));
+  AddRecentProject(Settings, good);
+  editor->UpdateRecentProjects();
+  editor->show();
+  editor->btnProjects->click();
+  EXPECT_TRUE(editor->btnrecent[1]->isVisible());
+  EXPECT_TRUE(editor->btnrecent[1]->text().startsWith("Talk"));
+  EXPECT_TRUE(editor->btnrecent[2]->text().contains("The project was not found!"));
+  EXPECT_FALSE(editor->btnrecent[3]->isVisible());
+  EXPECT_EQ(editor->OpenRecentMenu->actions().size(), 1);
+  EXPECT_EQ(editor->OpenRecentMenu->actions()[0]->text(), "talk");
+  QDir().mkpath(TestOutputFolder());
+  editor->grab().save(TestOutputFolder() + "/start-page-recent.png");
+  editor->btnrecent[2]->click();  // removes the missing one
+  EXPECT_FALSE(editor->btnrecent[2]->isVisible());
+  editor->btnrecent[1]->click();  // opens the other
+  ASSERT_NE(editor->ActiveProject, nullptr);
+  EXPECT_EQ(editor->ActiveProject->FileName, "Talk.orq");
+}
+
+TEST_F(TEditorWindowTest, ResizingTheWindowLeavesTheProjectUnmodified) {
+  TKProject* p = editor->actNewBlankExecute();
+  p->SetModified(false);
+  editor->show();
+  editor->resize(1000, 700);
+  editor->resize(1400, 900);
+  QApplication::processEvents();
+  EXPECT_FALSE(p->Modified());
+  // the regions follow the rules
+  const int W = editor->centralWidget()->width();
+  EXPECT_EQ(editor->ObjectInspector->x(), W - editor->ObjectInspector->width() - 1);
+  EXPECT_EQ(editor->panelPlayer->y() + editor->panelPlayer->height() + 2, editor->panelsplitter->y());
+}
+
+TEST_F(TEditorWindowTest, VersionsCompareAsNumbersAndShowAsPlainText) {
+  struct Case {
+    const char *a, *b;
+    int result;
+  } cases[] = {{"10.0", "9.5", 1}, {"9.5", "10.0", -1}, {"2.1.0", "2.1", 0}, {"2.01", "2.1", 0},
+               {"<b>9</b>", "1.0", -1}, {"", "1.0", -1}, {"123456789012345678901", "9", 1}};
+  for (const Case& c : cases) EXPECT_EQ(CompareVersions(c.a, c.b), c.result) << c.a << " " << c.b;
+  editor->UpdateNewVersionLabel("10.0", "9.5");
+  EXPECT_FALSE(editor->lbnewversion->isHidden());
+  EXPECT_TRUE(editor->lbnewversion->text().startsWith("Version 10.0 is now available!"));
+  editor->UpdateNewVersionLabel("9.5", "9.5");
+  EXPECT_TRUE(editor->lbnewversion->isHidden());
+  editor->UpdateNewVersionLabel("<img src=x>", "1.0");
+  EXPECT_TRUE(editor->lbnewversion->isHidden());
+  editor->UpdateNewVersionLabel("", "1.0");
+  EXPECT_TRUE(editor->lbnewversion->isHidden());
+}
+
+TEST_F(TEditorWindowTest, SelectionHoverAndTheEasingMenu) {
+  TKProject* p = editor->actNewBlankExecute();
+  TKObject* a = p->AddShape();
+  TKObject* b = p->AddShape();
+  a->SetMultiSelect(true);
+  b->SetMultiSelect(true);
+  const int shown = editor->ShowPropertiesCount;
+  editor->SetSelectedObject(nullptr, true);
+  EXPECT_EQ(p->SelectedObject, p);
+  EXPECT_FALSE(a->MultiSelect() || b->MultiSelect());
+  EXPECT_EQ(editor->ShowPropertiesCount, shown + 1);
+  editor->SetSelectedObject(a, false);
+  EXPECT_EQ(editor->Scene->SelectionTool->ActiveObject(), a);
+  EXPECT_TRUE(a->MultiSelect());
+  const int repaints = editor->SceneRepaints;
+  editor->SetSelectedObject(a, false);  // the same again: nothing repaints
+  EXPECT_EQ(editor->SceneRepaints, repaints);
+  editor->SetMouseOverObject(b);
+  EXPECT_EQ(p->MouseOverObject, b);
+  EXPECT_EQ(editor->SceneRepaints, repaints + 1);
+  editor->SetMouseOverObject(b);
+  EXPECT_EQ(editor->SceneRepaints, repaints + 1);
+
+  auto checked = [&] {
+    QStringList names;
+    for (QAction* item : editor->pmEase->actions()) {
+      if (!item->isChecked()) continue;
+      names << item->text();
+      if (item->menu())
+        for (QAction* sub : item->menu()->actions())
+          if (sub->isChecked()) names << sub->text();
+    }
+    return names;
+  };
+  editor->SetCheckMenuItemAnimation(5);
+  EXPECT_EQ(checked(), (QStringList{"Bounce", "Out"}));
+  editor->SetCheckMenuItemAnimation(40);
+  EXPECT_EQ(checked(), QStringList{"Linear"});
+
+  // outside an animation an easing item changes nothing
+  const size_t steps = p->m_Undo_List.size();
+  QAction* bounceOut = editor->pmEase->actions()[2]->menu()->actions()[1];
+  ASSERT_EQ(bounceOut->property("Tag").toInt(), 5);
+  editor->Linear1Click(bounceOut);
+  EXPECT_EQ(p->m_Undo_List.size(), steps);
+  EXPECT_EQ(checked(), QStringList{"Linear"});
+}
+
+TEST_F(TEditorWindowTest, TheEditorWithAProjectAndASelectedShape) {
+  TKProject* p = editor->actNewBlankExecute();
+  p->InterfaceOptions.DesignScale = 0.5f;
+  TKObject* shape = p->AddShape();
+  editor->show();
+  editor->SetPSceneSize();
+  QApplication::processEvents();
+  editor->SetSelectedObject(shape, true);
+  EXPECT_EQ(editor->Scene->SelectionTool->ActiveObject(), shape);
+  QDir().mkpath(TestOutputFolder());
+  editor->grab().save(TestOutputFolder() + "/editor-with-project.png");
+  // a drag in the window's scene records one undo step
+  editor->Scene->RenderToImage();
+  const size_t steps = p->m_Undo_List.size();
+  const D2D1_POINT_2F c = editor->Scene->mtransform.TransformPoint(ObjectPlacement(shape)->Position());
+  const QPoint at(int(c.x), int(c.y));
+  QTest::mousePress(editor->Scene, Qt::LeftButton, {}, at);
+  QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(30, 0)), editor->Scene->mapToGlobal(QPointF(at + QPoint(30, 0))),
+                   Qt::NoButton, Qt::LeftButton, {});
+  QApplication::sendEvent(editor->Scene, &move);
+  QTest::mouseRelease(editor->Scene, Qt::LeftButton, {}, at + QPoint(30, 0));
+  EXPECT_FLOAT_EQ(ObjectPlacement(shape)->Position().x, 60);
+  EXPECT_EQ(p->m_Undo_List.size(), steps + 1);
+}
+
+}  // namespace
