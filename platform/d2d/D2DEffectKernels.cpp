@@ -11,6 +11,11 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
+
 // ----- instruction set -----------------------------------------------------------------------------
 
 namespace {
@@ -337,6 +342,48 @@ void D2DBlur(const TD2DPixels& ASrc, const D2D1_RECT_L* AMirror, float ASigmaX, 
   });
 }
 
+namespace {
+
+// Bytes of four rows side by side in 32-bit words, positions [lo, hi).
+void Interleave4(const uint8_t* __restrict r0, const uint8_t* __restrict r1, const uint8_t* __restrict r2,
+                 const uint8_t* __restrict r3, int lo, int hi, uint32_t* __restrict out) {
+  for (int i = lo; i < hi; ++i)
+    out[i] = uint32_t(r0[i]) | uint32_t(r1[i]) << 8 | uint32_t(r2[i]) << 16 | uint32_t(r3[i]) << 24;
+}
+
+// Four lanes back into rows: lane l of position i goes to d[l][i], for the rows below AEnd.
+void Deinterleave4(const float* in, int n, int ARow, int AEnd, float* const* d) {
+  if (AEnd - ARow < 4) {
+    for (int l = 0; l < AEnd - ARow; ++l)
+      for (int i = 0; i < n; ++i) d[l][i] = in[4 * i + l];
+    return;
+  }
+  float* __restrict d0 = d[0];
+  float* __restrict d1 = d[1];
+  float* __restrict d2 = d[2];
+  float* __restrict d3 = d[3];
+  int i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= n; i += 4) {
+    __m128 a = _mm_loadu_ps(in + 4 * i), b = _mm_loadu_ps(in + 4 * i + 4), c = _mm_loadu_ps(in + 4 * i + 8),
+           e = _mm_loadu_ps(in + 4 * i + 12);
+    _MM_TRANSPOSE4_PS(a, b, c, e);
+    _mm_storeu_ps(d0 + i, a);
+    _mm_storeu_ps(d1 + i, b);
+    _mm_storeu_ps(d2 + i, c);
+    _mm_storeu_ps(d3 + i, e);
+  }
+#endif
+  for (; i < n; ++i) {
+    d0[i] = in[4 * i];
+    d1[i] = in[4 * i + 1];
+    d2[i] = in[4 * i + 2];
+    d3[i] = in[4 * i + 3];
+  }
+}
+
+}  // namespace
+
 void D2DBlurPlane(const TD2DPlane& ASrc, float ASigma, TD2DPlane& AOut) {
   const D2D1_RECT_L& o = AOut.Rect;
   if (D2DIsEmpty(o)) return;
@@ -380,9 +427,7 @@ void D2DBlurPlane(const TD2DPlane& ASrc, float ASigma, TD2DPlane& AOut) {
           any = any || has;
         }
         std::memset(quad, 0, size_t(lo) * 4);
-        for (int i = lo; i < hi; ++i)
-          quad[i] = uint32_t(line[0][i]) | uint32_t(line[1][i]) << 8 | uint32_t(line[2][i]) << 16 |
-                    uint32_t(line[3][i]) << 24;
+        Interleave4(line[0], line[1], line[2], line[3], lo, hi, quad);
         std::memset(quad + hi, 0, size_t(n - hi) * 4);
         K.PixelsToFloat(quad, n, a[q]);
       }
@@ -391,10 +436,10 @@ void D2DBlurPlane(const TD2DPlane& ASrc, float ASigma, TD2DPlane& AOut) {
         continue;
       }
       if (B.Support > 0) ThreePassesH4(K, B, a, b, sets, w);
-      for (int k = 0; k < count; ++k) {
-        const float* res = (B.Support > 0 ? b : a)[k / 4] + (k % 4);
-        float* d = mid + size_t(first + k) * w;
-        for (int i = 0; i < w; ++i) d[i] = res[4 * i];
+      for (int q = 0; q < sets; ++q) {
+        float* d[4];
+        for (int l = 0; l < 4; ++l) d[l] = first + 4 * q + l < first + count ? mid + size_t(first + 4 * q + l) * w : nullptr;
+        Deinterleave4((B.Support > 0 ? b : a)[q], w, first + 4 * q, first + count, d);
       }
     }
   });
