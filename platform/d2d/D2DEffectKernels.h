@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/d2d/D2DEffect.h"
@@ -95,9 +97,29 @@ int D2DBlurGrowth(float ASigma);
 // (which ASrc must cover where the blur reaches it).
 void D2DBlur(const TD2DPixels& ASrc, const D2D1_RECT_L* AMirror, float ASigmaX, float ASigmaY, TD2DPixels& AOut);
 
-// One 8-bit plane (a shadow's alpha).
+// An allocator that leaves new bytes as they are, for buffers that are written whole anyway.
+template <class T>
+struct TD2DNoInitAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = TD2DNoInitAllocator<U>;
+  };
+  TD2DNoInitAllocator() = default;
+  template <class U>
+  TD2DNoInitAllocator(const TD2DNoInitAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+};
+
+// One 8-bit plane (a shadow's alpha). Resizing leaves the bytes undefined.
 struct TD2DPlane {
-  std::vector<uint8_t> Data;
+  std::vector<uint8_t, TD2DNoInitAllocator<uint8_t>> Data;
   int Stride = 0;
   D2D1_RECT_L Rect{};
   uint8_t* Line(int y) { return Data.data() + size_t(y - Rect.top) * Stride; }
