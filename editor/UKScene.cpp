@@ -2,6 +2,7 @@
 
 #include "editor/UKSelectionTool.h"
 #include "foundation/UKDX12Base.h"
+#include "foundation/UKMath.h"
 #include "model/UKObject.h"
 #include "model/UKProject.h"
 #include "properties/UKPropPlacement.h"
@@ -317,7 +318,10 @@ void TKScene::MouseMove(Qt::KeyboardModifiers Shift, int X, int Y) {
         SelectionTool->SetObject(selected);
         FProject->History_AddModify(selected, undoPlacement, undoIncrement);
         if (OnPlacementChanged) OnPlacementChanged();
-        if (OnComputeHelperLines) OnComputeHelperLines();
+        if (OnComputeHelperLines)
+          OnComputeHelperLines();
+        else
+          ComputeSceneHelperLines(FProject, this);
         Repaint();
         hitX = X;
         hitY = Y;
@@ -444,4 +448,27 @@ void ComputeMultiSelect(TKProject* AProject, const std::function<void(TKObject*,
     o->SetMultiSelect(in);
   }
   UpdateMultiSelect(AProject, ASelect);
+}
+
+void ComputeSceneHelperLines(TKProject* AProject, TKScene* AScene) {
+  if (!AProject || !AScene) return;
+  TKObject* sel = AProject->SelectedObject;
+  if (!sel || sel == AProject || !AProject->IsLiveObject(sel)) return;
+  TKPropPlacement* pl = ObjectPlacement(sel, false);
+  if (!pl) return;
+  const D2D1_POINT_2F P = pl->Position();
+  D2D1_POINT_2F Q;
+  if (sel->GetPreviousPosition(Q))
+    AScene->AddNewHelperLine(Q.x, Q.y, P.x, P.y, float(Round(P.x - Q.x)), float(Round(P.y - Q.y)), true);
+  if (sel->GetNextPosition(Q))
+    AScene->AddNewHelperLine(P.x, P.y, Q.x, Q.y, float(Round(P.x - Q.x)), float(Round(P.y - Q.y)), true);
+  for (const auto& o : AProject->Objects) {
+    if (!o->IsVisibleInScene()) continue;
+    TKPropPlacement* op = o->GetPropertyAs<TKPropPlacement>(ptPlacement, false);
+    if (!op) continue;
+    const D2D1_POINT_2F O = op->Position();
+    const int64_t dx = Round(P.x - O.x), dy = Round(P.y - O.y);
+    if (std::llabs(dx) <= 20 || std::llabs(dy) <= 20)
+      AScene->AddNewHelperLine(P.x, P.y, O.x, O.y, float(dx), float(dy), false);
+  }
 }

@@ -97,5 +97,8 @@ int UpdateMultiSelect(TKProject* AProject, const std::function<void(TKObject*, b
 bool UnSelectAll(TKProject* AProject);
 // Moves every flagged object, one undo group.
 void MoveMultiSelect(TKProject* AProject, float Adx, float Ady);
+// The guides for the selected placed object: its motion path to the neighbouring keyframes and
+// alignment lines to the objects it lines up with within 20 canvas pixels.
+void ComputeSceneHelperLines(TKProject* AProject, TKScene* AScene);
 // Flags the placed objects under the playhead whose outline meets the rubber band.
 void ComputeMultiSelect(TKProject* AProject, const std::function<void(TKObject*, bool)>& ASelect);

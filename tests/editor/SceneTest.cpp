@@ -229,6 +229,26 @@ TEST_F(TSceneTest, HelperLinesArrowsOnlyForLongMotionPaths) {
   EXPECT_TRUE(scene->HelperLines.empty());
 }
 
+TEST_F(TSceneDragTest, DraggingShowsAlignmentGuidesUntilRelease) {
+  AddShapeAt(300, 200, 100, 100, false);   // same row after the drag: red guide
+  AddShapeAt(-300, -250, 100, 100, false); // far in both: no guide
+  TKObject* o = AddShapeAt(0, 0, 100, 100);
+  project->SetTimePosition(0);
+  Layout();
+  Press(OnScreen(0, 0));
+  MoveTo(OnScreen(10, 195));
+  ASSERT_EQ(ObjectPlacement(o)->Position().y, 195);
+  QList<QPair<float, float>> snaps;
+  for (const TKHelperLine& l : scene->HelperLines) {
+    EXPECT_FALSE(l.Selected);
+    snaps << qMakePair(l.SnapX, l.SnapY);
+  }
+  // itself (0, 0) and the first shape (-290, -5)
+  EXPECT_EQ(snaps, (QList<QPair<float, float>>{{-290.f, -5.f}, {0.f, 0.f}}));
+  Release(OnScreen(10, 195));
+  EXPECT_TRUE(scene->HelperLines.empty());
+}
+
 TEST_F(TSceneTest, PaintsTheBackgroundCheckerboardAndTheHandles) {
   project->InterfaceOptions.DesignScale = 0.5f;
   project->SetProjectSize(1000, 600);  // not a multiple of 16 across
