@@ -438,7 +438,8 @@ void D2DBlurPlane(const TD2DPlane& ASrc, float ASigma, TD2DPlane& AOut) {
       if (B.Support > 0) ThreePassesH4(K, B, a, b, sets, w);
       for (int q = 0; q < sets; ++q) {
         float* d[4];
-        for (int l = 0; l < 4; ++l) d[l] = first + 4 * q + l < first + count ? mid + size_t(first + 4 * q + l) * w : nullptr;
+        for (int l = 0; l < 4; ++l)
+          d[l] = first + 4 * q + l < first + count ? mid + size_t(first + 4 * q + l) * w : nullptr;
         Deinterleave4((B.Support > 0 ? b : a)[q], w, first + 4 * q, first + count, d);
       }
     }
@@ -815,7 +816,9 @@ void D2DShift(const TD2DPixels& ASrc, const D2D1_RECT_L& ABounds, double ADx, do
     else if (c >= 0 && kB == kA)
       kA = k, kB = k + 1;
   }
-  const bool direct = kA == 0 && kB == w + 1;
+  // Output pixels kA .. kB − 2 read both their taps straight from the source rows; the others
+  // read taps gathered into a small buffer per row.
+  const int m0 = kA, m1 = std::max(kA, kB - 1);
   const TD2DKernelTable& K = D2DKernels();
   D2DParallelFor(rowB - rowA, 8, [&](int j0, int j1) {
     thread_local std::vector<uint32_t> bufs;
@@ -824,28 +827,44 @@ void D2DShift(const TD2DPixels& ASrc, const D2D1_RECT_L& ABounds, double ADx, do
     std::memset(zero, 0, (size_t(w) + 1) * 4);
     int held[2] = {INT32_MIN, INT32_MIN};
     int next = 0;
-    // the w + 1 taps of source row y, never in the buffer AKeep
-    auto taps = [&](int y, const uint32_t* AKeep) -> const uint32_t* {
+    struct TTaps {
+      const uint32_t* All;  // taps 0 .. w where gathered (outside m0 .. m1)
+      const uint32_t* Mid;  // tap m0 onwards
+    };
+    // the taps of source row y, never in the buffer AKeep
+    auto taps = [&](int y, const uint32_t* AKeep) -> TTaps {
       if (AHard) y = clampTo(y, ABounds.top, ABounds.bottom - 1);
-      if (!src || y < s.top || y >= s.bottom) return zero;
+      if (!src || y < s.top || y >= s.bottom) return {zero, zero};
       const uint32_t* line = ASrc.Line(y);
-      if (direct) return line + (ix0 - s.left);
+      const uint32_t* mid = m1 > m0 ? line + col[size_t(m0)] : zero;
       for (int i = 0; i < 2; ++i)
-        if (held[i] == y) return buf[i];
+        if (held[i] == y) return {buf[i], mid};
       if (buf[next] == AKeep) next ^= 1;
       uint32_t* b = buf[next];
       held[next] = y;
       next ^= 1;
-      for (int k = 0; k < kA; ++k) b[k] = col[size_t(k)] >= 0 ? line[col[size_t(k)]] : 0;
-      if (kB > kA) std::memcpy(b + kA, line + col[size_t(kA)], size_t(kB - kA) * 4);
-      for (int k = kB; k <= w; ++k) b[k] = col[size_t(k)] >= 0 ? line[col[size_t(k)]] : 0;
-      return b;
+      auto gather = [&](int k0, int k1) {
+        for (int k = k0; k < k1; ++k) b[k] = col[size_t(k)] >= 0 ? line[col[size_t(k)]] : 0;
+      };
+      if (m1 > m0) {
+        gather(0, m0 + 1);
+        gather(m1, w + 1);
+      } else {
+        gather(0, w + 1);
+      }
+      return {b, mid};
     };
     for (int j = rowA + j0; j < rowA + j1; ++j) {
       uint32_t* out = AOut.Line(o.top + j);
-      const uint32_t* top = taps(iy0 + j, nullptr);
-      const uint32_t* bottom = taps(iy0 + j + 1, top);
-      K.ShiftLinear(top, bottom, w, wx, wy, out);
+      const TTaps top = taps(iy0 + j, nullptr);
+      const TTaps bottom = taps(iy0 + j + 1, top.All);
+      if (m1 > m0) {
+        if (m0 > 0) K.ShiftLinear(top.All, bottom.All, m0, wx, wy, out);
+        K.ShiftLinear(top.Mid, bottom.Mid, m1 - m0, wx, wy, out + m0);
+        if (m1 < w) K.ShiftLinear(top.All + m1, bottom.All + m1, w - m1, wx, wy, out + m1);
+      } else {
+        K.ShiftLinear(top.All, bottom.All, w, wx, wy, out);
+      }
       if (colA > 0) std::memset(out, 0, size_t(colA) * 4);
       if (colB < w) std::memset(out + colB, 0, size_t(w - colB) * 4);
     }

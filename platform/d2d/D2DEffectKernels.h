@@ -156,8 +156,7 @@ void D2DWarp(const TD2DPixels& ASrc, const D2D1_RECT_L& ABounds, const TD2DHomog
              bool AHard, TD2DPixels& AOut);
 // The same for a pure move by (ADx, ADy) with the linear filter, as two-tap passes across and
 // down; agrees with D2DWarp within a level. Offsets must be finite and below 1e7.
-void D2DShift(const TD2DPixels& ASrc, const D2D1_RECT_L& ABounds, double ADx, double ADy, bool AHard,
-              TD2DPixels& AOut);
+void D2DShift(const TD2DPixels& ASrc, const D2D1_RECT_L& ABounds, double ADx, double ADy, bool AHard, TD2DPixels& AOut);
 
 // Half size, each pixel the average of four (used before strong reductions).
 TD2DPixels D2DHalve(const TD2DPixels& ASrc);

@@ -231,6 +231,7 @@ const TD2DKernelTable& D2DKernelTableAvx2() {
   using namespace d2d_avx2;
   static const TD2DKernelTable t = {BoxH4,        BoxV,        ConvH4,           ConvV,     PixelsToFloat,
                                     FloatToU16,   U16ToFloat,  FloatToPixels,    FloatToU8, SampleNearest,
-                                    SampleLinear, SampleCubic, AccumulateLinear, ChromaKey, ShiftLinear8, Saturate, Lookup8};
+                                    SampleLinear, SampleCubic, AccumulateLinear, ChromaKey, ShiftLinear8,
+                                    Saturate,     Lookup8};
   return t;
 }

@@ -166,6 +166,7 @@ const TD2DKernelTable& D2DKernelTableSse41() {
   using namespace d2d_sse41;
   static const TD2DKernelTable t = {BoxH4,        BoxV,        ConvH4,           ConvV,     PixelsToFloat,
                                     FloatToU16,   U16ToFloat,  FloatToPixels,    FloatToU8, SampleNearest,
-                                    SampleLinear, SampleCubic, AccumulateLinear, ChromaKey, ShiftLinear, Saturate, Lookup};
+                                    SampleLinear, SampleCubic, AccumulateLinear, ChromaKey, ShiftLinear,
+                                    Saturate,     Lookup};
   return t;
 }

@@ -55,7 +55,7 @@ TEST(Shift, AgreesWithTheGeneralWarpForWholeHalfAndFractionalMoves) {
   const TD2DPixels src = Noise(srcRect, 11);
   // the picture's bounds: the whole of it, or less of it than was made ready
   const D2D1_RECT_L bounds[] = {srcRect, {-1, 6, 60, 40}};
-  const double moves[][2] = {{0, 0},     {3, -2},      {0.5, 0.5},   {-1.5, 2.5},   {0.25, -0.75},
+  const double moves[][2] = {{0, 0},      {3, -2},         {0.5, 0.5},   {-1.5, 2.5}, {0.25, -0.75},
                              {-2.3, 0.7}, {7.001, -0.999}, {-0.5, 13.4}, {-40.2, 0.3}};
   for (TD2DSimdLevel level : {TD2DSimdLevel::Scalar, TD2DSimdLevel::SSE41, TD2DSimdLevel::AVX2}) {
     if (D2DSetSimdLevel(level) != level) continue;
@@ -64,26 +64,32 @@ TEST(Shift, AgreesWithTheGeneralWarpForWholeHalfAndFractionalMoves) {
         for (const auto& m : moves) {
           SCOPED_TRACE(testing::Message() << "level " << int(level) << (hard ? " hard" : " soft") << " bounds "
                                           << b.left << " move " << m[0] << "," << m[1]);
-          // more than the moved picture, so that its edges and the space around show
-          const D2D1_RECT_L out{int32_t(std::floor(srcRect.left + m[0])) - 3, int32_t(std::floor(srcRect.top + m[1])) - 2,
-                                int32_t(std::ceil(srcRect.right + m[0])) + 4, int32_t(std::ceil(srcRect.bottom + m[1])) + 3};
-          TD2DHomography map;
-          map.M[0][2] = -m[0];
-          map.M[1][2] = -m[1];
-          TD2DPixels general = TD2DPixels::Allocate(out, true), shifted = TD2DPixels::Allocate(out, true);
-          D2DSetKernelThreads(1);
-          D2DWarp(src, b, map, TD2DFilter::Linear, hard, general);
-          D2DShift(src, b, m[0], m[1], hard, shifted);
-          EXPECT_LE(Worst(general, shifted), 1);
-          // split over threads, the result is the same to the bit
-          TD2DPixels split = TD2DPixels::Allocate(out, true);
-          D2DSetKernelThreads(5);
-          D2DShift(src, b, m[0], m[1], hard, split);
-          EXPECT_EQ(Worst(shifted, split), 0);
-          // a whole move is an exact copy
-          if (m[0] == std::floor(m[0]) && m[1] == std::floor(m[1]) && !hard) {
-            EXPECT_EQ(shifted.At(int(srcRect.left + m[0]) + 4, int(srcRect.top + m[1]) + 7),
-                      src.At(srcRect.left + 4, srcRect.top + 7));
+          // more than the moved picture, so that its edges and the space around show, and a part
+          // inside it
+          const D2D1_RECT_L outs[] = {
+              {int32_t(std::floor(srcRect.left + m[0])) - 3, int32_t(std::floor(srcRect.top + m[1])) - 2,
+               int32_t(std::ceil(srcRect.right + m[0])) + 4, int32_t(std::ceil(srcRect.bottom + m[1])) + 3},
+              {int32_t(srcRect.left + m[0]) + 9, int32_t(srcRect.top + m[1]) + 8, int32_t(srcRect.right + m[0]) - 10,
+               int32_t(srcRect.bottom + m[1]) - 7}};
+          for (const D2D1_RECT_L& out : outs) {
+            TD2DHomography map;
+            map.M[0][2] = -m[0];
+            map.M[1][2] = -m[1];
+            TD2DPixels general = TD2DPixels::Allocate(out, true), shifted = TD2DPixels::Allocate(out, true);
+            D2DSetKernelThreads(1);
+            D2DWarp(src, b, map, TD2DFilter::Linear, hard, general);
+            D2DShift(src, b, m[0], m[1], hard, shifted);
+            EXPECT_LE(Worst(general, shifted), 1);
+            // split over threads, the result is the same to the bit
+            TD2DPixels split = TD2DPixels::Allocate(out, true);
+            D2DSetKernelThreads(5);
+            D2DShift(src, b, m[0], m[1], hard, split);
+            EXPECT_EQ(Worst(shifted, split), 0);
+            // a whole move is an exact copy
+            if (m[0] == std::floor(m[0]) && m[1] == std::floor(m[1]) && !hard) {
+              EXPECT_EQ(shifted.At(int(srcRect.left + m[0]) + 12, int(srcRect.top + m[1]) + 10),
+                        src.At(srcRect.left + 12, srcRect.top + 10));
+            }
           }
         }
   }
