@@ -116,7 +116,8 @@ public:
       }
       for (int i = 0; i < ACopies; ++i) FQueue.push_back(AJob);
     }
-    FWake.notify_all();
+    // one worker per copy: idle workers beyond those would only wake to find nothing
+    for (int i = 0; i < ACopies; ++i) FWake.notify_one();
   }
 
 private:
