@@ -140,6 +140,11 @@ bool Finite(const D2D1_RECT_L& r) {
   return r.left > -kD2DInfinite && r.top > -kD2DInfinite && r.right < kD2DInfinite && r.bottom < kD2DInfinite;
 }
 
+// The alpha bytes of a row (the pointers never overlap, so the loop is vectorised).
+void AlphaOf(const uint32_t* __restrict AIn, int N, uint8_t* __restrict AOut) {
+  for (int x = 0; x < N; ++x) AOut[x] = uint8_t(AIn[x] >> 24);
+}
+
 float Deviation(float s) { return s > 0 ? std::min(s, kD2DMaxDeviation) : 0.f; }
 
 // ----- Gaussian blur --------------------------------------------------------------------------------
@@ -284,11 +289,7 @@ protected:
     src.Stride = std::max(0, int(src.Rect.right - src.Rect.left));
     src.Data.resize(size_t(src.Stride) * std::max(0, int(src.Rect.bottom - src.Rect.top)));
     D2DParallelFor(src.Rect.bottom - src.Rect.top, 32, [&](int y0, int y1) {
-      for (int y = src.Rect.top + y0; y < src.Rect.top + y1; ++y) {
-        const uint32_t* s = AIn[0].Line(y);
-        uint8_t* d = src.Line(y);
-        for (int x = 0, w = src.Stride; x < w; ++x) d[x] = uint8_t(s[x] >> 24);
-      }
+      for (int y = src.Rect.top + y0; y < src.Rect.top + y1; ++y) AlphaOf(AIn[0].Line(y), src.Stride, src.Line(y));
     });
     mask.Rect = AOut;
     mask.Stride = out.Width();
@@ -666,7 +667,10 @@ public:
 
 protected:
   TD2DPixels Render(const TD2DPixels* AIn, const D2D1_RECT_L*, uint32_t, const D2D1_RECT_L& AOut) override {
-    TD2DPixels out = TD2DPixels::Allocate(AOut, true);
+    const D2D1_RECT_L r = D2DIntersect(AOut, AIn[0].Rect);
+    // only what lies outside the input needs clearing
+    const bool covered = r.left == AOut.left && r.top == AOut.top && r.right == AOut.right && r.bottom == AOut.bottom;
+    TD2DPixels out = TD2DPixels::Allocate(AOut, AIn[0].Empty() || !covered);
     if (out.Empty() || AIn[0].Empty()) return out;
     // the luminance-preserving matrix; its rows sum to 1, so it works on premultiplied colour
     const double s = std::clamp(double(Saturation), 0.0, 1.0);
@@ -676,7 +680,6 @@ protected:
     int32_t w[9];
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) w[3 * i + j] = int32_t(std::lround(m[i][j] * 65536));
-    const D2D1_RECT_L r = D2DIntersect(AOut, AIn[0].Rect);
     const TD2DKernelTable& K = D2DKernels();
     D2DParallelFor(r.bottom - r.top, 32, [&](int y0, int y1) {
       for (int y = r.top + y0; y < r.top + y1; ++y)
