@@ -306,3 +306,26 @@ TEST_F(TEditorWindowTest, TheEditorWithAProjectAndASelectedShape) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TEditorWindowTest, ALeftoverWorkingFolderOpensAsARecoveredProjectAtStart) {
+  const QString leftover = TempRootFolder + QStringLiteral("7/");
+  {
+    TKProject p;
+    p.AddShape();
+    p.AddShape();
+    p.AutoSave();
+    ASSERT_TRUE(QDir().mkpath(leftover));
+    for (const QFileInfo& f : QDir(p.TempFolder).entryInfoList(QDir::Files))
+      ASSERT_TRUE(QFile::copy(f.absoluteFilePath(), leftover + f.fileName()));
+  }
+  editor->CommandLine = {};
+  editor->TimerOpenProjectTimer();
+  ASSERT_NE(editor->ActiveProject, nullptr);
+  EXPECT_EQ(editor->ActiveProject->Objects.size(), 2u);
+  EXPECT_EQ(LastText(), "It seems that one project has closed unexpectedly. Please save it in another folder.");
+  EXPECT_EQ(Settings.LastStep.Get(), QStringLiteral("OpenProjectTimer End"));
+}
+
+}  // namespace
