@@ -392,9 +392,14 @@ void D2DBlurPlane(const TD2DPlane& ASrc, float ASigma, TD2DPlane& AOut) {
   const TD2DBoxBlur B = D2DBoxBlurFor(ASigma);
   const int w = o.right - o.left, h = o.bottom - o.top;
   const int y0 = o.top - B.Support, rows = h + 2 * B.Support;
-  // Every row of the horizontal result is written below, so it needs no clearing.
-  std::unique_ptr<float[]> midStore(new float[size_t(rows) * w]);
-  float* const mid = midStore.get();
+  // Every row of the horizontal result is written below, so it needs no clearing; kept from call
+  // to call on this thread (a frame's shadows reuse it), unless it would be huge.
+  thread_local std::vector<float> keep;
+  std::vector<float> once;
+  const size_t need = size_t(rows) * w;
+  std::vector<float>& store = need <= (size_t(8) << 20) ? keep : once;
+  if (store.size() < need) store.resize(need);
+  float* const mid = store.data();
   // Rows go through the four-lane kernels four at a time, one row per lane, and sixteen at a
   // time so that four running sums overlap.
   constexpr int kGroup = 16;
