@@ -1,18 +1,5 @@
 #include "editor/UEditor.h"
 
-#include "editor/UKMessageBox.h"
-#include "editor/UKProgress.h"
-#include "editor/UKScene.h"
-#include "editor/UKSelectionTool.h"
-#include "foundation/UKClipboard.h"
-#include "foundation/UKFolders.h"
-#include "foundation/UKServer.h"
-#include "foundation/UKStartUp.h"
-#include "foundation/UKUtils.h"
-#include "model/UKProject.h"
-#include "model/UPackFiles.h"
-#include "platform/SystemInfo.h"
-
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QDir>
@@ -33,12 +20,25 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "editor/UKMessageBox.h"
+#include "editor/UKProgress.h"
+#include "editor/UKScene.h"
+#include "editor/UKSelectionTool.h"
+#include "foundation/UKClipboard.h"
+#include "foundation/UKFolders.h"
+#include "foundation/UKServer.h"
+#include "foundation/UKStartUp.h"
+#include "foundation/UKUtils.h"
+#include "model/UKProject.h"
+#include "model/UPackFiles.h"
+#include "platform/SystemInfo.h"
+
 TEditor* Editor = nullptr;
 
 // ---------------------------------------------------------------------------------------------
 
-QAction* TKActionRegistry::Add(QObject* AOwner, const QString& AName, const QString& ACaption,
-                               const QString& ACategory, std::function<void()> AHandler, int ATag, int AGroup) {
+QAction* TKActionRegistry::Add(QObject* AOwner, const QString& AName, const QString& ACaption, const QString& ACategory,
+                               std::function<void()> AHandler, int ATag, int AGroup) {
   auto* a = new QAction(ACaption, AOwner);
   a->setObjectName(AName);
   a->setProperty("Category", ACategory);
@@ -248,42 +248,84 @@ void TEditor::CreateMenus() {
   };
   const std::vector<std::pair<const char*, std::vector<TItem>>> menus = {
       {"&File",
-       {{"New Blank", "actNewBlank", "Ctrl+N"}, {"New Screen Recording", "actNewScreenRecording", "Ctrl+R"},
-        {"New Video", "actNewVideo", "Ctrl+Q"}, {"-", "", ""}, {"Open", "actOpenProject", "Ctrl+O"},
-        {">Open Recent", "OpenRecent", ""}, {"-", "", ""}, {"Save", "actSaveProject", "Ctrl+S"},
-        {"Save As", "actSaveAsProject", ""}, {"-", "", ""}, {"Close", "actCloseProject", "Ctrl+W"},
-        {"Close All", "actCloseAll", ""}, {"-", "", ""}, {"Exit", "actExit", ""}}},
+       {{"New Blank", "actNewBlank", "Ctrl+N"},
+        {"New Screen Recording", "actNewScreenRecording", "Ctrl+R"},
+        {"New Video", "actNewVideo", "Ctrl+Q"},
+        {"-", "", ""},
+        {"Open", "actOpenProject", "Ctrl+O"},
+        {">Open Recent", "OpenRecent", ""},
+        {"-", "", ""},
+        {"Save", "actSaveProject", "Ctrl+S"},
+        {"Save As", "actSaveAsProject", ""},
+        {"-", "", ""},
+        {"Close", "actCloseProject", "Ctrl+W"},
+        {"Close All", "actCloseAll", ""},
+        {"-", "", ""},
+        {"Exit", "actExit", ""}}},
       {"&Edit",
-       {{"Undo", "actUndo", "Ctrl+Z"}, {"Redo", "actRedo", "Ctrl+Y"}, {"-", "", ""}, {"Cut", "actCut", "Ctrl+X"},
-        {"Copy", "actCopy", "Ctrl+C"}, {"Paste", "actPaste", "Ctrl+V"}, {"Delete", "actDelete", "Delete"},
-        {"Timing", "actTiming", "Ctrl+D"}, {"Select All", "actSelectAll", "Ctrl+A"}, {"-", "", ""},
+       {{"Undo", "actUndo", "Ctrl+Z"},
+        {"Redo", "actRedo", "Ctrl+Y"},
+        {"-", "", ""},
+        {"Cut", "actCut", "Ctrl+X"},
+        {"Copy", "actCopy", "Ctrl+C"},
+        {"Paste", "actPaste", "Ctrl+V"},
+        {"Delete", "actDelete", "Delete"},
+        {"Timing", "actTiming", "Ctrl+D"},
+        {"Select All", "actSelectAll", "Ctrl+A"},
+        {"-", "", ""},
         {"Preferences", "actPreferences", ""}}},
       {"&Insert",
-       {{"Screen Recording", "actAddScreenRecording", ""}, {"-", "", ""}, {"Import Image File", "actAddImage", ""},
-        {"Import Video File", "actAddVideo", ""}, {"Import Audio File", "actAddAudio", ""}, {"-", "", ""},
-        {"Shape", "actAddShape", ""}, {"Text", "actAddText", ""}, {"Sketch Animation", "actAddSketch", ""},
-        {"Keystroke", "actAddKeystroke", ""}, {"Video Effect", "actAddBlur", ""}, {"Zoom Area", "actAddZoomArea", ""},
-        {"Video Transition", "actAddTransition", ""}, {"-", "", ""}, {"Text-To-Speech", "actAddTTS", ""},
-        {"Voice-Over", "actAddVoiceOver", ""}, {"-", "", ""}, {"Video Action", "actAddVideoAction", ""},
-        {"-", "", ""}, {"Closed Caption", "actAddCaption", ""}}},
+       {{"Screen Recording", "actAddScreenRecording", ""},
+        {"-", "", ""},
+        {"Import Image File", "actAddImage", ""},
+        {"Import Video File", "actAddVideo", ""},
+        {"Import Audio File", "actAddAudio", ""},
+        {"-", "", ""},
+        {"Shape", "actAddShape", ""},
+        {"Text", "actAddText", ""},
+        {"Sketch Animation", "actAddSketch", ""},
+        {"Keystroke", "actAddKeystroke", ""},
+        {"Video Effect", "actAddBlur", ""},
+        {"Zoom Area", "actAddZoomArea", ""},
+        {"Video Transition", "actAddTransition", ""},
+        {"-", "", ""},
+        {"Text-To-Speech", "actAddTTS", ""},
+        {"Voice-Over", "actAddVoiceOver", ""},
+        {"-", "", ""},
+        {"Video Action", "actAddVideoAction", ""},
+        {"-", "", ""},
+        {"Closed Caption", "actAddCaption", ""}}},
       {"&Playback",
-       {{"Play", "actPlay", "Space"}, {"Play Timeline Selection", "actPlaySelection", "Shift+Space"},
-        {"Replay", "actReplay", "Ctrl+Space"}, {"-", "", ""}, {"Skip to Beginning", "actSkipToBeginning", "Ctrl+Home"},
-        {"Next Frame", "actNextFrame", ""}, {"Previous Frame", "actPreviousFrame", ""},
-        {"Skip to End", "actSkipToEnd", "Ctrl+End"}, {"-", "", ""}, {"Mute Sound", "actMute", ""}}},
+       {{"Play", "actPlay", "Space"},
+        {"Play Timeline Selection", "actPlaySelection", "Shift+Space"},
+        {"Replay", "actReplay", "Ctrl+Space"},
+        {"-", "", ""},
+        {"Skip to Beginning", "actSkipToBeginning", "Ctrl+Home"},
+        {"Next Frame", "actNextFrame", ""},
+        {"Previous Frame", "actPreviousFrame", ""},
+        {"Skip to End", "actSkipToEnd", "Ctrl+End"},
+        {"-", "", ""},
+        {"Mute Sound", "actMute", ""}}},
       {"E&xport",
        {{"Export Project", "actExportProject", "Ctrl+E"},
         {"Export Timeline Selection", "actExportSelection", "Ctrl+Alt+E"},
         {"Export Frame", "actExportFrame", ""}}},
       {"&View",
-       {{"Canvas Zoom In", "actCanvasZoomIn", "Ctrl++"}, {"Canvas Zoom Out", "actCanvasZoomOut", "Ctrl+-"},
-        {"Canvas Zoom to 100%", "actCanvasZoom100", "Ctrl+0"}, {"-", "", ""},
-        {"Timeline Zoom In", "actTimelineZoomIn", "Shift++"}, {"Timeline Zoom Out", "actTimelineZoomOut", "Shift+-"},
-        {"-", "", ""}, {"Grouped Properties", "actGroupedProperties", ""}}},
+       {{"Canvas Zoom In", "actCanvasZoomIn", "Ctrl++"},
+        {"Canvas Zoom Out", "actCanvasZoomOut", "Ctrl+-"},
+        {"Canvas Zoom to 100%", "actCanvasZoom100", "Ctrl+0"},
+        {"-", "", ""},
+        {"Timeline Zoom In", "actTimelineZoomIn", "Shift++"},
+        {"Timeline Zoom Out", "actTimelineZoomOut", "Shift+-"},
+        {"-", "", ""},
+        {"Grouped Properties", "actGroupedProperties", ""}}},
       {"P&rojects", {}},
       {"&Help",
-       {{"Online Help", "actOnlineHelp", ""}, {"How-To", "actHowTo", ""}, {"Live Chat", "actLiveChat", ""},
-        {"-", "", ""}, {"About", "actAbout", ""}}}};
+       {{"Online Help", "actOnlineHelp", ""},
+        {"How-To", "actHowTo", ""},
+        {"Live Chat", "actLiveChat", ""},
+        {"-", "", ""},
+        {"About", "actAbout", ""}}}};
   const std::map<QString, std::function<void()>> handlers = {
       {QStringLiteral("actNewBlank"), [this] { actNewBlankExecute(); }},
       {QStringLiteral("actOpenProject"), [this] { actOpenProjectExecute(); }},
@@ -319,8 +361,8 @@ void TEditor::CreateMenus() {
   auto* group = new QActionGroup(this);
   for (int i = 1; i <= MaxProjects; ++i) {
     const QString name = i == 1 ? QStringLiteral("actClickProject") : QStringLiteral("actClickProject%1").arg(i);
-    QAction* a = ActionManager.Add(this, name, QString(), QStringLiteral("Projects"),
-                                   [this, i] { actClickProjectExecute(i); }, i, 9876);
+    QAction* a = ActionManager.Add(
+        this, name, QString(), QStringLiteral("Projects"), [this, i] { actClickProjectExecute(i); }, i, 9876);
     a->setCheckable(true);
     a->setVisible(false);
     group->addAction(a);
@@ -347,9 +389,9 @@ void TEditor::CreateStartPage() {
   bigButton(QStringLiteral("btnRecordEdit"), QStringLiteral("Record && Edit"),
             QStringLiteral("Start editing immediately after recording"))
       ->setEnabled(false);
-  connect(bigButton(QStringLiteral("btnNewBlank"), QStringLiteral("New Blank Project"),
-                    QStringLiteral("Create a project")),
-          &QPushButton::clicked, this, [this] { actNewBlankExecute(); });
+  connect(
+      bigButton(QStringLiteral("btnNewBlank"), QStringLiteral("New Blank Project"), QStringLiteral("Create a project")),
+      &QPushButton::clicked, this, [this] { actNewBlankExecute(); });
   connect(bigButton(QStringLiteral("btnOpenProject"), QStringLiteral("Open Project / Video"),
                     QStringLiteral("Open project / video ")),
           &QPushButton::clicked, this, [this] { actOpenProjectExecute(); });
@@ -375,8 +417,8 @@ void TEditor::CreateStartPage() {
                              QStringLiteral("Recorded MP4 videos"), 0);
   btnProjects = pageButton(QStringLiteral("btnProjects"), QStringLiteral("Projects"),
                            QStringLiteral("Recent editing projects"), 1);
-  btnVideos = pageButton(QStringLiteral("btnVideos"), QStringLiteral("Videos"),
-                         QStringLiteral("Exported project videos"), 2);
+  btnVideos =
+      pageButton(QStringLiteral("btnVideos"), QStringLiteral("Videos"), QStringLiteral("Exported project videos"), 2);
   btnImages = pageButton(QStringLiteral("btnImages"), QStringLiteral("Images"),
                          QStringLiteral("Exported project images / captured shots"), 3);
   pages->addStretch();
@@ -430,9 +472,9 @@ void TEditor::CreateEaseMenu() {
     return a;
   };
   item(pmEase, QStringLiteral("Linear"), 0)->setObjectName(QStringLiteral("Linear1"));
-  const std::pair<const char*, int> families[] = {{"Back", 3},  {"Bounce", 2}, {"Circ", 3},  {"Cubic", 3},
-                                                  {"Elastic", 2}, {"Expo", 3}, {"Quad", 3},  {"Quart", 3},
-                                                  {"Quint", 3}, {"Sine", 3}};
+  const std::pair<const char*, int> families[] = {{"Back", 3},    {"Bounce", 2}, {"Circ", 3}, {"Cubic", 3},
+                                                  {"Elastic", 2}, {"Expo", 3},   {"Quad", 3}, {"Quart", 3},
+                                                  {"Quint", 3},   {"Sine", 3}};
   int tag = 1;
   for (const auto& [name, n] : families) {
     QMenu* family = pmEase->addMenu(QLatin1String(name));
@@ -620,7 +662,8 @@ QString TEditor::GetNewProjectName() {
     for (const QFileInfo& f : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
       if (f.suffix().compare(QLatin1String("orq"), Qt::CaseInsensitive) == 0) consider(f.completeBaseName().toLower());
   for (int i = 1; i <= MaxProjects; ++i)
-    if (const TKProject* p = Projects[size_t(i)].get()) consider(QFileInfo(ProjectDisplayName(p)).completeBaseName().toLower());
+    if (const TKProject* p = Projects[size_t(i)].get())
+      consider(QFileInfo(ProjectDisplayName(p)).completeBaseName().toLower());
   return n == 0 ? base : base + QLatin1Char(' ') + QString::number(n);
 }
 
@@ -665,12 +708,14 @@ void TEditor::OpenProject() {
   if (path.trimmed().isEmpty()) return;
   const QFileInfo info(path);
   const bool isFolder = info.isDir();
-  const QString folder = isFolder ? QDir(path).absolutePath() + QLatin1Char('/') : info.absolutePath() + QLatin1Char('/');
+  const QString folder =
+      isFolder ? QDir(path).absolutePath() + QLatin1Char('/') : info.absolutePath() + QLatin1Char('/');
   const QString file = isFolder ? QString() : info.fileName();
   for (int i = 1; i <= MaxProjects; ++i) {
     const TKProject* p = Projects[size_t(i)].get();
     if (p && !p->FileName.isEmpty() && p->Path + p->FileName == path) {
-      Ask(QStringLiteral("The project is already opened.\r") + folder + QStringLiteral("\r") + file + QStringLiteral("\r"),
+      Ask(QStringLiteral("The project is already opened.\r") + folder + QStringLiteral("\r") + file +
+              QStringLiteral("\r"),
           MB_OK, MB_ICONEXCLAMATION);
       if (!ActiveProject) ShowStartPage();
       return;
@@ -711,8 +756,8 @@ void TEditor::OpenProject() {
   if (!error.isEmpty()) {
     if (isFolder) project->TempFolder = NewTempProjectFolder();
     project.reset();
-    Ask(QStringLiteral("The project cannot be opened.\r") + folder + QStringLiteral("\r") + file + QStringLiteral("\r") +
-            error,
+    Ask(QStringLiteral("The project cannot be opened.\r") + folder + QStringLiteral("\r") + file +
+            QStringLiteral("\r") + error,
         MB_OK, MB_ICONEXCLAMATION);
     if (!ActiveProject) ShowStartPage();
     return;
@@ -783,11 +828,11 @@ bool TEditor::actSaveProjectExecute(bool ASaveAs) {
   Stop();
   QString target;
   if (ASaveAs || ActiveProject->FileName.isEmpty()) {
-    const QString proposed = QDir(Settings.ProjectsFolder.Get()).filePath(ProjectDisplayName(ActiveProject) +
-                                                                          QStringLiteral(".orq"));
-    target = AskSaveFileName ? AskSaveFileName(proposed)
-                             : QFileDialog::getSaveFileName(this, QString(), proposed,
-                                                            QStringLiteral("Orlendra Project (*.orq)"));
+    const QString proposed =
+        QDir(Settings.ProjectsFolder.Get()).filePath(ProjectDisplayName(ActiveProject) + QStringLiteral(".orq"));
+    target = AskSaveFileName
+                 ? AskSaveFileName(proposed)
+                 : QFileDialog::getSaveFileName(this, QString(), proposed, QStringLiteral("Orlendra Project (*.orq)"));
     if (target.isEmpty()) {
       ErrorProjectSave = QStringLiteral("Canceled");
       return false;
@@ -856,9 +901,9 @@ void TEditor::UpdateRecentProjects() {
         const int s = total / 1000;
         if (s > 0)
           caption += QStringLiteral("\n") + QStringLiteral("%1:%2:%3")
-                                                 .arg(s / 3600, 2, 10, QLatin1Char('0'))
-                                                 .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
-                                                 .arg(s % 60, 2, 10, QLatin1Char('0'));
+                                                .arg(s / 3600, 2, 10, QLatin1Char('0'))
+                                                .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
+                                                .arg(s % 60, 2, 10, QLatin1Char('0'));
         QPixmap pm;
         if (QFileInfo::exists(thumb) && pm.load(thumb)) img->setPixmap(pm);
         QFile::remove(thumb);

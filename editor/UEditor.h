@@ -77,8 +77,8 @@ public:
   QWidget* pageProjects;
   QWidget* pageVideos;
   QWidget* pageImages;
-  std::array<QLabel*, 9> imgrecent{};        // 1 … 8
-  std::array<QPushButton*, 9> btnrecent{};   // 1 … 8
+  std::array<QLabel*, 9> imgrecent{};       // 1 … 8
+  std::array<QPushButton*, 9> btnrecent{};  // 1 … 8
   QMenu* OpenRecentMenu;
 
   TKActionRegistry ActionManager;

@@ -1,17 +1,17 @@
 #include "editor/UKScene.h"
 
+#include <QBitmap>
+#include <QCursor>
+#include <QMouseEvent>
+#include <QPainter>
+#include <cmath>
+
 #include "editor/UKSelectionTool.h"
 #include "foundation/UKDX12Base.h"
 #include "foundation/UKMath.h"
 #include "model/UKObject.h"
 #include "model/UKProject.h"
 #include "properties/UKPropPlacement.h"
-
-#include <QBitmap>
-#include <QCursor>
-#include <QMouseEvent>
-#include <QPainter>
-#include <cmath>
 
 namespace {
 

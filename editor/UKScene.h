@@ -3,14 +3,14 @@
 // a checkerboard, with the selection handles, the rubber band and the guides; the mouse picks,
 // drags and selects objects.
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 #include "foundation/UKCustomControl.h"
 #include "foundation/UKTypes.h"
 #include "platform/d2d/D2DResources.h"
 #include "platform/d2d/D2DTypes.h"
-
-#include <functional>
-#include <memory>
-#include <vector>
 
 class TKProject;
 class TKObject;
@@ -42,10 +42,10 @@ public:
   // (select in the project and the handles; mark the object under the mouse).
   std::function<void(TKObject* AObject, bool AUnSelect)> OnSelectObject;
   std::function<void(TKObject* AObject)> OnMouseOverObject;
-  std::function<void()> OnStop;                 // ends preview playback
-  std::function<void()> OnPlacementChanged;     // the placement frame follows a drag
-  std::function<void()> OnZoomSourceChanged;    // the zoom-source frame follows a drag
-  std::function<void()> OnComputeHelperLines;   // the project's guides for the selected object
+  std::function<void()> OnStop;                // ends preview playback
+  std::function<void()> OnPlacementChanged;    // the placement frame follows a drag
+  std::function<void()> OnZoomSourceChanged;   // the zoom-source frame follows a drag
+  std::function<void()> OnComputeHelperLines;  // the project's guides for the selected object
 
   // Sets the cursor of a handle or a standard shape (crRotate for the rotation handle).
   void SetSceneCursor(int ACursor);

@@ -1,5 +1,7 @@
 #include "editor/UKSelectionTool.h"
 
+#include <cmath>
+
 #include "editor/UKScene.h"
 #include "foundation/UKDX12Base.h"
 #include "model/UKObject.h"
@@ -9,17 +11,15 @@
 #include "properties/UKPropShape.h"
 #include "properties/UKPropText.h"
 
-#include <cmath>
-
 namespace {
 
 // The highlight colour of the handles.
 constexpr uint32_t HighlightColor = 0x0078D7;
 
 // (mx, ox, my, oy) of each handle: its place as a fraction of the frame plus screen offsets of 8 pixels.
-constexpr float HandlePlaces[10][4] = {{-0.5f, -1, -0.5f, -1}, {0, 0, -0.5f, -1}, {0.5f, 1, -0.5f, -1}, {0.5f, 1, 0, 0},
-                                       {0.5f, 1, 0.5f, 1},     {0, 0, 0.5f, 1},    {-0.5f, -1, 0.5f, 1}, {-0.5f, -1, 0, 0},
-                                       {0, 0, -0.5f, -6},      {0, 0, 0, 0}};
+constexpr float HandlePlaces[10][4] = {
+    {-0.5f, -1, -0.5f, -1}, {0, 0, -0.5f, -1},    {0.5f, 1, -0.5f, -1}, {0.5f, 1, 0, 0},   {0.5f, 1, 0.5f, 1},
+    {0, 0, 0.5f, 1},        {-0.5f, -1, 0.5f, 1}, {-0.5f, -1, 0, 0},    {0, 0, -0.5f, -6}, {0, 0, 0, 0}};
 
 ID2D1SolidColorBrush Brush(uint32_t ARgb, float AOpacity) {
   if (!D2DContext) return nullptr;
@@ -139,9 +139,9 @@ TKSelectionTool::~TKSelectionTool() { DestroyHandles(); }
 
 void TKSelectionTool::CreateHandles() {
   FNrHandles = 10;
-  static const int cursors[10] = {Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor, Qt::SizeHorCursor,
-                                  Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor, Qt::SizeHorCursor,
-                                  crRotate,            Qt::PointingHandCursor};
+  static const int cursors[10] = {
+      Qt::SizeFDiagCursor, Qt::SizeVerCursor,   Qt::SizeBDiagCursor, Qt::SizeHorCursor, Qt::SizeFDiagCursor,
+      Qt::SizeVerCursor,   Qt::SizeBDiagCursor, Qt::SizeHorCursor,   crRotate,          Qt::PointingHandCursor};
   FHandles.clear();
   for (int i = 0; i < FNrHandles; ++i) {
     const TKHandleType t = i == 9 ? htCenter : i == 8 ? htRotation : (i % 2 == 0 ? htCorner : htMiddle);

@@ -2,13 +2,13 @@
 // The ten handles around the selected object on the scene: painting, hit tests and the drags that
 // move, resize and turn the object's placement.
 
-#include "foundation/UKTypes.h"
-#include "platform/d2d/D2DResources.h"
-#include "platform/d2d/D2DTypes.h"
-
 #include <Qt>
 #include <memory>
 #include <vector>
+
+#include "foundation/UKTypes.h"
+#include "platform/d2d/D2DResources.h"
+#include "platform/d2d/D2DTypes.h"
 
 class TKObject;
 class TKPropPlacement;

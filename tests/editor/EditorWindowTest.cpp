@@ -1,6 +1,16 @@
 // The main window: the start page, projects in slots and caption tabs, opening, closing with the
 // save prompt, the recent tiles, the new-version label, selection and the easing menu.
 
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTest>
+
 #include "../foundation/FoundationFixture.h"
 #include "editor/UEditor.h"
 #include "editor/UKMessageBox.h"
@@ -11,16 +21,6 @@
 #include "model/UKProject.h"
 #include "objects/UKObjectFactory.h"
 #include "properties/UKPropPlacement.h"
-
-#include <QDir>
-#include <QLabel>
-#include <QMenu>
-#include <QMenuBar>
-#include <QPushButton>
-#include <QScrollArea>
-#include <QStackedWidget>
-#include <QTabBar>
-#include <QTest>
 
 namespace {
 
@@ -127,7 +127,8 @@ TEST_F(TEditorWindowTest, ClosingAModifiedProjectAsksAndCancelKeepsIt) {
   Answer(mrCancel);
   EXPECT_EQ(editor->CloseActiveProject(), 2);
   EXPECT_EQ(editor->ActiveProject, p);
-  EXPECT_EQ(LastText(), "Save changes to the project 'Untitled Project' ?\rIt will be completely deleted unless saved.");
+  EXPECT_EQ(LastText(),
+            "Save changes to the project 'Untitled Project' ?\rIt will be completely deleted unless saved.");
   // closing the window stops at the same prompt
   Answer(mrCancel);
   editor->show();
@@ -218,8 +219,13 @@ TEST_F(TEditorWindowTest, VersionsCompareAsNumbersAndShowAsPlainText) {
   struct Case {
     const char *a, *b;
     int result;
-  } cases[] = {{"10.0", "9.5", 1}, {"9.5", "10.0", -1}, {"2.1.0", "2.1", 0}, {"2.01", "2.1", 0},
-               {"<b>9</b>", "1.0", -1}, {"", "1.0", -1}, {"123456789012345678901", "9", 1}};
+  } cases[] = {{"10.0", "9.5", 1},
+               {"9.5", "10.0", -1},
+               {"2.1.0", "2.1", 0},
+               {"2.01", "2.1", 0},
+               {"<b>9</b>", "1.0", -1},
+               {"", "1.0", -1},
+               {"123456789012345678901", "9", 1}};
   for (const Case& c : cases) EXPECT_EQ(CompareVersions(c.a, c.b), c.result) << c.a << " " << c.b;
   editor->UpdateNewVersionLabel("10.0", "9.5");
   EXPECT_FALSE(editor->lbnewversion->isHidden());
@@ -297,8 +303,8 @@ TEST_F(TEditorWindowTest, TheEditorWithAProjectAndASelectedShape) {
   const D2D1_POINT_2F c = editor->Scene->mtransform.TransformPoint(ObjectPlacement(shape)->Position());
   const QPoint at(int(c.x), int(c.y));
   QTest::mousePress(editor->Scene, Qt::LeftButton, {}, at);
-  QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(30, 0)), editor->Scene->mapToGlobal(QPointF(at + QPoint(30, 0))),
-                   Qt::NoButton, Qt::LeftButton, {});
+  QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(30, 0)),
+                   editor->Scene->mapToGlobal(QPointF(at + QPoint(30, 0))), Qt::NoButton, Qt::LeftButton, {});
   QApplication::sendEvent(editor->Scene, &move);
   QTest::mouseRelease(editor->Scene, Qt::LeftButton, {}, at + QPoint(30, 0));
   EXPECT_FLOAT_EQ(ObjectPlacement(shape)->Position().x, 60);

@@ -2,6 +2,9 @@
 // A home with a working-folder root, the object kinds and the drawing layer ready, and a scene of
 // 800 × 600 showing a fresh project.
 
+#include <QMouseEvent>
+#include <QTest>
+
 #include "TestSupport.h"
 #include "editor/UKScene.h"
 #include "editor/UKSelectionTool.h"
@@ -11,9 +14,6 @@
 #include "model/UKProject.h"
 #include "objects/UKObjectFactory.h"
 #include "properties/UKPropPlacement.h"
-
-#include <QMouseEvent>
-#include <QTest>
 
 class TSceneTest : public TTempHomeTest {
 protected:

@@ -1,11 +1,11 @@
 // The scene view and its selection handles: handle places, visibility and hits, the drags that
 // move, resize and turn an object, the rubber band, the design scale and the picture.
 
-#include "SceneFixture.h"
-#include "model/UKPaintModels.h"
-
 #include <QDir>
 #include <cmath>
+
+#include "SceneFixture.h"
+#include "model/UKPaintModels.h"
 
 namespace {
 
@@ -57,11 +57,12 @@ TEST_F(TSelectionToolTest, LockedAndAspectKeepingObjectsOfferFewerHandles) {
   EXPECT_EQ(scene->SelectionTool->ActiveHandleId(), -1);
 
   // an object without a placement gets no handles
-  TKObject* audio = project->AddAudio(QString());
-  if (audio) {
-    scene->SelectionTool->SetObject(audio);
-    EXPECT_EQ(scene->SelectionTool->ActiveObject(), nullptr);
-  }
+  std::unique_ptr<TKObject> audio = CreateObjectOfType(project.get(), otAudio);
+  ASSERT_NE(audio, nullptr);
+  ASSERT_FALSE(audio->HasPlacement());
+  scene->SelectionTool->SetObject(audio.get());
+  EXPECT_EQ(scene->SelectionTool->ActiveObject(), nullptr);
+  EXPECT_FALSE(scene->SelectionTool->TestHitOnScene(400, 300, &scene->mtransform));
   scene->SelectionTool->SetObject(nullptr);
   EXPECT_EQ(scene->SelectionTool->ActiveObject(), nullptr);
 }
@@ -70,7 +71,8 @@ TEST_F(TSelectionToolTest, RotationAngleIsClockwiseFromStraightUp) {
   struct Case {
     float x, y, angle;
   } cases[] = {{110, 100, 90}, {90, 100, -90}, {100, 50, 0}, {100, 150, 180}, {150, 50, 45}, {50, 50, -45}};
-  for (const Case& c : cases) EXPECT_NEAR(TKSelectionTool::RotationAngle(c.x, c.y, 100, 100), c.angle, 0.05) << c.x << "," << c.y;
+  for (const Case& c : cases)
+    EXPECT_NEAR(TKSelectionTool::RotationAngle(c.x, c.y, 100, 100), c.angle, 0.05) << c.x << "," << c.y;
 }
 
 TEST_F(TSceneTest, DesignScaleOutsideZeroToTwoPaintsAtOne) {
@@ -220,8 +222,8 @@ TEST_F(TSceneDragTest, ReleasingAlwaysStopsPlaybackAndHoverMarksTheObject) {
 
 TEST_F(TSceneTest, HelperLinesArrowsOnlyForLongMotionPaths) {
   EXPECT_FALSE(scene->ClearHelperLines());
-  scene->AddNewHelperLine(0, 0, 10, 10, 10, 10, true);   // short: no arrow head
-  scene->AddNewHelperLine(0, 0, 100, 0, 100, 0, true);   // long: arrow head, red
+  scene->AddNewHelperLine(0, 0, 10, 10, 10, 10, true);  // short: no arrow head
+  scene->AddNewHelperLine(0, 0, 100, 0, 100, 0, true);  // long: arrow head, red
   scene->AddNewHelperLine(-50, 0, 50, 3, 100, 3, false);
   const QImage img = scene->RenderToImage();
   ASSERT_FALSE(img.isNull());
@@ -230,8 +232,8 @@ TEST_F(TSceneTest, HelperLinesArrowsOnlyForLongMotionPaths) {
 }
 
 TEST_F(TSceneDragTest, DraggingShowsAlignmentGuidesUntilRelease) {
-  AddShapeAt(300, 200, 100, 100, false);   // same row after the drag: red guide
-  AddShapeAt(-300, -250, 100, 100, false); // far in both: no guide
+  AddShapeAt(300, 200, 100, 100, false);    // same row after the drag: red guide
+  AddShapeAt(-300, -250, 100, 100, false);  // far in both: no guide
   TKObject* o = AddShapeAt(0, 0, 100, 100);
   project->SetTimePosition(0);
   Layout();
