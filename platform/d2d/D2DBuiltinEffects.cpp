@@ -340,7 +340,7 @@ protected:
     const auto& m = M.m;
     if (m[0][0] != 1 || m[0][1] != 0 || m[1][0] != 0 || m[1][1] != 1 || m[0][3] != 0 || m[1][3] != 0 || m[3][3] != 1)
       return false;
-    if (!(std::fabs(m[3][0]) < 1e7f) || !(std::fabs(m[3][1]) < 1e7f)) return false;
+    if (!(std::fabs(m[3][0]) < 1e6f) || !(std::fabs(m[3][1]) < 1e6f)) return false;
     dx = m[3][0];
     dy = m[3][1];
     return true;
@@ -382,7 +382,11 @@ protected:
     int dx, dy;
     if (WholeShift(M, dx, dy)) return AIn[0].Moved(dx, dy).Crop(D2DIntersect(AOut, D2DOffset(AIn[0].Rect, dx, dy)));
     double fx, fy;
-    if (D2DFilterFor(Interpolation) == TD2DFilter::Linear && FractionalShift(M, fx, fy)) {
+    // (where float coordinates are still exact: beyond, the general path's rounding is kept)
+    constexpr int32_t kExact = 1 << 24;
+    const bool exact = std::max({std::abs(int64_t(AOut.left)), std::abs(int64_t(AOut.right)),
+                                 std::abs(int64_t(AOut.top)), std::abs(int64_t(AOut.bottom))}) < kExact;
+    if (exact && D2DFilterFor(Interpolation) == TD2DFilter::Linear && FractionalShift(M, fx, fy)) {
       TD2DPixels out = TD2DPixels::Allocate(AOut, false);
       if (!out.Empty()) D2DShift(AIn[0], Finite(ABounds[0]) ? ABounds[0] : AIn[0].Rect, fx, fy, Hard(), out);
       return out;
