@@ -1,13 +1,18 @@
 #include "editor/UEditor.h"
 
+#include <QAbstractSpinBox>
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -15,6 +20,7 @@
 #include <QStackedWidget>
 #include <QStorageInfo>
 #include <QTabBar>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -29,6 +35,7 @@
 #include "foundation/UKServer.h"
 #include "foundation/UKStartUp.h"
 #include "foundation/UKUtils.h"
+#include "model/UKPaintModels.h"
 #include "model/UKProject.h"
 #include "model/UPackFiles.h"
 #include "platform/SystemInfo.h"
@@ -180,6 +187,7 @@ void TEditor::FormCreate() {
   panelsplitter = panel("panelsplitter");
   panelsplitter->resize(600, 3);
   panelsplitter->setCursor(Qt::SizeVerCursor);
+  panelsplitter->installEventFilter(this);
   panelTimeline = panel("panelTimeline");
   panelTimeline->resize(600, 220);
   pTimeline = new QWidget(panelTimeline);
@@ -225,6 +233,7 @@ void TEditor::FormCreate() {
   CreateEaseMenu();
 
   SetUpdateCaptionHandler(&UpdateCaptionHandler);
+  qApp->installEventFilter(this);
   for (auto& p : Projects) p.reset();
   ActiveProject = nullptr;
   SetActiveProject(nullptr);
@@ -254,6 +263,7 @@ void TEditor::CreateMenus() {
         {"-", "", ""},
         {"Open", "actOpenProject", "Ctrl+O"},
         {">Open Recent", "OpenRecent", ""},
+        {"<", "", ""},
         {"-", "", ""},
         {"Save", "actSaveProject", "Ctrl+S"},
         {"Save As", "actSaveAsProject", ""},
@@ -272,6 +282,47 @@ void TEditor::CreateMenus() {
         {"Delete", "actDelete", "Delete"},
         {"Timing", "actTiming", "Ctrl+D"},
         {"Select All", "actSelectAll", "Ctrl+A"},
+        {"-", "", ""},
+        {">Move", "MenuMove", ""},
+        {"Left", "actMoveLeft", "Ctrl+Left"},
+        {"Right", "actMoveRight", "Ctrl+Right"},
+        {"Up", "actMoveUp", "Ctrl+Up"},
+        {"Down", "actMoveDown", "Ctrl+Down"},
+        {"<", "", ""},
+        {">Align", "MenuAlign", ""},
+        {"Left", "actAlignLeft", ""},
+        {"Center", "actAlignCenter", ""},
+        {"Right", "actAlignRight", ""},
+        {"-", "", ""},
+        {"Top", "actAlignTop", ""},
+        {"Middle", "actAlignMiddle", ""},
+        {"Bottom", "actAlignBottom", ""},
+        {"-", "", ""},
+        {"Align to Selection", "actAlignToSelection", ""},
+        {"<", "", ""},
+        {">Arrange", "MenuArrange", ""},
+        {"Bring To Front", "actBringToFront", ""},
+        {"Bring Forward", "actBringForward", ""},
+        {"Send Backward", "actSendBackward", ""},
+        {"Send To Back", "actSendToBack", ""},
+        {"<", "", ""},
+        {"-", "", ""},
+        {"Copy Properties", "actCopyProperties", ""},
+        {"Paste Properties", "actPasteProperties", ""},
+        {"-", "", ""},
+        {"Add Animation", "actAddAnimation", ""},
+        {"Delete Animation", "actDeleteAnimation", ""},
+        {"-", "", ""},
+        {"Split", "actSplit", "Ctrl+T"},
+        {"Split && Freeze", "actSplitFreeze", "Ctrl+F"},
+        {"Split All", "actSplitAll", ""},
+        {">Trim", "MenuTrim", ""},
+        {"Trim Front", "actTrimFront", ""},
+        {"Trim End", "actTrimEnd", ""},
+        {"-", "", ""},
+        {"Trim Front (project)", "actTrimFrontProject", ""},
+        {"Trim End (project)", "actTrimEndProject", ""},
+        {"<", "", ""},
         {"-", "", ""},
         {"Preferences", "actPreferences", ""}}},
       {"&Insert",
@@ -340,13 +391,17 @@ void TEditor::CreateMenus() {
     menu->setObjectName(QStringLiteral("Menu%1").arg(m));
     Menus[m] = menu;
     const QString category = QString::fromLatin1(menus[m].first).remove(QLatin1Char('&'));
+    QMenu* current = menu;
     for (const TItem& item : menus[m].second) {
       const QString caption = QString::fromLatin1(item.Caption);
       if (caption == QLatin1String("-")) {
-        menu->addSeparator();
+        current->addSeparator();
+      } else if (caption == QLatin1String("<")) {
+        current = menu;
       } else if (caption.startsWith(QLatin1Char('>'))) {
-        OpenRecentMenu = menu->addMenu(caption.mid(1));
-        OpenRecentMenu->setObjectName(QLatin1String(item.Name));
+        current = menu->addMenu(caption.mid(1));
+        current->setObjectName(QLatin1String(item.Name));
+        if (current->objectName() == QLatin1String("OpenRecent")) OpenRecentMenu = current;
       } else {
         const QString name = QLatin1String(item.Name);
         auto h = handlers.find(name);
@@ -354,7 +409,7 @@ void TEditor::CreateMenus() {
         if (*item.Shortcut) a->setShortcut(QKeySequence(QLatin1String(item.Shortcut)));
         // commands whose work comes with later parts stay disabled
         a->setEnabled(h != handlers.end());
-        menu->addAction(a);
+        current->addAction(a);
       }
     }
   }
@@ -1041,6 +1096,63 @@ void TEditor::SetCheckMenuItemAnimation(int Value) {
 }
 
 void TEditor::Stop() {}
+
+// ---------------------------------------------------------------------------------------------
+// Keys and the splitter
+
+bool TEditor::eventFilter(QObject* AWatched, QEvent* AEvent) {
+  if (AWatched == panelsplitter && AEvent->type() == QEvent::MouseMove) {
+    auto* e = static_cast<QMouseEvent*>(AEvent);
+    panelsplitterMouseMove(e->buttons(), int(e->position().y()));
+    return true;
+  }
+  if (AEvent->type() == QEvent::ShortcutOverride) {
+    auto* w = qobject_cast<QWidget*>(AWatched);
+    if (w && w->window() == this && w == QApplication::focusWidget())
+      return FormShortCut(static_cast<QKeyEvent*>(AEvent));
+  }
+  return QMainWindow::eventFilter(AWatched, AEvent);
+}
+
+bool TEditor::FormShortCut(QKeyEvent* AEvent) {
+  QWidget* focused = QApplication::focusWidget();
+  if (focused && focused->objectName() == QLatin1String("edKeys")) {
+    if (ForwardKeystrokeKey) ForwardKeystrokeKey(AEvent);
+    AEvent->accept();
+    return true;
+  }
+  const bool memo = qobject_cast<QTextEdit*>(focused) || qobject_cast<QPlainTextEdit*>(focused);
+  const bool edit = qobject_cast<QLineEdit*>(focused);
+  const bool spin =
+      qobject_cast<QAbstractSpinBox*>(focused) || (focused && qobject_cast<QAbstractSpinBox*>(focused->parentWidget()));
+  const bool chat = focused && focused->objectName() == QLatin1String("livechat");
+  const int key = AEvent->key();
+  const Qt::KeyboardModifiers mods = AEvent->modifiers() & ~Qt::KeypadModifier;
+  if (QAction* play = ActionManager.Find(QStringLiteral("actPlay")))
+    play->setShortcut(key == Qt::Key_Space && (memo || edit || chat) ? QKeySequence(Qt::ALT | Qt::Key_Space)
+                                                                     : QKeySequence(Qt::Key_Space));
+  if (QAction* del = ActionManager.Find(QStringLiteral("actDelete")))
+    del->setShortcut(key == Qt::Key_Delete && (memo || spin) ? QKeySequence(Qt::ALT | Qt::Key_Delete)
+                                                             : QKeySequence(Qt::Key_Delete));
+  if (QAction* paste = ActionManager.Find(QStringLiteral("actPaste")))
+    paste->setShortcut(key == Qt::Key_V && mods == Qt::ControlModifier && (memo || spin)
+                           ? QKeySequence(Qt::CTRL | Qt::Key_Insert)
+                           : QKeySequence(Qt::CTRL | Qt::Key_V));
+  if (key == Qt::Key_D && mods == (Qt::ControlModifier | Qt::ShiftModifier) && WriteDeviceReport) WriteDeviceReport();
+  return false;
+}
+
+void TEditor::panelsplitterMouseMove(Qt::MouseButtons AButtons, int Y) {
+  if (!AButtons.testFlag(Qt::LeftButton)) return;
+  const TKTimelineView defaults;
+  const TKTimelineView& t = EditorView.Timeline ? *EditorView.Timeline : defaults;
+  const float R = t.TrackHeight + t.TrackSpace;
+  const int height = panelTimeline->height() - Y;
+  if (height < 2 * R + t.TopSpace + t.TrackSpace || height > 11 * R + t.TopSpace + t.TrackSpace) return;
+  panelTimeline->resize(panelTimeline->width(), height);
+  FormResize();
+  RepaintScene();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Closing

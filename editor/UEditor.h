@@ -8,6 +8,7 @@
 #include <memory>
 
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -139,6 +140,13 @@ public:
   void SetMouseOverObject(TKObject* AObject);
   void Linear1Click(QAction* Sender);
   void SetCheckMenuItemAnimation(int Value);
+  // Keyboard re-mapping before the actions see a key: text boxes keep Space, Delete and Ctrl+V.
+  // True when the key was consumed.
+  bool FormShortCut(QKeyEvent* AEvent);
+  std::function<void(QKeyEvent* AEvent)> ForwardKeystrokeKey;  // the keystroke frame's key box
+  std::function<void()> WriteDeviceReport;
+  // Dragging the bar between the player and the timeline by Y pixels (mouse position in the bar).
+  void panelsplitterMouseMove(Qt::MouseButtons AButtons, int Y);
   // Ends preview playback (the player comes with the playback work).
   void Stop();
   int SceneRepaints = 0;
@@ -151,6 +159,7 @@ Q_SIGNALS:
 protected:
   void closeEvent(QCloseEvent* AEvent) override;
   void resizeEvent(QResizeEvent* AEvent) override;
+  bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
 private:
   void FormCreate();

@@ -3,8 +3,10 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -332,6 +334,65 @@ TEST_F(TEditorWindowTest, ALeftoverWorkingFolderOpensAsARecoveredProjectAtStart)
   EXPECT_EQ(editor->ActiveProject->Objects.size(), 2u);
   EXPECT_EQ(LastText(), "It seems that one project has closed unexpectedly. Please save it in another folder.");
   EXPECT_EQ(Settings.LastStep.Get(), QStringLiteral("OpenProjectTimer End"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TEditorWindowTest, TextBoxesKeepSpaceDeleteAndPaste) {
+  editor->actNewBlankExecute();
+  editor->show();
+  auto* memo = new QPlainTextEdit(editor->ObjectInspector);
+  auto* plain = new QPushButton(editor->ObjectInspector);
+  QAction* play = editor->ActionManager.Find("actPlay");
+  QAction* del = editor->ActionManager.Find("actDelete");
+  QAction* paste = editor->ActionManager.Find("actPaste");
+  memo->show();
+  plain->show();
+  QApplication::setActiveWindow(editor.get());
+  memo->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), memo);
+  QKeyEvent space(QEvent::ShortcutOverride, Qt::Key_Space, Qt::NoModifier, " ");
+  EXPECT_FALSE(editor->FormShortCut(&space));
+  EXPECT_EQ(play->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Space));
+  QKeyEvent ctrlV(QEvent::ShortcutOverride, Qt::Key_V, Qt::ControlModifier);
+  editor->FormShortCut(&ctrlV);
+  EXPECT_EQ(paste->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Insert));
+  EXPECT_EQ(play->shortcut(), QKeySequence(Qt::Key_Space));  // the next key gives Space back
+  QKeyEvent delKey(QEvent::ShortcutOverride, Qt::Key_Delete, Qt::NoModifier);
+  editor->FormShortCut(&delKey);
+  EXPECT_EQ(del->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Delete));
+  plain->setFocus();
+  editor->FormShortCut(&delKey);
+  EXPECT_EQ(del->shortcut(), QKeySequence(Qt::Key_Delete));
+  // the key box of the keystroke frame gets every key
+  auto* keys = new QLineEdit(editor->ObjectInspector);
+  keys->setObjectName("edKeys");
+  keys->show();
+  keys->setFocus();
+  int forwarded = 0;
+  editor->ForwardKeystrokeKey = [&](QKeyEvent*) { ++forwarded; };
+  EXPECT_TRUE(editor->FormShortCut(&space));
+  EXPECT_EQ(forwarded, 1);
+}
+
+TEST_F(TEditorWindowTest, TheSplitterResizesTheTimelineWithinTwoToElevenTracks) {
+  editor->actNewBlankExecute();
+  editor->show();
+  const int h = editor->panelTimeline->height();
+  editor->panelsplitterMouseMove(Qt::LeftButton, -20);
+  EXPECT_EQ(editor->panelTimeline->height(), h + 20);
+  editor->panelsplitterMouseMove(Qt::NoButton, -20);  // without the button nothing
+  EXPECT_EQ(editor->panelTimeline->height(), h + 20);
+  // room for 2 tracks of 30 + 4 is 72 pixels, for 11 tracks 378
+  editor->panelsplitterMouseMove(Qt::LeftButton, editor->panelTimeline->height() - 71);
+  EXPECT_EQ(editor->panelTimeline->height(), h + 20);
+  editor->panelsplitterMouseMove(Qt::LeftButton, editor->panelTimeline->height() - 72);
+  EXPECT_EQ(editor->panelTimeline->height(), 72);
+  editor->panelsplitterMouseMove(Qt::LeftButton, 72 - 379);
+  EXPECT_EQ(editor->panelTimeline->height(), 72);
+  EXPECT_EQ(editor->panelsplitter->y() + editor->panelsplitter->height(), editor->panelTimeline->y());
 }
 
 }  // namespace
