@@ -32,12 +32,15 @@
 #include "editor/UKSelectionTool.h"
 #include "foundation/UKClipboard.h"
 #include "foundation/UKFolders.h"
+#include "foundation/UKMath.h"
+#include "foundation/UKScreen.h"
 #include "foundation/UKServer.h"
 #include "foundation/UKStartUp.h"
 #include "foundation/UKUtils.h"
 #include "model/UKPaintModels.h"
 #include "model/UKProject.h"
 #include "model/UPackFiles.h"
+#include "platform/Opener.h"
 #include "platform/SystemInfo.h"
 
 TEditor* Editor = nullptr;
@@ -70,6 +73,13 @@ QAction* TKActionRegistry::Find(const QString& AName) const {
   for (QAction* a : FActions)
     if (a->objectName() == AName) return a;
   return nullptr;
+}
+
+QSize TThemedMenuItemEx::sizeFromContents(ContentsType AType, const QStyleOption* AOption, const QSize& ASize,
+                                          const QWidget* AWidget) const {
+  QSize s = QProxyStyle::sizeFromContents(AType, AOption, ASize, AWidget);
+  if (AType == CT_MenuBarItem) s.rheight() += int(Round((ScreenPPI() / 96.0 - 1) * 12));
+  return s;
 }
 
 int CompareVersions(const QString& A, const QString& B) {
@@ -229,6 +239,7 @@ void TEditor::FormCreate() {
   lbnewversion->setObjectName(QStringLiteral("lbnewversion"));
   lbnewversion->setTextFormat(Qt::RichText);
   lbnewversion->setOpenExternalLinks(false);
+  connect(lbnewversion, &QLabel::linkActivated, this, [](const QString& AURL) { Opener().OpenURL(AURL); });
   lbnewversion->hide();
   CreateEaseMenu();
 
@@ -249,6 +260,9 @@ void TEditor::CreateMenus() {
   ActionMainMenuBar = new QMenuBar(this);
   ActionMainMenuBar->setObjectName(QStringLiteral("ActionMainMenuBar"));
   ActionMainMenuBar->setNativeMenuBar(false);
+  auto* itemStyle = new TThemedMenuItemEx(QStringLiteral("Fusion"));
+  itemStyle->setParent(ActionMainMenuBar);
+  ActionMainMenuBar->setStyle(itemStyle);
   // Each item: caption, action name, shortcut; "-" is a separator; ">" opens a submenu.
   struct TItem {
     const char* Caption;

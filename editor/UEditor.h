@@ -3,6 +3,7 @@
 // the regions around it.
 
 #include <QMainWindow>
+#include <QProxyStyle>
 #include <array>
 #include <functional>
 #include <memory>
@@ -33,6 +34,15 @@ public:
 
 private:
   QList<QAction*> FActions;
+};
+
+// The look of the main menu bar's items: taller by Round((PPI / 96 - 1) × 12) pixels on screens
+// above 96 dots per inch.
+class TThemedMenuItemEx : public QProxyStyle {
+public:
+  using QProxyStyle::QProxyStyle;
+  QSize sizeFromContents(ContentsType AType, const QStyleOption* AOption, const QSize& ASize,
+                         const QWidget* AWidget) const override;
 };
 
 // Compares dotted version numbers part by part as numbers: <0, 0, >0. A text that is not a

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyleOptionMenuItem>
 #include <QTabBar>
 #include <QTest>
 
@@ -20,6 +21,7 @@
 #include "editor/UKSelectionTool.h"
 #include "foundation/UKDX12Base.h"
 #include "foundation/UKFolders.h"
+#include "foundation/UKScreen.h"
 #include "model/UKProject.h"
 #include "objects/UKObjectFactory.h"
 #include "properties/UKPropPlacement.h"
@@ -393,6 +395,29 @@ TEST_F(TEditorWindowTest, TheSplitterResizesTheTimelineWithinTwoToElevenTracks) 
   editor->panelsplitterMouseMove(Qt::LeftButton, 72 - 379);
   EXPECT_EQ(editor->panelTimeline->height(), 72);
   EXPECT_EQ(editor->panelsplitter->y() + editor->panelsplitter->height(), editor->panelTimeline->y());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TEditorWindowTest, MenuItemsGrowWithTheScreenDensity) {
+  QStyleOptionMenuItem option;
+  option.initFrom(editor->ActionMainMenuBar);
+  option.text = "File";
+  QStyle* style = editor->ActionMainMenuBar->style();
+  auto height = [&](int APPI) {
+    SetScreenPPI(APPI);
+    return style->sizeFromContents(QStyle::CT_MenuBarItem, &option, QSize(30, 16), editor->ActionMainMenuBar).height();
+  };
+  const int base = height(96);
+  EXPECT_EQ(height(144), base + 6);
+  EXPECT_EQ(height(192), base + 12);
+  SetScreenPPI(96);
+  // the new-version link opens through the opener
+  editor->UpdateNewVersionLabel("10.0", "9.5");
+  Q_EMIT editor->lbnewversion->linkActivated("https://orlendra.app/changelog");
+  EXPECT_EQ(RecordingOpener().URLs, QStringList{"https://orlendra.app/changelog"});
 }
 
 }  // namespace
