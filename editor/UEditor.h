@@ -150,6 +150,8 @@ public:
   void SetMouseOverObject(TKObject* AObject);
   void Linear1Click(QAction* Sender);
   void SetCheckMenuItemAnimation(int Value);
+  // Deletes every caption of the active project after the delete confirmation; one undo group.
+  void DeleteCaptions();
   // Keyboard re-mapping before the actions see a key: text boxes keep Space, Delete and Ctrl+V.
   // True when the key was consumed.
   bool FormShortCut(QKeyEvent* AEvent);

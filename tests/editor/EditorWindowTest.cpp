@@ -421,3 +421,34 @@ TEST_F(TEditorWindowTest, MenuItemsGrowWithTheScreenDensity) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TEditorWindowTest, DeleteAllCaptionsAsksThenDeletesInOneStep) {
+  TKProject* p = editor->actNewBlankExecute();
+  TKObject* shape = p->AddShape();
+  TKObject* caption = p->AddCaption();
+  p->AddCaption();
+  ASSERT_NE(caption, nullptr);
+  editor->SetMouseOverObject(caption);
+  Settings.ConfirmDelete = true;
+  Answer(mrNo);
+  editor->DeleteCaptions();
+  EXPECT_EQ(p->Objects.size(), 3u);
+  EXPECT_EQ(LastText(), "Are you sure you want to Delete all captions?");
+  Answer(mrYes);
+  editor->DeleteCaptions();
+  ASSERT_EQ(p->Objects.size(), 1u);
+  EXPECT_EQ(p->Objects[0].get(), shape);
+  EXPECT_EQ(p->MouseOverObject, nullptr);
+  p->History_Undo();  // one step brings both back
+  EXPECT_EQ(p->Objects.size(), 3u);
+  // with the confirmation switched off it deletes at once
+  Settings.ConfirmDelete = false;
+  const size_t shown = ScriptedBoxes().Shown.size();
+  editor->DeleteCaptions();
+  EXPECT_EQ(p->Objects.size(), 1u);
+  EXPECT_EQ(ScriptedBoxes().Shown.size(), shown);
+}
+
+}  // namespace
