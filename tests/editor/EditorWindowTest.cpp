@@ -452,3 +452,25 @@ TEST_F(TEditorWindowTest, DeleteAllCaptionsAsksThenDeletesInOneStep) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TEditorWindowTest, AnEasingItemSetsTheAnimationsEasingWithOneStep) {
+  Settings.DefaultAnimationDuration = 500;
+  TKProject* p = editor->actNewBlankExecute();
+  TKObject* o = p->AddShape();
+  o->AddNewTransformation(2000);
+  p->SetTimePosition(o->TimeStart() + 1800);
+  ASSERT_TRUE(o->InAnimation());
+  editor->SetSelectedObject(o, true);
+  const size_t steps = p->m_Undo_List.size();
+  QAction* bounceOut = editor->pmEase->actions()[2]->menu()->actions()[1];
+  bounceOut->trigger();
+  EXPECT_EQ(o->GetCurrentTransformationEase(), 5);
+  EXPECT_TRUE(bounceOut->isChecked());
+  EXPECT_TRUE(editor->pmEase->actions()[2]->isChecked());
+  EXPECT_EQ(p->m_Undo_List.size(), steps + 1);
+  EXPECT_EQ(p->m_Undo_List.back()->UType, undoAnimationEase);
+}
+
+}  // namespace
