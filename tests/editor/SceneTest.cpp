@@ -268,3 +268,38 @@ TEST_F(TSceneTest, PaintsTheBackgroundCheckerboardAndTheHandles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TSceneTest, TheCheckerboardShowsThroughATransparentCanvasWithPartialSquaresAtTheEdges) {
+  project->SetProjectSize(40, 24);  // 2.5 × 1.5 squares
+  TKPropBase* fill = project->GetProperty(ptBackgroundFill, true);
+  ASSERT_NE(fill, nullptr);
+  fill->SetChecked(false);
+  if (fill->GetChecked()) GTEST_SKIP() << "the project background cannot be switched off";
+  project->InterfaceOptions.DesignScale = 2;
+  const QImage img = scene->RenderToImage();
+  // canvas (-20, -12) … (20, 12) at scale 2 around (400, 300)
+  auto at = [&](float x, float y) { return QColor(img.pixel(OnScreen(x, y))).name(); };
+  EXPECT_EQ(at(-19, -11), "#cacaca");  // row 0, column 0
+  EXPECT_EQ(at(-3, -11), "#474747");   // row 0, column 1
+  EXPECT_EQ(at(19, -11), "#cacaca");   // the partial column 2
+  EXPECT_EQ(at(19, 11), "#474747");    // the partial corner (row 1, column 2)
+  EXPECT_EQ(at(-19, 11), "#474747");   // the partial row 1, column 0
+}
+
+TEST_F(TSelectionToolTest, ATextObjectShowsItsTextBoxInsideTheFrame) {
+  TKObject* text = project->AddText();
+  ASSERT_NE(text, nullptr);
+  scene->SelectionTool->SetObject(text);
+  ASSERT_EQ(scene->SelectionTool->ActiveObject(), text);
+  const TKHandle& c = *scene->SelectionTool->Handle(9);
+  if (!text->GetProperty(ptTextPath, false)) GTEST_SKIP() << "text objects carry no text layout yet";
+  EXPECT_NE(c.FPoints[4].x, c.FPoints[5].x);
+  EXPECT_NE(c.FPoints[4].y, c.FPoints[6].y);
+  // inside the outline
+  EXPECT_GE(c.FPoints[4].x, c.FPoints[0].x);
+  EXPECT_LE(c.FPoints[6].x, c.FPoints[2].x);
+}
+
+}  // namespace
