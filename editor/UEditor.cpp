@@ -17,6 +17,8 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
 #include <QStackedWidget>
 #include <QStorageInfo>
 #include <QTabBar>
@@ -137,6 +139,12 @@ TEditor::TEditor(QWidget* AParent) : QMainWindow(AParent) {
   TimerOpenProject->setObjectName(QStringLiteral("TimerOpenProject"));
   TimerOpenProject->setInterval(100);
   connect(TimerOpenProject, &QTimer::timeout, this, &TEditor::TimerOpenProjectTimer);
+  TimerEndPlay = new QTimer(this);
+  TimerEndPlay->setObjectName(QStringLiteral("TimerEndPlay"));
+  TimerEndPlay->setInterval(100);
+  TimerMove = new QTimer(this);
+  TimerMove->setObjectName(QStringLiteral("TimerMove"));
+  TimerMove->setInterval(2000);
   OnOpenProject = [this](const QString& APath, bool) {
     ProjectToOpen = APath;
     RunInProgress(QStringLiteral("Loading..."), [this] { OpenProject(); });
@@ -175,6 +183,40 @@ void TEditor::FormCreate() {
   };
   panelObjects = panel("panelObjects");
   panelObjects->resize(44, 400);
+  {
+    auto* column = new QVBoxLayout(panelObjects);
+    column->setContentsMargins(2, 2, 2, 2);
+    column->setSpacing(2);
+    for (const char* name : {"actAddShape", "actAddImage", "actAddVideo", "actAddText", "actAddAudio", "actAddBlur",
+                             "actAddSketch", "actAddZoomArea", "actAddVoiceOver", "actAddTransition",
+                             "actAddVideoAction", "actAddKeystroke", "actAddCaption"}) {
+      auto* b = new QToolButton(panelObjects);
+      b->setObjectName(QLatin1String("btn") + QLatin1String(name + 3));
+      b->setDefaultAction(ActionManager.Find(QLatin1String(name)));
+      b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+      b->setFixedSize(40, 32);
+      column->addWidget(b);
+    }
+    column->addSpacing(8);
+    btnRecord = new QToolButton(panelObjects);
+    btnRecord->setObjectName(QStringLiteral("btnRecord"));
+    btnRecord->setDefaultAction(ActionManager.Find(QStringLiteral("actAddScreenRecording")));
+    btnRecord->setToolTip(QStringLiteral("Record or Take Screenshots"));
+    btnRecord->setFixedSize(40, 32);
+    column->addWidget(btnRecord);
+    btnTTS = new QToolButton(panelObjects);
+    btnTTS->setObjectName(QStringLiteral("btnTTS"));
+    btnTTS->setDefaultAction(ActionManager.Find(QStringLiteral("actAddTTS")));
+    btnTTS->setFixedSize(40, 32);
+    column->addWidget(btnTTS);
+    column->addStretch();
+    // the chat button is placed by the window's resize rule
+    btnChat = new QToolButton(panelObjects);
+    btnChat->setObjectName(QStringLiteral("btnChat"));
+    btnChat->setDefaultAction(ActionManager.Find(QStringLiteral("actLiveChat")));
+    btnChat->resize(40, 32);
+    btnChat->hide();
+  }
   sbScene = new QScrollArea(central);
   sbScene->setObjectName(QStringLiteral("sbScene"));
   sbScene->setAlignment(Qt::AlignCenter);
@@ -202,6 +244,24 @@ void TEditor::FormCreate() {
   panelTimeline->resize(600, 220);
   pTimeline = new QWidget(panelTimeline);
   pTimeline->setObjectName(QStringLiteral("pTimeline"));
+  sbhtimeline = new QScrollBar(Qt::Horizontal, panelTimeline);
+  sbhtimeline->setObjectName(QStringLiteral("sbhtimeline"));
+  sbhtimeline->setRange(0, 100000);
+  sbhtimeline->setPageStep(30);
+  sbVtimeline = new QScrollBar(Qt::Vertical, panelTimeline);
+  sbVtimeline->setObjectName(QStringLiteral("sbVtimeline"));
+  sbVtimeline->setRange(0, 160);
+  sbVtimeline->setPageStep(30);
+  edZoomTimeline = new QSlider(Qt::Horizontal, panelTimeline);
+  edZoomTimeline->setObjectName(QStringLiteral("edZoomTimeline"));
+  edZoomTimeline->setRange(0, 10);
+  edZoomTimeline->setValue(4);
+  edZoomTimeline->resize(120, 18);
+  edZoomTrack = new QSlider(Qt::Vertical, panelTimeline);
+  edZoomTrack->setObjectName(QStringLiteral("edZoomTrack"));
+  edZoomTrack->setRange(20, 50);
+  edZoomTrack->setValue(28);
+  edZoomTrack->resize(18, 80);
   ObjectInspector = panel("ObjectInspector");
   ObjectInspector->resize(300, 600);
   panelBtnSaveExport = panel("panelBtnSaveExport");
@@ -242,6 +302,23 @@ void TEditor::FormCreate() {
   connect(lbnewversion, &QLabel::linkActivated, this, [](const QString& AURL) { Opener().OpenURL(AURL); });
   lbnewversion->hide();
   CreateEaseMenu();
+  pmObject = new QMenu(this);
+  pmObject->setObjectName(QStringLiteral("pmObject"));
+  for (const char* name : {"actCut", "actCopy", "actPaste", "actDelete", "actSelectAll", "-", ">MenuAlign",
+                           ">MenuArrange", "-", "actExportFrame", "-", "actCopyProperties", "actPasteProperties"}) {
+    if (*name == '-')
+      pmObject->addSeparator();
+    else if (*name == '>') {
+      if (auto* sub = ActionMainMenuBar->findChild<QMenu*>(QLatin1String(name + 1))) pmObject->addMenu(sub);
+    } else if (QAction* a = ActionManager.Find(QLatin1String(name)))
+      pmObject->addAction(a);
+  }
+  pScene->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(pScene, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& APos) { pmObject->popup(pScene->mapToGlobal(APos)); });
+  Scene->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(Scene, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& APos) { pmObject->popup(Scene->mapToGlobal(APos)); });
 
   SetUpdateCaptionHandler(&UpdateCaptionHandler);
   qApp->installEventFilter(this);
@@ -427,6 +504,15 @@ void TEditor::CreateMenus() {
       }
     }
   }
+  const std::pair<const char*, const char*> hints[] = {
+      {"actPreviousFrame", "Previous Frame\rPrevious Object ( Left-Click + Shift )"},
+      {"actNextFrame", "Next Frame\rNext Object ( Left-Click + Shift )"},
+      {"actSkipToBeginning", "Skip to Beginning\rSkip to Object's Front ( Left-Click + Shift )"},
+      {"actSkipToEnd", "Skip to End\rSkip to Object's End ( Left-Click + Shift )"},
+      {"actPlay", "Play/Stop\rPlay Timeline Selection ( Left-Click + Shift )"}};
+  for (const auto& [name, hint] : hints)
+    if (QAction* a = ActionManager.Find(QLatin1String(name)))
+      a->setToolTip(QString::fromLatin1(hint).replace('\r', '\n'));
   auto* group = new QActionGroup(this);
   for (int i = 1; i <= MaxProjects; ++i) {
     const QString name = i == 1 ? QStringLiteral("actClickProject") : QStringLiteral("actClickProject%1").arg(i);
@@ -571,9 +657,10 @@ void TEditor::FormResize() {
   panelBtnSaveExport->move(W - panelBtnSaveExport->width() - I, 0);
   ObjectInspector->setGeometry(W - I - 1, 0, I, H);
   panelObjects->setGeometry(1, M + 1, O, std::max(0, H - M - 2));
+  btnChat->move(btnChat->x(), H - M - btnChat->height() - 12);
   const int left = O + 2, width = std::max(0, W - I - O - 4);
   panelTimeline->setGeometry(left, H - panelTimeline->height() - 1, width, panelTimeline->height());
-  pTimeline->setGeometry(0, 0, width, panelTimeline->height());
+  panelTimelineResize();
   panelsplitter->setGeometry(left, panelTimeline->y() - panelsplitter->height(), width, panelsplitter->height());
   panelPlayer->setGeometry(left, panelsplitter->y() - 2 - panelPlayer->height(), width, panelPlayer->height());
   sbScene->setGeometry(left, M + 2, width, std::max(0, panelPlayer->y() - M - 3));
@@ -588,6 +675,17 @@ void TEditor::FormResize() {
   // Only the layout follows the window: the zoom is re-applied without touching the project, so a
   // resize never marks it modified.
   SetPSceneSize();
+}
+
+void TEditor::panelTimelineResize() {
+  // the timeline's own height rule comes with the timeline control; until then it fills the area
+  const int w = panelTimeline->width(), h = panelTimeline->height();
+  const int vw = sbVtimeline->sizeHint().width(), hh = sbhtimeline->sizeHint().height();
+  pTimeline->setGeometry(0, 0, std::max(0, w - vw), std::max(0, h - hh));
+  edZoomTimeline->move(0, h - edZoomTimeline->height());
+  sbhtimeline->setGeometry(edZoomTimeline->width(), h - hh, std::max(0, w - vw - edZoomTimeline->width()), hh);
+  edZoomTrack->move(0, edZoomTimeline->y() - edZoomTrack->height());
+  sbVtimeline->setGeometry(w - vw, 0, vw, std::max(0, sbhtimeline->y()));
 }
 
 void TEditor::SetPSceneSize() {

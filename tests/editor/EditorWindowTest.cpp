@@ -9,10 +9,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
 #include <QStackedWidget>
 #include <QStyleOptionMenuItem>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include "../foundation/FoundationFixture.h"
 #include "editor/UEditor.h"
@@ -471,6 +475,35 @@ TEST_F(TEditorWindowTest, AnEasingItemSetsTheAnimationsEasingWithOneStep) {
   EXPECT_TRUE(editor->pmEase->actions()[2]->isChecked());
   EXPECT_EQ(p->m_Undo_List.size(), steps + 1);
   EXPECT_EQ(p->m_Undo_List.back()->UType, undoAnimationEase);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TEditorWindowTest, TheTimelineAreaAndTheObjectColumnFollowTheirRules) {
+  editor->actNewBlankExecute();
+  editor->show();
+  QWidget* area = editor->panelTimeline;
+  EXPECT_EQ(editor->edZoomTimeline->geometry().bottomLeft(), QPoint(0, area->height() - 1));
+  EXPECT_EQ(editor->sbhtimeline->x(), editor->edZoomTimeline->width());
+  EXPECT_EQ(editor->sbhtimeline->geometry().right() + 1, editor->sbVtimeline->x());
+  EXPECT_EQ(editor->sbVtimeline->geometry().right() + 1, area->width());
+  EXPECT_EQ(editor->edZoomTrack->geometry().bottom() + 1, editor->edZoomTimeline->y());
+  EXPECT_EQ(editor->sbVtimeline->height(), editor->sbhtimeline->y());
+  EXPECT_EQ(editor->edZoomTimeline->value(), 4);
+  EXPECT_EQ(editor->edZoomTrack->value(), 28);
+  EXPECT_EQ(editor->sbhtimeline->maximum(), 100000);
+  // the insert buttons carry their actions; the chat button starts hidden
+  auto* shape = editor->panelObjects->findChild<QToolButton*>("btnAddShape");
+  ASSERT_NE(shape, nullptr);
+  EXPECT_EQ(shape->defaultAction(), editor->ActionManager.Find("actAddShape"));
+  EXPECT_FALSE(editor->btnChat->isVisible());
+  EXPECT_EQ(editor->ActionManager.Find("actPlay")->toolTip(),
+            "Play/Stop\nPlay Timeline Selection ( Left-Click + Shift )");
+  EXPECT_EQ(editor->TimerMove->interval(), 2000);
+  EXPECT_FALSE(editor->TimerEndPlay->isActive());
+  EXPECT_EQ(editor->pmObject->actions().size(), 13);
 }
 
 }  // namespace
