@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -44,6 +45,7 @@
 #include "model/UPackFiles.h"
 #include "platform/Opener.h"
 #include "platform/SystemInfo.h"
+#include "uikit/UKIcons.h"
 
 TEditor* Editor = nullptr;
 
@@ -187,6 +189,37 @@ void TEditor::FormCreate() {
     auto* column = new QVBoxLayout(panelObjects);
     column->setContentsMargins(2, 2, 2, 2);
     column->setSpacing(2);
+    // Until the glyph set has pictures for them, the insert commands show a short mark.
+    const std::pair<const char*, const char*> marks[] = {{"actAddShape", "\u25A0"},
+                                                         {"actAddImage", "Img"},
+                                                         {"actAddVideo", "Vid"},
+                                                         {"actAddText", "T"},
+                                                         {"actAddAudio", "\u266B"},
+                                                         {"actAddBlur", "FX"},
+                                                         {"actAddSketch", "\u270E"},
+                                                         {"actAddZoomArea", "\u2295"},
+                                                         {"actAddVoiceOver", "Mic"},
+                                                         {"actAddTransition", "\u21C4"},
+                                                         {"actAddVideoAction", "\u25B6"},
+                                                         {"actAddKeystroke", "\u2328"},
+                                                         {"actAddCaption", "CC"},
+                                                         {"actAddScreenRecording", "\u25CF"},
+                                                         {"actAddTTS", "TTS"},
+                                                         {"actLiveChat", "\u2709"}};
+    int glyph = 2001;
+    for (const auto& [name, mark] : marks) {
+      const QString text = QString::fromUtf8(mark);
+      RegisterGlyph(glyph, [text](QPainter& APainter, const QRectF& ARect, const QColor& AColor) {
+        QFont f = APainter.font();
+        f.setPixelSize(int(ARect.height() * (text.size() > 2 ? 0.42 : 0.62)));
+        f.setBold(true);
+        APainter.setFont(f);
+        APainter.setPen(AColor);
+        APainter.drawText(ARect, Qt::AlignCenter, text);
+      });
+      if (QAction* a = ActionManager.Find(QLatin1String(name))) a->setIcon(GlyphIcon(glyph, QColor(0xD8, 0xDE, 0xE9)));
+      ++glyph;
+    }
     for (const char* name : {"actAddShape", "actAddImage", "actAddVideo", "actAddText", "actAddAudio", "actAddBlur",
                              "actAddSketch", "actAddZoomArea", "actAddVoiceOver", "actAddTransition",
                              "actAddVideoAction", "actAddKeystroke", "actAddCaption"}) {
@@ -203,11 +236,13 @@ void TEditor::FormCreate() {
     btnRecord->setDefaultAction(ActionManager.Find(QStringLiteral("actAddScreenRecording")));
     btnRecord->setToolTip(QStringLiteral("Record or Take Screenshots"));
     btnRecord->setFixedSize(40, 32);
+    btnRecord->setToolButtonStyle(Qt::ToolButtonIconOnly);
     column->addWidget(btnRecord);
     btnTTS = new QToolButton(panelObjects);
     btnTTS->setObjectName(QStringLiteral("btnTTS"));
     btnTTS->setDefaultAction(ActionManager.Find(QStringLiteral("actAddTTS")));
     btnTTS->setFixedSize(40, 32);
+    btnTTS->setToolButtonStyle(Qt::ToolButtonIconOnly);
     column->addWidget(btnTTS);
     column->addStretch();
     // the chat button is placed by the window's resize rule
