@@ -6,6 +6,8 @@
 #include <functional>
 
 #include "ModelFixture.h"
+
+#include <QTemporaryDir>
 #include "foundation/UKDX12Base.h"
 #include "model/UKPaintModels.h"
 #include "properties/UKPropBackgroundBorder.h"
@@ -267,12 +269,13 @@ TEST_F(PaintTest, TheThumbnailFitsInto240By135AsAJpeg) {
   struct TRow {
     int W, H, TW, TH;
   } rows[] = {{1920, 1080, 240, 135}, {1080, 1920, 75, 135}, {200, 100, 200, 100}};
+  QTemporaryDir dir;
   for (const TRow& r : rows) {
     TKProject project;
     FillFrame(project);
     project.SetProjectSize(r.W, r.H);
     Add(project, 0x0000FF, {0, 0}, {float(r.W) / 2, float(r.H) / 2});
-    const QString file = project.TempFolder + QStringLiteral("project_thumbnail.jpg");
+    const QString file = dir.filePath(QStringLiteral("project_thumbnail.jpg"));
     project.ExportFrame(file, true);
     EXPECT_FALSE(project.Exporting);
     QImageReader reader(file);
