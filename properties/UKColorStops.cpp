@@ -83,3 +83,12 @@ ID2D1Brush CreateGradientBrush(TKBrushStyle AStyle, const TKColorList& AColors, 
   }
   return D2DContext->CreateRadialGradientBrush({centre, {0, 0}, AWidth, AHeight}, &props, stops);
 }
+
+ID2D1Brush CreateStopsBrush(TKBrushStyle AStyle, const TKColorList& AColors, float ARotation, float AOpacity,
+                            float AWidth, float AHeight, bool ATranslate) {
+  if (AStyle == brsSolid) {
+    if (!D2DContext || AColors.NrColors() == 0) return nullptr;
+    return D2DContext->CreateSolidColorBrush(TColorToD2DColor(AColors.Colors().front().Color, AOpacity));
+  }
+  return CreateGradientBrush(AStyle, AColors, ARotation, AOpacity, AWidth, AHeight, ATranslate);
+}

@@ -64,3 +64,7 @@ ID2D1GradientStopCollection CreateGradientStops(const TKColorList& AColors);
 // as radii. Nil for any other style.
 ID2D1Brush CreateGradientBrush(TKBrushStyle AStyle, const TKColorList& AColors, float ARotation, float AOpacity,
                                float AWidth, float AHeight, bool ATranslate);
+// The brush of a fill or border: solid in the first stop's colour (its own opacity plays no part),
+// or the gradient above. Nil for any other style or without stops.
+ID2D1Brush CreateStopsBrush(TKBrushStyle AStyle, const TKColorList& AColors, float ARotation, float AOpacity,
+                            float AWidth, float AHeight, bool ATranslate);

@@ -17,19 +17,7 @@ TKPropBackgroundBorder::TKPropBackgroundBorder() {
 TKPropBackgroundBorder::~TKPropBackgroundBorder() = default;
 
 ID2D1Brush TKPropBackgroundBorder::Brush(float AWidth, float AHeight, bool ATranslate) {
-  FBrush.reset();
-  switch (FBrushStyle) {
-    case brsSolid:
-      if (D2DContext && FColors.NrColors() > 0)
-        FBrush = D2DContext->CreateSolidColorBrush(TColorToD2DColor(FColors.Colors().front().Color, FOpacity));
-      break;
-    case brsGradientLinear:
-    case brsGradientRadial:
-      FBrush = CreateGradientBrush(FBrushStyle, FColors, FRotation, FOpacity, AWidth, AHeight, ATranslate);
-      break;
-    default:
-      break;
-  }
+  FBrush = CreateStopsBrush(FBrushStyle, FColors, FRotation, FOpacity, AWidth, AHeight, ATranslate);
   return FBrush;
 }
 

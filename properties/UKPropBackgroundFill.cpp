@@ -10,20 +10,7 @@ TKPropBackgroundFill::TKPropBackgroundFill() {
 }
 
 ID2D1Brush TKPropBackgroundFill::Brush(float AWidth, float AHeight, bool ATranslate) {
-  FBrush.reset();
-  switch (FBrushStyle) {
-    case brsSolid:
-      // The stop's own opacity plays no part in a solid fill.
-      if (D2DContext && FColors.NrColors() > 0)
-        FBrush = D2DContext->CreateSolidColorBrush(TColorToD2DColor(FColors.Colors().front().Color, FOpacity));
-      break;
-    case brsGradientLinear:
-    case brsGradientRadial:
-      FBrush = CreateGradientBrush(FBrushStyle, FColors, FRotation, FOpacity, AWidth, AHeight, ATranslate);
-      break;
-    default:
-      break;
-  }
+  FBrush = CreateStopsBrush(FBrushStyle, FColors, FRotation, FOpacity, AWidth, AHeight, ATranslate);
   return FBrush;
 }
 
