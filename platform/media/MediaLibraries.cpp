@@ -1,5 +1,7 @@
 #include "platform/media/MediaLibraries.h"
 
+#include "platform/media/MediaHardware.h"
+
 #include <cstdio>
 #include <mutex>
 
@@ -69,7 +71,7 @@ bool MediaLibrariesUsable(QStringList* AMissing) {
   return missing.isEmpty();
 }
 
-bool MFHasHardwareVideoEncoder(TMFFormat) { return false; }
+bool MFHasHardwareVideoEncoder(TMFFormat ASubtype) { return MediaHardwareEncoderWorks(ASubtype); }
 
 HRESULT MFTranscodeGetAudioOutputAvailableTypes(TMFFormat ASubtype, std::vector<TMFMediaType>& ATypes) {
   ATypes.clear();

@@ -20,7 +20,7 @@ void MediaSetUpLogging();
 QString MediaLastLogError();
 void MediaClearLastLogError();
 
-// Hardware video encoding is not built (no device is opened), so this is always false.
+// Whether a hardware encoder of the compressed video type works on this machine (VA-API).
 bool MFHasHardwareVideoEncoder(TMFFormat ASubtype);
 
 // The audio output types a compressed audio format offers, best first (only MFAudioFormat_WMAudioV8

@@ -1,5 +1,6 @@
 #include "platform/media/MediaSinkWriter.h"
 
+#include "platform/media/MediaHardware.h"
 #include "platform/media/MediaLibraries.h"
 #include "platform/media/MediaOutputFile.h"
 
@@ -12,6 +13,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/hwcontext.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
@@ -44,6 +46,9 @@ struct TStream {
   std::vector<uint8_t> Staging;     // padded copy of the rows at the end of a sample
   SwsContext* Sws = nullptr;
   AVFrame* Frame = nullptr;
+  bool Hardware = false;            // encoded on the VA-API device from NV12 uploads
+  AVFrame* Nv12 = nullptr;
+  AVFrame* Surface = nullptr;
   int64_t LastPts = INT64_MIN;
   std::map<int64_t, int64_t> Durations;  // duration by pts of the frames in the encoder
 
@@ -63,6 +68,9 @@ struct TStream {
     sws_freeContext(Sws);
     Sws = nullptr;
     av_frame_free(&Frame);
+    av_frame_free(&Nv12);
+    av_frame_free(&Surface);
+    Hardware = false;
     swr_free(&Swr);
     if (Fifo) av_audio_fifo_free(Fifo);
     Fifo = nullptr;
@@ -146,6 +154,7 @@ struct TMFSinkWriter::TImpl {
   AVIOContext* IO = nullptr;
   AVPacket* Packet = nullptr;
   std::vector<std::unique_ptr<TStream>> Streams;
+  bool AllowHardware = false;
   bool Begun = false;
   bool Finished = false;
   HRESULT Error = S_OK;
@@ -261,6 +270,9 @@ struct TMFSinkWriter::TImpl {
   }
 
   HRESULT OpenVideo(TStream& S, const TMFMediaType& AInput, const TMFAttributes* AParams);
+  void ConfigureVideo(TStream& S, AVCodecContext* c, uint32_t AMatrix) const;
+  bool OpenHardwareVideo(TStream& S, const TMFAttributes* AParams, uint32_t AMatrix);
+  HRESULT Upload(TStream& S);
   HRESULT OpenAudio(TStream& S, const TMFMediaType& AInput);
   HRESULT Drain(TStream& S);
   HRESULT EncodeAudioFrames(TStream& S, bool AFlush);
@@ -271,8 +283,6 @@ TMFSinkWriter::~TMFSinkWriter() = default;
 
 HRESULT MFCreateSinkWriterFromURL(const QString& AURL, const TMFAttributes* AAttributes,
                                   std::unique_ptr<TMFSinkWriter>& AWriter) {
-  // A hardware encoder may be allowed by the attributes; none is built, so the software one serves.
-  (void)AAttributes;
   AWriter.reset();
   MediaSetUpLogging();
   const char* container = ContainerFor(AURL);
@@ -280,6 +290,8 @@ HRESULT MFCreateSinkWriterFromURL(const QString& AURL, const TMFAttributes* AAtt
   std::unique_ptr<TMFSinkWriter> writer(new TMFSinkWriter());
   TMFSinkWriter::TImpl& w = *writer->F;
   w.FileName = AURL;
+  // Hardware encoding is used where allowed and a device takes it; otherwise the software encoder.
+  w.AllowHardware = AAttributes && AAttributes->GetUINT32(MF_READWRITE_ENABLE_HARDWARE_TRANSFORMS, 0) != 0;
   if (avformat_alloc_output_context2(&w.Format, nullptr, container, nullptr) < 0 || !w.Format)
     return MF_E_TOPO_CODEC_NOT_FOUND;
   w.Packet = av_packet_alloc();
@@ -365,68 +377,52 @@ HRESULT TMFSinkWriter::TImpl::OpenVideo(TStream& S, const TMFMediaType& AInput, 
       return MF_E_INVALIDMEDIATYPE;
   }
 
-  AVCodecContext* c = avcodec_alloc_context3(S.Codec);
-  if (!c) return E_OUTOFMEMORY;
-  S.Enc = c;
-  // 4:2:0 needs even sides: an odd picture gets one more column or row, a copy of its edge.
-  c->width = Even(w);
-  c->height = Even(h);
-  c->pix_fmt = AV_PIX_FMT_YUV420P;
-  c->time_base = AVRational{int(S.FpsDen), int(S.FpsNum)};
-  c->framerate = AVRational{int(S.FpsNum), int(S.FpsDen)};
-  const uint64_t par = S.Output.GetUINT64(MF_MT_PIXEL_ASPECT_RATIO, (uint64_t(1) << 32) | 1);
-  if ((par >> 32) > 0 && uint32_t(par) > 0) c->sample_aspect_ratio = AVRational{int(par >> 32), int(uint32_t(par))};
-  c->thread_count = 0;
   const uint32_t matrix = AInput.GetUINT32(MF_MT_YUV_MATRIX, rgb ? MFVideoTransferMatrix_BT709 : 0);
-  if (matrix == MFVideoTransferMatrix_BT709) {
-    c->colorspace = AVCOL_SPC_BT709;
-    c->color_primaries = AVCOL_PRI_BT709;
-    c->color_trc = AVCOL_TRC_BT709;
-  } else if (matrix == MFVideoTransferMatrix_BT601) {
-    c->colorspace = AVCOL_SPC_SMPTE170M;
-    c->color_primaries = AVCOL_PRI_SMPTE170M;
-    c->color_trc = AVCOL_TRC_SMPTE170M;
-  }
-  c->color_range = AVCOL_RANGE_MPEG;
-  if (Format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  if (!(AllowHardware && OpenHardwareVideo(S, AParams, matrix))) {
+    AVCodecContext* c = avcodec_alloc_context3(S.Codec);
+    if (!c) return E_OUTOFMEMORY;
+    S.Enc = c;
+    ConfigureVideo(S, c, matrix);
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
 
-  const int64_t bitrate = int64_t(S.Output.GetUINT32(MF_MT_AVG_BITRATE));
-  const bool qualityMode = AParams && AParams->GetUINT32(CODECAPI_AVEncCommonRateControlMode, 0) ==
-                                          eAVEncCommonRateControlMode_Quality;
-  const TMFFormat subtype = S.Output.GetGUID(MF_MT_SUBTYPE);
-  const bool x26x = subtype == MFVideoFormat_H264 || subtype == MFVideoFormat_HEVC;
-  AVDictionary* options = nullptr;
-  if (x26x && qualityMode) {
-    // Constant quality, with the stream's bit rate as its ceiling.
-    const double crf = MFQualityToCRF(AParams->GetUINT32(CODECAPI_AVEncCommonQuality, 0));
-    av_dict_set(&options, "crf", QByteArray::number(crf, 'f', 2).constData(), 0);
-    if (bitrate > 0) {
-      c->rc_max_rate = bitrate;
-      c->rc_buffer_size = int(std::min<int64_t>(bitrate * 2, INT32_MAX));
+    const int64_t bitrate = int64_t(S.Output.GetUINT32(MF_MT_AVG_BITRATE));
+    const bool qualityMode = AParams && AParams->GetUINT32(CODECAPI_AVEncCommonRateControlMode, 0) ==
+                                            eAVEncCommonRateControlMode_Quality;
+    const TMFFormat subtype = S.Output.GetGUID(MF_MT_SUBTYPE);
+    const bool x26x = subtype == MFVideoFormat_H264 || subtype == MFVideoFormat_HEVC;
+    AVDictionary* options = nullptr;
+    if (x26x && qualityMode) {
+      // Constant quality, with the stream's bit rate as its ceiling.
+      const double crf = MFQualityToCRF(AParams->GetUINT32(CODECAPI_AVEncCommonQuality, 0));
+      av_dict_set(&options, "crf", QByteArray::number(crf, 'f', 2).constData(), 0);
+      if (bitrate > 0) {
+        c->rc_max_rate = bitrate;
+        c->rc_buffer_size = int(std::min<int64_t>(bitrate * 2, INT32_MAX));
+      }
+    } else if (bitrate > 0) {
+      c->bit_rate = bitrate;
     }
-  } else if (bitrate > 0) {
-    c->bit_rate = bitrate;
+    if (AParams && AParams->Has(CODECAPI_AVEncMPVDefaultBPictureCount))
+      c->max_b_frames = int(AParams->GetUINT32(CODECAPI_AVEncMPVDefaultBPictureCount));
+    const uint32_t profile = S.Output.GetUINT32(MF_MT_MPEG2_PROFILE, 0);
+    if (subtype == MFVideoFormat_H264) {
+      av_dict_set(&options, "preset", "veryfast", 0);
+      if (profile == 66) av_dict_set(&options, "profile", "baseline", 0);
+      if (profile == 77) av_dict_set(&options, "profile", "main", 0);
+      if (profile == 100) av_dict_set(&options, "profile", "high", 0);
+    } else if (subtype == MFVideoFormat_HEVC) {
+      av_dict_set(&options, "preset", "ultrafast", 0);
+      if (profile == 1) av_dict_set(&options, "profile", "main", 0);
+      QByteArray params = "log-level=error";
+      if (c->max_b_frames >= 0 && AParams && AParams->Has(CODECAPI_AVEncMPVDefaultBPictureCount))
+        params += ":bframes=" + QByteArray::number(c->max_b_frames);
+      av_dict_set(&options, "x265-params", params.constData(), 0);
+    }
+    MediaClearLastLogError();
+    const int ret = avcodec_open2(c, S.Codec, &options);
+    av_dict_free(&options);
+    if (ret < 0) return FailAV(ret, QStringLiteral("Cannot start the encoder %1").arg(QLatin1String(S.Codec->name)));
   }
-  if (AParams && AParams->Has(CODECAPI_AVEncMPVDefaultBPictureCount))
-    c->max_b_frames = int(AParams->GetUINT32(CODECAPI_AVEncMPVDefaultBPictureCount));
-  const uint32_t profile = S.Output.GetUINT32(MF_MT_MPEG2_PROFILE, 0);
-  if (subtype == MFVideoFormat_H264) {
-    av_dict_set(&options, "preset", "veryfast", 0);
-    if (profile == 66) av_dict_set(&options, "profile", "baseline", 0);
-    if (profile == 77) av_dict_set(&options, "profile", "main", 0);
-    if (profile == 100) av_dict_set(&options, "profile", "high", 0);
-  } else if (subtype == MFVideoFormat_HEVC) {
-    av_dict_set(&options, "preset", "ultrafast", 0);
-    if (profile == 1) av_dict_set(&options, "profile", "main", 0);
-    QByteArray params = "log-level=error";
-    if (c->max_b_frames >= 0 && AParams && AParams->Has(CODECAPI_AVEncMPVDefaultBPictureCount))
-      params += ":bframes=" + QByteArray::number(c->max_b_frames);
-    av_dict_set(&options, "x265-params", params.constData(), 0);
-  }
-  MediaClearLastLogError();
-  const int ret = avcodec_open2(c, S.Codec, &options);
-  av_dict_free(&options);
-  if (ret < 0) return FailAV(ret, QStringLiteral("Cannot start the encoder %1").arg(QLatin1String(S.Codec->name)));
 
   S.Sws = sws_getContext(w, h, S.InFormat, w, h, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!S.Sws) return Fail(E_OUTOFMEMORY, QStringLiteral("Cannot set up the colour conversion"));
@@ -437,10 +433,124 @@ HRESULT TMFSinkWriter::TImpl::OpenVideo(TStream& S, const TMFMediaType& AInput, 
   }
   S.Frame = av_frame_alloc();
   if (!S.Frame) return E_OUTOFMEMORY;
-  S.Frame->format = c->pix_fmt;
-  S.Frame->width = c->width;
-  S.Frame->height = c->height;
+  S.Frame->format = AV_PIX_FMT_YUV420P;
+  S.Frame->width = S.Enc->width;
+  S.Frame->height = S.Enc->height;
   if (av_frame_get_buffer(S.Frame, 0) < 0) return Fail(E_OUTOFMEMORY, QStringLiteral("Out of memory"));
+  return S_OK;
+}
+
+void TMFSinkWriter::TImpl::ConfigureVideo(TStream& S, AVCodecContext* c, uint32_t AMatrix) const {
+  // 4:2:0 needs even sides: an odd picture gets one more column or row, a copy of its edge.
+  c->width = Even(S.Width);
+  c->height = Even(S.Height);
+  c->time_base = AVRational{int(S.FpsDen), int(S.FpsNum)};
+  c->framerate = AVRational{int(S.FpsNum), int(S.FpsDen)};
+  const uint64_t par = S.Output.GetUINT64(MF_MT_PIXEL_ASPECT_RATIO, (uint64_t(1) << 32) | 1);
+  if ((par >> 32) > 0 && uint32_t(par) > 0) c->sample_aspect_ratio = AVRational{int(par >> 32), int(uint32_t(par))};
+  c->thread_count = 0;
+  if (AMatrix == MFVideoTransferMatrix_BT709) {
+    c->colorspace = AVCOL_SPC_BT709;
+    c->color_primaries = AVCOL_PRI_BT709;
+    c->color_trc = AVCOL_TRC_BT709;
+  } else if (AMatrix == MFVideoTransferMatrix_BT601) {
+    c->colorspace = AVCOL_SPC_SMPTE170M;
+    c->color_primaries = AVCOL_PRI_SMPTE170M;
+    c->color_trc = AVCOL_TRC_SMPTE170M;
+  }
+  c->color_range = AVCOL_RANGE_MPEG;
+  if (Format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+}
+
+// Opens the VA-API encoder of the stream's type. False (and nothing kept) when there is none or it
+// will not start: the caller then uses the software encoder, as it would on a machine without one.
+bool TMFSinkWriter::TImpl::OpenHardwareVideo(TStream& S, const TMFAttributes* AParams, uint32_t AMatrix) {
+  const TMFFormat subtype = S.Output.GetGUID(MF_MT_SUBTYPE);
+  const char* name = MediaHardwareEncoderFor(subtype);
+  if (!name || !MediaHardwareEncoderWorks(subtype)) return false;
+  const AVCodec* codec = avcodec_find_encoder_by_name(name);
+  AVBufferRef* device = MediaHardwareDevice();
+  if (!codec || !device) {
+    av_buffer_unref(&device);
+    return false;
+  }
+  AVCodecContext* c = avcodec_alloc_context3(codec);
+  if (!c) {
+    av_buffer_unref(&device);
+    return false;
+  }
+  ConfigureVideo(S, c, AMatrix);
+  c->pix_fmt = AV_PIX_FMT_VAAPI;
+  const int64_t bitrate = int64_t(S.Output.GetUINT32(MF_MT_AVG_BITRATE));
+  const bool qualityMode = AParams && AParams->GetUINT32(CODECAPI_AVEncCommonRateControlMode, 0) ==
+                                          eAVEncCommonRateControlMode_Quality;
+  if (qualityMode) {
+    // The driver's constant-quality mode at the software encoder's level, capped by the bit rate
+    // where it can be (QVBR), else uncapped (ICQ), else plain variable rate.
+    c->global_quality = int(std::lround(MFQualityToCRF(AParams->GetUINT32(CODECAPI_AVEncCommonQuality, 0))));
+    if (bitrate > 0) {
+      c->bit_rate = bitrate;
+      c->rc_max_rate = bitrate;
+    }
+  } else if (bitrate > 0) {
+    c->bit_rate = bitrate;
+  }
+  if (AParams && AParams->Has(CODECAPI_AVEncMPVDefaultBPictureCount))
+    c->max_b_frames = int(AParams->GetUINT32(CODECAPI_AVEncMPVDefaultBPictureCount));
+  AVDictionary* options = nullptr;
+  const uint32_t profile = S.Output.GetUINT32(MF_MT_MPEG2_PROFILE, 0);
+  if (subtype == MFVideoFormat_H264) {
+    if (profile == 66) av_dict_set(&options, "profile", "constrained_baseline", 0);
+    if (profile == 77) av_dict_set(&options, "profile", "main", 0);
+    if (profile == 100) av_dict_set(&options, "profile", "high", 0);
+  } else if (profile == 1) {
+    av_dict_set(&options, "profile", "main", 0);
+  }
+  int ret = MediaAttachHardwareFrames(c, device);
+  av_buffer_unref(&device);
+  if (ret >= 0) ret = avcodec_open2(c, codec, &options);
+  av_dict_free(&options);
+  AVFrame* nv12 = ret >= 0 ? av_frame_alloc() : nullptr;
+  AVFrame* surface = nv12 ? av_frame_alloc() : nullptr;
+  if (nv12) {
+    nv12->format = AV_PIX_FMT_NV12;
+    nv12->width = c->width;
+    nv12->height = c->height;
+  }
+  if (!surface || av_frame_get_buffer(nv12, 0) < 0) {
+    av_frame_free(&nv12);
+    av_frame_free(&surface);
+    avcodec_free_context(&c);
+    MediaClearLastLogError();
+    return false;
+  }
+  S.Codec = codec;
+  S.Enc = c;
+  S.Hardware = true;
+  S.Nv12 = nv12;
+  S.Surface = surface;
+  return true;
+}
+
+// The converted picture, planes interleaved to NV12, onto a fresh surface of the device.
+HRESULT TMFSinkWriter::TImpl::Upload(TStream& S) {
+  AVFrame* src = S.Frame;
+  AVFrame* dst = S.Nv12;
+  if (av_frame_make_writable(dst) < 0) return Fail(E_OUTOFMEMORY, QStringLiteral("Out of memory"));
+  av_image_copy_plane(dst->data[0], dst->linesize[0], src->data[0], src->linesize[0], dst->width, dst->height);
+  for (int y = 0; y < dst->height / 2; ++y) {
+    const uint8_t* u = src->data[1] + ptrdiff_t(y) * src->linesize[1];
+    const uint8_t* v = src->data[2] + ptrdiff_t(y) * src->linesize[2];
+    uint8_t* uv = dst->data[1] + ptrdiff_t(y) * dst->linesize[1];
+    for (int x = 0; x < dst->width / 2; ++x) {
+      uv[2 * x] = u[x];
+      uv[2 * x + 1] = v[x];
+    }
+  }
+  av_frame_unref(S.Surface);
+  int ret = av_hwframe_get_buffer(S.Enc->hw_frames_ctx, S.Surface, 0);
+  if (ret >= 0) ret = av_hwframe_transfer_data(S.Surface, dst, 0);
+  if (ret < 0) return FailAV(ret, QStringLiteral("Cannot hand the picture to the hardware encoder"));
   return S_OK;
 }
 
@@ -611,10 +721,16 @@ HRESULT TMFSinkWriter::WriteSample(uint32_t AStreamIndex, const TMFSample& ASamp
     if (s->Height & 1)
       std::memcpy(f->data[0] + s->Height * f->linesize[0], f->data[0] + (s->Height - 1) * f->linesize[0], size_t(f->width));
     FillBeyondPicture(f);
-    f->pts = pts;
+    AVFrame* send = f;
+    if (s->Hardware) {
+      const HRESULT hr = w.Upload(*s);
+      if (FAILED(hr)) return hr;
+      send = s->Surface;
+    }
+    send->pts = pts;
     s->LastPts = pts;
     s->Durations[pts] = duration;
-    const int ret = avcodec_send_frame(s->Enc, f);
+    const int ret = avcodec_send_frame(s->Enc, send);
     if (ret < 0) return w.FailAV(ret, QStringLiteral("Encoding failed"));
     return w.Drain(*s);
   }

@@ -1,3 +1,4 @@
+#include "platform/media/MediaHardware.h"
 #include "platform/media/MediaLibraries.h"
 #include "platform/media/MediaOutputFile.h"
 #include "platform/media/MediaSinkWriter.h"
@@ -69,9 +70,13 @@ std::vector<uint8_t> BottomUp(const std::vector<uint8_t>& AFrame, int AWidth, in
 }
 
 // Writes AFrames frames (and audio) to AFile; returns the first failure.
-HRESULT WriteClip(const QString& AFile, int AWidth, int AHeight, int AFrames, bool AAudio, QString* AError = nullptr) {
+// With AHardware, hardware encoding is allowed and AEncoder receives the video encoder's name.
+HRESULT WriteClip(const QString& AFile, int AWidth, int AHeight, int AFrames, bool AAudio, QString* AError = nullptr,
+                  bool AHardware = false, QString* AEncoder = nullptr) {
   std::unique_ptr<TMFSinkWriter> w;
-  HRESULT hr = MFCreateSinkWriterFromURL(AFile, nullptr, w);
+  TMFAttributes allow;
+  allow.SetUINT32(MF_READWRITE_ENABLE_HARDWARE_TRANSFORMS, 1);
+  HRESULT hr = MFCreateSinkWriterFromURL(AFile, AHardware ? &allow : nullptr, w);
   if (FAILED(hr)) return hr;
   uint32_t v = 0, a = 0;
   TMFAttributes params;
@@ -83,6 +88,7 @@ HRESULT WriteClip(const QString& AFile, int AWidth, int AHeight, int AFrames, bo
   if (AAudio && SUCCEEDED(hr)) hr = w->AddStream(AudioOut(MFAudioFormat_AAC), a);
   if (AAudio && SUCCEEDED(hr)) hr = w->SetInputMediaType(a, AudioIn(), nullptr);
   if (SUCCEEDED(hr)) hr = w->BeginWriting();
+  if (AEncoder) *AEncoder = w->EncoderName(v);
   for (int i = 0; i < AFrames && SUCCEEDED(hr); ++i) {
     const auto frame = BottomUp(SyntheticFrame(AWidth, AHeight, i), AWidth, AHeight);
     TMFSample s{frame.data(), uint32_t(frame.size()), i * 10000000LL / 30, 10000000LL / 30, false};
@@ -123,9 +129,6 @@ TEST(MediaLibraries, TheProgramsCodecsAndContainersArePresent) {
   EXPECT_TRUE(MediaLibrariesUsable(&missing)) << missing.join(QStringLiteral(", ")).toStdString();
   for (const char* name : {"libx264", "libx265", "aac", "libmp3lame", "wmv2", "wmav2"})
     EXPECT_TRUE(MediaEncoderPresent(name)) << name;
-  // No hardware encoder is built.
-  EXPECT_FALSE(MFHasHardwareVideoEncoder(MFVideoFormat_H264));
-  EXPECT_FALSE(MFHasHardwareVideoEncoder(MFVideoFormat_HEVC));
 }
 
 TEST(MediaTypes, CopyImageTakesNegativeStrides) {
@@ -345,4 +348,48 @@ TEST_F(MediaSinkWriterTest, AWriterReleasedWithoutFinalizeLeavesNothing) {
   }
   EXPECT_EQ(ReadBytes(file), QByteArray("older"));
   EXPECT_TRUE(Others({QStringLiteral("keep.mp4")}).isEmpty());
+}
+
+// Hardware encoding allowed but no device that takes it: the software encoder writes the file, and
+// nothing counts as a hardware encoder.
+TEST_F(MediaSinkWriterTest, WithoutAUsableDeviceHardwareFallsBackToSoftware) {
+  const QStringList cases[] = {{}, {Home->File(QStringLiteral("renderD128"))}, {QStringLiteral("/dev/null")}};
+  for (const auto& devices : cases) {
+    SCOPED_TRACE(devices.join(QLatin1Char(' ')).toStdString());
+    MediaSetHardwareDevicesForTests(devices);
+    EXPECT_FALSE(MFHasHardwareVideoEncoder(MFVideoFormat_H264));
+    EXPECT_FALSE(MFHasHardwareVideoEncoder(MFVideoFormat_HEVC));
+    const QString file = Home->File(QStringLiteral("clip.mp4"));
+    QString error, encoder;
+    ASSERT_EQ(WriteClip(file, 322, 180, 10, false, &error, true, &encoder), S_OK) << error.toStdString();
+    EXPECT_EQ(encoder, QStringLiteral("libx264"));
+    const TProbe probe = ProbeMedia(file);
+    ASSERT_TRUE(probe.Ok && probe.Video());
+    EXPECT_EQ(probe.Video()->Packets, 10);
+    EXPECT_TRUE(MediaLastLogError().isEmpty()) << MediaLastLogError().toStdString();
+  }
+  MediaResetHardwareDevicesForTests();
+}
+
+// Runs only on a machine with a VA-API device that encodes H.264.
+TEST_F(MediaSinkWriterTest, EncodesOnTheHardwareDeviceWhereThereIsOne) {
+  MediaResetHardwareDevicesForTests();
+  if (!MFHasHardwareVideoEncoder(MFVideoFormat_H264)) GTEST_SKIP() << "no VA-API H.264 encoder here";
+  for (const auto& size : {QSize(320, 240), QSize(1366, 769)}) {
+    const QString file = Home->File(QStringLiteral("hw.mp4"));
+    QString error, encoder;
+    ASSERT_EQ(WriteClip(file, size.width(), size.height(), 30, true, &error, true, &encoder), S_OK)
+        << error.toStdString();
+    EXPECT_EQ(encoder, QStringLiteral("h264_vaapi"));
+    const TProbe probe = ProbeMedia(file);
+    ASSERT_TRUE(probe.Ok && probe.Video());
+    EXPECT_EQ(probe.Video()->Codec, QStringLiteral("h264"));
+    EXPECT_EQ(probe.Video()->Packets, 30);
+    int w = 0, h = 0;
+    const auto frames = DecodeVideo(file, &w, &h);
+    ASSERT_EQ(frames.size(), 30u);
+    EXPECT_EQ(QSize(w, h), QSize(size.width() + (size.width() & 1), size.height() + (size.height() & 1)));
+    const auto source = SyntheticFrame(size.width(), size.height(), 15);
+    EXPECT_GT(PsnrBGRA(frames[15].BGRA.data(), source.data(), size.width(), size.height(), w * 4, size.width() * 4), 30.0);
+  }
 }
