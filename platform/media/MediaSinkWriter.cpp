@@ -139,6 +139,27 @@ void FillBeyondPicture(AVFrame* AFrame) {
   }
 }
 
+// How a video stream's encoder is to spend bits, as the stream type and the encoding parameters say.
+struct TVideoRate {
+  int64_t Bitrate = 0;
+  bool QualityMode = false;  // constant quality, the bit rate as its ceiling
+  uint32_t Quality = 0;
+  int BFrames = -1;          // -1: the encoder's own choice
+  uint32_t Profile = 0;
+};
+
+TVideoRate VideoRateOf(const TMFMediaType& AOutput, const TMFAttributes* AParams) {
+  TVideoRate r;
+  r.Bitrate = int64_t(AOutput.GetUINT32(MF_MT_AVG_BITRATE));
+  r.Profile = AOutput.GetUINT32(MF_MT_MPEG2_PROFILE, 0);
+  if (!AParams) return r;
+  r.QualityMode = AParams->GetUINT32(CODECAPI_AVEncCommonRateControlMode, 0) == eAVEncCommonRateControlMode_Quality;
+  r.Quality = AParams->GetUINT32(CODECAPI_AVEncCommonQuality, 0);
+  if (AParams->Has(CODECAPI_AVEncMPVDefaultBPictureCount))
+    r.BFrames = int(AParams->GetUINT32(CODECAPI_AVEncMPVDefaultBPictureCount));
+  return r;
+}
+
 }  // namespace
 
 double MFQualityToCRF(uint32_t AQuality) {
@@ -270,8 +291,8 @@ struct TMFSinkWriter::TImpl {
   }
 
   HRESULT OpenVideo(TStream& S, const TMFMediaType& AInput, const TMFAttributes* AParams);
-  void ConfigureVideo(TStream& S, AVCodecContext* c, uint32_t AMatrix) const;
-  bool OpenHardwareVideo(TStream& S, const TMFAttributes* AParams, uint32_t AMatrix);
+  void ConfigureVideo(TStream& S, AVCodecContext* c, uint32_t AMatrix, const TVideoRate& ARate) const;
+  bool OpenHardwareVideo(TStream& S, uint32_t AMatrix, const TVideoRate& ARate);
   HRESULT Upload(TStream& S);
   HRESULT OpenAudio(TStream& S, const TMFMediaType& AInput);
   HRESULT Drain(TStream& S);
@@ -378,22 +399,21 @@ HRESULT TMFSinkWriter::TImpl::OpenVideo(TStream& S, const TMFMediaType& AInput, 
   }
 
   const uint32_t matrix = AInput.GetUINT32(MF_MT_YUV_MATRIX, rgb ? MFVideoTransferMatrix_BT709 : 0);
-  if (!(AllowHardware && OpenHardwareVideo(S, AParams, matrix))) {
+  const TVideoRate spend = VideoRateOf(S.Output, AParams);
+  if (!(AllowHardware && OpenHardwareVideo(S, matrix, spend))) {
     AVCodecContext* c = avcodec_alloc_context3(S.Codec);
     if (!c) return E_OUTOFMEMORY;
     S.Enc = c;
-    ConfigureVideo(S, c, matrix);
+    ConfigureVideo(S, c, matrix, spend);
     c->pix_fmt = AV_PIX_FMT_YUV420P;
 
-    const int64_t bitrate = int64_t(S.Output.GetUINT32(MF_MT_AVG_BITRATE));
-    const bool qualityMode = AParams && AParams->GetUINT32(CODECAPI_AVEncCommonRateControlMode, 0) ==
-                                            eAVEncCommonRateControlMode_Quality;
+    const int64_t bitrate = spend.Bitrate;
     const TMFFormat subtype = S.Output.GetGUID(MF_MT_SUBTYPE);
     const bool x26x = subtype == MFVideoFormat_H264 || subtype == MFVideoFormat_HEVC;
     AVDictionary* options = nullptr;
-    if (x26x && qualityMode) {
+    if (x26x && spend.QualityMode) {
       // Constant quality, with the stream's bit rate as its ceiling.
-      const double crf = MFQualityToCRF(AParams->GetUINT32(CODECAPI_AVEncCommonQuality, 0));
+      const double crf = MFQualityToCRF(spend.Quality);
       av_dict_set(&options, "crf", QByteArray::number(crf, 'f', 2).constData(), 0);
       if (bitrate > 0) {
         c->rc_max_rate = bitrate;
@@ -402,9 +422,7 @@ HRESULT TMFSinkWriter::TImpl::OpenVideo(TStream& S, const TMFMediaType& AInput, 
     } else if (bitrate > 0) {
       c->bit_rate = bitrate;
     }
-    if (AParams && AParams->Has(CODECAPI_AVEncMPVDefaultBPictureCount))
-      c->max_b_frames = int(AParams->GetUINT32(CODECAPI_AVEncMPVDefaultBPictureCount));
-    const uint32_t profile = S.Output.GetUINT32(MF_MT_MPEG2_PROFILE, 0);
+    const uint32_t profile = spend.Profile;
     if (subtype == MFVideoFormat_H264) {
       av_dict_set(&options, "preset", "veryfast", 0);
       if (profile == 66) av_dict_set(&options, "profile", "baseline", 0);
@@ -414,7 +432,7 @@ HRESULT TMFSinkWriter::TImpl::OpenVideo(TStream& S, const TMFMediaType& AInput, 
       av_dict_set(&options, "preset", "ultrafast", 0);
       if (profile == 1) av_dict_set(&options, "profile", "main", 0);
       QByteArray params = "log-level=error";
-      if (c->max_b_frames >= 0 && AParams && AParams->Has(CODECAPI_AVEncMPVDefaultBPictureCount))
+      if (spend.BFrames >= 0)
         params += ":bframes=" + QByteArray::number(c->max_b_frames);
       av_dict_set(&options, "x265-params", params.constData(), 0);
     }
@@ -440,7 +458,8 @@ HRESULT TMFSinkWriter::TImpl::OpenVideo(TStream& S, const TMFMediaType& AInput, 
   return S_OK;
 }
 
-void TMFSinkWriter::TImpl::ConfigureVideo(TStream& S, AVCodecContext* c, uint32_t AMatrix) const {
+void TMFSinkWriter::TImpl::ConfigureVideo(TStream& S, AVCodecContext* c, uint32_t AMatrix,
+                                          const TVideoRate& ARate) const {
   // 4:2:0 needs even sides: an odd picture gets one more column or row, a copy of its edge.
   c->width = Even(S.Width);
   c->height = Even(S.Height);
@@ -449,6 +468,7 @@ void TMFSinkWriter::TImpl::ConfigureVideo(TStream& S, AVCodecContext* c, uint32_
   const uint64_t par = S.Output.GetUINT64(MF_MT_PIXEL_ASPECT_RATIO, (uint64_t(1) << 32) | 1);
   if ((par >> 32) > 0 && uint32_t(par) > 0) c->sample_aspect_ratio = AVRational{int(par >> 32), int(uint32_t(par))};
   c->thread_count = 0;
+  if (ARate.BFrames >= 0) c->max_b_frames = ARate.BFrames;
   if (AMatrix == MFVideoTransferMatrix_BT709) {
     c->colorspace = AVCOL_SPC_BT709;
     c->color_primaries = AVCOL_PRI_BT709;
@@ -464,7 +484,7 @@ void TMFSinkWriter::TImpl::ConfigureVideo(TStream& S, AVCodecContext* c, uint32_
 
 // Opens the VA-API encoder of the stream's type. False (and nothing kept) when there is none or it
 // will not start: the caller then uses the software encoder, as it would on a machine without one.
-bool TMFSinkWriter::TImpl::OpenHardwareVideo(TStream& S, const TMFAttributes* AParams, uint32_t AMatrix) {
+bool TMFSinkWriter::TImpl::OpenHardwareVideo(TStream& S, uint32_t AMatrix, const TVideoRate& ARate) {
   const TMFFormat subtype = S.Output.GetGUID(MF_MT_SUBTYPE);
   const char* name = MediaHardwareEncoderFor(subtype);
   if (!name || !MediaHardwareEncoderWorks(subtype)) return false;
@@ -479,15 +499,13 @@ bool TMFSinkWriter::TImpl::OpenHardwareVideo(TStream& S, const TMFAttributes* AP
     av_buffer_unref(&device);
     return false;
   }
-  ConfigureVideo(S, c, AMatrix);
+  ConfigureVideo(S, c, AMatrix, ARate);
   c->pix_fmt = AV_PIX_FMT_VAAPI;
-  const int64_t bitrate = int64_t(S.Output.GetUINT32(MF_MT_AVG_BITRATE));
-  const bool qualityMode = AParams && AParams->GetUINT32(CODECAPI_AVEncCommonRateControlMode, 0) ==
-                                          eAVEncCommonRateControlMode_Quality;
-  if (qualityMode) {
+  const int64_t bitrate = ARate.Bitrate;
+  if (ARate.QualityMode) {
     // The driver's constant-quality mode at the software encoder's level, capped by the bit rate
     // where it can be (QVBR), else uncapped (ICQ), else plain variable rate.
-    c->global_quality = int(std::lround(MFQualityToCRF(AParams->GetUINT32(CODECAPI_AVEncCommonQuality, 0))));
+    c->global_quality = int(std::lround(MFQualityToCRF(ARate.Quality)));
     if (bitrate > 0) {
       c->bit_rate = bitrate;
       c->rc_max_rate = bitrate;
@@ -495,10 +513,8 @@ bool TMFSinkWriter::TImpl::OpenHardwareVideo(TStream& S, const TMFAttributes* AP
   } else if (bitrate > 0) {
     c->bit_rate = bitrate;
   }
-  if (AParams && AParams->Has(CODECAPI_AVEncMPVDefaultBPictureCount))
-    c->max_b_frames = int(AParams->GetUINT32(CODECAPI_AVEncMPVDefaultBPictureCount));
   AVDictionary* options = nullptr;
-  const uint32_t profile = S.Output.GetUINT32(MF_MT_MPEG2_PROFILE, 0);
+  const uint32_t profile = ARate.Profile;
   if (subtype == MFVideoFormat_H264) {
     if (profile == 66) av_dict_set(&options, "profile", "constrained_baseline", 0);
     if (profile == 77) av_dict_set(&options, "profile", "main", 0);
