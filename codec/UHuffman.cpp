@@ -162,6 +162,10 @@ size_t PackSlice(const TSliceCodeTables& Tables, const uint8_t* Symbols, uint8_t
         continue;
       }
       anyChanged = true;
+      // A run of unchanged planes may have left up to 31 bits pending; the longest group below
+      // (2 prefix bits, a 15-bit T0 and a 31-bit T2 code word) fits the 64-bit accumulator only
+      // on top of at most 7.
+      if (w.Pending > 7) w.Flush();
       if (first == kSymFlat) {
         w.Put(3, 2);
         w.Put(t2[s[1]].Code, t2[s[1]].Length);

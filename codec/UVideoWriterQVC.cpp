@@ -47,8 +47,9 @@ bool TVideoWriterQVC::StartWrite(int AWidth, int AHeight, int AQuality, int ABac
   fsoutsize = 16;
   FFailed = false;
   // Room for a full batch plus the largest frame the encoder can make and its time stamp.
-  const size_t needed = size_t(MaxBytes) + encoder->MaxFrameSize() + 4;
-  const size_t rule = std::max<size_t>(2 * size_t(MaxBytes), size_t(AWidth) * AHeight * 6);
+  const size_t maxBytes = size_t(std::max(MaxBytes, 0));
+  const size_t needed = maxBytes + encoder->MaxFrameSize() + 4;
+  const size_t rule = std::max<size_t>(2 * maxBytes, size_t(AWidth) * AHeight * 6);
   FBuffer.resize(std::max(needed, rule));
   bufferused = 0;
   Encoder = std::move(encoder);
@@ -73,6 +74,9 @@ bool TVideoWriterQVC::WriteBuffer() {
 int TVideoWriterQVC::AddFrame(const uint8_t* PSrc, ptrdiff_t Stride, int TimeMs) {
   if (FFailed) return -1;
   if (!Encoder) return 0;
+  // The buffer was sized from MaxBytes at the start; should MaxBytes have grown since, a batch
+  // ends early rather than let the next frame run past the buffer.
+  if (FBuffer.size() - bufferused < Encoder->MaxFrameSize() + 4 && !EndBatch()) return -1;
   int size = Encoder->Encode(NextIsKeyframe, PSrc, Stride, FBuffer.data() + bufferused);
   if (size == 0) return 0;
   if (CurrentFrameId >= int(FFrames.size())) FFrames.resize(FFrames.size() + 600);
@@ -82,15 +86,18 @@ int TVideoWriterQVC::AddFrame(const uint8_t* PSrc, ptrdiff_t Stride, int TimeMs)
   PutU32(FBuffer.data() + bufferused + size, uint32_t(TimeMs));
   bufferused += size_t(size) + 4;
   ++NrFrames;
-  if (bufferused > size_t(MaxBytes) || NrFrames == MaxNrFrames) {
-    if (!WriteBuffer()) {
-      FFailed = true;
-      return -1;
-    }
-    NextIsKeyframe = true;
-    NrFrames = 0;
-  }
+  if ((bufferused > size_t(std::max(MaxBytes, 0)) || NrFrames >= MaxNrFrames) && !EndBatch()) return -1;
   return size;
+}
+
+bool TVideoWriterQVC::EndBatch() {
+  if (!WriteBuffer()) {
+    FFailed = true;
+    return false;
+  }
+  NextIsKeyframe = true;
+  NrFrames = 0;
+  return true;
 }
 
 bool TVideoWriterQVC::WriteIndex(int LastTimeMs) {

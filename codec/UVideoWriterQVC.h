@@ -55,6 +55,7 @@ public:
 
 private:
   bool WriteBuffer();
+  bool EndBatch();  // writes the batch; the next stored frame is a keyframe
   bool WriteIndex(int LastTimeMs);
   void Release();
 

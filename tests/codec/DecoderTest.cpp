@@ -255,6 +255,197 @@ TEST(HuffmanDecode, PackedSlicesDecodeToTheirSymbols) {
   }
 }
 
+namespace {
+
+// The row bit strings of a slice written one bit at a time, straight from the format: the oracle
+// for the packer's accumulator.
+std::vector<std::vector<uint8_t>> RowsBitByBit(const TSliceCodeTables& ATables, const std::vector<uint8_t>& sym,
+                                               int ARows, int AMbPerRow) {
+  std::vector<std::vector<uint8_t>> rows;
+  size_t s = 0;
+  for (int r = 0; r < ARows; ++r) {
+    std::vector<bool> bits;
+    bool changed = false;
+    auto put = [&](int n, int value) {
+      const THuffmanCode& c = ATables.Table(n)[value];
+      EXPECT_GT(c.Length, 0u) << "table " << n << " symbol " << value;
+      for (uint32_t i = 0; i < c.Length; ++i) bits.push_back((c.Code >> i) & 1);
+    };
+    for (int p = 0; p < 3 * AMbPerRow; ++p) {
+      if (sym[s] == kSymUnchanged) {
+        bits.push_back(false);
+        ++s;
+        continue;
+      }
+      changed = true;
+      bits.push_back(true);
+      if (sym[s] == kSymFlat) {
+        bits.push_back(true);
+        put(2, sym[s + 1]);
+        s += 2;
+        continue;
+      }
+      bits.push_back(false);
+      for (int b = 0; b < 16; ++b) {
+        const int n = sym[s];
+        put(0, n);
+        if (b == 0)
+          put(2, sym[s + 1]);
+        else
+          put(3, int16_t(GetU16(&sym[s + 1])) + 255);
+        s += 3;
+        for (int i = 1; i < n; ++i, s += 2) {
+          put(1, sym[s]);
+          put(4, sym[s + 1]);
+        }
+      }
+    }
+    std::vector<uint8_t> bytes;
+    if (changed) {
+      bytes.assign(bits.size() / 8 + 1, 0);
+      for (size_t i = 0; i < bits.size(); ++i) bytes[i / 8] |= uint8_t(bits[i] << (i % 8));
+    }
+    rows.push_back(bytes);
+  }
+  return rows;
+}
+
+// Packs the stream, then checks the rows against the bit-by-bit writer and decodes them back.
+void ExpectSliceRoundTrip(const TSliceCodeTables& ATables, const std::vector<uint8_t>& sym, int ARows,
+                          int AMbPerRow) {
+  std::vector<uint8_t> slice(MaxSliceBytes(size_t(ARows), size_t(AMbPerRow)));
+  const size_t size = PackSlice(ATables, sym.data(), slice.data(), ARows, AMbPerRow);
+  ASSERT_LE(size + 8, slice.size());
+  TSliceDecodeTables dt;
+  const uint8_t* lengths = BuildDecodeTables(slice.data(), slice.data() + size, dt);
+  ASSERT_NE(lengths, nullptr);
+  const std::vector<std::vector<uint8_t>> want = RowsBitByBit(ATables, sym, ARows, AMbPerRow);
+  const int planes = 3 * AMbPerRow;
+  std::vector<int16_t> old(size_t(256) * planes * ARows, 7), got = old;
+  std::vector<uint8_t> changed(size_t(AMbPerRow) * ARows, 0);
+  const uint8_t* bits = lengths + 4 * ARows;
+  for (int row = 0; row < ARows; ++row) {
+    SCOPED_TRACE(row);
+    const uint32_t len = GetU32(lengths + 4 * row);
+    ASSERT_EQ(std::vector<uint8_t>(bits, bits + len), want[size_t(row)]);
+    if (len) {
+      ASSERT_TRUE(DecodeMacroblockRow(bits, bits + len, got.data() + size_t(256) * planes * row, dt, planes,
+                                      changed.data() + size_t(AMbPerRow) * row));
+    }
+    bits += len;
+  }
+  ASSERT_EQ(bits, slice.data() + size);
+  ASSERT_EQ(got, ExpectedCoefficients(sym, planes * ARows, old));
+}
+
+}  // namespace
+
+// A run of unchanged planes leaves up to 31 bits pending in the packer; the coded or flat plane
+// after it with the longest code words the format allows must still keep every bit.
+TEST(HuffmanPack, LongCodeWordsAfterRunsOfUnchangedPlanes) {
+  struct TCase {
+    int T0Length, T2Length;
+  } cases[] = {{15, 17}, {1, 31}, {15, 31}, {8, 24}};
+  for (const TCase& c : cases) {
+    for (int run = 0; run <= 40; ++run) {
+      for (bool flat : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "T0 " << c.T0Length << ", T2 " << c.T2Length << ", " << run
+                                        << " unchanged, " << (flat ? "flat" : "coded"));
+        // One code word per table, its bits a mix of ones and zeros ending in a one (the bit an
+        // overfull accumulator drops first); a DC of 116.
+        auto code = [](uint32_t ABits, int ALength) {
+          return THuffmanCode{(ABits & ((1u << ALength) - 1)) | (1u << (ALength - 1)), uint32_t(ALength)};
+        };
+        TSliceCodeTables tables{};
+        tables.Table(0)[1] = code(0x5A5Bu, c.T0Length);
+        tables.Table(2)[116] = code(0x6B5AD6B5u, c.T2Length);
+        tables.Table(3)[255] = {1, 1};
+        std::vector<uint8_t> sym(size_t(run), kSymUnchanged);
+        if (flat) {
+          sym.insert(sym.end(), {kSymFlat, 116});
+        } else {
+          sym.insert(sym.end(), {1, 116, 0});
+          for (int b = 1; b < 16; ++b) sym.insert(sym.end(), {1, 0, 0});
+        }
+        const int mbw = (run + 1 + 2) / 3 + 1;  // and one more macroblock with a flat plane after it
+        const int fill = 3 * mbw - run - 2;
+        sym.insert(sym.end(), size_t(fill), kSymUnchanged);
+        sym.insert(sym.end(), {kSymFlat, 116});
+        ExpectSliceRoundTrip(tables, sym, 1, mbw);
+      }
+    }
+  }
+}
+
+// Random slices with rows long enough for long runs of unchanged planes, over code tables whose
+// code words reach the longest lengths of each table, every symbol drawn alike so that long code
+// words are common.
+TEST(HuffmanPack, RandomSlicesWithLongRowsMatchTheBitByBitWriter) {
+  std::mt19937 r(29);
+  for (int round = 0; round < 24; ++round) {
+    SCOPED_TRACE(round);
+    // Each table gets Fibonacci-like counts over a random set of its symbols, so its code words
+    // run from 1 bit to its longest length.
+    TSliceCodeTables tables{};
+    std::vector<std::vector<int>> used(kTableCount);
+    const int first[kTableCount] = {1, 1, 0, 0, 1};
+    for (int n = 0; n < kTableCount; ++n) {
+      std::vector<int> symbols;
+      for (int v = first[n]; v < kAlphabet[n]; ++v) symbols.push_back(v);
+      std::shuffle(symbols.begin(), symbols.end(), r);
+      const size_t take = std::min<size_t>(symbols.size(), 20 + r() % 30);
+      symbols.resize(take);
+      if (n == 1 && std::find(symbols.begin(), symbols.end(), 1) == symbols.end()) symbols.back() = 1;
+      std::vector<uint32_t> counts(size_t(kAlphabet[n]), 0);
+      uint64_t a = 1, b = 1;
+      for (int v : symbols) {
+        counts[size_t(v)] = uint32_t(std::min<uint64_t>(a, 0xFFFFFFFFu));
+        const uint64_t next = a + b;
+        a = b;
+        b = next;
+      }
+      BuildHuffmanCodes(counts.data(), kAlphabet[n], tables.Table(n), kMaxLength[n]);
+      used[size_t(n)] = symbols;
+    }
+    auto any = [&](int n) { return used[size_t(n)][r() % used[size_t(n)].size()]; };
+    const int mbw = 40 + int(r() % 400), rows = 1 + int(r() % 3);
+    std::vector<uint8_t> sym;
+    int planes = 3 * mbw * rows;
+    while (planes > 0) {
+      if (r() % 2) {
+        const int run = std::min(planes, int(r() % 41));
+        sym.insert(sym.end(), size_t(run), kSymUnchanged);
+        planes -= run;
+        continue;
+      }
+      --planes;
+      if (r() % 4 == 0) {
+        sym.insert(sym.end(), {kSymFlat, uint8_t(any(2))});
+        continue;
+      }
+      for (int b = 0; b < 16; ++b) {
+        const size_t head = sym.size();
+        sym.insert(sym.end(), {0, 0, 0});
+        if (b == 0)
+          sym[head + 1] = uint8_t(any(2));
+        else
+          PutU16(&sym[head + 1], uint16_t(int16_t(any(3) - 255)));
+        // Runs that leave room for the pairs still to come; run 1 always fits.
+        int n = any(0), pos = 0;
+        for (int i = 1; i < n; ++i) {
+          const int room = 15 - pos - (n - 1 - i);
+          int run = any(1);
+          if (run > room) run = 1;
+          pos += run;
+          sym.insert(sym.end(), {uint8_t(run), uint8_t(any(4))});
+        }
+        sym[head] = uint8_t(n);
+      }
+    }
+    ExpectSliceRoundTrip(tables, sym, rows, mbw);
+  }
+}
+
 TEST(HuffmanDecode, DcDifferencesAndLevels) {
   // One coded plane: block 0 DC 100 with levels 1, 127, 128, 255 at positions 1..4; block 1
   // difference -5 (symbol 250), block 4 difference +5 (symbol 260) from block 0.

@@ -30,6 +30,14 @@ std::vector<uint8_t> Bytes(std::initializer_list<int> AList) {
   return v;
 }
 
+// The black 16 x 32 keyframe at QStep 0.
+std::vector<uint8_t> BlackKeyframe() {
+  return Bytes({79, 0, 0, 0,    'v', 'a', 'r', 'n', 'h', 'o', 0x20, 0x01, 1,    0x10, 0, 0,    0,    0x20, 0,    0,
+                0,  0, 1, 0x2b, 0,   0,   0,   2,   0,   1,   0,    0,    0,    1,    0, 0,    0x2b, 0,    0,    0,
+                2,  0, 1, 0,    0,   0,   1,   0,   0,   0,   0,    2,    0x10, 0,    0, 0,    0,    1,    0x80, 1,
+                0,  0, 0, 1,    0,   0,   0,   2,   0,   0,   0,    2,    0,    0,    0, 0xfb, 1,    0xfb, 1});
+}
+
 std::vector<uint8_t> EncodeOne(TVideoEncoder& AEncoder, const TPicture& APicture, bool AKeyframe) {
   std::vector<uint8_t> out(AEncoder.MaxFrameSize());
   int n = AEncoder.Encode(AKeyframe, APicture.Data(), APicture.Stride(), out.data());
@@ -298,13 +306,7 @@ TEST(Encoder, BlackKeyframeGoldenBytes) {
   TVideoEncoder e;
   ASSERT_EQ(e.StartEncode(16, 32, 0, true), 16 * 32 * 4);
   TPicture black(16, 32);
-  std::vector<uint8_t> f = EncodeOne(e, black, true);
-  std::vector<uint8_t> want =
-      Bytes({79, 0, 0, 0,    'v', 'a', 'r', 'n', 'h', 'o', 0x20, 0x01, 1,    0x10, 0, 0,    0,    0x20, 0,    0,
-             0,  0, 1, 0x2b, 0,   0,   0,   2,   0,   1,   0,    0,    0,    1,    0, 0,    0x2b, 0,    0,    0,
-             2,  0, 1, 0,    0,   0,   1,   0,   0,   0,   0,    2,    0x10, 0,    0, 0,    0,    1,    0x80, 1,
-             0,  0, 0, 1,    0,   0,   0,   2,   0,   0,   0,    2,    0,    0,    0, 0xfb, 1,    0xfb, 1});
-  EXPECT_EQ(f, want);
+  EXPECT_EQ(EncodeOne(e, black, true), BlackKeyframe());
   // The same picture again is unchanged: size 0.
   std::vector<uint8_t> out(e.MaxFrameSize(), 0xAA);
   EXPECT_EQ(e.Encode(false, black.Data(), black.Stride(), out.data()), 0);
@@ -411,18 +413,17 @@ TEST_F(WriterTest, GoldenFileOfOneBlackFrame) {
   TPicture black(16, 32);
   EXPECT_EQ(w.AddFrame(black.Data(), black.Stride(), 0), 79);
   ASSERT_TRUE(w.StopWrite(1000));
-  QByteArray file = Read(Name("black.qvf"));
-  ASSERT_EQ(file.size(), 145);
-  auto* p = reinterpret_cast<const uint8_t*>(file.constData());
-  EXPECT_EQ(GetU64(p), 99u);
-  EXPECT_EQ(GetU64(p + 8), 46u);
-  EXPECT_EQ(GetU32(p + 16), 79u);
-  EXPECT_EQ(GetU32(p + 95), 0u);
-  std::vector<uint8_t> index(p + 99, p + 145);
-  std::vector<uint8_t> want =
-      Bytes({'v', 'a', 'r', 'n', 'h', 'o', 0x20, 0x01, 16, 0, 0, 0,  32, 0, 0, 0, 0, 0xe8, 3, 0,  0, 1, 0,
-             0,   0,   1,   0,   0,   0,   1,    0,    0,  0, 0, 16, 0,  0, 0, 0, 0, 0,    0, 79, 0, 0, 0});
-  EXPECT_EQ(index, want);
+  const QByteArray file = Read(Name("black.qvf"));
+  // Every byte: the header (index at 99, 46 bytes long), the frame, its time 0, the index.
+  std::vector<uint8_t> want = Bytes({99, 0, 0, 0, 0, 0, 0, 0, 46, 0, 0, 0, 0, 0, 0, 0});
+  const std::vector<uint8_t> frame = BlackKeyframe();
+  want.insert(want.end(), frame.begin(), frame.end());
+  const std::vector<uint8_t> rest =
+      Bytes({0, 0, 0, 0, 'v', 'a', 'r', 'n', 'h', 'o', 0x20, 0x01, 16, 0,  0, 0, 32, 0, 0, 0, 0, 0xe8, 3, 0, 0,
+             1, 0, 0, 0, 1,   0,   0,   0,   1,   0,   0,    0,    0,  16, 0, 0, 0,  0, 0, 0, 0, 79,   0, 0, 0});
+  want.insert(want.end(), rest.begin(), rest.end());
+  ASSERT_EQ(want.size(), 145u);
+  EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.end()), want);
 }
 
 TEST_F(WriterTest, EmptyRecordingHasHeaderAndIndexOnly) {
@@ -479,6 +480,45 @@ TEST_F(WriterTest, BatchesAndKeyframes) {
   }
   EXPECT_EQ(expectOffset, indexOffset);
   EXPECT_EQ(frames[2].TimeMs, 20);
+}
+
+// The batch buffer is sized from MaxBytes at the start. Raised later, MaxBytes no longer ends a
+// batch before the buffer is full: the batch then ends early, and every frame lands whole.
+TEST_F(WriterTest, MaxBytesRaisedAfterTheStartNeverOverrunsTheBatchBuffer) {
+  TVideoWriterQVC w;
+  w.MaxBytes = 1000;
+  ASSERT_TRUE(w.StartWrite(64, 64, 0, 1000, Name("raised"), true));
+  w.MaxBytes = 1000000000;
+  w.MaxNrFrames = 1000000;
+  std::mt19937 r(5);
+  TPicture p(64, 64);
+  const int count = 40;
+  std::vector<int> sizes;
+  for (int i = 0; i < count; ++i) {
+    p.Noise(r);
+    sizes.push_back(w.AddFrame(p.Data(), p.Stride(), 10 * i));
+    ASSERT_GT(sizes.back(), 0) << i;
+  }
+  ASSERT_TRUE(w.StopWrite(10 * count));
+  const QByteArray file = Read(Name("raised.qvf"));
+  auto* d = reinterpret_cast<const uint8_t*>(file.constData());
+  const uint64_t indexOffset = GetU64(d);
+  ASSERT_EQ(indexOffset + 25 + 21 * count, uint64_t(file.size()));
+  const uint8_t* e = d + indexOffset + 25;
+  uint64_t at = 16;
+  int keyframes = 0;
+  for (int i = 0; i < count; ++i, e += 21) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(GetU64(e + 9), at);
+    const uint32_t size = GetU32(e + 17);
+    ASSERT_EQ(size, uint32_t(sizes[size_t(i)]));
+    EXPECT_TRUE(ParseFrame(d + at, size).Ok);
+    EXPECT_EQ(GetU32(d + at + size), uint32_t(10 * i));
+    keyframes += e[4];
+    at += size + 4;
+  }
+  EXPECT_EQ(at, indexOffset);
+  EXPECT_GT(keyframes, 1);  // batches ended on the buffer's room
 }
 
 TEST_F(WriterTest, RefusedSizeAndUnwritableFolder) {
