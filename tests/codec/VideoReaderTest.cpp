@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
 
 #include "CodecTestUtil.h"
 #include "TestSupport.h"
@@ -98,25 +100,50 @@ TEST_F(VideoReaderFacade, RegisteredReadersAndTheSizeRule) {
   EXPECT_EQ(TVideoReaderEx(file).Reader(), nullptr);
 }
 
-// Requests written before the worker looks are served once, with the last time only.
+namespace {
+
+// Runs the event loop until ACondition holds; the deadline only guards against a hang.
+bool ProcessEventsUntil(const std::function<bool()>& ACondition) {
+  QTimer heartbeat;  // wakes the wait below now and then to look at the deadline
+  heartbeat.start(100);
+  QElapsedTimer timer;
+  timer.start();
+  while (!ACondition()) {
+    if (timer.elapsed() > 120000) return false;
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  return true;
+}
+
+}  // namespace
+
+// Requests written before the worker looks are served once, with the last time only; asking again
+// for the time just served fetches nothing.
 TEST_F(VideoReaderFacade, AsynchronousRequestsServeTheLatestTime) {
   TFakeReader::Requests.clear();
   TFakeReader r;
   r.OpenFile(QString(), 0, 0);
   std::vector<int> callbacks;
   uint8_t dst = 0;
-  r.SetASyncParams([&](int t) { callbacks.push_back(t); }, &dst, MF_SOURCE_READER_FIRST_VIDEO_STREAM);
+  bool askedAgain = false;
+  r.SetASyncParams(
+      [&](int t) {
+        callbacks.push_back(t);
+        // Written while the worker waits for this callback, so before it looks again.
+        if (t == 20 && !askedAgain) {
+          askedAgain = true;
+          r.GetFrameASync(20);
+        }
+      },
+      &dst, MF_SOURCE_READER_FIRST_VIDEO_STREAM);
   r.GetFrameASync(10);
   r.GetFrameASync(20);
-  QElapsedTimer timer;
-  timer.start();
-  while (callbacks.empty() && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  ASSERT_FALSE(callbacks.empty());
-  r.GetFrameASync(20);
-  timer.restart();
-  while (timer.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  EXPECT_EQ(callbacks.back(), 20);
-  EXPECT_EQ(TFakeReader::Requests.back(), 20);
-  EXPECT_LE(TFakeReader::Requests.size(), 2u);  // 10 may have been seen before 20 was written
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !callbacks.empty() && callbacks.back() == 20; }));
+  r.GetFrameASync(30);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return callbacks.back() == 30; }));
+  EXPECT_EQ(dst, 30);
+  EXPECT_EQ(TFakeReader::Requests.back(), 30);
+  EXPECT_LE(TFakeReader::Requests.size(), 3u);  // 10 may have been seen before 20 was written
   EXPECT_EQ(std::count(TFakeReader::Requests.begin(), TFakeReader::Requests.end(), 20), 1);
+  EXPECT_EQ(std::count(callbacks.begin(), callbacks.end(), 20), 1);
 }

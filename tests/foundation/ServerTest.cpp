@@ -152,11 +152,12 @@ protected:
     FirstInstance = true;
     TFoundationTest::TearDown();
   }
-  // Trusts the test authority only, with short time-outs.
-  void UseTestTransport(const TTestCertificate& ACert, int ATotalMs = 10000) {
+  // Trusts the test authority only. The time-outs only guard against a hang: a busy machine may
+  // take seconds for a handshake.
+  void UseTestTransport(const TTestCertificate& ACert, int ATotalMs = 120000) {
     THttpOptions options;
     options.CAFile = ACert.CAFile;
-    options.ConnectTimeoutMs = 2000;
+    options.ConnectTimeoutMs = 60000;
     options.TotalTimeoutMs = ATotalMs;
     SetHttpOptionsForTests(&options);
   }

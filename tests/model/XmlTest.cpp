@@ -1,8 +1,14 @@
 #include "ModelFixture.h"
 
-#include <QElapsedTimer>
+#include <ctime>
 
 namespace {
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 struct TBoolCase {
   const char* Text;
@@ -143,14 +149,14 @@ TEST(XmlDocument, BadAndHostileInputIsRefusedQuicklyWithAMessage) {
   const QByteArray cases[] = {deep, wide, entities, "", "<open>", "<a></b>", "not xml", "<a x=\"1\" x=\"2\"/>"};
   for (const QByteArray& data : cases) {
     SCOPED_TRACE(data.left(40).constData());
-    QElapsedTimer timer;
-    timer.start();
+    // The time this thread computes, which a busy machine does not stretch.
+    const double started = ThreadCpuSeconds();
     TXmlDocument doc;
     QString error;
     EXPECT_FALSE(doc.LoadFromXML(data, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(doc.DocumentElement().IsNull());
-    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_LT(ThreadCpuSeconds() - started, 2.0);
   }
   // Nesting as deep as the program's documents and comments full of markup are fine.
   TXmlDocument ok;
