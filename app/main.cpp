@@ -17,6 +17,7 @@
 #include "foundation/UKUtils.h"
 #include "media/UMFApi.h"
 #include "objects/UKObjectFactory.h"
+#include "platform/SessionEnd.h"
 #include "recorder/UKPreviewCamera.h"
 #include "recorder/UKRecordDrawer.h"
 #include "recorder/UKRecordEffect.h"
@@ -28,10 +29,8 @@
 #include "speech/UKCloud.h"
 
 #include <QApplication>
-#include <QSocketNotifier>
-#include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <QFile>
+#include <QThread>
 
 namespace {
 
@@ -45,44 +44,37 @@ void Make(T*& AVariable) {
   Forms.push_back(std::move(form));
 }
 
-// The end of the session (SIGTERM, SIGHUP) closes the main window as the user would, so the run
-// ends normally with its settings written.
-int SignalPipe[2] = {-1, -1};
-void OnSignal(int) {
-  const char c = 1;
-  [[maybe_unused]] const ssize_t n = write(SignalPipe[1], &c, 1);
-}
-
-void CloseOnSessionEnd(QApplication& AApp) {
-  if (socketpair(AF_UNIX, SOCK_STREAM, 0, SignalPipe) != 0) return;
-  auto* notifier = new QSocketNotifier(SignalPipe[0], QSocketNotifier::Read, &AApp);
-  QObject::connect(notifier, &QSocketNotifier::activated, &AApp, [] {
-    char c;
-    [[maybe_unused]] const ssize_t n = read(SignalPipe[0], &c, 1);
-    if (Editor)
-      Editor->close();
-    else
-      QApplication::quit();
-  });
-  struct sigaction sa {};
-  sa.sa_handler = OnSignal;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGHUP, &sa, nullptr);
+// For the tests of the start: when ORLENDRA_PAUSE_STEP names a step of the start, the start
+// creates ORLENDRA_PAUSE_FILE + ".waiting" there and goes on once ORLENDRA_PAUSE_FILE exists.
+std::function<void(const QString&)> PauseAtStepFromEnvironment() {
+  const QString step = qEnvironmentVariable("ORLENDRA_PAUSE_STEP");
+  const QString file = qEnvironmentVariable("ORLENDRA_PAUSE_FILE");
+  if (step.isEmpty() || file.isEmpty()) return [](const QString&) {};
+  return [step, file](const QString& AStep) {
+    if (AStep != step) return;
+    QFile waiting(file + QStringLiteral(".waiting"));
+    if (!waiting.open(QIODevice::WriteOnly)) return;
+    waiting.close();
+    // Bounded, so that a test that went away leaves no program behind for long.
+    for (int i = 0; i < 12000 && !QFile::exists(file); ++i) QThread::msleep(10);
+  };
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // First of all: from here on the end of the session is never lost and never ends the process
+  // without its settings.
+  InstallSessionEndHandler();
   QApplication app(argc, argv);
   RegisterObjectKinds();
   QApplication::setApplicationName(QStringLiteral("Orlendra"));
   QApplication::setQuitOnLastWindowClosed(false);
-  CloseOnSessionEnd(app);
   const QStringList args = QApplication::arguments().mid(1);
 
   TKStartUpHooks hooks = TKStartUpHooks::Defaults();
+  hooks.SessionEnded = [] { return SessionEndRequested(); };
+  hooks.OnStep = PauseAtStepFromEnvironment();
   hooks.LoadMediaFoundation = [] {
     LoadMediaFoundation();
     return MFAvailable;
@@ -119,6 +111,15 @@ int main(int argc, char* argv[]) {
   };
   hooks.EnableOpenProjectTimer = [] { Editor->TimerOpenProject->start(); };
   hooks.RunMessageLoop = [&] {
+    // The end of the session closes the main window as the user would, so the run ends normally
+    // with its settings written; a signal that came during the last steps of the start is read
+    // as soon as the loop runs.
+    WatchSessionEnd(&app, [] {
+      if (Editor)
+        Editor->close();
+      else
+        QApplication::quit();
+    });
     Editor->show();
     return QApplication::exec();
   };

@@ -26,6 +26,12 @@ namespace {
 
 // A start check that finds the machine unfit ends the start: the entry returns exit code 0.
 struct TStartStopped {};
+// The session ended while the program started.
+struct TSessionEnded {};
+
+// Set once the instance check has run: from then on the settings are loaded and a step marker
+// may be stored.
+bool InstanceKnown = false;
 
 void ShowStartMessage(const QString& AText) {
   StartMessage = AText;
@@ -107,7 +113,36 @@ void CheckStyle(TKStartUpHooks& H) {
   throw TStartStopped{};
 }
 
-void Step(const char* AName) { CurrentStartStep = QString::fromLatin1(AName); }
+// A step of the start is reached: an end of the session that has arrived ends the start here.
+void Reached(TKStartUpHooks& H, const QString& AStep) {
+  if (H.OnStep) H.OnStep(AStep);
+  if (InstanceKnown && H.SessionEnded && H.SessionEnded()) throw TSessionEnded{};
+}
+
+void Step(TKStartUpHooks& H, const char* AName) {
+  CurrentStartStep = QString::fromLatin1(AName);
+  Reached(H, CurrentStartStep);
+}
+
+// Reaches a step of the start and stores its marker, so that an end of the session that comes
+// after the marker of the last step is seen by the message loop.
+void Marker(TKStartUpHooks& H, const QString& AText) {
+  Reached(H, AText);
+  SaveLastStep(Settings, nullptr, AText);
+}
+
+// Ends a start that the session ended: what exists of the start is released, "Close" stored.
+int EndStartForSession() {
+  if (splashScreen) {
+    splashScreen->Tag = 0;
+    splashScreen->close();
+    delete splashScreen;
+    splashScreen = nullptr;
+  }
+  SaveLastStep(Settings, nullptr, QStringLiteral("Close"));
+  InstanceMutex.reset();
+  return 0;
+}
 
 void SendStartReport(TKStartUpHooks& H) {
   const TKSettings& S = Settings;
@@ -157,26 +192,31 @@ TKStartUpHooks TKStartUpHooks::Defaults() {
   h.CreateOtherForms = [] {};
   h.EnableOpenProjectTimer = [] {};
   h.RunMessageLoop = [] { return QApplication::exec(); };
+  h.SessionEnded = [] { return false; };
+  h.OnStep = [](const QString&) {};
   return h;
 }
 
-int RunStartUp(const QStringList& AArgs, TKStartUpHooks& H) {
+namespace {
+
+int RunStartSteps(const QStringList& AArgs, TKStartUpHooks& H) {
   try {
     try {
-      Step("SetProcessShutdownParameters");  // no meaning here: the session closes the main window
-      Step("InitializeUKUtils");
+      Step(H, "SetProcessShutdownParameters");  // no meaning here: the session closes the main window
+      Step(H, "InitializeUKUtils");
       InitializeUKUtils();
-      Step("CheckInstance");
+      Step(H, "CheckInstance");
       CheckInstance(AArgs);
-      Step("CheckSSSE3");
+      InstanceKnown = true;
+      Step(H, "CheckSSSE3");
       CheckSSSE3(H);
-      Step("CheckDirect2D");
+      Step(H, "CheckDirect2D");
       CheckDirect2D(H);
-      Step("CheckEffects");
+      Step(H, "CheckEffects");
       CheckEffects(H);
-      Step("CheckMediaFoundation");
+      Step(H, "CheckMediaFoundation");
       CheckMediaFoundation(H);
-      Step("CheckStyle");
+      Step(H, "CheckStyle");
       CheckStyle(H);
     } catch (const std::exception& e) {
       const QString message = QString::fromLocal8Bit(e.what());
@@ -190,15 +230,18 @@ int RunStartUp(const QStringList& AArgs, TKStartUpHooks& H) {
 
   QApplication::setApplicationName(QStringLiteral("Orlendra"));
   SendStartReport(H);
-  SaveLastStep(Settings, nullptr, QStringLiteral("Start"));
+  Marker(H, QStringLiteral("Start"));
   H.TestEncodersASync();
-  SaveLastStep(Settings, nullptr, QStringLiteral("Start_Splash"));
+  Marker(H, QStringLiteral("Start_Splash"));
   TsplashScreen::Execute();
   splashScreen->SetProgress(QString(), 5);
+  Reached(H, QStringLiteral("Splash_Show"));
   H.CreateMainForm();
   splashScreen->SetProgress(QStringLiteral("Creating the screen recorder"), 70);
+  Reached(H, QStringLiteral("Creating the screen recorder"));
   H.CreateRecorderForms();
   splashScreen->SetProgress(QStringLiteral("Creating the video encoder"), 85);
+  Reached(H, QStringLiteral("Creating the video encoder"));
   H.CreateOtherForms();
   splashScreen->Tag = 0;
   splashScreen->close();
@@ -207,9 +250,19 @@ int RunStartUp(const QStringList& AArgs, TKStartUpHooks& H) {
 
   if (!ProjectFileArgument(AArgs).isEmpty()) H.EnableOpenProjectTimer();
   if (!FindLeftoverTempProject().isEmpty()) H.EnableOpenProjectTimer();
-  SaveLastStep(Settings, nullptr,
-               AArgs.isEmpty() ? QStringLiteral("Start_Run") : QStringLiteral("Start_Run_") + AArgs[0]);
+  Marker(H, AArgs.isEmpty() ? QStringLiteral("Start_Run") : QStringLiteral("Start_Run_") + AArgs[0]);
   const int code = H.RunMessageLoop();
   InstanceMutex.reset();
   return code;
+}
+
+}  // namespace
+
+int RunStartUp(const QStringList& AArgs, TKStartUpHooks& H) {
+  InstanceKnown = false;
+  try {
+    return RunStartSteps(AArgs, H);
+  } catch (const TSessionEnded&) {
+    return EndStartForSession();
+  }
 }

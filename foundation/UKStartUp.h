@@ -25,6 +25,11 @@ struct TKStartUpHooks {
   std::function<void()> CreateOtherForms;     // export, colour picker, cloud and the editor's dialogs
   std::function<void()> EnableOpenProjectTimer;
   std::function<int()> RunMessageLoop;
+  // The session has asked the program to end (SIGTERM, SIGHUP). Asked at every step of the start
+  // once the instance is known; a start that it ends stores "Close" and returns 0.
+  std::function<bool()> SessionEnded;
+  // Called as each step of the start is reached, with the step's name.
+  std::function<void(const QString&)> OnStep;
 
   // The real implementations of the foundation; the subsystems above fill in the rest.
   static TKStartUpHooks Defaults();

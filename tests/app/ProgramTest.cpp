@@ -1,15 +1,20 @@
-// Runs the real program as a user would: start, a second start, and the end of the session.
+// Runs the real program as a user would: start, a second start, and the end of the session, also
+// while the program is still starting. Every wait is for a state the program shows (a stored step
+// marker, a file, its end); the deadlines only guard against a hang.
 
 #include "TestSupport.h"
 #include "foundation/UKSettings.h"
 #include "platform/Registry.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QThread>
 #include <csignal>
 
 namespace {
+
+constexpr int kDeadlineMs = 120000;
 
 bool StoredSettings(TKSettings& AOut) {
   TRegistry r;
@@ -20,12 +25,13 @@ bool StoredSettings(TKSettings& AOut) {
   return true;
 }
 
-bool WaitFor(const std::function<bool()>& ACondition, int AMs = 30000) {
+// Polls a state of the program running beside the test.
+bool WaitFor(const std::function<bool()>& ACondition) {
   QElapsedTimer t;
   t.start();
-  while (t.elapsed() < AMs) {
+  while (t.elapsed() < kDeadlineMs) {
     if (ACondition()) return true;
-    QThread::msleep(50);
+    QThread::msleep(20);
   }
   return ACondition();
 }
@@ -33,6 +39,15 @@ bool WaitFor(const std::function<bool()>& ACondition, int AMs = 30000) {
 QString LastStep() {
   TKSettings s;
   return StoredSettings(s) ? s.LastStep.Get() : QString();
+}
+
+void StoreLastStep(const QString& AStep) {
+  TKSettings s{};
+  SetDefaultSettings(s);
+  s.LastStep.Set(AStep);
+  TRegistry w;
+  ASSERT_TRUE(w.OpenKey(SettingsKey, true));
+  ASSERT_TRUE(w.WriteBinaryData(SettingsValue, SettingsImage(s)));
 }
 
 }  // namespace
@@ -48,12 +63,42 @@ protected:
     qunsetenv("ORLENDRA_MESSAGE_LOG");
     TTempHomeTest::TearDown();
   }
-  void Start(QProcess& AProcess, const QStringList& AArgs = {}) {
+  void Start(QProcess& AProcess, const QStringList& AArgs = {}, const QString& APauseStep = {}) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!APauseStep.isEmpty()) {
+      FPauseFile = Home->File(QStringLiteral("resume-") + QString::number(++FPauses));
+      env.insert(QStringLiteral("ORLENDRA_PAUSE_STEP"), APauseStep);
+      env.insert(QStringLiteral("ORLENDRA_PAUSE_FILE"), FPauseFile);
+    }
+    AProcess.setProcessEnvironment(env);
     AProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     AProcess.start(QStringLiteral(ORL_PROGRAM), AArgs);
-    ASSERT_TRUE(AProcess.waitForStarted(10000));
+    ASSERT_TRUE(AProcess.waitForStarted(kDeadlineMs));
+  }
+  // Starts the program and returns once its start waits at AStep.
+  void StartPausedAt(QProcess& AProcess, const QString& AStep, const QStringList& AArgs = {}) {
+    Start(AProcess, AArgs, AStep);
+    const QString waiting = FPauseFile + QStringLiteral(".waiting");
+    QElapsedTimer t;
+    t.start();
+    // Waiting for the end of the program is the pause between two looks at the file.
+    while (!QFile::exists(waiting) && t.elapsed() < kDeadlineMs)
+      ASSERT_FALSE(AProcess.waitForFinished(20)) << "the program ended before " << AStep.toStdString();
+    ASSERT_TRUE(QFile::exists(waiting)) << AStep.toStdString();
+  }
+  void Resume() { ASSERT_TRUE(WriteBytes(FPauseFile, "")); }
+  static void EndSession(QProcess& AProcess, int ASignal = SIGTERM) {
+    ASSERT_EQ(::kill(pid_t(AProcess.processId()), ASignal), 0);
+  }
+  static void ExpectCleanEnd(QProcess& AProcess) {
+    ASSERT_TRUE(AProcess.waitForFinished(kDeadlineMs));
+    EXPECT_EQ(AProcess.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(AProcess.exitCode(), 0);
   }
   QString Messages() { return QString::fromUtf8(ReadBytes(Home->File(QStringLiteral("messages.log")))); }
+
+  QString FPauseFile;
+  int FPauses = 0;
 };
 
 TEST_F(ProgramTest, StartsOnceRefusesASecondStartAndEndsCleanlyWithTheSession) {
@@ -63,24 +108,19 @@ TEST_F(ProgramTest, StartsOnceRefusesASecondStartAndEndsCleanlyWithTheSession) {
 
   QProcess second;
   Start(second);
-  ASSERT_TRUE(second.waitForFinished(30000));
-  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(second.exitCode(), 0);
+  ExpectCleanEnd(second);
   EXPECT_EQ(Messages(), QStringLiteral("Orlendra\tThis program is already running on this computer.\\r"
                                        "Running two simultaneous instances is not possible.\\r\n"));
 
+  // A second instance on request gets as far as its message loop and ends with the session.
   QProcess extra;
-  Start(extra, {QStringLiteral("-newinstance")});
-  QThread::msleep(500);
-  EXPECT_EQ(extra.state(), QProcess::Running);
-  ::kill(pid_t(extra.processId()), SIGTERM);
-  ASSERT_TRUE(extra.waitForFinished(30000));
-  EXPECT_EQ(extra.exitCode(), 0);
+  StartPausedAt(extra, QStringLiteral("Start_Run_-newinstance"), {QStringLiteral("-newinstance")});
+  EndSession(extra);
+  Resume();
+  ExpectCleanEnd(extra);
 
-  ::kill(pid_t(first.processId()), SIGTERM);
-  ASSERT_TRUE(first.waitForFinished(30000));
-  EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(first.exitCode(), 0);
+  EndSession(first);
+  ExpectCleanEnd(first);
   TKSettings s;
   ASSERT_TRUE(StoredSettings(s));
   EXPECT_EQ(s.LastStep.Get(), QStringLiteral("Close"));
@@ -90,9 +130,39 @@ TEST_F(ProgramTest, StartsOnceRefusesASecondStartAndEndsCleanlyWithTheSession) {
   QProcess again;
   Start(again);
   ASSERT_TRUE(WaitFor([] { return LastStep() == QLatin1String("Start_Run"); }));
-  ::kill(pid_t(again.processId()), SIGTERM);
-  ASSERT_TRUE(again.waitForFinished(30000));
-  EXPECT_EQ(again.exitCode(), 0);
+  EndSession(again, SIGHUP);
+  ExpectCleanEnd(again);
   ASSERT_TRUE(StoredSettings(s));
+  EXPECT_EQ(s.LastStep.Get(), QStringLiteral("Close"));
   EXPECT_EQ(s.CloseCount, 2u);
+}
+
+// The end of the session at several steps of the start, before the settings are loaded, before the
+// main window exists, and before the message loop runs: the start ends with the settings saved,
+// "Close" stored and exit code 0, and the next start is a first instance.
+TEST_F(ProgramTest, TheEndOfTheSessionDuringTheStartEndsItCleanly) {
+  const std::pair<const char*, int> cases[] = {
+      {"InitializeUKUtils", SIGTERM},
+      {"CheckInstance", SIGHUP},
+      {"CheckStyle", SIGTERM},
+      {"Start_Splash", SIGHUP},
+      {"Creating the screen recorder", SIGTERM},
+      {"Start_Run", SIGTERM},
+  };
+  for (const auto& [step, signal] : cases) {
+    SCOPED_TRACE(step);
+    StoreLastStep(QStringLiteral("Start_Run"));  // as if the last run had not ended
+    QProcess program;
+    StartPausedAt(program, QLatin1String(step));
+    EndSession(program, signal);
+    Resume();
+    ExpectCleanEnd(program);
+    EXPECT_EQ(LastStep(), QStringLiteral("Close"));
+  }
+  QProcess again;
+  Start(again);
+  ASSERT_TRUE(WaitFor([] { return LastStep() == QLatin1String("Start_Run"); }));
+  EndSession(again);
+  ExpectCleanEnd(again);
+  EXPECT_TRUE(Messages().isEmpty()) << Messages().toStdString();
 }

@@ -203,6 +203,62 @@ TEST_F(StartUpTest, ASecondStartIsRefusedUnlessItAsksForANewInstance) {
   }
 }
 
+// SIGTERM or SIGHUP during the start: the start ends at the next step, once the instance is known,
+// with "Close" stored, the splash gone and the instance released.
+TEST_F(StartUpTest, TheEndOfTheSessionEndsTheStartAtTheNextStep) {
+  struct {
+    const char* Step;      // where the session ends
+    const char* LastHook;  // the last thing the start did
+  } cases[] = {
+      {"SetProcessShutdownParameters", ""},
+      {"InitializeUKUtils", ""},
+      {"CheckInstance", ""},
+      {"CheckSSSE3", ""},
+      {"CheckStyle", "media@CheckMediaFoundation"},
+      {"Start", "style@CheckStyle"},
+      {"Start_Splash", "encoders@Start"},
+      {"Splash_Show", "encoders@Start"},
+      {"Creating the screen recorder", "main@Splash_Show"},
+      {"Creating the video encoder", "recorder@Creating the screen recorder"},
+      {"Start_Run", "others@Creating the video encoder"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.Step);
+    Settings = TKSettings{};
+    bool ended = false;
+    QStringList steps;
+    TFakeStart f;
+    TKStartUpHooks h = f.Hooks();
+    h.OnStep = [&](const QString& AStep) {
+      steps << AStep;
+      if (AStep == QLatin1String(c.Step)) ended = true;
+    };
+    h.SessionEnded = [&] { return ended; };
+    EXPECT_EQ(RunStartUp({}, h), 0);
+    EXPECT_EQ(f.Trace.isEmpty() ? QString() : f.Trace.last(), QLatin1String(c.LastHook));
+    EXPECT_EQ(StoredLastStep(), QStringLiteral("Close"));
+    EXPECT_EQ(splashScreen, nullptr);
+    EXPECT_EQ(InstanceMutex, nullptr);
+    EXPECT_TRUE(ScriptedBoxes().Shown.empty());
+    // Before the instance is known the start goes on to the first step after the instance check.
+    EXPECT_EQ(steps.last(),
+              steps.indexOf(QLatin1String(c.Step)) < 3 ? QStringLiteral("CheckSSSE3") : QLatin1String(c.Step));
+  }
+
+  // A second instance ends the same way and stores no marker.
+  SaveLastStep(Settings, nullptr, QStringLiteral("Start_Run"));
+  TNamedMutex first(QStringLiteral("Orlendra_Mutex"));
+  ASSERT_TRUE(first.Create());
+  TFakeStart f;
+  TKStartUpHooks h = f.Hooks();
+  h.SessionEnded = [] { return true; };
+  EXPECT_EQ(RunStartUp({QStringLiteral("-newinstance")}, h), 0);
+  EXPECT_FALSE(FirstInstance);
+  EXPECT_TRUE(f.Trace.isEmpty());
+  EXPECT_EQ(StoredLastStep(), QStringLiteral("Start_Run"));
+  FirstInstance = true;
+}
+
 TEST_F(StartUpTest, TheStartReportFollowsThePreviousRun) {
   struct {
     const char* Name;
