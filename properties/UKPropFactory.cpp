@@ -1,6 +1,7 @@
 #include "properties/UKPropFactory.h"
 
 #include "foundation/UKClipboard.h"
+#include "properties/UCursorReader.h"
 #include "properties/UKPropAudio.h"
 #include "properties/UKPropAudioTTS.h"
 #include "properties/UKPropBackgroundBorder.h"
@@ -97,4 +98,5 @@ void RegisterPropertyModels() {
   models.ClipboardProperty = &ClipboardProperty;
   SetPropertyModels(models);
   RegisterPaintModels();
+  RegisterCursorClicks();
 }
