@@ -1248,22 +1248,11 @@ void TEditor::DeleteCaptions() {
   if (!KMessageBox || KMessageBox->Execute(QStringLiteral("Are you sure you want to Delete all captions?"), MB_YESNO,
                                            MB_ICONEXCLAMATION, cmDelete) != mrYes)
     return;
-  std::vector<TKObject*> captions;
-  for (const auto& o : ActiveProject->Objects)
-    if (o->ObjectType() == otCaption) captions.push_back(o.get());
-  if (captions.empty()) return;
-  if (std::find(captions.begin(), captions.end(), ActiveProject->SelectedObject) != captions.end())
+  if (ActiveProject->SelectedObject && ActiveProject->SelectedObject->ObjectType() == otCaption)
     SetSelectedObject(nullptr, true);
-  bool first = true;
-  for (TKObject* c : captions) {
-    ActiveProject->History_AddInsertDelete(c, undoDelete, first ? undoIncrement : undoCurrent);
-    first = false;
-    if (AppClipboard.Objects.contains(c)) AppClipboard.Objects.removeAll(c);
-    ActiveProject->DeleteObject(c);
-  }
+  ActiveProject->DeleteCaptions();
   // no reference to a deleted caption may stay behind
   ActiveProject->MouseOverObject = nullptr;
-  ActiveProject->SetModified(true);
   RepaintScene();
 }
 

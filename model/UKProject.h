@@ -204,6 +204,18 @@ public:
   // True when AObject is the project or one of its objects (a pointer that may be used).
   bool IsLiveObject(const TKObject* AObject) const;
 
+  // ---- captions and SubRip files (UKProjectCaptions.cpp) ----
+  // Adds one caption per block of the file from the playhead on, as one undo group. 0 when the
+  // whole file was read, else the 1-based line at which reading stopped (1 when the file cannot be
+  // read); the blocks before that line are added all the same.
+  int ImportCaptions(const QString& AFileName);
+  // Writes every caption, by start time, replacing the file; then shows the export summary.
+  // False when the file could not be written (the old file stays as it was, no summary).
+  bool ExportCaptions(const QString& AFileName);
+  // Deletes every caption as one undo group; no reference to one stays in the selection or the
+  // hovered object.
+  void DeleteCaptions();
+
   // ---- undo history (UKUndo.cpp) ----
   void History_Increment();
   void History_AddInsertDelete(TKObject* AObject, TUndoType AType, TUndoIndex AIndex);

@@ -1,9 +1,10 @@
 #pragma once
 // The text of one caption object, bold or italic.
 
+#include "model/UKProjectCaptions.h"
 #include "model/UKPropBase.h"
 
-class TKPropCaption : public TKPropBase, public IKTextModel {
+class TKPropCaption : public TKPropBase, public IKTextModel, public IKCaptionModel {
 public:
   TKPropCaption();
 
@@ -14,6 +15,7 @@ public:
   bool Italic() const { return FItalic; }
   void SetItalic(bool AValue) { FItalic = AValue; }
   QString GetText() const override { return FCaption; }
+  void SetCaptionText(const QString& AText) override { FCaption = AText; }
 
   TXmlNode SaveToXML(TXmlNode AXMLNode) const override;
   // When pasting, the caption's text is kept. A text with LF line breaks only gets CR LF.

@@ -1,0 +1,98 @@
+// The project's captions and SubRip files: importing a file as caption objects from the playhead on,
+// exporting all captions, deleting all of them.
+
+#include "model/UKProjectCaptions.h"
+
+#include <QFile>
+#include <algorithm>
+
+#include "foundation/UKClipboard.h"
+#include "model/UKProject.h"
+#include "model/UKSubRip.h"
+#include "platform/SafeFile.h"
+
+TKCaptionHooks CaptionHooks;
+
+namespace {
+
+// The latest time a caption may take: a whole second, so snapping it to a frame cannot pass the
+// range of a time.
+constexpr int64_t LatestCaptionTime = 2147483000;
+
+int32_t CaptionTime(int32_t ABase, int32_t AOffset) {
+  return int32_t(std::clamp<int64_t>(int64_t(ABase) + AOffset, 0, LatestCaptionTime));
+}
+
+}  // namespace
+
+int TKProject::ImportCaptions(const QString& AFileName) {
+  if (CaptionHooks.StopPlayback) CaptionHooks.StopPlayback();
+  const int32_t base = TimePosition();
+  QFile file(AFileName);
+  if (!file.open(QIODevice::ReadOnly)) return 1;
+  const QByteArray data = file.readAll();
+  if (file.error() != QFileDevice::NoError) return 1;
+  file.close();
+
+  TKCaptionRecords records;
+  const int result = ParseSubRip(data, records);
+  if (records.empty()) return result;
+
+  History_Increment();
+  for (const TKCaptionRecord& record : records) {
+    const int32_t start = CaptionTime(base, record.TimeStart);
+    SetTimePosition(start);
+    std::unique_ptr<TKObject> object = CreateObjectOfType(this, otCaption);
+    if (!object) continue;
+    TKObject* caption = object.get();
+    Objects.push_back(std::move(object));
+    caption->SetTimeStartField(start);
+    caption->SetTimeEnd(CaptionTime(base, record.TimeEnd));
+    // The end snaps to a frame and the start does not: a very short caption must still not end
+    // before it starts.
+    if (caption->TimeEnd() < start) caption->SetTimeEnd(start + 16);
+    if (auto* text = dynamic_cast<IKCaptionModel*>(caption->GetProperty(ptCaption, true)))
+      text->SetCaptionText(record.Caption);
+    History_AddInsertDelete(caption, undoInsert, undoCurrent);
+  }
+  SetModified(true);
+  UpdateTimeEnd();
+  SetTimePosition(base);
+  if (CaptionHooks.Repaint) CaptionHooks.Repaint();
+  return result;
+}
+
+bool TKProject::ExportCaptions(const QString& AFileName) {
+  if (CaptionHooks.StopPlayback) CaptionHooks.StopPlayback();
+  try {
+    TKCaptionRecords records;
+    for (const auto& object : Objects) {
+      if (!object || object->ObjectType() != otCaption) continue;
+      const auto* text = dynamic_cast<const IKTextModel*>(object->GetProperty(ptCaption, true));
+      if (!text) continue;
+      records.push_back({object->TimeStart(), object->TimeEnd(), text->GetText()});
+    }
+    // Equal starts keep their list order.
+    std::stable_sort(records.begin(), records.end(),
+                     [](const TKCaptionRecord& a, const TKCaptionRecord& b) { return a.TimeStart < b.TimeStart; });
+    // Written through a temporary file: a target that cannot be written keeps what it held.
+    if (!WriteFileSafely(AFileName, WriteSubRip(records))) return false;
+    if (CaptionHooks.ShowExportSummary) CaptionHooks.ShowExportSummary(AFileName);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void TKProject::DeleteCaptions() {
+  History_Increment();
+  // From the last to the first, so that an undo brings them back in their order.
+  for (size_t k = Objects.size(); k-- > 0;) {
+    TKObject* object = Objects[k].get();
+    if (!object || object->ObjectType() != otCaption) continue;
+    History_AddInsertDelete(object, undoDelete, undoCurrent);
+    AppClipboard.Objects.removeAll(object);
+    // Also lets go of the object as the selection or the hovered one.
+    DeleteObject(object);
+  }
+}

@@ -1,0 +1,35 @@
+#pragma once
+// SubRip caption files (".srt"): blocks of a running number, a timing line
+// "hh:mm:ss,mmm --> hh:mm:ss,mmm", the caption's text lines and an empty line.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+#include "foundation/UKTypes.h"
+
+using TKCaptionRecords = std::vector<TKCaptionRecord>;
+
+// The text of a file, decoded by its byte-order mark (UTF-8, UTF-16 little or big endian, the mark
+// dropped); without one as UTF-8 when the bytes are valid UTF-8, else as Windows-1252.
+QString DecodeSubRipText(const QByteArray& AData);
+// Lines ended by CR LF, LF or CR; a line break at the very end adds no empty line.
+QStringList SplitSubRipLines(const QString& AText);
+
+// Reads the blocks of AData into ARecords (in file order, times relative to the file). 0 when the
+// whole file was read, else the 1-based number of the line at which reading stopped; the blocks
+// read completely before it are in ARecords. A block whose timing line does not read, or whose end
+// lies before its start, stops reading at that line and is left out. Empty lines at the end of
+// the file are not a block.
+int ParseSubRip(const QByteArray& AData, TKCaptionRecords& ARecords);
+
+// "hh:mm:ss,mmm"; a negative time is written as 0.
+QString SubRipTime(int32_t AMs);
+// A time as written in a timing line (surrounding blanks allowed); false when it does not read.
+bool ParseSubRipTime(const QString& AText, int32_t& AMs);
+
+// The records as a SubRip file in UTF-8 with a byte-order mark and CR LF line ends, numbered from 1
+// in the order given. Empty lines of a caption's text are left out: they would end its block.
+QByteArray WriteSubRip(const TKCaptionRecords& ARecords);
