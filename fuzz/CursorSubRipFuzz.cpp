@@ -47,11 +47,20 @@ QByteArray ExpandTokens(const uint8_t* AData, size_t ASize) {
   int number = 0;
   for (size_t i = 0; i < ASize; ++i) {
     switch (AData[i]) {
-      case 1: text += " --> "; break;
-      case 2: text += "00:0" + QByteArray::number(i % 10) + ":01,2" + QByteArray::number(i % 7) + "0"; break;
-      case 3: text += "\r\n"; break;
-      case 4: text += QByteArray::number(++number); break;
-      default: text += char(AData[i]);
+      case 1:
+        text += " --> ";
+        break;
+      case 2:
+        text += "00:0" + QByteArray::number(i % 10) + ":01,2" + QByteArray::number(i % 7) + "0";
+        break;
+      case 3:
+        text += "\r\n";
+        break;
+      case 4:
+        text += QByteArray::number(++number);
+        break;
+      default:
+        text += char(AData[i]);
     }
   }
   return text;

@@ -65,7 +65,8 @@ bool TCursorReader::OpenDevice(QIODevice& ADevice, int64_t AFileOffset) {
   TPointersArray pointers(static_cast<size_t>(nrShapes));
   for (int32_t i = 0; i < nrShapes; ++i) {
     char h[ShapeHeaderSize];
-    if (!read(h, ShapeHeaderSize)) return Fail(QStringLiteral("Pointer shape %1 of the cursor track is cut off.").arg(i));
+    if (!read(h, ShapeHeaderSize))
+      return Fail(QStringLiteral("Pointer shape %1 of the cursor track is cut off.").arg(i));
     TDXGI_OUTDUPL_POINTER_SHAPE_INFO_EX& s = pointers[size_t(i)];
     s._Type = U32(h);
     s.Width = U32(h + 4);

@@ -20,8 +20,8 @@ struct TPoint {
 
 // One sample, 20 bytes in the file.
 struct TCursorRecord {
-  int32_t Time = 0;  // media time, ms
-  TPoint Position;   // in the recording's pixels
+  int32_t Time = 0;      // media time, ms
+  TPoint Position;       // in the recording's pixels
   uint32_t Buttons = 0;  // raw mouse button flags; exactly 2 (left up) or 8 (right up) is a click
   int32_t Pointer = 0;   // shape index; -2 hidden, -1 none known yet
 };

@@ -19,8 +19,8 @@ constexpr uint32_t RippleFrequency = 0, RipplePhase = 1, RippleAmplitude = 2, Ri
 void FillRadial(D2D1_POINT_2F ACentre, float ARadiusX, float ARadiusY, const D2D1_GRADIENT_STOP* AStops,
                 uint32_t ACount) {
   if (!D2DContext || !(ARadiusX > 0) || !(ARadiusY > 0)) return;
-  const ID2D1GradientStopCollection stops = D2DContext->CreateGradientStopCollection(AStops, ACount,
-                                                                                      D2D1_EXTEND_MODE_CLAMP);
+  const ID2D1GradientStopCollection stops =
+      D2DContext->CreateGradientStopCollection(AStops, ACount, D2D1_EXTEND_MODE_CLAMP);
   if (!stops) return;
   const ID2D1RadialGradientBrush brush =
       D2DContext->CreateRadialGradientBrush({ACentre, {0, 0}, ARadiusX, ARadiusY}, nullptr, stops);

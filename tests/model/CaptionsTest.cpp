@@ -78,8 +78,8 @@ TEST(SubRipTest, ReadingStopsAtTheLineThatDoesNotFitAndKeepsTheBlocksBeforeIt) {
     size_t Count;
     const char* LastCaption;
   } rows[] = {
-      {"three blocks, the last with its empty line", QByteArray(b1) + b2 + "3\n00:00:05,000 --> 00:00:06,000\nThree\n\n",
-       0, 3, "Three"},
+      {"three blocks, the last with its empty line",
+       QByteArray(b1) + b2 + "3\n00:00:05,000 --> 00:00:06,000\nThree\n\n", 0, 3, "Three"},
       {"the last with two text lines and no empty line", QByteArray(b1) + b2 + "3\n00:00:05,000 --> 00:00:06,000\na\nb",
        0, 3, "a\r\nb"},
       {"the last with one text line and no empty line", QByteArray(b1) + b2 + "3\n00:00:05,000 --> 00:00:06,000\nThree",
@@ -100,8 +100,8 @@ TEST(SubRipTest, ReadingStopsAtTheLineThatDoesNotFitAndKeepsTheBlocksBeforeIt) {
       {"only empty lines", "\r\n\r\n", 0, 0, ""},
       {"a byte-order mark before the first number", QByteArray("\xEF\xBB\xBF") + b1, 0, 1, "One"},
       {"two marks before the first number", QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF") + b1, 0, 1, "One"},
-      {"blanks around the lines and a position after the end", "  1 \n 00:00:01,000 --> 00:00:02,000 X1:40 Y1:80\n  a  \n",
-       0, 1, "a"},
+      {"blanks around the lines and a position after the end",
+       "  1 \n 00:00:01,000 --> 00:00:02,000 X1:40 Y1:80\n  a  \n", 0, 1, "a"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Name);
@@ -146,11 +146,11 @@ TEST(SubRipTest, EveryEncodingAndLineEndReadsTheSameCaptions) {
 
       // Written back: UTF-8 with a mark and CR LF, reading the same.
       const QByteArray written = WriteSubRip(records);
-      EXPECT_EQ(written, QByteArray("\xEF\xBB\xBF") + Lines({"1", "00:00:01,000 --> 00:00:02,500",
-                                                             "Grüße – „quoted“ 5 €", "second line", "", "2",
-                                                             "00:00:03,000 --> 00:00:04,000", "Ça va?", ""},
-                                                            QStringLiteral("\r\n"))
-                                                          .toUtf8());
+      EXPECT_EQ(written, QByteArray("\xEF\xBB\xBF") +
+                             Lines({"1", "00:00:01,000 --> 00:00:02,500", "Grüße – „quoted“ 5 €", "second line", "",
+                                    "2", "00:00:03,000 --> 00:00:04,000", "Ça va?", ""},
+                                   QStringLiteral("\r\n"))
+                                 .toUtf8());
       TKCaptionRecords again;
       EXPECT_EQ(ParseSubRip(written, again), 0);
       ExpectRecords(again, {{1000, 2500, "Grüße – „quoted“ 5 €\r\nsecond line"}, {3000, 4000, "Ça va?"}});
@@ -159,9 +159,8 @@ TEST(SubRipTest, EveryEncodingAndLineEndReadsTheSameCaptions) {
 }
 
 TEST(SubRipTest, WrittenCaptionsReadBackEvenWhenEmptyOrWithEmptyLines) {
-  const TKCaptionRecords records = {{0, 33, QString()},
-                                    {1000, 2000, QStringLiteral("a\r\n\r\n  \r\nb\nc")},
-                                    {-5, 3723456, QStringLiteral("x")}};
+  const TKCaptionRecords records = {
+      {0, 33, QString()}, {1000, 2000, QStringLiteral("a\r\n\r\n  \r\nb\nc")}, {-5, 3723456, QStringLiteral("x")}};
   const QByteArray written = WriteSubRip(records);
   EXPECT_EQ(written, QByteArray("\xEF\xBB\xBF"
                                 "1\r\n00:00:00,000 --> 00:00:00,033\r\n\r\n"
@@ -259,8 +258,9 @@ TEST_F(CaptionsTest, AnImportAddsTheCaptionsFromThePlayheadAsOneUndoStep) {
 }
 
 TEST_F(CaptionsTest, AStoppedImportKeepsTheBlocksBeforeAndAnEmptyOneChangesNothing) {
-  const QString file = Write("1\n00:00:01,000 --> 00:00:02,000\nOne\n\n2\n00:00:03,000 --> 00:00:04,000\nTwo\n\n"
-                             "3\n00:00:05,000 --> 00:00:04,000\nBackwards\n\n4\n");
+  const QString file = Write(
+      "1\n00:00:01,000 --> 00:00:02,000\nOne\n\n2\n00:00:03,000 --> 00:00:04,000\nTwo\n\n"
+      "3\n00:00:05,000 --> 00:00:04,000\nBackwards\n\n4\n");
   EXPECT_EQ(project->ImportCaptions(file), 10);
   EXPECT_EQ(Captions().size(), 2u);
   for (TKObject* c : Captions()) EXPECT_LE(c->TimeStart(), c->TimeEnd());

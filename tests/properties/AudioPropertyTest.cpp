@@ -56,7 +56,8 @@ TEST(AudioPropertyTest, ACommaDocumentReadsTheSameVolumeAsAPointOne) {
   const QByteArray text = comma.SaveToXML();
   EXPECT_TRUE(text.contains("FadeIn=\"250,5\" Volume=\"0,75\" FadeOut=\"1000\"")) << text.constData();
 
-  const QByteArray point = R"(<Project Decimal="."><Property Type="18" FadeIn="250.5" Volume="0.75" FadeOut="1000"/></Project>)";
+  const QByteArray point =
+      R"(<Project Decimal="."><Property Type="18" FadeIn="250.5" Volume="0.75" FadeOut="1000"/></Project>)";
   for (const QByteArray& document : {text, point}) {
     SCOPED_TRACE(document.constData());
     TXmlDocument doc;

@@ -132,12 +132,11 @@ TEST_F(CursorPropertyTest, TheXmlFormKeepsEveryValueInItsOrderAndReadsOnlyWhatIs
   const QByteArray text = doc.SaveToXML();
 
   // In the order of the format, after the base attributes.
-  const char* names[] = {"Expanded",    "ScaleCursor", "CEChecked",  "CEExpanded", "CEId",       "CEColor",
-                         "CEOpacity",   "CESize",      "CEZoom",     "LEChecked",  "LEExpanded", "LEId",
-                         "LEColor",     "LEOpacity",   "LESize",     "LEThickness", "LEDuration", "LSChecked",
-                         "LSExpanded",  "LSVolume",    "REChecked",  "REExpanded", "REId",       "REColor",
-                         "REOpacity",   "RESize",      "REThickness", "REDuration", "RSChecked",  "RSExpanded",
-                         "RSVolume"};
+  const char* names[] = {
+      "Expanded",   "ScaleCursor", "CEChecked",   "CEExpanded", "CEId",      "CEColor",    "CEOpacity", "CESize",
+      "CEZoom",     "LEChecked",   "LEExpanded",  "LEId",       "LEColor",   "LEOpacity",  "LESize",    "LEThickness",
+      "LEDuration", "LSChecked",   "LSExpanded",  "LSVolume",   "REChecked", "REExpanded", "REId",      "REColor",
+      "REOpacity",  "RESize",      "REThickness", "REDuration", "RSChecked", "RSExpanded", "RSVolume"};
   qsizetype at = -1;
   for (const char* name : names) {
     const QByteArray attribute = QByteArray(" ") + name + "=\"";
@@ -351,9 +350,12 @@ TEST_F(CursorPropertyTest, EachRoutinePassesItsInputThroughWhenItsGroupOrTheProp
     c.SetREId(row.Id);
     auto call = [&](const ID2D1Image& AInput) {
       switch (row.Routine) {
-        case rCursor: return c.DrawCursorEffect(AInput, 1, 1, 50, 20);
-        case rLeft: return c.DrawLeftClickEffect(AInput, 1, 1, 50, 20, 100);
-        default: return c.DrawRightClickEffect(AInput, 1, 1, 50, 20, 100);
+        case rCursor:
+          return c.DrawCursorEffect(AInput, 1, 1, 50, 20);
+        case rLeft:
+          return c.DrawLeftClickEffect(AInput, 1, 1, 50, 20, 100);
+        default:
+          return c.DrawRightClickEffect(AInput, 1, 1, 50, 20, 100);
       }
     };
     EXPECT_EQ(call(picture), picture);

@@ -178,8 +178,15 @@ TEST_F(CursorReaderTest, HiddenUnknownAndMissingShapesDrawNoPointer) {
   const struct {
     int32_t Pointer;
     int Shape;  // -1: none
-  } rows[] = {{0, 0}, {1, 1}, {2, -1}, {1000000, -1}, {-1, -1}, {-2, -1}, {-3, 0},
-              {std::numeric_limits<int32_t>::max(), -1}, {std::numeric_limits<int32_t>::min(), 0}};
+  } rows[] = {{0, 0},
+              {1, 1},
+              {2, -1},
+              {1000000, -1},
+              {-1, -1},
+              {-2, -1},
+              {-3, 0},
+              {std::numeric_limits<int32_t>::max(), -1},
+              {std::numeric_limits<int32_t>::min(), 0}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Pointer);
     TCursorReader reader;
@@ -231,10 +238,10 @@ TEST_F(CursorReaderTest, ADamagedTrackIsAnErrorAndLeavesTheReaderEmpty) {
       {"negative shape count", I32(-1) + I32(0)},
       {"shape count near 2^31", I32(std::numeric_limits<int32_t>::max()) + good.mid(4)},
       {"shape count 2^31 - 28", I32(std::numeric_limits<int32_t>::max() - 28) + I32(0)},
-      {"shape size near 2^32", I32(1) + U32(82) + U32(1) + U32(1) + U32(4) + I32(0) + I32(0) + U32(0xFFFFFFFF) +
-                                   QByteArray(64, 'x')},
-      {"shape size one more than there is", I32(1) + U32(82) + U32(1) + U32(1) + U32(4) + I32(0) + I32(0) + U32(9) +
-                                                QByteArray(4, 'x') + I32(0)},
+      {"shape size near 2^32",
+       I32(1) + U32(82) + U32(1) + U32(1) + U32(4) + I32(0) + I32(0) + U32(0xFFFFFFFF) + QByteArray(64, 'x')},
+      {"shape size one more than there is",
+       I32(1) + U32(82) + U32(1) + U32(1) + U32(4) + I32(0) + I32(0) + U32(9) + QByteArray(4, 'x') + I32(0)},
       {"negative sample count", I32(0) + I32(-5)},
       {"sample count near 2^31", I32(0) + I32(std::numeric_limits<int32_t>::max()) + RecordBytes(Sample(0, 0, 0))},
       {"sample count 2^31 / 20", I32(0) + I32(107374183) + RecordBytes(Sample(0, 0, 0))},
