@@ -5,6 +5,7 @@
 #include "foundation/UKMath.h"
 #include "foundation/UKSettings.h"
 #include "foundation/UKTimeTexts.h"
+#include "model/UKPaintModels.h"
 #include "model/UKProject.h"
 
 #include <algorithm>
@@ -69,12 +70,31 @@ void TKObject::SetTimeEnd(int32_t AValue) { FTimeEnd = SnapToFrame(AValue); }
 
 // ---- virtual operations of the base ----
 
-void TKObject::ApplyInOutTransition(ID2D1Image AInput, float, float, float, float, TD2D_MATRIX_3X2_F& TrTransform,
-                                    float& TrOpacity, float& TrRotation, ID2D1Image& TrOutput) {
+void TKObject::ApplyInOutTransition(ID2D1Image AInput, float APosX, float APosY, float AWidth, float AHeight,
+                                    TD2D_MATRIX_3X2_F& TrTransform, float& TrOpacity, float& TrRotation,
+                                    ID2D1Image& TrOutput) {
   TrTransform = TD2D_MATRIX_3X2_F::Identity();
   TrOpacity = 1;
   TrRotation = 0;
   TrOutput = AInput;
+  IKPaintModels* m = PaintModels();
+  if (!m) return;
+  int32_t projW = 0, projH = 0;
+  if (FProject) FProject->GetProjectSize(projW, projH);
+  const int64_t p = FTimePosition;
+  // Where both ranges hold (a short object), only the in transition runs.
+  TKPropBase* in = FTrIn.get();
+  const int64_t inDuration = in ? m->TransitionDuration(in) : 0;
+  if (in && p < FTimeStart + inDuration && in->GetChecked() && inDuration > 0) {
+    m->TransitionDraw(in, ptTrIn, AInput, float(double(p - FTimeStart) / double(inDuration)), APosX, APosY, AWidth,
+                      AHeight, float(projW), float(projH), TrTransform, TrOpacity, TrRotation, TrOutput);
+    return;
+  }
+  TKPropBase* out = FTrOut.get();
+  const int64_t outDuration = out ? m->TransitionDuration(out) : 0;
+  if (out && p > FTimeEnd - outDuration && out->GetChecked() && outDuration > 0)
+    m->TransitionDraw(out, ptTrOut, AInput, float(double(p - (FTimeEnd - outDuration)) / double(outDuration)), APosX,
+                      APosY, AWidth, AHeight, float(projW), float(projH), TrTransform, TrOpacity, TrRotation, TrOutput);
 }
 
 bool TKObject::LoadMedia(const QString&, int&, int&, const QString&) { return true; }

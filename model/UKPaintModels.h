@@ -53,6 +53,12 @@ public:
   virtual float ProgressThickness(TKPropBase* ABar) = 0;
   // ptTrIn, ptTrOut
   virtual int32_t TransitionDuration(TKPropBase* ATransition) = 0;
+  // The transition's picture, transform, opacity and rotation at progress APos, running in or out
+  // by APropertyType; the input unchanged for another kind.
+  virtual void TransitionDraw(TKPropBase* ATransition, TKPropertyType APropertyType, const ID2D1Image& AInput,
+                              float APos, float APosX, float APosY, float AWidth, float AHeight, float AProjW,
+                              float AProjH, TD2D_MATRIX_3X2_F& TrTransform, float& TrOpacity, float& TrRotation,
+                              ID2D1Image& TrOutput) = 0;
 };
 void SetPaintModels(IKPaintModels* AModels);
 IKPaintModels* PaintModels();

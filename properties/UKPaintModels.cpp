@@ -6,6 +6,7 @@
 #include "properties/UKPropPlacement.h"
 #include "properties/UKPropProgressBar.h"
 #include "properties/UKPropShape.h"
+#include "properties/UKPropSketch.h"
 #include "properties/UKPropTransition.h"
 
 namespace {
@@ -50,9 +51,8 @@ public:
     return s ? s->GetGeometry(R, N) : nullptr;
   }
   float SketchThickness(TKPropBase* A) override {
-    // The sketch model has no stroke width yet.
-    (void)A;
-    return 0;
+    auto* s = dynamic_cast<TKPropSketch*>(A);
+    return s ? s->Thickness() : 0;
   }
   ID2D1Brush FillBrush(TKPropBase* A, float W, float H, bool T) override {
     auto* f = dynamic_cast<TKPropBackgroundFill*>(A);
@@ -78,6 +78,19 @@ public:
   int32_t TransitionDuration(TKPropBase* A) override {
     auto* t = dynamic_cast<TKPropTransition*>(A);
     return t ? t->Duration() : 0;
+  }
+  void TransitionDraw(TKPropBase* A, TKPropertyType AType, const ID2D1Image& AInput, float APos, float APosX,
+                      float APosY, float AWidth, float AHeight, float AProjW, float AProjH, TD2D_MATRIX_3X2_F& TrTransform,
+                      float& TrOpacity, float& TrRotation, ID2D1Image& TrOutput) override {
+    if (auto* t = dynamic_cast<TKPropTransition*>(A)) {
+      t->Draw(AType, AInput, APos, APosX, APosY, AWidth, AHeight, AProjW, AProjH, TrTransform, TrOpacity, TrRotation,
+              TrOutput);
+      return;
+    }
+    TrTransform = TD2D_MATRIX_3X2_F::Identity();
+    TrOpacity = 1;
+    TrRotation = 0;
+    TrOutput = AInput;
   }
 };
 
