@@ -1,6 +1,6 @@
 #include "media/UMFEncoderGif.h"
 
-#include "media/UGifPalette.h"
+#include "platform/d2d/D2DGifPalette.h"
 #include "platform/media/MediaOutputFile.h"
 
 #include <condition_variable>

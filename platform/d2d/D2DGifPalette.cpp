@@ -1,4 +1,4 @@
-#include "media/UGifPalette.h"
+#include "platform/d2d/D2DGifPalette.h"
 
 #include <algorithm>
 #include <array>

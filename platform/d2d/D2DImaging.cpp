@@ -1,8 +1,15 @@
 #include "platform/d2d/D2DImaging.h"
 
+#include <gif_lib.h>
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
+#include <vector>
+
+#include "platform/SafeFile.h"
+#include "platform/d2d/D2DGifPalette.h"
+#include "platform/d2d/D2DHeif.h"
 
 namespace {
 
@@ -18,7 +25,82 @@ QImage ReadFirst(QImageReader& R, QString* AError) {
   return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-} // namespace
+// One GIF89a frame of the picture (its colours without alpha), with a palette of its own colours
+// (up to 256).
+bool EncodeGif(const QImage& AImage, QByteArray& AData, QString* AError) {
+  auto fail = [&](const QString& AText) {
+    if (AError) *AError = QStringLiteral("GIF: ") + AText;
+    AData.clear();
+    return false;
+  };
+  if (AImage.width() > 65535 || AImage.height() > 65535) return fail(QStringLiteral("the picture is too large"));
+  const QImage pixels = AImage.convertToFormat(QImage::Format_RGB32);
+  const int w = pixels.width(), h = pixels.height();
+  const auto stride = int(pixels.bytesPerLine());
+  const std::vector<uint32_t> palette = BuildGifPalette(pixels.constBits(), stride, w, h, 256);
+  if (palette.empty()) return fail(QStringLiteral("no palette"));
+  std::vector<uint8_t> indices(size_t(w) * size_t(h));
+  MapToGifPalette(pixels.constBits(), stride, w, h, palette, int(palette.size()), -1, 0, -1, indices.data());
+
+  int size = 2;
+  while (size < int(palette.size())) size *= 2;
+  ColorMapObject* map = GifMakeMapObject(size, nullptr);
+  if (!map) return fail(QStringLiteral("out of memory"));
+  for (int i = 0; i < size; ++i) {
+    const uint32_t c = size_t(i) < palette.size() ? palette[size_t(i)] : 0;
+    map->Colors[i].Blue = GifByteType(c & 0xFF);
+    map->Colors[i].Green = GifByteType((c >> 8) & 0xFF);
+    map->Colors[i].Red = GifByteType((c >> 16) & 0xFF);
+  }
+  int error = 0;
+  GifFileType* gif = EGifOpen(
+      &AData,
+      [](GifFileType* AGif, const GifByteType* ABytes, int ALength) {
+        static_cast<QByteArray*>(AGif->UserData)->append(reinterpret_cast<const char*>(ABytes), ALength);
+        return ALength;
+      },
+      &error);
+  if (!gif) {
+    GifFreeMapObject(map);
+    return fail(QString::fromUtf8(GifErrorString(error)));
+  }
+  EGifSetGifVersion(gif, true);
+  bool ok = EGifPutScreenDesc(gif, w, h, 8, 0, map) != GIF_ERROR &&
+            EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr) != GIF_ERROR;
+  // giflib masks each line in place, so it gets memory it may write.
+  for (int y = 0; ok && y < h; ++y) ok = EGifPutLine(gif, indices.data() + size_t(y) * size_t(w), w) != GIF_ERROR;
+  if (!ok) error = gif->Error;
+  GifFreeMapObject(map);
+  int closeError = 0;
+  if (EGifCloseFile(gif, &closeError) == GIF_ERROR && ok) {
+    ok = false;
+    error = closeError;
+  }
+  if (!ok) return fail(QString::fromUtf8(GifErrorString(error)));
+  return true;
+}
+
+// The picture as the bytes of a file in AFormat.
+bool Encode(const QImage& AImage, QByteArray& AData, const char* AFormat, int AQuality, QString* AError) {
+  AData.clear();
+  if (AImage.isNull()) {
+    if (AError) *AError = QStringLiteral("The picture is empty");
+    return false;
+  }
+  const QByteArray format = QByteArray(AFormat ? AFormat : "").toLower();
+  if (format == "gif") return EncodeGif(AImage, AData, AError);
+  if (format == "heif" || format == "heic") return EncodeHeif(AImage, AData, AQuality, AError);
+  QBuffer buffer(&AData);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter w(&buffer, format);
+  if (AQuality >= 0) w.setQuality(AQuality);
+  if (w.write(AImage)) return true;
+  if (AError) *AError = w.errorString();
+  AData.clear();
+  return false;
+}
+
+}  // namespace
 
 QImage TD2DImagingFactory::LoadFrame(const QString& AFileName, QString* AError) const {
   QImageReader r(AFileName);
@@ -36,9 +118,6 @@ QImage TD2DImagingFactory::LoadFrame(const QByteArray& AData, QString* AError) c
 
 bool TD2DImagingFactory::Save(const QImage& AImage, const QString& AFileName, const char* AFormat, int AQuality,
                               QString* AError) const {
-  QImageWriter w(AFileName, AFormat);
-  if (AQuality >= 0) w.setQuality(AQuality);
-  if (w.write(AImage)) return true;
-  if (AError) *AError = w.errorString();
-  return false;
+  QByteArray data;
+  return Encode(AImage, data, AFormat, AQuality, AError) && WriteFileSafely(AFileName, data, AError);
 }

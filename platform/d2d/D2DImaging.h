@@ -15,7 +15,10 @@ public:
   // text when the file is missing, not an image, or larger than the decoder accepts.
   QImage LoadFrame(const QString& AFileName, QString* AError = nullptr) const;
   QImage LoadFrame(const QByteArray& AData, QString* AError = nullptr) const;
-  // Writes an image in the format of AFormat ("png", "jpg", "bmp", "gif", "tiff" …).
+  // Writes an image in the format of AFormat: "bmp", "png", "jpg", "tiff" through Qt's writers,
+  // "gif" as one frame with a palette of up to 256 colours, "heif" as one HEVC picture. The
+  // file is written whole through a temporary file and a rename, so a failure leaves no partial
+  // file and an existing one as it was. False with an error text on failure.
   bool Save(const QImage& AImage, const QString& AFileName, const char* AFormat, int AQuality = -1,
             QString* AError = nullptr) const;
 };

@@ -1,0 +1,11 @@
+#pragma once
+// HEIF pictures through libheif: one still image coded as HEVC, the file's primary item.
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+// AImage as the bytes of a HEIF file; with AQuality 0 to 100 the encoder's lossy quality, else its
+// default. Pixels that are not all opaque keep their alpha. False with an error text when the
+// picture is empty or the encoder is missing or fails.
+bool EncodeHeif(const QImage& AImage, QByteArray& AData, int AQuality = -1, QString* AError = nullptr);
