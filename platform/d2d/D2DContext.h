@@ -15,6 +15,7 @@
 class TD2DFactory;
 class TD2DDevice;
 class TD2DDeviceContext;
+class TD2DSvgDocument;
 // The effect graph (D2DEffect.h).
 struct TD2DGuid;
 struct D2D1_PROPERTY_BINDING;
@@ -151,6 +152,9 @@ public:
                  const D2D1_RECT_F* AImageRect = nullptr,
                  D2D1_INTERPOLATION_MODE AMode = D2D1_INTERPOLATION_MODE_LINEAR,
                  D2D1_COMPOSITE_MODE AComposite = D2D1_COMPOSITE_MODE_SOURCE_OVER);
+
+  // An SVG document (D2DSvg.h) into its viewport at the current transform.
+  void DrawSvgDocument(const std::shared_ptr<TD2DSvgDocument>& ADocument);
 
   void PushLayer(const D2D1_LAYER_PARAMETERS1& AParams, const ID2D1Layer& ALayer = nullptr);
   void PopLayer();
