@@ -154,6 +154,10 @@ public:
   TKHitTimeline TestHitOnTimeline(int X, int Y);
   // The border size: Thickness, plus a positive Inflate, of a checked border; else 0.
   static float BorderSize(TKPropBase* propBorder);
+  // The object's click areas for the HTML5 page that lie in ATimeStart to ATimeEnd (ms): one JSON
+  // object per checked keyframe span, comma-separated, with the corners mapped through ATransform
+  // (UKObjectInteractivity.cpp). Empty when there are none.
+  QString GetHTMLDataInteractivity(int32_t ATimeStart, int32_t ATimeEnd, const TD2D_MATRIX_3X2_F& ATransform);
   const ID2D1Bitmap1& Bitmap() const { return FBitmap; }
   const ID2D1Bitmap1& BitmapBorder() const { return FBitmapBorder; }
 

@@ -79,6 +79,16 @@ struct TKMediaObject {
 };
 using TKMediaObjectsArray = std::vector<TKMediaObject>;
 
+// A jump target of the HTML5 player: its name, its code (0 the beginning, type × 1000 + id,
+// 1000000 the end) and its time in ms.
+struct TKMarkerObject {
+  QString ObjectName;
+  int32_t ObjectCode = 0;
+  int32_t ObjectTime = 0;
+};
+using TKMarkerObjectsArray = std::vector<TKMarkerObject>;
+constexpr int32_t MarkerCodeEnd = 1000000;
+
 // The canvas-size property lives above this folder; the project reads and writes it through this.
 class IKProjectSizeModel {
 public:
@@ -153,8 +163,10 @@ public:
   void PaintBackGroundOnTransition();
   // One export frame into the current target.
   void PaintOnVideo(int32_t APosition, float AProgress);
-  // The canvas at the position into an image file; AsThumb fits it into 240 × 135.
-  void ExportFrame(const QString& AFileName, bool AsThumb);
+  // The canvas at the position into an image file; AsThumb fits it into 240 × 135. The format
+  // follows the extension (".bmp", ".png", ".gif", ".jpg", ".tif", ".heif"; any other BMP). An
+  // existing file is replaced only by a complete one. False when nothing was written.
+  bool ExportFrame(const QString& AFileName, bool AsThumb);
   // The pictures other objects can use as a text fill: every image, video and screen recording
   // except AMediaObject, in list order, coded as type × 1000 + id.
   void GetMediaObjectsArray(TKObject* AMediaObject, TKMediaObjectsArray& Arr);
@@ -165,6 +177,18 @@ public:
   void StopAudio() override;
   void PrepareAudioToPlay(int Value) override;
   void AddAudioToVideoExporter(TKAudioExporter* AExporter) override;
+
+  // ---- screenshots, markers and the HTML5 page data (UKProjectScreenshots.cpp, UKProjectHTMLData.cpp) ----
+  // One image object per loadable file, laid one after another from the playhead, in one undo
+  // group. The caller repaints the scene and the timeline.
+  void ImportScreenshots(const TKScreenShotsArray& AList);
+  // "Beginning", the marker objects by time, "End".
+  void GetMarkerObjectsArray(TKMarkerObjectsArray& Arr);
+  // The time of a marker code in ms; 0 for a code that names no marker.
+  int32_t GetMarkerTime(int32_t AObjectCode);
+  // The click areas and video actions in ATimeStart to ATimeEnd (ms) as the page's JSON members
+  // "clickareas" and "videoactions" (without braces); ATransform maps the canvas to the video.
+  QString GetHTMLDataInteractivity(int32_t ATimeStart, int32_t ATimeEnd, const TD2D_MATRIX_3X2_F& ATransform);
 
   // ---- saving and opening (UKProjectFile.cpp) ----
   // Saves to AFileName (or the current file when blank); "" on success, else the error text.

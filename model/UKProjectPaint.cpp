@@ -135,13 +135,15 @@ void TKProject::PaintOnVideo(int32_t APosition, float AProgress) {
   PaintOnScene(false, true, true, nullptr);
 }
 
-void TKProject::ExportFrame(const QString& AFileName, bool AsThumb) {
+bool TKProject::ExportFrame(const QString& AFileName, bool AsThumb) {
+  // Exporting while the frame is drawn, as before afterwards (a thumbnail may be taken mid-export).
   struct TExportingScope {
     bool& Flag;
-    explicit TExportingScope(bool& AFlag) : Flag(AFlag) { Flag = true; }
-    ~TExportingScope() { Flag = false; }
+    const bool Saved;
+    explicit TExportingScope(bool& AFlag) : Flag(AFlag), Saved(AFlag) { Flag = true; }
+    ~TExportingScope() { Flag = Saved; }
   } exporting(Exporting);
-  if (!D2DContext || !WICFactory) return;
+  if (!D2DContext || !WICFactory) return false;
 
   int32_t W = 0, H = 0;
   GetProjectSize(W, H);
@@ -152,12 +154,12 @@ void TKProject::ExportFrame(const QString& AFileName, bool AsThumb) {
     H = int32_t(Trunc(double(float(H) * scale)));
   }
   // A size from a damaged project file must not make us allocate without bound.
-  if (W < 1 || H < 1 || W > 16384 || H > 16384) return;
+  if (W < 1 || H < 1 || W > 16384 || H > 16384) return false;
   D2D1_BITMAP_PROPERTIES1 props;
   props.bitmapOptions = D2D1_BITMAP_OPTIONS_TARGET;
   const ID2D1Bitmap1 target =
       D2DContext->CreateBitmap(D2D1_SIZE_U{uint32_t(W), uint32_t(H)}, nullptr, uint32_t(W) * 4, props);
-  if (!target) return;
+  if (!target) return false;
 
   const bool wasDrawing = D2DContext->Drawing();
   if (wasDrawing) D2DContext->EndDraw();
@@ -172,7 +174,11 @@ void TKProject::ExportFrame(const QString& AFileName, bool AsThumb) {
   PaintOnScene(false, true, true, nullptr);
   FProgress = progress;
   D2DContext->EndDraw();
+  D2DContext->SetTarget(savedTarget);
+  D2DContext->SetTransform(savedTransform);
+  if (wasDrawing) D2DContext->BeginDraw();
 
+  // The container follows the extension; names such as ".jpeg" or ".tiff" get BMP, as always.
   const QString ext = QFileInfo(AFileName).suffix().toLower();
   const char* format = "bmp";
   if (ext == QLatin1String("png"))
@@ -185,11 +191,8 @@ void TKProject::ExportFrame(const QString& AFileName, bool AsThumb) {
     format = "tiff";
   else if (ext == QLatin1String("heif"))
     format = "heif";
-  WICFactory->Save(target->Image(), AFileName, format);
-
-  D2DContext->SetTarget(savedTarget);
-  D2DContext->SetTransform(savedTransform);
-  if (wasDrawing) D2DContext->BeginDraw();
+  // Written whole or not at all: an existing file stays as it was when the export fails.
+  return WICFactory->Save(target->Image(), AFileName, format);
 }
 
 void TKProject::GetMediaObjectsArray(TKObject* AMediaObject, TKMediaObjectsArray& Arr) {
