@@ -381,14 +381,28 @@ void TD2DDeviceContext::StrokeGeometryImpl(const TD2DGeometry& AGeometry, const 
   if (!p || !ABrush) return;
   const auto type = AStyle ? AStyle->GetStrokeTransformType() : D2D1_STROKE_TRANSFORM_TYPE_NORMAL;
   if (type == D2D1_STROKE_TRANSFORM_TYPE_HAIRLINE) AWidth = 1;
+  // Dashes are laid only where they can reach the surface.
+  const QTransform dev = p->transform();
+  bool invertible = false;
+  const QTransform toGeometry = dev.inverted(&invertible);
+  if (!invertible) return;
+  const bool untransformed = type != D2D1_STROKE_TRANSFORM_TYPE_NORMAL;
+  const float reach = D2DStrokeReach(AWidth, AStyle);
+  const float deviceGrow = 2 + (untransformed ? reach : 0);
+  const QRectF surface = QRectF(FSurfaces.back()->Image->rect()).adjusted(-deviceGrow, -deviceGrow, deviceGrow, deviceGrow);
+  const QRectF seen = toGeometry.mapRect(surface);
+  const float grow = untransformed ? 0 : reach;
+  TD2DStrokeView view;
+  view.Visible = {float(seen.left()) - grow, float(seen.top()) - grow, float(seen.right()) + grow,
+                  float(seen.bottom()) + grow};
+  view.DeviceScale = float(std::sqrt(std::fabs(dev.determinant())));
   TD2DStrokePlan plan;
-  if (!D2DPlanStroke(AGeometry, AWidth, AStyle, plan)) return;
+  if (!D2DPlanStroke(AGeometry, AWidth, AStyle, plan, &view)) return;
   QBrush qb;
   float op = 1;
   if (!PrepareBrush(p, ABrush, qb, op) || op <= 0) return;
   if (op < 1) p->setOpacity(op);
   QTransform saved;
-  const bool untransformed = type != D2D1_STROKE_TRANSFORM_TYPE_NORMAL;
   QPainterPath path = plan.Path;
   if (untransformed) {
     // the stroke keeps its width whatever the transform: stroke in device space

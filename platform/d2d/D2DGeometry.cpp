@@ -328,7 +328,14 @@ D2D1_RECT_F TD2DGeometry::GetBounds(const D2D1_MATRIX_3X2_F* AWorld) const {
 D2D1_RECT_F TD2DGeometry::GetWidenedBounds(float AStrokeWidth, const TD2DStrokeStyle* AStyle,
                                            const D2D1_MATRIX_3X2_F* AWorld) const {
   TD2DStrokePlan plan;
-  if (!D2DPlanStroke(*this, AStrokeWidth, AStyle, plan)) return {INFINITY, INFINITY, -INFINITY, -INFINITY};
+  if (!D2DPlanStroke(*this, AStrokeWidth, AStyle, plan)) {
+    if (!plan.Refused) return {INFINITY, INFINITY, -INFINITY, -INFINITY};
+    // too fine a pattern to lay out: the undashed stroke's bounds hold every dash
+    D2D1_STROKE_STYLE_PROPERTIES1 solid = AStyle->Properties();
+    solid.dashStyle = D2D1_DASH_STYLE_SOLID;
+    const TD2DStrokeStyle plain(solid, nullptr, 0);
+    return GetWidenedBounds(AStrokeWidth, &plain, AWorld);
+  }
   QPainterPath o = D2DStrokeOutline(plan, AStrokeWidth, AStyle);
   if (AWorld && !AWorld->IsIdentity()) o = D2DToQTransform(*AWorld).map(o);
   return FromQRect(o.boundingRect());
@@ -352,8 +359,11 @@ bool TD2DGeometry::StrokeContainsPoint(D2D1_POINT_2F APoint, float AStrokeWidth,
     if (!inv.Invert()) return false;
     p = inv.TransformPoint(p);
   }
+  // only the dashes near the point matter
+  const float r = D2DStrokeReach(AStrokeWidth, AStyle) + 1;
+  const TD2DStrokeView view{{p.x - r, p.y - r, p.x + r, p.y + r}, 1};
   TD2DStrokePlan plan;
-  if (!D2DPlanStroke(*this, AStrokeWidth, AStyle, plan)) return false;
+  if (!D2DPlanStroke(*this, AStrokeWidth, AStyle, plan, &view)) return false;
   const QPainterPath o = D2DStrokeOutline(plan, AStrokeWidth, AStyle);
   return o.contains(QPointF(p.x, p.y));
 }
@@ -491,7 +501,7 @@ HRESULT TD2DGeometry::Widen(float AStrokeWidth, const TD2DStrokeStyle* AStyle, c
                             float, TD2DGeometrySink* ASink) const {
   if (!ASink) return E_INVALIDARG;
   TD2DStrokePlan plan;
-  if (!D2DPlanStroke(*this, AStrokeWidth, AStyle, plan)) return S_OK;
+  if (!D2DPlanStroke(*this, AStrokeWidth, AStyle, plan)) return plan.Refused ? E_OUTOFMEMORY : S_OK;
   QPainterPath o = D2DStrokeOutline(plan, AStrokeWidth, AStyle).simplified();
   if (AWorld && !AWorld->IsIdentity()) o = D2DToQTransform(*AWorld).map(o);
   const TD2DFigureList L = D2DPathToFigures(o);
@@ -761,7 +771,6 @@ struct TPieceBuilder {
   std::vector<TD2DStrokePiece>& Out;
   TD2DStrokePiece Cur;
   bool Open = false;
-  size_t Limit = 200000;
 
   void Start(P p, P dir, D2D1_CAP_STYLE cap) {
     Cur = TD2DStrokePiece();
@@ -783,7 +792,7 @@ struct TPieceBuilder {
     // a dash of no length is a dot: give the stroker a line to put its caps on
     if (Cur.Path.elementCount() == 1) Cur.Path.lineTo(Cur.EndPoint.x, Cur.EndPoint.y);
     Cur.EndCap = cap;
-    if (Out.size() < Limit) Out.push_back(std::move(Cur));
+    Out.push_back(std::move(Cur));
     Open = false;
   }
 };
@@ -822,67 +831,167 @@ void PiecesOfRuns(const TD2DFigure& F, D2D1_CAP_STYLE startCap, D2D1_CAP_STYLE e
   b.End(endCap);
 }
 
-void PiecesOfDashes(const TD2DFigure& F, float w, const TD2DStrokeStyle& S, std::vector<TD2DStrokePiece>& out) {
+// Where a dash pattern stands: the entry being walked, what is left of it, and whether it paints.
+struct TDashState {
+  const std::vector<double>& D;
+  double Cycle = 0;
+  size_t Idx = 0;
+  double Remain = 0;
+  bool On() const { return Idx % 2 == 0; }
+  void Next() {
+    Idx = (Idx + 1) % D.size();
+    Remain = D[Idx];
+  }
+  // Moves the pattern on by ADist without painting; whole cycles are skipped at once.
+  void Skip(double ADist) {
+    if (!(ADist > 0)) return;
+    if (ADist < Remain) {
+      Remain -= ADist;
+      return;
+    }
+    ADist -= Remain;
+    Next();
+    ADist = std::fmod(ADist, Cycle);
+    // the entries of less than one cycle, so at most one round
+    for (size_t k = 0; k <= D.size() && ADist >= Remain; ++k) {
+      ADist -= Remain;
+      Next();
+    }
+    Remain = std::max(0.0, Remain - ADist);
+  }
+};
+
+// Clips the segment a-b to R; false when it misses, else the parameters of the part inside.
+bool ClipSegment(P a, P b, const D2D1_RECT_F& R, double& t0, double& t1) {
+  t0 = 0;
+  t1 = 1;
+  const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {double(a.x) - R.left, double(R.right) - a.x, double(a.y) - R.top, double(R.bottom) - a.y};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double r = q[i] / p[i];
+    if (p[i] < 0)
+      t0 = std::max(t0, r);
+    else
+      t1 = std::min(t1, r);
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
+// The stretches [from, to] of an edge's length whose centre line lies inside R.
+void VisibleStretches(const TEdge& e, const TEdgeTable& T, const D2D1_RECT_F& R,
+                      std::vector<std::pair<double, double>>& out) {
+  out.clear();
+  const double len = T.Length();
+  if (!e.Cubic) {
+    double t0, t1;
+    if (ClipSegment(e.P0, e.P3, R, t0, t1)) out.push_back({t0 * len, t1 * len});
+    return;
+  }
+  const float minx = std::min({e.P0.x, e.C1.x, e.C2.x, e.P3.x}), maxx = std::max({e.P0.x, e.C1.x, e.C2.x, e.P3.x});
+  const float miny = std::min({e.P0.y, e.C1.y, e.C2.y, e.P3.y}), maxy = std::max({e.P0.y, e.C1.y, e.C2.y, e.P3.y});
+  if (maxx < R.left || minx > R.right || maxy < R.top || miny > R.bottom) return;
+  if (minx >= R.left && maxx <= R.right && miny >= R.top && maxy <= R.bottom) {
+    out.push_back({0, len});
+    return;
+  }
+  // the chords of the length table lie within a hundredth of a unit of the curve
+  const int n = int(T.S.size()) - 1;
+  P prev = e.P0;
+  for (int k = 0; k < n; ++k) {
+    const P next = k + 1 == n ? e.P3 : CubicAt(e, float(k + 1) / n);
+    double t0, t1;
+    if (ClipSegment(prev, next, R, t0, t1)) {
+      const double a = T.S[k] + t0 * (T.S[k + 1] - T.S[k]), b = T.S[k] + t1 * (T.S[k + 1] - T.S[k]);
+      if (!out.empty() && out.back().second >= a - 1e-6)
+        out.back().second = std::max(out.back().second, b);
+      else
+        out.push_back({a, b});
+    }
+    prev = next;
+  }
+}
+
+void PiecesOfDashes(const TD2DFigure& F, float w, const TD2DStrokeStyle& S, const D2D1_RECT_F* AVisible,
+                    std::vector<TD2DStrokePiece>& out) {
   std::vector<TEdge> E;
   FigureEdges(F, nullptr, E);
   if (E.empty()) return;
-  std::vector<float> d;
-  for (float v : S.Dashes()) d.push_back(v * w);
-  double cycle = 0;
-  for (float v : d) cycle += v;
+  std::vector<double> d;
+  for (float v : S.Dashes()) d.push_back(double(v) * w);
+  TDashState st{d};
+  for (double v : d) st.Cycle += v;
   const size_t n = d.size();
   // position in the pattern at the figure's start
-  double phase = std::fmod(double(S.GetDashOffset()) * w, cycle);
-  if (phase < 0) phase += cycle;
-  size_t idx = 0;
-  while (phase >= d[idx] && phase > 0) {
-    phase -= d[idx];
-    idx = (idx + 1) % n;
+  double phase = std::fmod(double(S.GetDashOffset()) * w, st.Cycle);
+  if (phase < 0) phase += st.Cycle;
+  while (phase >= d[st.Idx] && phase > 0) {
+    phase -= d[st.Idx];
+    st.Idx = (st.Idx + 1) % n;
   }
-  double remain = d[idx] - phase;
-  bool on = idx % 2 == 0;
+  st.Remain = d[st.Idx] - phase;
 
   TPieceBuilder b(out);
   TEdgeTable T;
+  std::vector<std::pair<double, double>> stretches;
   bool prevStroked = false;
-  size_t guard = 0;
   for (size_t ei = 0; ei < E.size(); ++ei) {
     const TEdge& e = E[ei];
     EdgeTable(e, 0.05f, T);
     const double len = T.Length();
     if (!e.Stroked || !prevStroked) b.End(S.GetEndCap());
-    double pos = 0;
     auto edgePoint = [&](double s) { return e.Cubic ? CubicAt(e, ParamAt(T, float(s))) : Lerp(e.P0, e.P3, float(len > 0 ? s / len : 0)); };
     auto edgeDir = [&](double s) { return EdgeTangent(e, e.Cubic ? ParamAt(T, float(s)) : 0.f); };
-    for (;;) {
-      if (++guard > 2000000) return;
-      const double step = std::min(remain, len - pos);
-      if (on && e.Stroked) {
-        if (!b.Open) {
-          b.Start(edgePoint(pos), edgeDir(pos), pos == 0 && !prevStroked ? S.GetStartCap() : S.GetDashCap());
-        }
-        if (step > 0) {
-          TEdge part = e;
-          if (e.Cubic) {
-            part = SubCubic(e, ParamAt(T, float(pos)), ParamAt(T, float(pos + step)));
-          } else {
-            part.P0 = edgePoint(pos);
-            part.P3 = edgePoint(pos + step);
+    if (!e.Stroked)
+      stretches.clear();
+    else if (AVisible)
+      VisibleStretches(e, T, *AVisible, stretches);
+    else
+      stretches.assign(1, {0, len});
+    double pos = 0;
+    for (const auto& [from, to] : stretches) {
+      if (to < pos) continue;
+      if (from > pos) {
+        // the dash that leaves the view ends out of sight (the view holds the stroke's reach)
+        b.End(S.GetDashCap());
+        st.Skip(from - pos);
+        pos = from;
+      }
+      const double stop = std::min(to, len);
+      for (;;) {
+        const double step = std::max(0.0, std::min(st.Remain, stop - pos));
+        if (st.On()) {
+          if (!b.Open) b.Start(edgePoint(pos), edgeDir(pos), pos == 0 && !prevStroked ? S.GetStartCap() : S.GetDashCap());
+          if (step > 0) {
+            TEdge part = e;
+            if (e.Cubic) {
+              part = SubCubic(e, ParamAt(T, float(pos)), ParamAt(T, float(pos + step)));
+            } else {
+              part.P0 = edgePoint(pos);
+              part.P3 = edgePoint(pos + step);
+            }
+            b.Add(part, edgeDir(pos + step));
           }
-          b.Add(part, edgeDir(pos + step));
         }
+        pos += step;
+        st.Remain -= step;
+        if (st.Remain <= 1e-9) {
+          if (st.On()) b.End(S.GetDashCap());
+          st.Next();
+          if (pos >= stop && !(st.On() && st.Remain == 0)) break;
+          continue;
+        }
+        if (pos >= stop) break;
       }
-      pos += step;
-      remain -= step;
-      if (remain <= 1e-9) {
-        if (on) b.End(S.GetDashCap());
-        idx = (idx + 1) % n;
-        remain = d[idx];
-        on = !on;
-        if (pos >= len && !(on && remain == 0)) break;
-        continue;
-      }
-      if (pos >= len) break;
+    }
+    if (pos < len) {
+      b.End(S.GetDashCap());
+      st.Skip(len - pos);
     }
     prevStroked = e.Stroked;
   }
@@ -924,7 +1033,21 @@ Qt::PenCapStyle QtCap(D2D1_CAP_STYLE c) {
 
 } // namespace
 
-bool D2DPlanStroke(const TD2DGeometry& AGeometry, float AWidth, const TD2DStrokeStyle* AStyle, TD2DStrokePlan& APlan) {
+float D2DStrokeReach(float AWidth, const TD2DStrokeStyle* AStyle) {
+  float k = 1;
+  if (AStyle) {
+    const auto caps = {AStyle->GetStartCap(), AStyle->GetEndCap(), AStyle->GetDashCap()};
+    if (std::find(caps.begin(), caps.end(), D2D1_CAP_STYLE_SQUARE) != caps.end()) k = 1.4143f;
+    if (AStyle->GetLineJoin() == D2D1_LINE_JOIN_MITER || AStyle->GetLineJoin() == D2D1_LINE_JOIN_MITER_OR_BEVEL)
+      k = std::max(k, AStyle->GetMiterLimit());
+  } else {
+    k = 10; // the default miter limit
+  }
+  return std::fabs(AWidth) / 2 * k;
+}
+
+bool D2DPlanStroke(const TD2DGeometry& AGeometry, float AWidth, const TD2DStrokeStyle* AStyle, TD2DStrokePlan& APlan,
+                   const TD2DStrokeView* AView) {
   APlan = TD2DStrokePlan();
   if (!(AWidth > 0) || !std::isfinite(AWidth)) return false;
   const auto& figs = AGeometry.Figures().Figures;
@@ -933,11 +1056,21 @@ bool D2DPlanStroke(const TD2DGeometry& AGeometry, float AWidth, const TD2DStroke
   const D2D1_CAP_STYLE ec = AStyle ? AStyle->GetEndCap() : D2D1_CAP_STYLE_FLAT;
   const D2D1_CAP_STYLE dc = AStyle ? AStyle->GetDashCap() : D2D1_CAP_STYLE_FLAT;
   bool dashed = AStyle && !AStyle->Dashes().empty();
+  double cycle = 0;
   if (dashed) {
-    double cycle = 0;
     for (float v : AStyle->Dashes()) cycle += v;
     // A pattern of no length, or one so fine that it cannot be seen, strokes a plain line.
-    if (cycle * AWidth < 0.1) dashed = false;
+    const double scale = AView && std::isfinite(AView->DeviceScale) ? AView->DeviceScale : 1.0;
+    if (cycle * AWidth * scale < 0.1) dashed = false;
+  }
+  if (dashed && !AView) {
+    // Without a target nothing bounds the work but the geometry's length: refuse what would not
+    // end in reasonable time rather than stop half-way.
+    const double dashes = double(AGeometry.ComputeLength()) / (cycle * AWidth) * double(AStyle->Dashes().size() / 2);
+    if (!(dashes <= double(kMaxUnviewedDashes))) {
+      APlan.Refused = true;
+      return false;
+    }
   }
   if (!dashed) {
     if (sc == ec && sc != D2D1_CAP_STYLE_TRIANGLE) {
@@ -948,7 +1081,7 @@ bool D2DPlanStroke(const TD2DGeometry& AGeometry, float AWidth, const TD2DStroke
     }
     for (const auto& F : figs) PiecesOfRuns(F, sc, ec, APlan.Pieces);
   } else {
-    for (const auto& F : figs) PiecesOfDashes(F, AWidth, *AStyle, APlan.Pieces);
+    for (const auto& F : figs) PiecesOfDashes(F, AWidth, *AStyle, AView ? &AView->Visible : nullptr, APlan.Pieces);
   }
   for (const auto& p : APlan.Pieces) APlan.Path.addPath(p.Path);
   const bool uniform = dashed ? (sc == ec && ec == dc) : sc == ec;

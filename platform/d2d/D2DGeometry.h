@@ -82,6 +82,7 @@ public:
   bool SimpleStroke() const { return FSimpleStroke; }
 
   D2D1_RECT_F GetBounds(const D2D1_MATRIX_3X2_F* AWorld = nullptr) const;
+  // A dash pattern too fine to lay along the whole geometry gives the undashed stroke's bounds.
   D2D1_RECT_F GetWidenedBounds(float AStrokeWidth, const TD2DStrokeStyle* AStyle = nullptr,
                                const D2D1_MATRIX_3X2_F* AWorld = nullptr) const;
   bool FillContainsPoint(D2D1_POINT_2F APoint, const D2D1_MATRIX_3X2_F* AWorld = nullptr,
@@ -104,7 +105,8 @@ public:
                               TD2DGeometrySink* ASink) const;
   // Writes the figures (optionally transformed) into ASink.
   HRESULT Stream(TD2DGeometrySink* ASink, const D2D1_MATRIX_3X2_F* AWorld = nullptr) const;
-  // The area that a stroke covers, written as closed filled figures into ASink.
+  // The area that a stroke covers, written as closed filled figures into ASink. E_OUTOFMEMORY,
+  // with nothing written, for a dash pattern too fine to lay along the whole geometry.
   HRESULT Widen(float AStrokeWidth, const TD2DStrokeStyle* AStyle, const D2D1_MATRIX_3X2_F* AWorld,
                 float ATolerance, TD2DGeometrySink* ASink) const;
 
@@ -237,9 +239,23 @@ struct TD2DStrokePlan {
   bool Simple = true;      // one QPen stroke of Path is exact
   Qt::PenCapStyle Cap = Qt::FlatCap;
   std::vector<TD2DStrokePiece> Pieces; // filled only when not simple
+  // Set when a dashed stroke without a view would need more than kMaxUnviewedDashes pieces; the
+  // plan is then empty and the caller reports the refusal.
+  bool Refused = false;
 };
+// What of a stroke can be seen: a rectangle in the geometry's coordinates that already holds
+// everything the stroke can paint on the target (grown by D2DStrokeReach), and how many device
+// pixels one unit of the geometry spans. Dashes are laid only where the centre line crosses it,
+// so the work follows the visible length and not the length of the whole geometry.
+struct TD2DStrokeView {
+  D2D1_RECT_F Visible;
+  float DeviceScale = 1;
+};
+constexpr size_t kMaxUnviewedDashes = size_t(1) << 21;
 bool D2DPlanStroke(const TD2DGeometry& AGeometry, float AWidth, const TD2DStrokeStyle* AStyle,
-                   TD2DStrokePlan& APlan);
+                   TD2DStrokePlan& APlan, const TD2DStrokeView* AView = nullptr);
+// How far from its centre line a stroke of this width and style can paint (caps and miter joins).
+float D2DStrokeReach(float AWidth, const TD2DStrokeStyle* AStyle);
 // The area covered by a stroke, as one path to fill with the winding rule.
 QPainterPath D2DStrokeOutline(const TD2DStrokePlan& APlan, float AWidth, const TD2DStrokeStyle* AStyle);
 Qt::PenJoinStyle D2DQtJoin(D2D1_LINE_JOIN AJoin);

@@ -1,6 +1,7 @@
 #include "platform/d2d/D2DText.h"
 
 #include "platform/d2d/D2DContext.h"
+#include "platform/d2d/D2DFontFallback.h"
 
 #include <QFont>
 #include <QHash>
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <hb-ot.h>
 #include <hb.h>
+#include <unicode/ubidi.h>
 
 QString SubstituteFontFamily(const QString& AFamily) {
   // Windows families that documents name, mapped to the fonts the setup installs.
@@ -79,12 +81,16 @@ void TDWriteFontFace::GetMetrics(DWRITE_FONT_METRICS* M) const {
   M->strikethroughThickness = M->underlineThickness;
 }
 
+bool TDWriteFontFace::HasCharacter(char32_t AChar) const {
+  hb_codepoint_t g = 0;
+  return hb_font_get_nominal_glyph(static_cast<hb_font_t*>(FHbFont), hb_codepoint_t(AChar), &g) && g != 0;
+}
+
 HRESULT TDWriteFontFace::GetGlyphRunOutline(float AEmSize, const uint16_t* AGlyphs, const float* AAdvances,
                                             const DWRITE_GLYPH_OFFSET* AOffsets, uint32_t ACount, bool,
                                             bool ARightToLeft, TD2DGeometrySink* ASink) const {
   if (!ASink || (ACount && !AGlyphs)) return E_INVALIDARG;
   const float k = AEmSize / float(FRaw.pixelSize());
-  const QTransform scale = QTransform::fromScale(k, k);
   ASink->SetFillMode(D2D1_FILL_MODE_WINDING);
   float x = 0;
   for (uint32_t i = 0; i < ACount; ++i) {
@@ -95,15 +101,17 @@ HRESULT TDWriteFontFace::GetGlyphRunOutline(float AEmSize, const uint16_t* AGlyp
       gx += ARightToLeft ? -AOffsets[i].advanceOffset : AOffsets[i].advanceOffset;
       gy -= AOffsets[i].ascenderOffset;
     }
-    const QPainterPath glyph = (scale * QTransform::fromTranslate(gx, gy)).map(FRaw.pathForGlyph(AGlyphs[i]));
-    const TD2DFigureList L = D2DPathToFigures(glyph);
-    for (const auto& F : L.Figures) {
-      ASink->BeginFigure(F.Start, D2D1_FIGURE_BEGIN_FILLED);
+    // outlines in design units are made once per glyph
+    auto it = FOutlines.constFind(AGlyphs[i]);
+    if (it == FOutlines.constEnd()) it = FOutlines.insert(AGlyphs[i], D2DPathToFigures(FRaw.pathForGlyph(AGlyphs[i])));
+    auto map = [&](D2D1_POINT_2F p) { return D2D1_POINT_2F{p.x * k + gx, p.y * k + gy}; };
+    for (const auto& F : it->Figures) {
+      ASink->BeginFigure(map(F.Start), D2D1_FIGURE_BEGIN_FILLED);
       for (const auto& s : F.Segments) {
         if (s.Cubic)
-          ASink->AddBezier({s.C1, s.C2, s.P});
+          ASink->AddBezier({map(s.C1), map(s.C2), map(s.P)});
         else
-          ASink->AddLine(s.P);
+          ASink->AddLine(map(s.P));
       }
       ASink->EndFigure(D2D1_FIGURE_END_CLOSED);
     }
@@ -114,17 +122,16 @@ HRESULT TDWriteFontFace::GetGlyphRunOutline(float AEmSize, const uint16_t* AGlyp
 
 // ----- text format -------------------------------------------------------------------------------
 
-TDWriteTextFormat::TDWriteTextFormat(const QString& AFamily, int AWeight, int AStyle, int, float ASize, const QString&)
-    : FFamily(AFamily), FSize(ASize > 0 && std::isfinite(ASize) ? ASize : 0) {
-  QFont f(SubstituteFontFamily(AFamily));
-  f.setWeight(QFont::Weight(std::clamp(AWeight, 1, 1000)));
-  f.setStyle(AStyle == DWRITE_FONT_STYLE_ITALIC   ? QFont::StyleItalic
-             : AStyle == DWRITE_FONT_STYLE_OBLIQUE ? QFont::StyleOblique
-                                                   : QFont::StyleNormal);
-  f.setPixelSize(64);
-  f.setHintingPreference(QFont::PreferNoHinting);
-  const QRawFont raw = QRawFont::fromFont(f);
-  if (raw.isValid()) FFace = std::make_shared<TDWriteFontFace>(raw);
+TDWriteTextFormat::TDWriteTextFormat(const QString& AFamily, int AWeight, int AStyle, int, float ASize, const QString&,
+                                     std::shared_ptr<TDWriteFontCache> AFonts)
+    : FFamily(AFamily), FWeight(std::clamp(AWeight, 1, 1000)), FStyle(AStyle),
+      FSize(ASize > 0 && std::isfinite(ASize) ? ASize : 0),
+      FFonts(AFonts ? std::move(AFonts) : std::make_shared<TDWriteFontCache>()) {
+  FFace = FFonts->Face(AFamily, FWeight, FStyle);
+}
+
+IDWriteFontFace TDWriteTextFormat::FallbackFace(const std::u32string& AChars) const {
+  return FFonts->Fallback(FFamily, FWeight, FStyle, AChars);
 }
 
 // ----- text layout -------------------------------------------------------------------------------
@@ -166,7 +173,18 @@ void TDWriteTextLayout::SetWordWrapping(DWRITE_WORD_WRAPPING W) {
   FDirty = true;
 }
 
-void TDWriteTextLayout::ShapeInto(uint32_t AStart, uint32_t ALength, TRun& R) const {
+// A stretch of one paragraph in one direction, script and face, shaped once.
+struct TDWriteTextLayout::TItem {
+  uint32_t Start = 0, End = 0;
+  uint8_t Level = 0;
+  uint32_t Script = HB_SCRIPT_COMMON;
+  IDWriteFontFace Face;
+  TRun Shaped;
+};
+
+void TDWriteTextLayout::ShapeInto(uint32_t AStart, uint32_t ALength, const IDWriteFontFace& AFace, uint8_t ALevel,
+                                  uint32_t AScript, TRun& R) const {
+  R.Face = AFace;
   R.TextPosition = AStart;
   R.Text.assign(reinterpret_cast<const char16_t*>(FText.utf16()) + AStart, ALength);
   R.Glyphs.clear();
@@ -174,21 +192,26 @@ void TDWriteTextLayout::ShapeInto(uint32_t AStart, uint32_t ALength, TRun& R) co
   R.Offsets.clear();
   R.ClusterMap.assign(ALength, 0);
   R.Width = 0;
-  const auto& face = FFormat->FontFace();
-  if (!face || ALength == 0) return;
-  hb_font_t* font = static_cast<hb_font_t*>(face->HbFont());
+  R.BidiLevel = ALevel;
+  if (!AFace || ALength == 0) return;
+  hb_font_t* font = static_cast<hb_font_t*>(AFace->HbFont());
   hb_buffer_t* buf = hb_buffer_create();
+  // the whole text as context, so that joining and shaping see the neighbours of the stretch
   hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t*>(FText.utf16()), int(FText.size()), AStart, int(ALength));
+  const bool rtl = ALevel % 2 == 1;
+  hb_buffer_set_direction(buf, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+  if (AScript != HB_SCRIPT_COMMON) hb_buffer_set_script(buf, hb_script_t(AScript));
   hb_buffer_guess_segment_properties(buf);
-  const bool rtl = hb_buffer_get_direction(buf) == HB_DIRECTION_RTL;
   hb_shape(font, buf, nullptr, 0);
   if (rtl) hb_buffer_reverse(buf); // logical order, as glyph runs are given
   unsigned n = 0;
   const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
   const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
-  const float k = FFormat->GetFontSize() / float(face->RawFont().pixelSize());
-  R.BidiLevel = rtl ? 1 : 0;
+  const float k = FFormat->GetFontSize() / float(AFace->RawFont().pixelSize());
   std::vector<int> firstGlyphOfChar(ALength, -1);
+  R.Glyphs.reserve(n);
+  R.Advances.reserve(n);
+  R.Offsets.reserve(n);
   for (unsigned i = 0; i < n; ++i) {
     R.Glyphs.push_back(uint16_t(info[i].codepoint));
     const float adv = pos[i].x_advance * k;
@@ -207,6 +230,114 @@ void TDWriteTextLayout::ShapeInto(uint32_t AStart, uint32_t ALength, TRun& R) co
   hb_buffer_destroy(buf);
 }
 
+void TDWriteTextLayout::Itemize(uint32_t AStart, uint32_t AEnd, std::vector<TItem>& AItems,
+                                uint8_t& AParagraphLevel) const {
+  AItems.clear();
+  AParagraphLevel = 0;
+  const uint32_t len = AEnd - AStart;
+  if (len == 0) return;
+  const char16_t* text = reinterpret_cast<const char16_t*>(FText.utf16()) + AStart;
+
+  // Embedding levels by the Unicode bidi algorithm; the paragraph's direction from its first
+  // strong character.
+  std::vector<uint8_t> levels(len, 0);
+  UErrorCode err = U_ZERO_ERROR;
+  UBiDi* bidi = ubidi_openSized(int32_t(len), 0, &err);
+  if (U_SUCCESS(err)) ubidi_setPara(bidi, reinterpret_cast<const UChar*>(text), int32_t(len), UBIDI_DEFAULT_LTR, nullptr, &err);
+  if (U_SUCCESS(err)) {
+    AParagraphLevel = ubidi_getParaLevel(bidi);
+    const UBiDiLevel* lv = ubidi_getLevels(bidi, &err);
+    if (U_SUCCESS(err) && lv) std::copy(lv, lv + len, levels.begin());
+  }
+  if (bidi) ubidi_close(bidi);
+
+  // Scripts by code point; common and inherited characters (blanks, digits, marks) go with the
+  // stretch they stand in.
+  hb_unicode_funcs_t* ufuncs = hb_unicode_funcs_get_default();
+  std::vector<uint32_t> scripts(len, HB_SCRIPT_COMMON);
+  std::vector<char32_t> cps(len, 0);
+  for (uint32_t i = 0; i < len;) {
+    char32_t c = text[i];
+    uint32_t units = 1;
+    if (QChar::isHighSurrogate(c) && i + 1 < len && QChar::isLowSurrogate(text[i + 1])) {
+      c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+      units = 2;
+    }
+    const hb_script_t sc = hb_unicode_script(ufuncs, c);
+    for (uint32_t u = 0; u < units; ++u) {
+      cps[i + u] = u == 0 ? c : 0;
+      scripts[i + u] = sc == HB_SCRIPT_INHERITED || sc == HB_SCRIPT_UNKNOWN ? HB_SCRIPT_COMMON : sc;
+    }
+    i += units;
+  }
+
+  // A face per grapheme cluster: the format's own when it has every character, else one that
+  // has them all.
+  const IDWriteFontFace primary = FFormat->FontFace();
+  std::vector<TDWriteFontFace*> faceOf(len, primary.get());
+  std::vector<uint8_t> clusterStart(len + 1, 0);
+  clusterStart[len] = 1;
+  std::vector<IDWriteFontFace> keep{primary};
+  IDWriteFontFace prev = primary;
+  QTextBoundaryFinder bf(QTextBoundaryFinder::Grapheme, reinterpret_cast<const QChar*>(text), qsizetype(len));
+  qsizetype a = 0;
+  std::u32string chars;
+  while (a < qsizetype(len)) {
+    qsizetype b = bf.toNextBoundary();
+    if (b <= a || b > qsizetype(len)) b = qsizetype(len);
+    chars.clear();
+    bool blank = true;
+    for (qsizetype i = a; i < b; ++i) {
+      if (!cps[size_t(i)] || D2DIgnorableForFallback(cps[size_t(i)])) continue;
+      chars.push_back(cps[size_t(i)]);
+      blank = blank && QChar::isSpace(cps[size_t(i)]);
+    }
+    auto covers = [&](const IDWriteFontFace& f) {
+      return f && std::all_of(chars.begin(), chars.end(), [&](char32_t c) { return f->HasCharacter(c); });
+    };
+    IDWriteFontFace face;
+    if (chars.empty() || (blank && covers(prev)))
+      face = prev; // blanks and joiners stay with the text around them
+    else if (covers(primary))
+      face = primary;
+    else if (prev != primary && covers(prev))
+      face = prev;
+    else if (!(face = FFormat->FallbackFace(chars)))
+      // no font has the whole cluster: one that has its first character, else boxes
+      face = FFormat->FallbackFace(std::u32string(1, chars.front()));
+    if (!face) face = primary;
+    if (face != primary && std::find(keep.begin(), keep.end(), face) == keep.end()) keep.push_back(face);
+    for (qsizetype i = a; i < b; ++i) faceOf[size_t(i)] = face.get();
+    clusterStart[size_t(a)] = 1;
+    prev = face;
+    a = b;
+  }
+
+  for (uint32_t i = 0; i < len;) {
+    // cluster maps count glyphs in 16 bits: very long stretches are cut at a cluster boundary
+    constexpr uint32_t kMaxItem = 8192;
+    uint32_t script = scripts[i];
+    uint32_t j = i + 1;
+    for (; j < len && levels[j] == levels[i] && faceOf[j] == faceOf[i] && (j - i < kMaxItem || !clusterStart[j]); ++j) {
+      if (scripts[j] == HB_SCRIPT_COMMON) continue;
+      if (script == HB_SCRIPT_COMMON)
+        script = scripts[j];
+      else if (scripts[j] != script)
+        break;
+    }
+    TItem item;
+    item.Start = AStart + i;
+    item.End = AStart + j;
+    item.Level = levels[i];
+    item.Script = script;
+    for (const auto& f : keep)
+      if (f.get() == faceOf[i]) item.Face = f;
+    ShapeInto(item.Start, j - i, item.Face, item.Level, item.Script, item.Shaped);
+    AItems.push_back(std::move(item));
+    i = j;
+  }
+}
+
 void TDWriteTextLayout::Layout() {
   FLines.clear();
   FTextHeight = 0;
@@ -218,31 +349,37 @@ void TDWriteTextLayout::Layout() {
   const float ascent = float(face->RawFont().ascent()) * k, descent = float(face->RawFont().descent()) * k;
   const float lineHeight = ascent + descent + float(face->RawFont().leading()) * k;
   const bool wrap = FWrapping == DWRITE_WORD_WRAPPING_WRAP && FMaxWidth > 0;
+  auto isBlank = [&](uint32_t i) { return FText[int(i)].isSpace(); };
 
   struct TSpan {
     uint32_t Start, End; // characters, End exclusive, trailing blanks included
     float Width;         // without trailing blanks
   };
-  std::vector<TSpan> spans;
   const uint32_t total = uint32_t(FText.size());
+  float y = 0;
+  std::vector<TItem> items;
+  std::vector<TSpan> spans;
   uint32_t pstart = 0;
   while (pstart <= total) {
     uint32_t pend = pstart;
     while (pend < total && FText[int(pend)] != QLatin1Char('\n') && FText[int(pend)] != QChar(0x2029)) ++pend;
     const uint32_t contentEnd = (pend > pstart && FText[int(pend - 1)] == QLatin1Char('\r')) ? pend - 1 : pend;
+    uint8_t paraLevel = 0;
+    Itemize(pstart, contentEnd, items, paraLevel);
     // advance of every character of the paragraph (a cluster's advance on its first character)
-    TRun whole;
-    ShapeInto(pstart, contentEnd - pstart, whole);
     std::vector<float> adv(contentEnd - pstart, 0.f);
-    for (size_t g = 0; g < whole.Glyphs.size(); ++g) {
-      // find the character whose cluster starts at this glyph
-      for (uint32_t j = 0; j < adv.size(); ++j)
-        if (whole.ClusterMap[j] == g) {
-          adv[j] += whole.Advances[g];
-          break;
-        }
+    for (const auto& item : items) {
+      const auto& cm = item.Shaped.ClusterMap;
+      for (size_t j = 0; j < cm.size();) {
+        size_t k = j + 1;
+        while (k < cm.size() && cm[k] == cm[j]) ++k;
+        const size_t g1 = k < cm.size() ? cm[k] : item.Shaped.Glyphs.size();
+        for (size_t g = cm[j]; g < g1 && g < item.Shaped.Advances.size(); ++g)
+          adv[item.Start - pstart + j] += item.Shaped.Advances[g];
+        j = k;
+      }
     }
-    auto isBlank = [&](uint32_t i) { return FText[int(i)].isSpace(); };
+    spans.clear();
     if (contentEnd == pstart) {
       spans.push_back({pstart, contentEnd, 0});
     } else {
@@ -290,38 +427,78 @@ void TDWriteTextLayout::Layout() {
       }
       spans.push_back({lineStart, contentEnd, lineWidth});
     }
+
+    for (const auto& s : spans) {
+      TLine L;
+      L.Baseline = y + ascent;
+      L.Height = lineHeight;
+      L.Width = s.Width;
+      L.ParagraphLevel = paraLevel;
+      // trailing blanks take the paragraph's direction, so they stay at the line's end
+      uint32_t tb = s.End;
+      while (tb > s.Start && isBlank(tb - 1)) --tb;
+      // runs in logical order, split at items, decorations and the trailing blanks
+      size_t it = 0;
+      uint32_t a = s.Start;
+      while (a < s.End) {
+        while (it < items.size() && items[it].End <= a) ++it;
+        if (it >= items.size()) break;
+        const TItem& item = items[it];
+        const bool trailing = a >= tb;
+        uint32_t b = a + 1;
+        while (b < s.End && b < item.End && FUnderline[b] == FUnderline[a] && FStrike[b] == FStrike[a] &&
+               (b >= tb) == trailing)
+          ++b;
+        const uint8_t level = trailing ? paraLevel : item.Level;
+        TRun r;
+        if (a == item.Start && b == item.End && level == item.Level)
+          r = item.Shaped;
+        else
+          ShapeInto(a, b - a, item.Face, level, item.Script, r);
+        r.Underline = FUnderline[a];
+        r.Strike = FStrike[a];
+        L.Runs.push_back(std::move(r));
+        a = b;
+      }
+      // visual order: from the highest level down to the lowest odd one, every sequence of runs
+      // at that level or higher is reversed
+      uint8_t maxLevel = 0, minOdd = 255;
+      for (const auto& r : L.Runs) {
+        maxLevel = std::max<uint8_t>(maxLevel, uint8_t(r.BidiLevel));
+        if (r.BidiLevel % 2 == 1) minOdd = std::min<uint8_t>(minOdd, uint8_t(r.BidiLevel));
+      }
+      for (int lvl = maxLevel; lvl >= int(minOdd) && lvl > 0; --lvl)
+        for (size_t i = 0; i < L.Runs.size();) {
+          if (int(L.Runs[i].BidiLevel) < lvl) {
+            ++i;
+            continue;
+          }
+          size_t j = i;
+          while (j < L.Runs.size() && int(L.Runs[j].BidiLevel) >= lvl) ++j;
+          std::reverse(L.Runs.begin() + long(i), L.Runs.begin() + long(j));
+          i = j;
+        }
+      const bool rtl = paraLevel % 2 == 1;
+      float f = 0;
+      switch (FTextAlignment) {
+      case DWRITE_TEXT_ALIGNMENT_TRAILING: f = rtl ? 0 : 1; break;
+      case DWRITE_TEXT_ALIGNMENT_CENTER: f = 0.5f; break;
+      default: f = rtl ? 1 : 0; break;
+      }
+      L.X = (FMaxWidth - L.Width) * f;
+      float trailingWidth = 0;
+      for (uint32_t j = tb; j < s.End; ++j) trailingWidth += adv[j - pstart];
+      // a right-to-left line's trailing blanks stand left of its text
+      float x = rtl ? L.X - trailingWidth : L.X;
+      for (auto& r : L.Runs) {
+        r.X = x;
+        x += r.Width;
+      }
+      FLines.push_back(std::move(L));
+      y += lineHeight;
+    }
     if (pend >= total) break;
     pstart = pend + 1;
-  }
-
-  float y = 0;
-  for (const auto& s : spans) {
-    TLine L;
-    L.Baseline = y + ascent;
-    L.Height = lineHeight;
-    L.Width = s.Width;
-    // runs split where underline or strikethrough change
-    uint32_t a = s.Start;
-    while (a < s.End) {
-      uint32_t b = a + 1;
-      while (b < s.End && FUnderline[b] == FUnderline[a] && FStrike[b] == FStrike[a]) ++b;
-      TRun r;
-      ShapeInto(a, b - a, r);
-      r.Underline = FUnderline[a];
-      r.Strike = FStrike[a];
-      L.Runs.push_back(std::move(r));
-      a = b;
-    }
-    const bool rtl = !L.Runs.empty() && L.Runs.front().BidiLevel % 2 == 1;
-    float f = 0;
-    switch (FTextAlignment) {
-    case DWRITE_TEXT_ALIGNMENT_TRAILING: f = rtl ? 0 : 1; break;
-    case DWRITE_TEXT_ALIGNMENT_CENTER: f = 0.5f; break;
-    default: f = rtl ? 1 : 0; break;
-    }
-    L.X = (FMaxWidth - L.Width) * f;
-    FLines.push_back(std::move(L));
-    y += lineHeight;
   }
   FTextHeight = y;
   float f = 0;
@@ -363,19 +540,19 @@ HRESULT TDWriteTextLayout::Draw(void* AContext, IDWriteTextRenderer* ARenderer, 
   const auto& lines = Lines();
   const auto& face = FFormat ? FFormat->FontFace() : nullptr;
   if (!face) return S_OK;
+  // decorations keep the metrics of the format's own face across fallback runs
   const float k = FFormat->GetFontSize() / float(face->RawFont().pixelSize());
   const float thickness = std::max(1.f, float(face->RawFont().lineThickness()) * k);
   const float underOffset = float(face->RawFont().underlinePosition()) * k;
   const float strikeOffset = -float(face->RawFont().xHeight()) * k / 2;
   const float runHeight = float(face->RawFont().ascent() + face->RawFont().descent()) * k;
   for (const auto& L : lines) {
-    float x = AOriginX + L.X;
     const float by = AOriginY + L.Baseline;
-    const bool rtl = !L.Runs.empty() && L.Runs.front().BidiLevel % 2 == 1;
-    if (rtl) x += L.Width; // right-to-left runs start at their right edge
     for (const auto& r : L.Runs) {
+      const bool rtl = r.BidiLevel % 2 == 1;
+      const float x = AOriginX + r.X + (rtl ? r.Width : 0);
       DWRITE_GLYPH_RUN run;
-      run.fontFace = face.get();
+      run.fontFace = r.Face.get();
       run.fontEmSize = FFormat->GetFontSize();
       run.glyphCount = uint32_t(r.Glyphs.size());
       run.glyphIndices = r.Glyphs.data();
@@ -387,7 +564,8 @@ HRESULT TDWriteTextLayout::Draw(void* AContext, IDWriteTextRenderer* ARenderer, 
       desc.stringLength = uint32_t(r.Text.size());
       desc.clusterMap = r.ClusterMap.data();
       desc.textPosition = r.TextPosition;
-      if (run.glyphCount) ARenderer->DrawGlyphRun(AContext, x, by, DWRITE_MEASURING_MODE_NATURAL, &run, &desc, nullptr);
+      if (run.glyphCount && run.fontFace)
+        ARenderer->DrawGlyphRun(AContext, x, by, DWRITE_MEASURING_MODE_NATURAL, &run, &desc, nullptr);
       DWRITE_UNDERLINE u;
       u.width = r.Width;
       u.thickness = thickness;
@@ -401,15 +579,16 @@ HRESULT TDWriteTextLayout::Draw(void* AContext, IDWriteTextRenderer* ARenderer, 
         u.offset = strikeOffset;
         ARenderer->DrawStrikethrough(AContext, x, by, &u, nullptr);
       }
-      x += rtl ? -r.Width : r.Width;
     }
   }
   return S_OK;
 }
 
+TDWriteFactory::TDWriteFactory() : FFonts(std::make_shared<TDWriteFontCache>()) {}
+
 IDWriteTextFormat TDWriteFactory::CreateTextFormat(const QString& AFamily, void*, int AWeight, int AStyle, int AStretch,
                                                    float ASize, const QString& ALocale) const {
-  auto f = std::make_shared<TDWriteTextFormat>(AFamily, AWeight, AStyle, AStretch, ASize, ALocale);
+  auto f = std::make_shared<TDWriteTextFormat>(AFamily, AWeight, AStyle, AStretch, ASize, ALocale, FFonts);
   return f->FontFace() ? f : nullptr;
 }
 

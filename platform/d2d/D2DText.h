@@ -4,9 +4,12 @@
 // done by HarfBuzz on the font's own tables, so every glyph run says which characters each glyph
 // stands for (its cluster map); outlines come from QRawFont. Font names go through one
 // substitution table, so that the Windows names that documents carry find installed fonts.
+// Characters the chosen font lacks take, cluster by cluster, an installed font that has them
+// (fontconfig's order), and mixed directions are ordered by the Unicode bidi algorithm (ICU).
 
 #include "platform/d2d/D2DGeometry.h"
 
+#include <QHash>
 #include <QRawFont>
 #include <QString>
 #include <memory>
@@ -16,6 +19,7 @@ class TDWriteFontFace;
 class TDWriteTextFormat;
 class TDWriteTextLayout;
 class TDWriteFactory;
+class TDWriteFontCache;
 class IDWriteTextRenderer;
 using IDWriteFontFace = std::shared_ptr<TDWriteFontFace>;
 using IDWriteTextFormat = std::shared_ptr<TDWriteTextFormat>;
@@ -119,6 +123,8 @@ public:
   TDWriteFontFace& operator=(const TDWriteFontFace&) = delete;
 
   void GetMetrics(DWRITE_FONT_METRICS* AMetrics) const;
+  // Whether the font maps the character to a glyph of its own.
+  bool HasCharacter(char32_t AChar) const;
   // The outlines of glyphs laid side by side from the origin (leftwards when right-to-left), at
   // the given em size, as closed filled figures with the winding rule.
   HRESULT GetGlyphRunOutline(float AEmSize, const uint16_t* AGlyphs, const float* AAdvances,
@@ -132,11 +138,14 @@ public:
 private:
   QRawFont FRaw; // at the size of one em in design units
   void* FHbFont = nullptr;
+  mutable QHash<uint16_t, TD2DFigureList> FOutlines; // glyph outlines in design units
 };
 
 class TDWriteTextFormat {
 public:
-  TDWriteTextFormat(const QString& AFamily, int AWeight, int AStyle, int AStretch, float ASize, const QString& ALocale);
+  // AFonts: the factory's faces (a cache of its own when nil).
+  TDWriteTextFormat(const QString& AFamily, int AWeight, int AStyle, int AStretch, float ASize, const QString& ALocale,
+                    std::shared_ptr<TDWriteFontCache> AFonts = nullptr);
   void SetTextAlignment(DWRITE_TEXT_ALIGNMENT A) { FTextAlignment = A; }
   void SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT A) { FParagraphAlignment = A; }
   void SetWordWrapping(DWRITE_WORD_WRAPPING W) { FWrapping = W; }
@@ -147,10 +156,15 @@ public:
   QString GetFontFamilyName() const { return FFamily; }
   // The face that the family, weight and style resolve to (null when no font at all is found).
   IDWriteFontFace FontFace() const { return FFace; }
+  // An installed face of the same weight and style that has every one of AChars; nil when none.
+  IDWriteFontFace FallbackFace(const std::u32string& AChars) const;
 
 private:
   QString FFamily;
+  int FWeight = DWRITE_FONT_WEIGHT_NORMAL;
+  int FStyle = DWRITE_FONT_STYLE_NORMAL;
   float FSize;
+  std::shared_ptr<TDWriteFontCache> FFonts;
   DWRITE_TEXT_ALIGNMENT FTextAlignment = DWRITE_TEXT_ALIGNMENT_LEADING;
   DWRITE_PARAGRAPH_ALIGNMENT FParagraphAlignment = DWRITE_PARAGRAPH_ALIGNMENT_NEAR;
   DWRITE_WORD_WRAPPING FWrapping = DWRITE_WORD_WRAPPING_WRAP;
@@ -168,10 +182,14 @@ public:
   HRESULT GetMetrics(DWRITE_TEXT_METRICS* AMetrics);
   float GetMaxWidth() const { return FMaxWidth; }
   float GetMaxHeight() const { return FMaxHeight; }
-  // Hands every line's glyph runs, underlines and strikethroughs to the renderer.
+  // Hands every line's glyph runs, underlines and strikethroughs to the renderer, line by line
+  // and each line's runs from left to right; a right-to-left run's origin is its right edge.
   HRESULT Draw(void* AContext, IDWriteTextRenderer* ARenderer, float AOriginX, float AOriginY);
 
+  // A stretch of one line in one face, direction and script, shaped; glyphs in logical order.
   struct TRun {
+    IDWriteFontFace Face;
+    float X = 0; // left edge on the line
     uint32_t TextPosition = 0;
     std::u16string Text;
     std::vector<uint16_t> Glyphs;
@@ -182,15 +200,20 @@ public:
     float Width = 0;
     bool Underline = false, Strike = false;
   };
+  // Width leaves out trailing blanks; X is where the rest begins. Runs in visual order.
   struct TLine {
     float X = 0, Baseline = 0, Width = 0, Height = 0;
+    uint8_t ParagraphLevel = 0;
     std::vector<TRun> Runs;
   };
   const std::vector<TLine>& Lines();
 
 private:
+  struct TItem;
   void Layout();
-  void ShapeInto(uint32_t AStart, uint32_t ALength, TRun& ARun) const;
+  void Itemize(uint32_t AStart, uint32_t AEnd, std::vector<TItem>& AItems, uint8_t& AParagraphLevel) const;
+  void ShapeInto(uint32_t AStart, uint32_t ALength, const IDWriteFontFace& AFace, uint8_t ALevel, uint32_t AScript,
+                 TRun& ARun) const;
 
   QString FText;
   IDWriteTextFormat FFormat;
@@ -207,11 +230,15 @@ private:
 
 class TDWriteFactory {
 public:
+  TDWriteFactory();
   static IDWriteFactory Create() { return std::make_shared<TDWriteFactory>(); }
   IDWriteTextFormat CreateTextFormat(const QString& AFamily, void* ACollection, int AWeight, int AStyle, int AStretch,
                                      float ASize, const QString& ALocale) const;
   IDWriteTextLayout CreateTextLayout(const QString& AText, const IDWriteTextFormat& AFormat, float AMaxWidth,
                                      float AMaxHeight) const;
+
+private:
+  std::shared_ptr<TDWriteFontCache> FFonts; // faces made by this factory's formats
 };
 
 // A renderer that fills every glyph run with a brush on a drawing context, for plain text.

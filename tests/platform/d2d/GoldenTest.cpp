@@ -263,4 +263,31 @@ TEST(D2DGolden, TextOutlines) {
   EXPECT_TRUE(MatchesGolden(img, QStringLiteral("text"), 8, 0.01));
 }
 
+TEST(D2DGolden, TextInOtherScriptsFallsBackAndReadsInVisualOrder) {
+  // The asked fonts lack these letters: each cluster comes from an installed font that has them.
+  struct TCase {
+    const char* Golden;
+    const char* Family;
+    const char16_t* Text;
+  } cases[] = {
+      {"text-japanese", "Segoe UI", u"\u65e5\u672c\u8a9e\u306e\u6587\u5b57\u3068\u30ab\u30bf\u30ab\u30ca"},
+      {"text-arabic", "Arial", u"\u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 2024"},
+      {"text-mixed", "Arial", u"Orlendra \u65e5\u672c\u8a9e and \u0627\u0644\u0639\u0631\u0628\u064a\u0629 \u05e9\u05dc\u05d5\u05dd!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Golden);
+    TScene s;
+    auto dw = TDWriteFactory::Create();
+    auto fmt = dw->CreateTextFormat(QString::fromLatin1(c.Family), nullptr, 400, 0, 5, 24, QStringLiteral("en-us"));
+    ASSERT_TRUE(fmt);
+    auto layout = dw->CreateTextLayout(QString::fromUtf16(c.Text), fmt, 390, 40);
+    layout->SetUnderline(true, {0, uint32_t(std::char_traits<char16_t>::length(c.Text))});
+    const QImage img = s.Render(400, 44, [&] {
+      TD2DSimpleTextRenderer r(*s.C, s.Solid(0.1f, 0.1f, 0.4f));
+      layout->Draw(s.C.get(), &r, 5, 2);
+    });
+    EXPECT_TRUE(MatchesGolden(img, QString::fromLatin1(c.Golden), 8, 0.01));
+  }
+}
+
 } // namespace

@@ -14,6 +14,7 @@ struct TRecorder final : IDWriteTextRenderer {
     std::u16string Text;
     uint32_t Level, Position;
     float Width;
+    QString Family;
   };
   std::vector<TRun> Runs;
   int Underlines = 0, Strikes = 0;
@@ -22,7 +23,7 @@ struct TRecorder final : IDWriteTextRenderer {
     float w = 0;
     for (uint32_t i = 0; i < r->glyphCount; ++i) w += r->glyphAdvances[i];
     Runs.push_back({x, y, {r->glyphIndices, r->glyphIndices + r->glyphCount}, {d->clusterMap, d->clusterMap + d->stringLength},
-                    {d->string, d->stringLength}, r->bidiLevel, d->textPosition, w});
+                    {d->string, d->stringLength}, r->bidiLevel, d->textPosition, w, r->fontFace->FamilyName()});
     return S_OK;
   }
   HRESULT DrawUnderline(void*, float, float, const DWRITE_UNDERLINE* u, void*) override {
@@ -131,6 +132,80 @@ TEST(D2DText, GlyphOutlinesBecomeGeometry) {
   EXPECT_NEAR(b.bottom, 0, 0.5);
   EXPECT_NEAR(-b.top, 100.f * fm.capHeight / fm.designUnitsPerEm, 1.0);
   EXPECT_TRUE(g->FillContainsPoint({(b.left + b.right) / 2, (b.top + b.bottom) / 2})); // the bar of the H
+}
+
+TRecorder Laid(const QString& AFamily, const QString& AText) {
+  auto layout = TDWriteFactory::Create()->CreateTextLayout(AText, Format(AFamily, 20), 1000, 100);
+  TRecorder r;
+  layout->Draw(nullptr, &r, 0, 0);
+  return r;
+}
+
+TEST(D2DText, CharactersTheFontLacksComeFromAnInstalledFontThatHasThem) {
+  struct TCase {
+    const char* Family;
+    const char16_t* Text;
+    // of the runs left to right, neighbours of one family counted once ("": any but the asked one)
+    std::vector<const char*> Families;
+  } cases[] = {
+      {"DejaVu Sans", u"\u65e5\u672c\u8a9e\u306e\u30c6\u30ad\u30b9\u30c8", {"Droid Sans Fallback"}},
+      {"Liberation Sans", u"\u0645\u0631\u062d\u0628\u0627", {""}},
+      {"DejaVu Sans", u"a\u65e5b", {"DejaVu Sans", "Droid Sans Fallback", "DejaVu Sans"}},
+      // a blank between two words of the fallback font stays with them
+      {"DejaVu Sans", u"\u65e5\u672c \u8a9e", {"Droid Sans Fallback"}},
+      // marks stay with their letter's font
+      {"Liberation Sans", u"\u0628\u064e\u062a", {""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Family);
+    const TRecorder r = Laid(QString::fromLatin1(c.Family), QString::fromUtf16(c.Text));
+    QStringList families;
+    for (const auto& run : r.Runs) {
+      if (families.isEmpty() || families.back() != run.Family) families << run.Family;
+      for (uint16_t g : run.Glyphs) EXPECT_NE(g, 0) << "a box instead of a letter in " << run.Family.toStdString();
+    }
+    ASSERT_EQ(size_t(families.size()), c.Families.size()) << families.join(QLatin1Char(',')).toStdString();
+    for (size_t i = 0; i < c.Families.size(); ++i) {
+      if (*c.Families[i])
+        EXPECT_EQ(families[qsizetype(i)], QString::fromLatin1(c.Families[i]));
+      else
+        EXPECT_NE(families[qsizetype(i)], QString::fromLatin1(c.Family));
+    }
+  }
+}
+
+TEST(D2DText, MixedDirectionsAreLaidOutInVisualOrder) {
+  // Hebrew inside an English line: three runs left to right, the middle one right to left with
+  // its origin at its right edge.
+  TRecorder ltr = Laid(QStringLiteral("DejaVu Sans"), QString::fromUtf16(u"abc \u05d0\u05d1\u05d2 def"));
+  ASSERT_EQ(ltr.Runs.size(), 3u);
+  EXPECT_EQ(ltr.Runs[0].Level, 0u);
+  EXPECT_EQ(ltr.Runs[1].Level, 1u);
+  EXPECT_EQ(ltr.Runs[1].Position, 4u);
+  EXPECT_EQ(ltr.Runs[2].Level, 0u);
+  EXPECT_NEAR(ltr.Runs[1].X, ltr.Runs[0].X + ltr.Runs[0].Width + ltr.Runs[1].Width, 0.01);
+  EXPECT_NEAR(ltr.Runs[2].X, ltr.Runs[1].X, 0.01);
+  // English inside a Hebrew line: the line reads from the right, the last Hebrew word (with the
+  // blank before it) stands leftmost and the embedded English keeps its own order (level 2)
+  TRecorder rtl = Laid(QStringLiteral("DejaVu Sans"), QString::fromUtf16(u"\u05d0\u05d1\u05d2 abc \u05d3\u05d4\u05d5"));
+  ASSERT_EQ(rtl.Runs.size(), 3u);
+  EXPECT_EQ(rtl.Runs.front().Position, 7u);
+  EXPECT_EQ(rtl.Runs.back().Position, 0u);
+  EXPECT_NEAR(rtl.Runs.back().X, 1000, 0.01);
+  bool english = false;
+  for (const auto& run : rtl.Runs)
+    if (run.Text == u"abc") {
+      english = true;
+      EXPECT_EQ(run.Level, 2u);
+    }
+  EXPECT_TRUE(english);
+  // the runs follow each other from left to right without overlapping
+  float left = -1;
+  for (const auto& run : rtl.Runs) {
+    const float runLeft = run.Level % 2 ? run.X - run.Width : run.X;
+    EXPECT_GE(runLeft, left - 0.01f);
+    left = runLeft + run.Width;
+  }
 }
 
 } // namespace

@@ -1,0 +1,137 @@
+// Dashed strokes: laid only where they can reach the target, with the pattern's phase kept across
+// what is skipped, and refused rather than cut short where no target bounds the work.
+
+#include "platform/d2d/D2DContext.h"
+
+#include <QPainter>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TCtx {
+  ID2D1Factory F = TD2DFactory::Create();
+  ID2D1DeviceContext C = F->CreateDevice()->CreateDeviceContext();
+
+  ID2D1StrokeStyle Dashes(std::initializer_list<float> ADashes, D2D1_CAP_STYLE ACap = D2D1_CAP_STYLE_FLAT) {
+    D2D1_STROKE_STYLE_PROPERTIES1 p;
+    p.dashStyle = D2D1_DASH_STYLE_CUSTOM;
+    p.startCap = p.endCap = p.dashCap = ACap;
+    const std::vector<float> d(ADashes);
+    return F->CreateStrokeStyle(p, d.data(), uint32_t(d.size()));
+  }
+  ID2D1Geometry Line(float x0, float x1, float y) {
+    auto g = F->CreatePathGeometry();
+    auto s = g->Open();
+    s->BeginFigure({x0, y}, D2D1_FIGURE_BEGIN_HOLLOW);
+    s->AddLine({x1, y});
+    s->EndFigure(D2D1_FIGURE_END_OPEN);
+    s->Close();
+    return g;
+  }
+  QImage Draw(int w, int h, const ID2D1Geometry& G, float AWidth, const ID2D1StrokeStyle& AStyle,
+              const D2D1_MATRIX_3X2_F& M = D2D1_MATRIX_3X2_F::Identity()) {
+    D2D1_BITMAP_PROPERTIES1 p;
+    p.bitmapOptions = D2D1_BITMAP_OPTIONS_TARGET;
+    auto target = C->CreateBitmap({uint32_t(w), uint32_t(h)}, nullptr, 0, p);
+    C->SetTarget(target);
+    C->BeginDraw();
+    C->Clear({0, 0, 0, 0});
+    C->SetTransform(M);
+    C->DrawGeometry(G, C->CreateSolidColorBrush({0, 0, 0, 1}), AWidth, AStyle);
+    EXPECT_EQ(C->EndDraw(), S_OK);
+    C->SetTarget(nullptr);
+    return target->Image().convertToFormat(QImage::Format_ARGB32);
+  }
+};
+
+int WorstAlphaDifference(const QImage& A, const QImage& B) {
+  int worst = 0;
+  for (int y = 0; y < A.height(); ++y)
+    for (int x = 0; x < A.width(); ++x) worst = std::max(worst, std::abs(qAlpha(A.pixel(x, y)) - qAlpha(B.pixel(x, y))));
+  return worst;
+}
+
+TEST(D2DDashes, ALongFineDashedLineIsLaidOnlyWhereTheTargetSeesIt) {
+  // 100,000 px of dashes 0.05 px long: two million dashes, of which about 4,000 can be seen.
+  TCtx t;
+  const auto style = t.Dashes({0.05f, 0.05f});
+  const auto whole = t.Line(0, 100000, 150);
+  TD2DStrokePlan plan;
+  const TD2DStrokeView view{{-10, -10, 410, 310}, 1};
+  ASSERT_TRUE(D2DPlanStroke(*whole, 1, style.get(), plan, &view));
+  const int pieces = plan.Path.elementCount() / 2; // a move and a line each
+  EXPECT_GE(pieces, 4095); // 410 px of the line lie in the view
+  EXPECT_LE(pieces, 4105);
+
+  // What shows is what a line of just the visible stretch shows, at the start and at the far end
+  // (the end lies past where a step count would have stopped the dashes).
+  struct TCase {
+    float Shift;     // the part of the line from Shift on is drawn at x = 0
+    float RefStart;  // a short line from here, with the pattern in the same phase
+  } cases[] = {{0, 0}, {99700, 99600}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Shift);
+    const auto M = D2D1_MATRIX_3X2_F::Translation(-c.Shift, 0);
+    const QImage longLine = t.Draw(400, 300, whole, 1, style, M);
+    const QImage shortLine = t.Draw(400, 300, t.Line(c.RefStart, std::min(c.Shift + 500, 100000.f), 150), 1, style, M);
+    EXPECT_GT(qAlpha(longLine.pixel(200, 150)), 40); // dashes this fine show as a half-covered line
+    EXPECT_LE(WorstAlphaDifference(longLine, shortLine), 8);
+  }
+  // past the line's end nothing is drawn
+  const QImage end = t.Draw(400, 300, whole, 1, style, D2D1_MATRIX_3X2_F::Translation(-99700, 0));
+  EXPECT_EQ(qAlpha(end.pixel(350, 150)), 0);
+}
+
+TEST(D2DDashes, CurvesLeavingAndEnteringTheTargetKeepTheirPattern) {
+  // A circle far larger than the target: only its top crosses it. The dashes drawn must be the
+  // ones a plan of the whole circle lays there.
+  TCtx t;
+  const auto circle = t.F->CreateEllipseGeometry({{200, 1100}, 1000, 1000});
+  struct TCase {
+    const char* Name;
+    ID2D1StrokeStyle Style;
+  } cases[] = {{"dashes", t.Dashes({3, 2})}, {"dots", t.Dashes({0, 3}, D2D1_CAP_STYLE_ROUND)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QImage drawn = t.Draw(400, 300, circle, 2, c.Style);
+    TD2DStrokePlan plan;
+    ASSERT_TRUE(D2DPlanStroke(*circle, 2, c.Style.get(), plan)); // the whole circle
+    QImage reference(400, 300, QImage::Format_ARGB32_Premultiplied);
+    reference.fill(0);
+    QPainter p(&reference);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(D2DStrokeOutline(plan, 2, c.Style.get()), Qt::black);
+    p.end();
+    EXPECT_GT(qAlpha(drawn.pixel(200, 100)) + qAlpha(drawn.pixel(201, 100)) + qAlpha(drawn.pixel(202, 100)), 0);
+    EXPECT_LE(WorstAlphaDifference(drawn, reference.convertToFormat(QImage::Format_ARGB32)), 8);
+  }
+}
+
+TEST(D2DDashes, WithoutATargetAPatternTooFineForTheLengthIsRefusedWhole) {
+  TCtx t;
+  const auto style = t.Dashes({0.05f, 0.05f});
+  const auto huge = t.Line(0, 1e8f, 0);
+  auto widened = t.F->CreatePathGeometry();
+  auto sink = widened->Open();
+  EXPECT_EQ(huge->Widen(1, style.get(), nullptr, 0.25f, sink.get()), E_OUTOFMEMORY);
+  sink->Close();
+  EXPECT_EQ(widened->GetFigureCount(), 0u);
+  // bounds that hold every dash: those of the undashed stroke
+  const D2D1_RECT_F b = huge->GetWidenedBounds(1, style.get());
+  EXPECT_NEAR(b.left, 0, 1e-3);
+  EXPECT_NEAR(b.right, 1e8f, 1e3);
+  EXPECT_NEAR(b.top, -0.5f, 1e-3);
+  EXPECT_NEAR(b.bottom, 0.5f, 1e-3);
+  // a hit test looks only near its point, so it answers on any length
+  EXPECT_TRUE(huge->StrokeContainsPoint({50.025f, 0.2f}, 1, style.get()));
+  EXPECT_FALSE(huge->StrokeContainsPoint({50.075f, 0.2f}, 1, style.get()));
+  // a pattern that fits is still widened
+  auto small = t.F->CreatePathGeometry();
+  auto smallSink = small->Open();
+  EXPECT_EQ(t.Line(0, 100, 0)->Widen(2, t.Dashes({2, 2}).get(), nullptr, 0.25f, smallSink.get()), S_OK);
+  smallSink->Close();
+  EXPECT_EQ(small->GetFigureCount(), 13u);
+}
+
+} // namespace
