@@ -161,6 +161,15 @@ public:
   const ID2D1Bitmap1& Bitmap() const { return FBitmap; }
   const ID2D1Bitmap1& BitmapBorder() const { return FBitmapBorder; }
 
+  // ---- text (UKObjectText.cpp) ----
+  // Lays out the object's text for a rectangle and a scale and draws it through the text renderer
+  // on the shared drawing context; in erase mode the letters are left in textGeometry instead.
+  // Nothing happens without a checked text property (textGeometry stays as it was).
+  void BuildTextLayout(TD2D_RECT_F rect, float scale);
+  void FreeTextLayout();
+  // Whether the object's text is cut out of its shape (checked or not).
+  bool HasEraseBackgroundText();
+
   // ---- times and keyframes ----
   // Moves the start; every keyframe keeps its place in absolute time.
   void SetTimeStart(int32_t AStartTime);
@@ -248,7 +257,8 @@ protected:
   int32_t FTransformationsIndex = 0;
   bool FInAnimation = false;
   std::unique_ptr<TKPropList> m_animation_prop;
-  TKCustomTextRenderer* textRenderer = nullptr;
+  static void FreeTextRenderer(TKCustomTextRenderer* ARenderer);
+  std::unique_ptr<TKCustomTextRenderer, void (*)(TKCustomTextRenderer*)> textRenderer{nullptr, &FreeTextRenderer};
   IDWriteTextFormat textFormat;
   IDWriteTextLayout textLayout;
 };

@@ -1,12 +1,13 @@
 #pragma once
 // What the painting of objects and of the project needs from the property models above this
-// folder (placement, border, shape, sketch, fill, progress bar, transitions) and from the editor's
+// folder (placement, border, shape, sketch, fill, progress bar, transitions, text) and from the editor's
 // timeline control and preview player above that. Those layers install the implementations; without
 // them the painting draws what it can and skips the rest.
 
 #include <array>
 #include <functional>
 
+#include "foundation/UKCustomText.h"
 #include "foundation/UKTypes.h"
 #include "model/UKPropBase.h"
 #include "platform/d2d/D2DGeometry.h"
@@ -16,6 +17,26 @@
 
 // The centre and the corners top-left, top-right, bottom-right, bottom-left of a placed outline.
 using TKPaintPoints = std::array<D2D1_POINT_2F, 5>;
+
+class TKProject;
+
+// What the text painter reads of a text (ptText) and of its layout (ptTextPath).
+struct TKTextLook {
+  QString Text;
+  QString FontName;
+  float FontSize = 0;
+  bool Bold = false, Italic = false;
+  bool Underline = false, UnderlineTC = true, Strike = false, StrikeTC = true;
+  uint8_t AlignmentH = 0, AlignmentV = 0;
+  float OutlineSize = 0;
+  TKBrushStyle BrushStyle = brsSolid;
+};
+struct TKTextPathLook {
+  float Offset = 0;
+  int32_t PathType = 0;
+  float PathAdjust = 0;
+  float MLeft = 0, MTop = 0, MRight = 0, MBottom = 0;
+};
 
 // Every operation takes the property as the object holds it; a property of another kind gives the
 // neutral answer (0, an empty rectangle, nil).
@@ -59,6 +80,25 @@ public:
                               float APos, float APosX, float APosY, float AWidth, float AHeight, float AProjW,
                               float AProjH, TD2D_MATRIX_3X2_F& TrTransform, float& TrOpacity, float& TrRotation,
                               ID2D1Image& TrOutput) = 0;
+  // ptText: false for another kind
+  virtual bool TextLook(TKPropBase* AText, TKTextLook& ALook) {
+    (void)AText, (void)ALook;
+    return false;
+  }
+  virtual ID2D1Brush TextBrush(TKPropBase* AText, float AWidth, float AHeight, bool ATranslate, TKProject* AProject) {
+    (void)AText, (void)AWidth, (void)AHeight, (void)ATranslate, (void)AProject;
+    return nullptr;
+  }
+  virtual ID2D1Brush TextOutlineBrush(TKPropBase* AText) { return (void)AText, nullptr; }
+  virtual ID2D1Brush TextUnderlineBrush(TKPropBase* AText) { return (void)AText, nullptr; }
+  virtual ID2D1Brush TextStrikeBrush(TKPropBase* AText) { return (void)AText, nullptr; }
+  // ptTextPath: false for another kind
+  virtual bool TextPathLook(TKPropBase* APath, TKTextPathLook& ALook) {
+    (void)APath, (void)ALook;
+    return false;
+  }
+  // ptTextAnimation: what the text renderer calls; nil for another kind
+  virtual IKTextAnimation* TextAnimation(TKPropBase* AAnimation) { return (void)AAnimation, nullptr; }
 };
 void SetPaintModels(IKPaintModels* AModels);
 IKPaintModels* PaintModels();

@@ -7,6 +7,9 @@
 #include "properties/UKPropProgressBar.h"
 #include "properties/UKPropShape.h"
 #include "properties/UKPropSketch.h"
+#include "properties/UKPropText.h"
+#include "properties/UKPropTextAnimation.h"
+#include "properties/UKPropTextPath.h"
 #include "properties/UKPropTransition.h"
 
 namespace {
@@ -92,6 +95,53 @@ public:
     TrRotation = 0;
     TrOutput = AInput;
   }
+  bool TextLook(TKPropBase* A, TKTextLook& L) override {
+    auto* t = dynamic_cast<TKPropText*>(A);
+    if (!t) return false;
+    L.Text = t->Text();
+    L.FontName = t->FontName();
+    L.FontSize = t->FontSize();
+    L.Bold = t->Bold();
+    L.Italic = t->Italic();
+    L.Underline = t->Underline();
+    L.UnderlineTC = t->UnderlineTC();
+    L.Strike = t->Strike();
+    L.StrikeTC = t->StrikeTC();
+    L.AlignmentH = t->AlignmentH();
+    L.AlignmentV = t->AlignmentV();
+    L.OutlineSize = t->OutlineSize();
+    L.BrushStyle = t->BrushStyle();
+    return true;
+  }
+  ID2D1Brush TextBrush(TKPropBase* A, float W, float H, bool T, TKProject* AProject) override {
+    auto* t = dynamic_cast<TKPropText*>(A);
+    return t ? t->Brush(W, H, T, AProject) : nullptr;
+  }
+  ID2D1Brush TextOutlineBrush(TKPropBase* A) override {
+    auto* t = dynamic_cast<TKPropText*>(A);
+    return t ? t->OutlineBrush() : nullptr;
+  }
+  ID2D1Brush TextUnderlineBrush(TKPropBase* A) override {
+    auto* t = dynamic_cast<TKPropText*>(A);
+    return t ? t->UnderlineBrush() : nullptr;
+  }
+  ID2D1Brush TextStrikeBrush(TKPropBase* A) override {
+    auto* t = dynamic_cast<TKPropText*>(A);
+    return t ? t->StrikeBrush() : nullptr;
+  }
+  bool TextPathLook(TKPropBase* A, TKTextPathLook& L) override {
+    auto* p = dynamic_cast<TKPropTextPath*>(A);
+    if (!p) return false;
+    L.Offset = p->Offset();
+    L.PathType = p->PathType();
+    L.PathAdjust = p->PathAdjust();
+    L.MLeft = p->MLeft();
+    L.MTop = p->MTop();
+    L.MRight = p->MRight();
+    L.MBottom = p->MBottom();
+    return true;
+  }
+  IKTextAnimation* TextAnimation(TKPropBase* A) override { return dynamic_cast<TKPropTextAnimation*>(A); }
 };
 
 }  // namespace

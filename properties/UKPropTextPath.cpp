@@ -5,3 +5,53 @@ TKPropTextPath::TKPropTextPath() {
   FUseCheckBox = false;
   FChecked = true;
 }
+
+void TKPropTextPath::EaseTo(float APos, TKPropBase* ATo, TKPropBase* ADestination) {
+  auto* to = dynamic_cast<TKPropTextPath*>(ATo);
+  auto* dest = dynamic_cast<TKPropTextPath*>(ADestination);
+  if (!to || !dest) return;
+  auto blend = [APos](float a, float b) { return a + APos * (b - a); };
+  dest->FPathType = FPathType;
+  dest->FOffset = blend(FOffset, to->FOffset);
+  dest->FAdjust = blend(FAdjust, to->FAdjust);
+  dest->FMLeft = blend(FMLeft, to->FMLeft);
+  dest->FMTop = blend(FMTop, to->FMTop);
+  dest->FMRight = blend(FMRight, to->FMRight);
+  dest->FMBottom = blend(FMBottom, to->FMBottom);
+}
+
+TXmlNode TKPropTextPath::SaveToXML(TXmlNode AXMLNode) const {
+  TXmlNode node = TKPropBase::SaveToXML(AXMLNode);
+  node.SetAttribute(QStringLiteral("Offset"), FOffset);
+  node.SetAttribute(QStringLiteral("PathType"), FPathType);
+  node.SetAttribute(QStringLiteral("Adjust"), FAdjust);
+  node.SetAttribute(QStringLiteral("MLeft"), FMLeft);
+  node.SetAttribute(QStringLiteral("MTop"), FMTop);
+  node.SetAttribute(QStringLiteral("MRight"), FMRight);
+  node.SetAttribute(QStringLiteral("MBottom"), FMBottom);
+  return node;
+}
+
+void TKPropTextPath::OpenFromXML(TXmlNode AXMLNode, bool APaste) {
+  TKPropBase::OpenFromXML(AXMLNode, APaste);
+  if (AXMLNode.IsNull()) return;
+  AXMLNode.ReadAttribute(QStringLiteral("Offset"), FOffset);
+  AXMLNode.ReadAttribute(QStringLiteral("PathType"), FPathType);
+  AXMLNode.ReadAttribute(QStringLiteral("Adjust"), FAdjust);
+  AXMLNode.ReadAttribute(QStringLiteral("MLeft"), FMLeft);
+  AXMLNode.ReadAttribute(QStringLiteral("MTop"), FMTop);
+  AXMLNode.ReadAttribute(QStringLiteral("MRight"), FMRight);
+  AXMLNode.ReadAttribute(QStringLiteral("MBottom"), FMBottom);
+}
+
+void TKPropTextPath::CopyValuesFrom(const TKPropBase& ASource) {
+  const auto* source = dynamic_cast<const TKPropTextPath*>(&ASource);
+  if (!source) return;
+  FOffset = source->FOffset;
+  FPathType = source->FPathType;
+  FAdjust = source->FAdjust;
+  FMLeft = source->FMLeft;
+  FMTop = source->FMTop;
+  FMRight = source->FMRight;
+  FMBottom = source->FMBottom;
+}

@@ -1,0 +1,172 @@
+// A text of 500 letters in five lines on concentric circles, laid out and drawn per frame as the
+// text painter does (a new layout and renderer each frame): plain, animated letter by letter, and
+// in erase mode (the letters collected into the cut-out geometry, which is then filled). The peer,
+// cairo, fills the same letter outlines, taken once from the renderer. Prints times and ratios with
+// all and with one kernel thread, and the erase mode's time for 125, 250 and 500 letters.
+
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+
+#include <QGuiApplication>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+
+#include "foundation/UKCustomText.h"
+#include "foundation/UKDX12Base.h"
+#include "platform/d2d/D2DEffect.h"
+#include "properties/UKPropTextAnimation.h"
+
+namespace {
+
+constexpr int W = 1280, H = 720;
+constexpr D2D1_RECT_F Area{290, 10, 990, 710};
+
+enum TMode { mPlain, mAnimated, mErase };
+
+QString Letters(int ACount) {
+  // lines of 100 letters, words of 9 and a blank
+  const QString words = QStringLiteral("Orlendra writes text around a circle, letter by letter. ");
+  QString text;
+  for (int i = 0; i < ACount; ++i) {
+    if (i > 0 && i % 100 == 0) text += QStringLiteral("\r\n");
+    text += words[i % words.size()];
+  }
+  return text;
+}
+
+struct TOurs {
+  ID2D1Bitmap Target;
+  ID2D1SolidColorBrush Brush = D2DContext->CreateSolidColorBrush({0.1f, 0.1f, 0.3f, 1});
+  TKPropTextAnimation Animation;
+  QString Text;
+  ID2D1Geometry Collected;
+  explicit TOurs(int ACount) : Text(Letters(ACount)) {
+    D2D1_BITMAP_PROPERTIES1 p;
+    p.bitmapOptions = D2D1_BITMAP_OPTIONS_TARGET;
+    Target = D2DContext->CreateBitmap({W, H}, nullptr, 0, p);
+    Animation.SetChecked(true);
+    Animation.SetName(QStringLiteral("Custom In"));
+    Animation.SetInterval(2);
+    Animation.SetDuration(600);
+    Animation.SetScale(1.5f);
+    Animation.SetFade(true);
+    Animation.SetSpin(true);
+  }
+  void Draw(TMode AMode) {
+    D2DContext->SetTarget(Target);
+    D2DContext->BeginDraw();
+    D2DContext->Clear({1, 1, 1, 1});
+    auto format = DWriteFactory->CreateTextFormat(QStringLiteral("Segoe UI"), nullptr, 400, 0, 5, 14, QStringLiteral("L"));
+    format->SetWordWrapping(DWRITE_WORD_WRAPPING_NO_WRAP);
+    format->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_CENTER);
+    auto layout = DWriteFactory->CreateTextLayout(Text, format, Area.right - Area.left, Area.bottom - Area.top);
+    TKCustomTextRenderer r;
+    r.FillBrush = Brush;
+    r.PathRect = r.destRect = Area;
+    r.PathType = tpCircle;
+    r.letter_height = 14;
+    r.m_Erase = AMode == mErase;
+    r.Current_Time = 700; // half the letters still moving
+    r.propTextAnimation = AMode == mAnimated ? &Animation : nullptr;
+    layout->Draw(D2DContext.get(), &r, 0, Area.top);
+    Collected = r.m_Geometry;
+    if (AMode == mErase && Collected) D2DContext->FillGeometry(Collected, Brush);
+    D2DContext->EndDraw();
+    D2DContext->SetTarget(nullptr);
+  }
+};
+
+struct TCairo {
+  cairo_surface_t* Target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
+  cairo_path_t* Path = nullptr;
+  explicit TCairo(const ID2D1Geometry& AOutlines) {
+    // the letters' outlines as one cairo path
+    cairo_t* cr = cairo_create(Target);
+    for (const TD2DFigure& f : AOutlines->Figures().Figures) {
+      cairo_move_to(cr, f.Start.x, f.Start.y);
+      for (const TD2DSegment& s : f.Segments) {
+        if (s.Cubic)
+          cairo_curve_to(cr, s.C1.x, s.C1.y, s.C2.x, s.C2.y, s.P.x, s.P.y);
+        else
+          cairo_line_to(cr, s.P.x, s.P.y);
+      }
+      cairo_close_path(cr);
+    }
+    Path = cairo_copy_path(cr);
+    cairo_destroy(cr);
+  }
+  ~TCairo() {
+    cairo_path_destroy(Path);
+    cairo_surface_destroy(Target);
+  }
+  void Draw() {
+    cairo_t* cr = cairo_create(Target);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_set_source_rgb(cr, 0.3, 0.1, 0.1);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    cairo_append_path(cr, Path);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(Target);
+  }
+};
+
+double MsPerFrame(const std::function<void()>& ADraw, int AFrames) {
+  ADraw();
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < AFrames; ++i) ADraw();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / AFrames;
+}
+
+void BM_TextOnACircle(benchmark::State& S) {
+  TOurs ours(500);
+  for (auto _ : S) ours.Draw(TMode(S.range(0)));
+}
+BENCHMARK(BM_TextOnACircle)->Arg(mPlain)->Arg(mAnimated)->Arg(mErase)->Unit(benchmark::kMillisecond);
+
+void BM_CairoFillsTheSameOutlines(benchmark::State& S) {
+  TOurs ours(500);
+  ours.Draw(mErase);
+  TCairo cairo(ours.Collected);
+  for (auto _ : S) cairo.Draw();
+}
+BENCHMARK(BM_CairoFillsTheSameOutlines)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  InitializeGraphics();
+  if (!GraphicsReady) {
+    std::printf("no drawing layer\n");
+    return 1;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+
+  TOurs ours(500);
+  ours.Draw(mErase);
+  TCairo cairo(ours.Collected);
+  std::printf("500 letters on circles, 1280x720 (goal: within 2x cairo):\n");
+  const int saved = D2DKernelThreads();
+  for (const int threads : {saved, 1}) {
+    D2DSetKernelThreads(threads);
+    const double c = MsPerFrame([&] { cairo.Draw(); }, 40);
+    for (const auto& [mode, name] : {std::pair{mPlain, "plain"}, {mAnimated, "animated"}, {mErase, "erase mode"}}) {
+      const double o = MsPerFrame([&, m = mode] { ours.Draw(m); }, 20);
+      std::printf("  %-10s %d thread%s: ours %6.2f ms, cairo %6.2f ms, ratio %.2f\n", name, threads,
+                  threads == 1 ? ": " : "s:", o, c, o / c);
+    }
+  }
+  D2DSetKernelThreads(saved);
+  std::printf("erase mode by letter count (linear when the time per letter stays level):\n");
+  for (const int count : {125, 250, 500}) {
+    TOurs part(count);
+    const double o = MsPerFrame([&] { part.Draw(mErase); }, 20);
+    std::printf("  %3d letters: %6.2f ms, %5.1f us per letter\n", count, o, o * 1000 / count);
+  }
+  return 0;
+}
