@@ -1,6 +1,7 @@
 // A text of 500 letters in five lines on concentric circles, laid out and drawn per frame as the
 // text painter does (a new layout and renderer each frame): plain, animated letter by letter, and
-// in erase mode (the letters collected into the cut-out geometry, which is then filled). The peer,
+// in erase mode (the letters collected into the cut-out geometry, which is then filled; the time
+// of collecting alone is printed too). The peer,
 // cairo, fills the same letter outlines, taken once from the renderer. Prints times and ratios with
 // all and with one kernel thread, and the erase mode's time for 125, 250 and 500 letters.
 
@@ -53,6 +54,7 @@ struct TOurs {
     Animation.SetFade(true);
     Animation.SetSpin(true);
   }
+  bool FillCollected = true;
   void Draw(TMode AMode) {
     D2DContext->SetTarget(Target);
     D2DContext->BeginDraw();
@@ -71,7 +73,7 @@ struct TOurs {
     r.propTextAnimation = AMode == mAnimated ? &Animation : nullptr;
     layout->Draw(D2DContext.get(), &r, 0, Area.top);
     Collected = r.m_Geometry;
-    if (AMode == mErase && Collected) D2DContext->FillGeometry(Collected, Brush);
+    if (AMode == mErase && Collected && FillCollected) D2DContext->FillGeometry(Collected, Brush);
     D2DContext->EndDraw();
     D2DContext->SetTarget(nullptr);
   }
@@ -158,7 +160,7 @@ int main(int argc, char** argv) {
     for (const auto& [mode, name] : {std::pair{mPlain, "plain"}, {mAnimated, "animated"}, {mErase, "erase mode"}}) {
       const double o = MsPerFrame([&, m = mode] { ours.Draw(m); }, 20);
       std::printf("  %-10s %d thread%s: ours %6.2f ms, cairo %6.2f ms, ratio %.2f\n", name, threads,
-                  threads == 1 ? ": " : "s:", o, c, o / c);
+                  threads == 1 ? "" : "s", o, c, o / c);
     }
   }
   D2DSetKernelThreads(saved);
@@ -166,7 +168,10 @@ int main(int argc, char** argv) {
   for (const int count : {125, 250, 500}) {
     TOurs part(count);
     const double o = MsPerFrame([&] { part.Draw(mErase); }, 20);
-    std::printf("  %3d letters: %6.2f ms, %5.1f us per letter\n", count, o, o * 1000 / count);
+    part.FillCollected = false;
+    const double collect = MsPerFrame([&] { part.Draw(mErase); }, 20);
+    std::printf("  %3d letters: %6.2f ms, %5.1f us per letter (collecting alone %6.2f ms)\n", count, o,
+                o * 1000 / count, collect);
   }
   return 0;
 }
