@@ -308,6 +308,7 @@ TEST(TextRenderer, OneLetterPerClusterInBothDirections) {
   } cases[] = {
       {u"e\u0301a", 2, false},             // a combining accent goes with its letter
       {u"\u05d0\u05d1\u05b8\u05d2", 3, true}, // Hebrew with a point under the second letter
+      {u"\u0628\u0644\u0627", 2, true},         // Arabic lam-alef: one ligature, one letter
   };
   for (const auto& c : cases) {
     TStage s(QString::fromUtf16(c.Text), {0, 0, 400, 100});
