@@ -8,8 +8,8 @@
 #include "TestSupport.h"
 #include "foundation/UKMath.h"
 #include "foundation/UKScreen.h"
-#include "panel/KGPEditEx.h"
-#include "panel/KGPPanelEx.h"
+#include "uikit/KGPEditEx.h"
+#include "uikit/KGPPanelEx.h"
 
 namespace {
 

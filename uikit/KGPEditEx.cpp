@@ -1,4 +1,4 @@
-#include "panel/KGPEditEx.h"
+#include "uikit/KGPEditEx.h"
 
 #include <QMenu>
 #include <cmath>

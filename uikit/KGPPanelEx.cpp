@@ -1,4 +1,4 @@
-#include "panel/KGPPanelEx.h"
+#include "uikit/KGPPanelEx.h"
 
 #include "foundation/UKMath.h"
 #include "uikit/UKIcons.h"
