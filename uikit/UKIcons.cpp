@@ -2,126 +2,114 @@
 
 #include <QIconEngine>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
 #include <map>
 
+#include "uikit/UKIconSet.h"
+
 namespace {
 
-QPen GlyphPen(const QRectF& R, const QColor& C, qreal AWidth = 0.1) {
-  QPen pen(C, std::max<qreal>(1.0, R.width() * AWidth));
-  pen.setCapStyle(Qt::RoundCap);
-  pen.setJoinStyle(Qt::RoundJoin);
-  return pen;
-}
+struct TKGlyphEntry {
+  int Index;
+  const char* Icon;  // the icon of the set
+  QRgb Color;        // the glyph's own colour; 0 takes the control's
+};
 
-// A point of the unit square mapped into R.
-QPointF At(const QRectF& R, qreal X, qreal Y) { return {R.left() + X * R.width(), R.top() + Y * R.height()}; }
+// Glyph number to icon. The message box keeps its signal colours; every other glyph takes the
+// colour of the control that draws it.
+const TKGlyphEntry GlyphTable[] = {
+    {giEase, "vector-curve", 0},
+    {giLocked, "lock", 0},
+    {giMuted, "volume-off", 0},
+    {giSound, "volume-high", 0},
+    {giPlay, "play", 0},
+    {giStop, "stop", 0},
+    {giVisible, "eye", 0},
+    {giHidden, "eye-off", 0},
+    {giParallel, "format-align-justify", 0},
+    {giUnlocked, "lock-open", 0},
+    {giLinked, "link", 0},
+    {giExpand, "chevron-right", 0},
+    {giReset, "refresh", 0},
+    {giRevert, "swap-horizontal", 0},
+    {giUnlinked, "link-off", 0},
+    {giWarning, "alert", 0xFFF0B429},
+    {giQuestion, "help-circle", 0xFF3D8BE0},
+    {giBusy, "autorenew", 0},
+    {giStepRunning, "autorenew", 0},
+    {giStepDone, "check", 0xFF4CC36E},
+    {giInformation, "information", 0xFF3D8BE0},
+    {giShape, "shape-plus", 0},
+    {giImage, "image", 0},
+    {giVideo, "movie", 0},
+    {giText, "format-text", 0},
+    {giAudio, "music-note", 0},
+    {giBlur, "blur", 0},
+    {giSketch, "grease-pencil", 0},
+    {giZoomArea, "magnify-plus", 0},
+    {giVoiceOver, "microphone", 0},
+    {giTransition, "animation", 0},
+    {giVideoAction, "cursor-pointer", 0},
+    {giKeystroke, "keyboard", 0},
+    {giClosedCaption, "closed-caption", 0},
+    {giRecord, "record-rec", 0xFFE5484D},
+    {giTextToSpeech, "text-to-speech", 0},
+    {giChat, "message-text", 0},
+    {giSkipToBeginning, "skip-previous", 0},
+    {giPreviousFrame, "step-backward", 0},
+    {giNextFrame, "step-forward", 0},
+    {giSkipToEnd, "skip-next", 0},
+    {giReplay, "replay", 0},
+    {giAnimationAdd, "plus-circle-outline", 0},
+    {giAnimationDelete, "minus-circle-outline", 0},
+    {giTimelineTools, "chart-timeline", 0},
+    {giDelete, "delete", 0},
+    {giTrimFront, "ray-start", 0},
+    {giTrimEnd, "ray-end", 0},
+    {giSave, "content-save", 0},
+    {giExport, "export", 0},
+    {giClose, "close", 0},
+    {giNewProject, "plus-box", 0},
+    {giOpenProject, "folder-outline", 0},
+    {giQuickRecord, "video", 0},
+    {giPlayItem, "play-circle-outline", 0},
+    {giEditItem, "pencil", 0},
+    {giFolders, "folder-multiple-outline", 0},
+};
 
-void PaintExpand(QPainter& P, const QRectF& R, const QColor& C) {
-  P.setPen(GlyphPen(R, C, 0.09));
-  P.setBrush(Qt::NoBrush);
-  QPainterPath path;
-  path.moveTo(At(R, 0.38, 0.25));
-  path.lineTo(At(R, 0.63, 0.5));
-  path.lineTo(At(R, 0.38, 0.75));
-  P.drawPath(path);
-}
-
-void PaintReset(QPainter& P, const QRectF& R, const QColor& C) {
-  P.setPen(GlyphPen(R, C, 0.11));
-  P.setBrush(Qt::NoBrush);
-  const QRectF ring = R.adjusted(R.width() * 0.18, R.height() * 0.18, -R.width() * 0.18, -R.height() * 0.18);
-  P.drawArc(ring, 90 * 16, 270 * 16);
-  // Arrow head at the open end of the ring (its top).
-  QPainterPath head;
-  const QPointF tip = At(R, 0.5, 0.18);
-  head.moveTo(tip + QPointF(-R.width() * 0.2, -R.height() * 0.14));
-  head.lineTo(tip);
-  head.lineTo(tip + QPointF(-R.width() * 0.2, R.height() * 0.14));
-  P.drawPath(head);
-}
-
-void PaintWarning(QPainter& P, const QRectF& R, const QColor&) {
-  QPainterPath tri;
-  tri.moveTo(At(R, 0.5, 0.06));
-  tri.lineTo(At(R, 0.96, 0.9));
-  tri.lineTo(At(R, 0.04, 0.9));
-  tri.closeSubpath();
-  P.setPen(QPen(QColor(0xF0, 0xB4, 0x29), std::max<qreal>(1.0, R.width() * 0.05), Qt::SolidLine, Qt::RoundCap,
-                Qt::RoundJoin));
-  P.setBrush(QColor(0xF0, 0xB4, 0x29));
-  P.drawPath(tri);
-  P.setPen(GlyphPen(R, QColor(0x1E, 0x2A, 0x3C), 0.09));
-  P.drawLine(At(R, 0.5, 0.36), At(R, 0.5, 0.6));
-  P.drawPoint(At(R, 0.5, 0.75));
-}
-
-void PaintQuestion(QPainter& P, const QRectF& R, const QColor&) {
-  const QRectF disc = R.adjusted(R.width() * 0.04, R.height() * 0.04, -R.width() * 0.04, -R.height() * 0.04);
+// Fills the icon's outline fitted into the largest square inside ARect.
+void PaintIcon(QPainter& P, const QString& AIcon, const QRectF& ARect, const QColor& AColor) {
+  const QPainterPath outline = IconOutline(AIcon);
+  if (outline.isEmpty()) return;
+  const qreal side = std::min(ARect.width(), ARect.height());
+  const QPointF origin(ARect.center().x() - side / 2, ARect.center().y() - side / 2);
+  P.save();
+  P.translate(origin);
+  P.scale(side, side);
   P.setPen(Qt::NoPen);
-  P.setBrush(QColor(0x2F, 0x6F, 0xB5));
-  P.drawEllipse(disc);
-  P.setPen(GlyphPen(R, Qt::white, 0.09));
-  P.setBrush(Qt::NoBrush);
-  QPainterPath q;
-  q.moveTo(At(R, 0.36, 0.36));
-  q.cubicTo(At(R, 0.36, 0.2), At(R, 0.64, 0.2), At(R, 0.64, 0.36));
-  q.cubicTo(At(R, 0.64, 0.48), At(R, 0.5, 0.48), At(R, 0.5, 0.6));
-  P.drawPath(q);
-  P.drawPoint(At(R, 0.5, 0.76));
-}
-
-void PaintBusy(QPainter& P, const QRectF& R, const QColor& C) {
-  // Eight dots fading round a circle.
-  P.setPen(Qt::NoPen);
-  const qreal dot = R.width() * 0.14;
-  for (int i = 0; i < 8; ++i) {
-    const qreal a = i * M_PI / 4;
-    QColor c = C;
-    c.setAlphaF(0.25 + 0.75 * i / 7.0);
-    P.setBrush(c);
-    const QPointF centre = At(R, 0.5 + 0.36 * std::cos(a), 0.5 + 0.36 * std::sin(a));
-    P.drawEllipse(centre, dot / 2, dot / 2);
-  }
-}
-
-void PaintStepRunning(QPainter& P, const QRectF& R, const QColor& C) {
-  P.setBrush(Qt::NoBrush);
-  QColor faint = C;
-  faint.setAlphaF(0.3);
-  const QRectF ring = R.adjusted(R.width() * 0.12, R.height() * 0.12, -R.width() * 0.12, -R.height() * 0.12);
-  P.setPen(GlyphPen(R, faint, 0.12));
-  P.drawEllipse(ring);
-  P.setPen(GlyphPen(R, C, 0.12));
-  P.drawArc(ring, 90 * 16, -100 * 16);
-}
-
-void PaintStepDone(QPainter& P, const QRectF& R, const QColor&) {
-  P.setPen(GlyphPen(R, QColor(0x4C, 0xC3, 0x6E), 0.13));
-  P.setBrush(Qt::NoBrush);
-  QPainterPath tick;
-  tick.moveTo(At(R, 0.18, 0.52));
-  tick.lineTo(At(R, 0.42, 0.75));
-  tick.lineTo(At(R, 0.82, 0.28));
-  P.drawPath(tick);
-}
-
-void PaintInformation(QPainter& P, const QRectF& R, const QColor&) {
-  const QRectF disc = R.adjusted(R.width() * 0.04, R.height() * 0.04, -R.width() * 0.04, -R.height() * 0.04);
-  P.setPen(Qt::NoPen);
-  P.setBrush(QColor(0x2F, 0x6F, 0xB5));
-  P.drawEllipse(disc);
-  P.setPen(GlyphPen(R, Qt::white, 0.1));
-  P.drawPoint(At(R, 0.5, 0.28));
-  P.drawLine(At(R, 0.5, 0.45), At(R, 0.5, 0.74));
+  P.setBrush(AColor);
+  P.drawPath(outline);
+  P.restore();
 }
 
 std::map<int, TKGlyphPainter>& Glyphs() {
-  static std::map<int, TKGlyphPainter> glyphs = {{giExpand, PaintExpand},     {giReset, PaintReset},
-                                                 {giWarning, PaintWarning},   {giQuestion, PaintQuestion},
-                                                 {giBusy, PaintBusy},         {giStepRunning, PaintStepRunning},
-                                                 {giStepDone, PaintStepDone}, {giInformation, PaintInformation}};
+  static std::map<int, TKGlyphPainter> glyphs = [] {
+    std::map<int, TKGlyphPainter> m;
+    for (const TKGlyphEntry& e : GlyphTable) {
+      const QString icon = QLatin1String(e.Icon);
+      const QRgb own = e.Color;
+      m[e.Index] = [icon, own](QPainter& P, const QRectF& R, const QColor& C) {
+        QColor color = C;
+        if (own) {
+          // the glyph's own colour, faded as the control's colour is (a disabled control)
+          color = QColor::fromRgba(own);
+          color.setAlphaF(color.alphaF() * C.alphaF());
+        }
+        PaintIcon(P, icon, R, color);
+      };
+    }
+    return m;
+  }();
   return glyphs;
 }
 
@@ -130,7 +118,7 @@ public:
   TKGlyphIconEngine(int AIndex, const QColor& AColor) : FIndex(AIndex), FColor(AColor) {}
   void paint(QPainter* APainter, const QRect& ARect, QIcon::Mode AMode, QIcon::State) override {
     QColor c = FColor;
-    if (AMode == QIcon::Disabled) c.setAlphaF(c.alphaF() * 0.4);
+    if (AMode == QIcon::Disabled) c.setAlphaF(c.alphaF() * 0.35);
     APainter->save();
     APainter->setRenderHint(QPainter::Antialiasing);
     PaintGlyph(*APainter, FIndex, QRectF(ARect), c);
@@ -157,6 +145,12 @@ private:
 };
 
 }  // namespace
+
+QString GlyphIconName(int AIndex) {
+  for (const TKGlyphEntry& e : GlyphTable)
+    if (e.Index == AIndex) return QLatin1String(e.Icon);
+  return {};
+}
 
 void RegisterGlyph(int AIndex, TKGlyphPainter APainter) { Glyphs()[AIndex] = std::move(APainter); }
 

@@ -1,5 +1,6 @@
 #include "uikit/UKWidgets.h"
 
+#include <QAction>
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -304,4 +305,21 @@ TKGlyphButton::TKGlyphButton(QWidget* AParent) : QToolButton(AParent) {
 void TKGlyphButton::SetGlyphIndex(int AIndex) {
   FGlyphIndex = AIndex;
   setIcon(GlyphIcon(AIndex, TColorToQColor(GlyphColor)));
+}
+
+void TKGlyphButton::BindAction(QAction* AAction) {
+  if (FAction) disconnect(FAction, nullptr, this, nullptr);
+  FAction = AAction;
+  if (!AAction) return;
+  FOwnHint = !toolTip().isEmpty();
+  connect(AAction, &QAction::changed, this, &TKGlyphButton::ActionChanged);
+  connect(AAction, &QObject::destroyed, this, [this] { FAction = nullptr; });
+  connect(this, &QToolButton::clicked, AAction, [AAction] { AAction->trigger(); });
+  ActionChanged();
+}
+
+void TKGlyphButton::ActionChanged() {
+  if (!FAction) return;
+  setEnabled(FAction->isEnabled());
+  if (!FOwnHint) setToolTip(FAction->toolTip());
 }

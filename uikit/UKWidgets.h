@@ -214,7 +214,15 @@ public:
   TColor GlyphColor = clBtnText;
   int GlyphIndex() const { return FGlyphIndex; }
   void SetGlyphIndex(int AIndex);
+  // A click runs the action, and the button is enabled exactly when the action is; it keeps its
+  // own glyph and caption, and its own hint when it has one (else the action's).
+  void BindAction(QAction* AAction);
+  QAction* BoundAction() const { return FAction; }
 
 private:
+  void ActionChanged();
+
   int FGlyphIndex = -1;
+  QAction* FAction = nullptr;
+  bool FOwnHint = false;
 };

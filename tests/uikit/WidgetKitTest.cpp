@@ -5,9 +5,11 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include "TestSupport.h"
+#include "uikit/UKIconSet.h"
 #include "uikit/UKIcons.h"
 #include "uikit/UKWidgets.h"
 
@@ -120,6 +122,46 @@ TEST(WidgetKit, GlyphsAreRegisteredAndDrawnSharplyAtAPixelRatioOfTwo) {
   EXPECT_EQ(two.size(), QSize(32, 32));
   EXPECT_DOUBLE_EQ(two.devicePixelRatio(), 2.0);
   EXPECT_GT(InkPixels(two.toImage(), Qt::transparent), 3 * InkPixels(one.toImage(), Qt::transparent));
+}
+
+TEST(WidgetKit, EveryGlyphNumberIsAnIconOfTheSet) {
+  const int numbers[] = {
+      giEase,         giLocked,          giMuted,         giSound,         giPlay,        giStop,
+      giVisible,      giHidden,          giParallel,      giUnlocked,      giLinked,      giExpand,
+      giReset,        giRevert,          giUnlinked,      giWarning,       giQuestion,    giBusy,
+      giStepRunning,  giStepDone,        giInformation,   giShape,         giImage,       giVideo,
+      giText,         giAudio,           giBlur,          giSketch,        giZoomArea,    giVoiceOver,
+      giTransition,   giVideoAction,     giKeystroke,     giClosedCaption, giRecord,      giTextToSpeech,
+      giChat,         giSkipToBeginning, giPreviousFrame, giNextFrame,     giSkipToEnd,   giReplay,
+      giAnimationAdd, giAnimationDelete, giTimelineTools, giDelete,        giTrimFront,   giTrimEnd,
+      giSave,         giExport,          giClose,         giNewProject,    giOpenProject, giQuickRecord,
+      giPlayItem,     giEditItem,        giFolders};
+  for (const int n : numbers) {
+    SCOPED_TRACE(n);
+    EXPECT_TRUE(HasGlyph(n));
+    const QRectF box = IconOutline(GlyphIconName(n)).boundingRect();
+    // a picture inside its design square
+    EXPECT_GT(box.width() * box.height(), 0.04) << GlyphIconName(n).toStdString();
+    EXPECT_TRUE(QRectF(-0.01, -0.01, 1.02, 1.02).contains(box)) << GlyphIconName(n).toStdString();
+  }
+  EXPECT_TRUE(GlyphIconName(4711).isEmpty());
+  EXPECT_TRUE(IconOutline(QStringLiteral("no-such-icon")).isEmpty());
+  // play and stop sit in the middle of the square, as the set draws them
+  EXPECT_NEAR(IconOutline(QStringLiteral("stop")).boundingRect().center().y(), 0.5, 0.01);
+  EXPECT_NEAR(IconOutline(QStringLiteral("play")).boundingRect().center().y(), 0.5, 0.05);
+}
+
+TEST(WidgetKit, AMissingOrDamagedIconSetLoadsNothing) {
+  QTemporaryDir dir;
+  const QString folder = dir.path() + QLatin1Char('/');
+  EXPECT_FALSE(LoadIconSet(folder));  // nothing there
+  EXPECT_FALSE(IconSetLoaded());
+  ASSERT_TRUE(WriteBytes(folder + IconFontFile, QByteArray(4096, 'x')));
+  ASSERT_TRUE(WriteBytes(folder + IconNamesFile, ".mdi-play:before { content: \"\\F40A\"; }"));
+  EXPECT_FALSE(LoadIconSet(folder));  // no font in the font file
+  EXPECT_TRUE(IconOutline(QStringLiteral("play")).isEmpty());
+  ASSERT_TRUE(LoadIconSet(QStringLiteral(ORL_ICON_DIR)));
+  EXPECT_FALSE(IconOutline(QStringLiteral("play")).isEmpty());
 }
 
 TEST(WidgetKit, DemoScreenshot) {
