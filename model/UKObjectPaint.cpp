@@ -5,6 +5,7 @@
 
 #include "foundation/UKDX12Base.h"
 #include "foundation/UKMath.h"
+#include "foundation/UKStyle.h"
 #include "model/UKObject.h"
 #include "model/UKPaintModels.h"
 #include "model/UKProject.h"
@@ -192,9 +193,7 @@ void TKObject::PaintMouseOverRectangle(TKPropBase* propPlacement, TKPropBase* pr
 
 bool TKObject::PaintMultiSelectOnScene() {
   IKPaintModels* m = PaintModelsOrNull();
-  TKTimelineView* timeline = EditorView.Timeline;
-  if (!FMultiSelect || FTimePosition < FTimeStart || FTimePosition > FTimeEnd || !FHasPlacement || !timeline || !m ||
-      !D2DContext)
+  if (!FMultiSelect || FTimePosition < FTimeStart || FTimePosition > FTimeEnd || !FHasPlacement || !m || !D2DContext)
     return false;
   if (FProject && FProject->SelectedObject == this) return false;
   TKPropBase* placement = GetProperty(ptPlacement, false);
@@ -222,11 +221,20 @@ bool TKObject::PaintMultiSelectOnScene() {
     const TKPaintPoints pts = m->TransformedPoints(placement, margin);
     outline = Polygon(&pts[1], 4);
   }
+  // The outline takes the timeline's colours; the scene shows a multiple selection also while no
+  // timeline is installed, then in the same colours made here.
+  const TKTimelineView* timeline = EditorView.Timeline;
+  auto brush = [](const ID2D1SolidColorBrush& AOwn, TColor AColor, float AOpacity) -> ID2D1SolidColorBrush {
+    if (AOwn) return AOwn;
+    const QColor c = TColorToQColor(AColor);
+    return D2DContext->CreateSolidColorBrush(ColorF(float(c.redF()), float(c.greenF()), float(c.blueF()), AOpacity));
+  };
   if (m->Locked(placement) || FInAnimation) {
-    D2DContext->DrawGeometry(outline, timeline->m_line_red, width);
+    D2DContext->DrawGeometry(outline, brush(timeline ? timeline->m_line_red : nullptr, 0x0000FF, 0.8f), width);
   } else {
-    D2DContext->DrawGeometry(outline, timeline->m_brush_front, width);
-    D2DContext->DrawGeometry(outline, timeline->m_brush_selected, width, dashed);
+    D2DContext->DrawGeometry(outline, brush(timeline ? timeline->m_brush_front : nullptr, clBtnText, 0.8f), width);
+    D2DContext->DrawGeometry(outline, brush(timeline ? timeline->m_brush_selected : nullptr, clHighlight, 1), width,
+                             dashed);
   }
   D2DContext->SetTransform(saved);
   return true;
