@@ -1,42 +1,41 @@
 #pragma once
-// The main window: the start page, up to five open projects in caption tabs, the scene view and
-// the regions around it.
+// The main window: a host for the start page, up to five open projects in caption tabs, the scene
+// view, the player bar, the timeline area, the object column and the property pages. Its members
+// are defined by concern: UEditor.cpp (creation, caption, interface state, device report),
+// UEditorProjects.cpp (projects and tabs), UEditorStartPage.cpp (start page), UEditorMenus.cpp
+// (menus and the action table), UEditorLayout.cpp (layout), UEditorSelection.cpp (selection,
+// hover, easing and captions), UEditorPlayback.cpp (playhead and view values), UEditorClosing.cpp
+// (closing); the commands' handlers are in actions/.
 
+#include <QImage>
+#include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QProxyStyle>
 #include <array>
 #include <functional>
 #include <memory>
+
+#include "editor/actions/UKActionList.h"
 
 class QAction;
 class QKeyEvent;
 class QLabel;
 class QMenu;
 class QMenuBar;
-class QPushButton;
 class QScrollArea;
-class QScrollBar;
-class QSlider;
-class QStackedWidget;
-class QTabBar;
 class QTimer;
-class QToolButton;
+class TKCaptionBar;
+class TKGlyphButton;
 class TKObject;
+class TKObjectColumn;
+class TKPanel;
+class TKPlayerBar;
 class TKProject;
 class TKScene;
-
-// Every action of the main window, with its category, tag and group; its handler runs behind one
-// wrapper that stores the step marker and keeps exceptions inside.
-class TKActionRegistry {
-public:
-  QAction* Add(QObject* AOwner, const QString& AName, const QString& ACaption, const QString& ACategory,
-               std::function<void()> AHandler = {}, int ATag = 0, int AGroup = 0);
-  QAction* Find(const QString& AName) const;
-  const QList<QAction*>& Actions() const { return FActions; }
-
-private:
-  QList<QAction*> FActions;
-};
+class TKStartPage;
+class TKTimeline;
+class TKTimelineArea;
 
 // The look of the main menu bar's items: taller by Round((PPI / 96 - 1) × 12) pixels on screens
 // above 96 dots per inch.
@@ -60,73 +59,48 @@ public:
   static constexpr int MaxProjects = 5;
 
   // ---- regions ----
+  TKCaptionBar* scStyledForm;
   QMenuBar* ActionMainMenuBar;
   QMenu* Menus[8];
-  QWidget* panelObjects;
+  QMenu* OpenRecentMenu;
+  TKObjectColumn* panelObjects;
   QScrollArea* sbScene;
   QWidget* pScene;
   TKScene* Scene;
-  QWidget* panelPlayer;
-  QLabel* ltime;
+  TKPlayerBar* panelPlayer;
   QWidget* panelsplitter;
-  QWidget* panelTimeline;
-  QWidget* pTimeline;
-  QScrollBar* sbhtimeline;
-  QScrollBar* sbVtimeline;
-  QSlider* edZoomTimeline;
-  QSlider* edZoomTrack;
-  QToolButton* btnRecord;
-  QToolButton* btnTTS;
-  QToolButton* btnChat;
-  QMenu* pmObject;
-  QTimer* TimerEndPlay;
-  QTimer* TimerMove;
-  QWidget* ObjectInspector;
-  QWidget* panelBtnSaveExport;
-  QPushButton* btnSave;
-  QPushButton* btnExport;
-  QWidget* panelIntro;
+  TKTimelineArea* panelTimeline;
+  TKTimeline* Timeline;
+  TKPanel* ObjectInspector;
+  TKPanel* panelBtnSaveExport;
+  TKGlyphButton* btnSave;
+  TKGlyphButton* btnExport;
+  TKStartPage* panelIntro;
   QLabel* lbnewversion;
-  QTabBar* scStyledFormTabs;
-  QToolButton* btnCloseProject;
+  QMenu* pmObject;
+  QMenu* pmPlayHead;
   QMenu* pmEase;
-  // start page
-  QPushButton* btnRecordings;
-  QPushButton* btnProjects;
-  QPushButton* btnVideos;
-  QPushButton* btnImages;
-  QStackedWidget* pageIntroViewer;
-  QWidget* pageRecordings;
-  QWidget* pageProjects;
-  QWidget* pageVideos;
-  QWidget* pageImages;
-  std::array<QLabel*, 9> imgrecent{};       // 1 … 8
-  std::array<QPushButton*, 9> btnrecent{};  // 1 … 8
-  QMenu* OpenRecentMenu;
+  QTimer* TimerEndPlay;
+  QTimer* TimerOpenProject;
+  QTimer* TimerMove;
+  // Shape glyphs for the property panel and the object buttons: small ones on the button face,
+  // large ones on the window colour, filled and outlined.
+  QList<QImage> ShapeIconImageList;
+  QList<QImage> ShapeSketchImageList;
+  QList<QImage> ShapeIconLargeList;
+  QList<QImage> ShapeSketchLargeList;
 
-  TKActionRegistry ActionManager;
+  TKActionList ActionManager;
   std::array<QAction*, MaxProjects + 1> actClickProject{};  // 1 … 5
 
   // Slots 1 … 5 hold the open projects; slot 0 is never used.
   std::array<std::unique_ptr<TKProject>, MaxProjects + 1> Projects;
   TKProject* ActiveProject = nullptr;
   QString LastError;
-
-  // Disabled at first; the start-up enables it when there is a project to open.
-  QTimer* TimerOpenProject;
-  void TimerOpenProjectTimer();
-
-  // Opens a project file or a leftover working folder; by default OpenProject. ARecovered is true
-  // for a leftover working folder.
-  std::function<void(const QString& APath, bool ARecovered)> OnOpenProject;
-  // Where Save and Save As ask for a file name; tests replace it. Empty: cancelled.
-  std::function<QString(const QString& AProposed)> AskSaveFileName;
-  std::function<QString()> AskOpenFileName;
-
   // The command-line arguments of the run (without the program name).
   QStringList CommandLine;
 
-  // ---- projects ----
+  // ---- projects and tabs ----
   void SetActiveProject(TKProject* AProject);
   void actClickProjectExecute(int ASlot);
   void scStyledFormTabs0Click(int ASlot);
@@ -135,29 +109,61 @@ public:
   void OpenProject();
   int CloseActiveProject();
   void SaveProject();
-  void UpdateRecentProjects();
-  void RemoveProjectFromRecent(int ATag);
-  void actRecentExecute(int ATag);
-  void SetPageIntroViewerPage();
-  void pageIntroViewerChangePage();
+  void TimerOpenProjectTimer();
   int FreeSlot() const;
-  // A new blank project in the lowest free slot, made active; nil when all slots are taken.
-  TKProject* actNewBlankExecute();
-  void actOpenProjectExecute();
-  bool actSaveProjectExecute(bool ASaveAs = false);
-  void actCloseAllExecute();
   QString ProjectToOpen;
   QString ProjectToSave;
   QString ErrorProjectSave;
+
+  // ---- start page ----
+  void UpdateRecentProjects();
+  void RemoveProjectFromRecent(int ATag);
+  void SetPageIntroViewerPage();
+  void pageIntroViewerChangePage();
+  void ShowStartPage(bool AProjectsPage = false);
+
+  // ---- commands (actions/) ----
+  void actNewProjectExecute();
+  void actOpenProjectExecute();
+  void actSaveProjectExecute();
+  void actSaveAsExecute();
+  void actCloseExecute();
+  void actCloseAllExecute();
+  void actExitExecute();
+  void actRecentExecute(int ATag);
+  // Saves the active project (under a chosen name when ASaveAs or when it has none); false when
+  // it was not saved.
+  bool SaveActiveProject(bool ASaveAs);
+  // Enables and checks every action now (the idle updater does it by itself).
+  void UpdateActions();
 
   // ---- the window ----
   void UpdateCaption();
   void UpdateInterface();
   void UpdateNewVersionLabel(const QString& AStored, const QString& AOwn);
-  // The scene panel takes the project's size at the design scale.
-  void SetPSceneSize();
+  // Dims the client area while a modal question runs; calls nest.
+  void ShowClientInActiveEffect();
+  void HideClientInActiveEffect();
+  bool ClientInActive() const;
+  // Writes the device report (Ctrl+Shift+D) to a file the user chooses.
+  void WriteDeviceReport();
 
-  // ---- selection, hover, easing ----
+  // ---- layout ----
+  void SetPSceneSize();
+  // Dragging the bar between the player and the timeline by Y pixels (mouse position in the bar).
+  void panelsplitterMouseMove(Qt::MouseButtons AButtons, int Y);
+
+  // ---- playhead and view values ----
+  void SetPlayHead(int ATime);
+  int GetPlayHead() const;
+  void UpdateLabelTime();
+  void UpdateMAXTimelineHScrollbar();
+  void sbhtimelineScroll();
+  void edZoomTimelineChange();
+  // Ends preview playback (the player comes with the preview clock).
+  void Stop();
+
+  // ---- selection, hover, easing, captions ----
   void SetSelectedObject(TKObject* AObject, bool AUnSelect);
   void SetMouseOverObject(TKObject* AObject);
   void Linear1Click(QAction* Sender);
@@ -168,13 +174,12 @@ public:
   // True when the key was consumed.
   bool FormShortCut(QKeyEvent* AEvent);
   std::function<void(QKeyEvent* AEvent)> ForwardKeystrokeKey;  // the keystroke frame's key box
-  std::function<void()> WriteDeviceReport;
-  // Dragging the bar between the player and the timeline by Y pixels (mouse position in the bar).
-  void panelsplitterMouseMove(Qt::MouseButtons AButtons, int Y);
-  // Ends preview playback (the player comes with the playback work).
-  void Stop();
-  int SceneRepaints = 0;
-  int ShowPropertiesCount = 0;
+
+  // ---- closing ----
+  // False while a recorder session is open (the recorder panel is asked to close first).
+  bool FormCloseQuery();
+  // Closes every project (false when the user cancels a save prompt) and sends the close report.
+  bool FormClose();
 
 Q_SIGNALS:
   // The main window closed: the run ends.
@@ -182,20 +187,28 @@ Q_SIGNALS:
 
 protected:
   void closeEvent(QCloseEvent* AEvent) override;
-  void resizeEvent(QResizeEvent* AEvent) override;
   bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
 private:
   void FormCreate();
-  bool FormClose();
+  void FormDestroy();
   void FormResize();
-  void panelTimelineResize();
+  void CreateActions();
   void CreateMenus();
-  void CreateStartPage();
+  void CreatePopupMenus();
   void CreateEaseMenu();
+  void BindButtons();
+  void ConnectStartPage();
   void RepaintScene();
-  void ShowStartPage(bool AProjectsPage = false);
+  void RepaintTimeline();
+  void ShowSelectedProperties();
   int SlotOf(const TKProject* AProject) const;
+  // Puts a new or opened project into ASlot and makes it active.
+  void PutIntoSlot(int ASlot, std::unique_ptr<TKProject> AProject);
+
+  QWidget* FClient = nullptr;
+  QWidget* FDimmer = nullptr;
+  int FDimCount = 0;
 };
 
 // The name shown for a project: its own name, else its file name without extension.

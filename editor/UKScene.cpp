@@ -91,7 +91,23 @@ void TKScene::SetSceneCursor(int ACursor) {
 }
 
 void TKScene::Repaint() {
-  ++RepaintCount;
+  Q_EMIT RepaintRequested();
+  update();
+}
+
+void TKScene::SetProject(TKProject* AValue) {
+  if (FProject && FProject != AValue) {
+    FProject->rectMultiSelect = {0, 0, 0, 0};
+    if (FProject->MouseOverObject) FProject->MouseOverObject = nullptr;
+  }
+  drag = false;
+  dragms = false;
+  dragmscreate = false;
+  hit = hsNone;
+  hitObject = nullptr;
+  ClearHelperLines();
+  unsetCursor();
+  FProject = AValue;
   update();
 }
 

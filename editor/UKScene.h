@@ -31,7 +31,8 @@ public:
   ~TKScene() override;
 
   TKProject* Project() const { return FProject; }
-  void SetProject(TKProject* AValue) { FProject = AValue; }
+  // A gesture under way belongs to the project it began on: it ends here.
+  void SetProject(TKProject* AValue);
 
   float GetDesignScale() const;
   bool ClearHelperLines();
@@ -49,9 +50,8 @@ public:
 
   // Sets the cursor of a handle or a standard shape (crRotate for the rotation handle).
   void SetSceneCursor(int ACursor);
-  // Repaints now or when the event loop next runs; counted for the tests of drag repaints.
+  // Repaints when the event loop next runs.
   void Repaint();
-  int RepaintCount = 0;
 
   std::vector<TKHelperLine> HelperLines;
   D2D1_MATRIX_3X2_F mtransform;
@@ -63,6 +63,11 @@ public:
   bool dragmscreate = false;
   std::unique_ptr<TKSelectionTool> SelectionTool;
 
+Q_SIGNALS:
+  // A repaint was asked for.
+  void RepaintRequested();
+
+public:
   // The scene's picture as shown, painted now (for tests and screenshots).
   QImage RenderToImage();
 

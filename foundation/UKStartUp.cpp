@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QUrl>
 #include <exception>
 
 QString CurrentStartStep;
@@ -168,15 +169,21 @@ QString ProjectFileArgument(const QStringList& AArgs) {
   return AArgs[0];
 }
 
-QString TroubleshootingPageAddress() {
+QString WebSitePageAddress(const QString& APath) {
   TRegistry reg(HKEY_CURRENT_USER);
   QString site;
   if (!reg.OpenKeyReadOnly(SettingsKey) || !reg.ReadString(QStringLiteral("WebSite"), site)) return {};
   site = site.trimmed();
-  if (site.isEmpty()) return {};
+  // only web addresses are opened; any other scheme in the setting is not
+  const QUrl url(site);
+  if (site.isEmpty() || !url.isValid() ||
+      (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
+    return {};
   while (site.endsWith(QLatin1Char('/'))) site.chop(1);
-  return site + QStringLiteral("/troubleshooting/");
+  return site + APath;
 }
+
+QString TroubleshootingPageAddress() { return WebSitePageAddress(QStringLiteral("/troubleshooting/")); }
 
 TKStartUpHooks TKStartUpHooks::Defaults() {
   TKStartUpHooks h;

@@ -49,5 +49,8 @@ int RunStartUp(const QStringList& AArgs, TKStartUpHooks& AHooks);
 // The single argument that names an existing ".orq" file, or empty.
 QString ProjectFileArgument(const QStringList& AArgs);
 
+// A page of the maker's web site: the "WebSite" setting (http or https only) followed by APath;
+// empty when no site is set.
+QString WebSitePageAddress(const QString& APath);
 // Where the maker's troubleshooting page is, from the configuration; empty when none is set.
 QString TroubleshootingPageAddress();

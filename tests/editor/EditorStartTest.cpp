@@ -1,8 +1,9 @@
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+
 #include "../foundation/FoundationFixture.h"
 #include "editor/UEditor.h"
-
-#include <QDir>
-#include <QTimer>
 
 class EditorStartTest : public TFoundationTest {
 protected:
@@ -20,21 +21,19 @@ TEST_F(EditorStartTest, ALeftoverWorkingFolderIsOpenedBeforeTheCommandLineProjec
 
   TEditor editor;
   editor.CommandLine = {project};
-  QStringList opened;
-  editor.OnOpenProject = [&](const QString& path, bool recovered) {
-    opened << path + (recovered ? QStringLiteral(" (recovered)") : QString());
-  };
   editor.TimerOpenProject->start();
   editor.TimerOpenProjectTimer();
   EXPECT_FALSE(editor.TimerOpenProject->isActive());
-  EXPECT_EQ(opened, QStringList{TempRootFolder + QStringLiteral("2/ (recovered)")});
+  EXPECT_EQ(editor.ProjectToOpen, TempRootFolder + QStringLiteral("2/"));
   EXPECT_EQ(Settings.LastStep.Get(), QStringLiteral("OpenProjectTimer End"));
+  // a leftover that cannot be read stays where it is
+  EXPECT_TRUE(QFileInfo::exists(TempRootFolder + QStringLiteral("2/mic.m4a")));
 
   // Without a leftover the command-line file opens, its name as written.
   QDir(TempRootFolder + QStringLiteral("2")).removeRecursively();
-  opened.clear();
+  editor.ProjectToOpen.clear();
   editor.TimerOpenProjectTimer();
-  EXPECT_EQ(opened, QStringList{project});
+  EXPECT_EQ(editor.ProjectToOpen, project);
 }
 
 TEST_F(EditorStartTest, ClosingTheMainWindowCountsTheRunAndStoresClose) {

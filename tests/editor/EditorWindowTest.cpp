@@ -1,79 +1,34 @@
 // The main window: the start page, projects in slots and caption tabs, opening, closing with the
 // save prompt, the recent tiles, the new-version label, selection and the easing menu.
 
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSlider>
 #include <QStackedWidget>
 #include <QStyleOptionMenuItem>
 #include <QTabBar>
-#include <QTest>
 #include <QTimer>
-#include <QToolButton>
 
-#include "../foundation/FoundationFixture.h"
-#include "editor/UEditor.h"
-#include "editor/UKMessageBox.h"
+#include "EditorFixture.h"
+#include "editor/UKCaptionBar.h"
+#include "editor/UKObjectColumn.h"
+#include "editor/UKPlayerBar.h"
 #include "editor/UKScene.h"
 #include "editor/UKSelectionTool.h"
-#include "foundation/UKDX12Base.h"
-#include "foundation/UKFolders.h"
-#include "foundation/UKScreen.h"
-#include "model/UKProject.h"
-#include "objects/UKObjectFactory.h"
+#include "editor/UKStartPage.h"
+#include "editor/UKTimeline.h"
+#include "editor/UKTimelineArea.h"
+#include "platform/Registry.h"
 #include "properties/UKPropPlacement.h"
+#include "uikit/UKWidgets.h"
 
 namespace {
 
-class TEditorWindowTest : public TFoundationTest {
-protected:
-  void SetUp() override {
-    TFoundationTest::SetUp();
-    RegisterObjectKinds();
-    Settings.DefaultObjectDuration = 5;
-    Settings.ProjectsFolder.Set(Home->File(QStringLiteral("Projects")));
-    QDir().mkpath(Settings.ProjectsFolder.Get());
-    SetUpTempRootFolder();
-    if (!GraphicsReady) InitializeGraphics();
-    SetMessageBoxes(&ScriptedBoxes());
-    Box = std::make_unique<TKMessageBox>();
-    KMessageBox = Box.get();
-    editor = std::make_unique<TEditor>();
-    editor->resize(1280, 800);
-  }
-  void TearDown() override {
-    editor.reset();
-    KMessageBox = nullptr;
-    Box.reset();
-    TempRootFolder.clear();
-    TFoundationTest::TearDown();
-  }
-  void Answer(int AResult) { ScriptedBoxes().Answers.push_back({AResult, false}); }
-  QString LastText() const { return ScriptedBoxes().Shown.empty() ? QString() : ScriptedBoxes().Shown.back().Text; }
-  int OpenCount() const {
-    int n = 0;
-    for (int i = 1; i <= TEditor::MaxProjects; ++i) n += editor->Projects[size_t(i)] ? 1 : 0;
-    return n;
-  }
-  // A saved project file with one shape.
-  QString SavedProject(const QString& AName) {
-    TKProject p;
-    p.AddShape();
-    const QString file = Settings.ProjectsFolder.Get() + QLatin1Char('/') + AName;
-    EXPECT_EQ(p.SaveToFile(file), QString());
-    return file;
-  }
-
-  std::unique_ptr<TKMessageBox> Box;
-  std::unique_ptr<TEditor> editor;
-};
+using TEditorWindowTest = TEditorTest;
 
 TEST_F(TEditorWindowTest, TheStartPageShowsWithoutAProject) {
   editor->show();
@@ -81,59 +36,86 @@ TEST_F(TEditorWindowTest, TheStartPageShowsWithoutAProject) {
   EXPECT_EQ(editor->ActiveProject, nullptr);
   EXPECT_TRUE(editor->panelIntro->isVisible());
   EXPECT_FALSE(editor->sbScene->isVisible());
-  EXPECT_FALSE(editor->scStyledFormTabs->isVisible());
+  EXPECT_FALSE(editor->scStyledForm->isVisible());
+  EXPECT_FALSE(editor->btnExport->isVisible());
   for (int m : {2, 3, 4, 5}) EXPECT_FALSE(editor->Menus[m]->isEnabled()) << m;
   EXPECT_TRUE(editor->Menus[0]->isEnabled());
   EXPECT_FALSE(editor->Menus[6]->isEnabled());
-  const QImage shot = editor->grab().toImage();
-  QDir().mkpath(TestOutputFolder());
-  shot.save(TestOutputFolder() + "/start-page.png");
+  // the start page's commands: those that exist are enabled, the others look disabled
+  EXPECT_TRUE(editor->panelIntro->btnNewProject->isEnabled());
+  EXPECT_TRUE(editor->panelIntro->btnOpenProject->isEnabled());
+  EXPECT_FALSE(editor->panelIntro->btnnewsr->isEnabled());
+  EXPECT_FALSE(editor->panelIntro->btnNewVideo->isEnabled());
+  Shot("start-page");
 }
 
 TEST_F(TEditorWindowTest, NewSwitchAndCloseUpToFiveProjects) {
   editor->show();
-  TKProject* first = editor->actNewBlankExecute();
+  TKProject* first = NewProject();
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(editor->ActiveProject, first);
   EXPECT_EQ(editor->windowTitle(), "Orlendra - Untitled Project");
+  EXPECT_EQ(editor->scStyledForm->Caption(), "Orlendra - Untitled Project");
   EXPECT_FALSE(editor->panelIntro->isVisible());
   EXPECT_TRUE(editor->Menus[2]->isEnabled());
-  EXPECT_FALSE(editor->scStyledFormTabs->isVisible());  // one project: no tabs
+  TKCaptionTabs* tabs = editor->scStyledForm->scStyledFormTabs;
+  EXPECT_FALSE(tabs->isVisible());  // one project: no tabs, the caption centred
+  EXPECT_TRUE(editor->scStyledForm->lbCaption->alignment().testFlag(Qt::AlignHCenter));
   EXPECT_EQ(editor->Scene->Project(), first);
 
-  TKProject* second = editor->actNewBlankExecute();
+  TKProject* second = NewProject();
   EXPECT_EQ(ProjectDisplayName(second), "Untitled Project 1");
-  EXPECT_TRUE(editor->scStyledFormTabs->isVisible());
-  EXPECT_EQ(editor->scStyledFormTabs->tabText(editor->scStyledFormTabs->currentIndex()), "Untitled Project 1");
-  editor->scStyledFormTabs0Click(1);
+  EXPECT_TRUE(tabs->isVisible());
+  EXPECT_TRUE(editor->scStyledForm->lbCaption->alignment().testFlag(Qt::AlignLeft));
+  EXPECT_EQ(tabs->tabText(tabs->currentIndex()), "Untitled Project 1");
+  // a click on the first tab activates the first slot
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
   EXPECT_EQ(editor->ActiveProject, first);
   EXPECT_TRUE(editor->actClickProject[1]->isChecked());
 
-  for (int i = 0; i < 3; ++i) ASSERT_NE(editor->actNewBlankExecute(), nullptr);
+  for (int i = 0; i < 3; ++i) ASSERT_NE(NewProject(), nullptr);
   EXPECT_EQ(OpenCount(), 5);
-  EXPECT_EQ(editor->actNewBlankExecute(), nullptr);  // all five slots taken
-  EXPECT_FALSE(editor->ActionManager.Find("actNewBlank")->isEnabled());
+  EXPECT_EQ(NewProject(), nullptr);  // all five slots taken
+  editor->UpdateActions();
+  EXPECT_FALSE(Action("actNewProject")->isEnabled());
 
   // closing the active one activates the lowest remaining slot
   editor->actClickProjectExecute(3);
   EXPECT_EQ(editor->CloseActiveProject(), 1);
   EXPECT_EQ(editor->ActiveProject, first);
-  EXPECT_TRUE(editor->ActionManager.Find("actNewBlank")->isEnabled());
+  editor->UpdateActions();
+  EXPECT_TRUE(Action("actNewProject")->isEnabled());
   editor->actCloseAllExecute();
   EXPECT_EQ(OpenCount(), 0);
   EXPECT_EQ(editor->windowTitle(), "Orlendra");
   EXPECT_TRUE(editor->panelIntro->isVisible());
-  EXPECT_EQ(editor->pageIntroViewer->currentWidget(), editor->pageProjects);
+  EXPECT_EQ(editor->panelIntro->pageIntroViewer->currentWidget(), editor->panelIntro->pageProjects);
   EXPECT_FALSE(editor->Menus[6]->isEnabled());
 }
 
-TEST_F(TEditorWindowTest, ClosingAModifiedProjectAsksAndCancelKeepsIt) {
-  TKProject* p = editor->actNewBlankExecute();
+// Hands every box to the scripted answers, noting whether the window was dimmed while it asked.
+class TDimWatchingBoxes final : public IMessageBoxes {
+public:
+  TMessageAnswer Show(const TMessageRequest& ARequest) override {
+    Dimmed << (Editor && Editor->ClientInActive());
+    return ScriptedBoxes().Show(ARequest);
+  }
+  QList<bool> Dimmed;
+};
+
+TEST_F(TEditorWindowTest, ClosingAModifiedProjectAsksDimmedAndCancelKeepsIt) {
+  TKProject* p = NewProject();
   p->SetModified(true);
   EXPECT_EQ(editor->windowTitle(), "Orlendra - Untitled Project*");
   EXPECT_EQ(editor->btnSave->text(), "Save*");
+  editor->show();
+  TDimWatchingBoxes watch;
+  SetMessageBoxes(&watch);
   Answer(mrCancel);
   EXPECT_EQ(editor->CloseActiveProject(), 2);
+  SetMessageBoxes(&ScriptedBoxes());
+  EXPECT_EQ(watch.Dimmed, QList<bool>{true});  // dimmed while the prompt asked, not after
+  EXPECT_FALSE(editor->ClientInActive());
   EXPECT_EQ(editor->ActiveProject, p);
   EXPECT_EQ(LastText(),
             "Save changes to the project 'Untitled Project' ?\rIt will be completely deleted unless saved.");
@@ -144,13 +126,13 @@ TEST_F(TEditorWindowTest, ClosingAModifiedProjectAsksAndCancelKeepsIt) {
   EXPECT_EQ(editor->ActiveProject, p);
   // Yes saves under the chosen name first
   const QString target = Settings.ProjectsFolder.Get() + QStringLiteral("/Kept.orq");
-  editor->AskSaveFileName = [&](const QString&) { return target; };
+  Dialogs.Answers = {target};
   Answer(mrYes);
   EXPECT_EQ(editor->CloseActiveProject(), 1);
   EXPECT_TRUE(QFileInfo::exists(target));
   EXPECT_EQ(Settings.RecentProjects[1].Get(), target);
   // No closes without saving
-  TKProject* q = editor->actNewBlankExecute();
+  TKProject* q = NewProject();
   q->SetModified(true);
   Answer(mrNo);
   EXPECT_EQ(editor->CloseActiveProject(), 1);
@@ -184,7 +166,7 @@ TEST_F(TEditorWindowTest, OpeningFilesGoodTwiceCorruptAndNonAscii) {
   EXPECT_EQ(OpenCount(), 1);
   EXPECT_TRUE(LastText().startsWith("The project cannot be opened.\r")) << LastText().toStdString();
   EXPECT_TRUE(LastText().contains("Broken.orq"));
-  EXPECT_NE(editor->actNewBlankExecute(), nullptr);
+  EXPECT_NE(NewProject(), nullptr);
 }
 
 TEST_F(TEditorWindowTest, RecentTilesAndAMissingProject) {
@@ -193,24 +175,27 @@ TEST_F(TEditorWindowTest, RecentTilesAndAMissingProject) {
   AddRecentProject(Settings, good);
   editor->UpdateRecentProjects();
   editor->show();
-  editor->btnProjects->click();
-  EXPECT_TRUE(editor->btnrecent[1]->isVisible());
-  EXPECT_TRUE(editor->btnrecent[1]->text().startsWith("Talk"));
-  EXPECT_TRUE(editor->btnrecent[2]->text().contains("The project was not found!"));
-  EXPECT_FALSE(editor->btnrecent[3]->isVisible());
-  EXPECT_EQ(editor->OpenRecentMenu->actions().size(), 1);
-  EXPECT_EQ(editor->OpenRecentMenu->actions()[0]->text(), "talk");
-  QDir().mkpath(TestOutputFolder());
-  editor->grab().save(TestOutputFolder() + "/start-page-recent.png");
-  editor->btnrecent[2]->click();  // removes the missing one
-  EXPECT_FALSE(editor->btnrecent[2]->isVisible());
-  editor->btnrecent[1]->click();  // opens the other
+  TKStartPage* page = editor->panelIntro;
+  page->btnProjects->click();
+  EXPECT_TRUE(page->btnrecent[1]->isVisible());
+  EXPECT_EQ(page->btnrecent[1]->text(), "Talk");
+  EXPECT_TRUE(page->btnrecent[2]->text().contains("The project was not found!"));
+  EXPECT_FALSE(page->btnrecent[3]->isVisible());
+  // the Open Recent submenu lists what exists, each item a command
+  ASSERT_EQ(editor->OpenRecentMenu->actions().size(), 1);
+  QAction* item = editor->OpenRecentMenu->actions()[0];
+  EXPECT_EQ(item->text(), "talk");
+  EXPECT_TRUE(editor->ActionManager.HasExecute(item));
+  Shot("start-page-recent");
+  page->btnrecent[2]->click();  // removes the missing one
+  EXPECT_FALSE(page->btnrecent[2]->isVisible());
+  page->btnrecent[1]->click();  // opens the other
   ASSERT_NE(editor->ActiveProject, nullptr);
   EXPECT_EQ(editor->ActiveProject->FileName, "Talk.orq");
 }
 
 TEST_F(TEditorWindowTest, ResizingTheWindowLeavesTheProjectUnmodified) {
-  TKProject* p = editor->actNewBlankExecute();
+  TKProject* p = NewProject();
   p->SetModified(false);
   editor->show();
   editor->resize(1000, 700);
@@ -246,28 +231,51 @@ TEST_F(TEditorWindowTest, VersionsCompareAsNumbersAndShowAsPlainText) {
   EXPECT_TRUE(editor->lbnewversion->isHidden());
 }
 
+TEST_F(TEditorWindowTest, TheNewVersionLinkIsAPageOfTheConfiguredSite) {
+  auto setSite = [](const QString& ASite) {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(SettingsKey, true));
+    ASSERT_TRUE(reg.WriteString(QStringLiteral("WebSite"), ASite));
+  };
+  // no site: the sentence without a link
+  editor->UpdateNewVersionLabel("10.0", "9.5");
+  EXPECT_EQ(editor->lbnewversion->text(),
+            "Version 10.0 is now available! See the full list of new features on our website.");
+  setSite(QStringLiteral("https://example.test/"));
+  editor->UpdateNewVersionLabel("10.0", "9.5");
+  EXPECT_TRUE(editor->lbnewversion->text().contains("<a href=\"https://example.test/changelog/\">our website</a>."));
+  Q_EMIT editor->lbnewversion->linkActivated("https://example.test/changelog/");
+  EXPECT_EQ(RecordingOpener().URLs, QStringList{"https://example.test/changelog/"});
+  // a site that is no web address links nowhere
+  setSite(QStringLiteral("javascript:alert(1)"));
+  editor->UpdateNewVersionLabel("10.0", "9.5");
+  EXPECT_FALSE(editor->lbnewversion->text().contains("<a"));
+}
+
 TEST_F(TEditorWindowTest, SelectionHoverAndTheEasingMenu) {
-  TKProject* p = editor->actNewBlankExecute();
+  TKProject* p = NewProject();
   TKObject* a = p->AddShape();
   TKObject* b = p->AddShape();
   a->SetMultiSelect(true);
   b->SetMultiSelect(true);
-  const int shown = editor->ShowPropertiesCount;
+  int repaints = 0;
+  QObject::connect(editor->Scene, &TKScene::RepaintRequested, [&] { ++repaints; });
+  const int shown = Pages.Shown;
   editor->SetSelectedObject(nullptr, true);
   EXPECT_EQ(p->SelectedObject, p);
   EXPECT_FALSE(a->MultiSelect() || b->MultiSelect());
-  EXPECT_EQ(editor->ShowPropertiesCount, shown + 1);
+  EXPECT_EQ(Pages.Shown, shown + 1);  // the panel shows the project
   editor->SetSelectedObject(a, false);
   EXPECT_EQ(editor->Scene->SelectionTool->ActiveObject(), a);
   EXPECT_TRUE(a->MultiSelect());
-  const int repaints = editor->SceneRepaints;
+  repaints = 0;
   editor->SetSelectedObject(a, false);  // the same again: nothing repaints
-  EXPECT_EQ(editor->SceneRepaints, repaints);
+  EXPECT_EQ(repaints, 0);
   editor->SetMouseOverObject(b);
   EXPECT_EQ(p->MouseOverObject, b);
-  EXPECT_EQ(editor->SceneRepaints, repaints + 1);
+  EXPECT_EQ(repaints, 1);
   editor->SetMouseOverObject(b);
-  EXPECT_EQ(editor->SceneRepaints, repaints + 1);
+  EXPECT_EQ(repaints, 1);
 
   auto checked = [&] {
     QStringList names;
@@ -295,7 +303,7 @@ TEST_F(TEditorWindowTest, SelectionHoverAndTheEasingMenu) {
 }
 
 TEST_F(TEditorWindowTest, TheEditorWithAProjectAndASelectedShape) {
-  TKProject* p = editor->actNewBlankExecute();
+  TKProject* p = NewProject();
   p->InterfaceOptions.DesignScale = 0.5f;
   TKObject* shape = p->AddShape();
   editor->show();
@@ -303,8 +311,7 @@ TEST_F(TEditorWindowTest, TheEditorWithAProjectAndASelectedShape) {
   QApplication::processEvents();
   editor->SetSelectedObject(shape, true);
   EXPECT_EQ(editor->Scene->SelectionTool->ActiveObject(), shape);
-  QDir().mkpath(TestOutputFolder());
-  editor->grab().save(TestOutputFolder() + "/editor-with-project.png");
+  Shot("editor-with-project");
   // a drag in the window's scene records one undo step
   editor->Scene->RenderToImage();
   const size_t steps = p->m_Undo_List.size();
@@ -335,6 +342,9 @@ TEST_F(TEditorWindowTest, ALeftoverWorkingFolderOpensAsARecoveredProjectAtStart)
       ASSERT_TRUE(QFile::copy(f.absoluteFilePath(), leftover + f.fileName()));
   }
   editor->CommandLine = {};
+  // the start-up's timer fires once, a second after the window is made
+  EXPECT_EQ(editor->TimerOpenProject->interval(), 1000);
+  EXPECT_TRUE(editor->TimerOpenProject->isSingleShot());
   editor->TimerOpenProjectTimer();
   ASSERT_NE(editor->ActiveProject, nullptr);
   EXPECT_EQ(editor->ActiveProject->Objects.size(), 2u);
@@ -347,7 +357,7 @@ TEST_F(TEditorWindowTest, ALeftoverWorkingFolderOpensAsARecoveredProjectAtStart)
 namespace {
 
 TEST_F(TEditorWindowTest, TextBoxesKeepSpaceDeleteAndPaste) {
-  editor->actNewBlankExecute();
+  NewProject();
   editor->show();
   auto* memo = new QPlainTextEdit(editor->ObjectInspector);
   auto* plain = new QPushButton(editor->ObjectInspector);
@@ -384,20 +394,22 @@ TEST_F(TEditorWindowTest, TextBoxesKeepSpaceDeleteAndPaste) {
 }
 
 TEST_F(TEditorWindowTest, TheSplitterResizesTheTimelineWithinTwoToElevenTracks) {
-  editor->actNewBlankExecute();
+  NewProject();
   editor->show();
   const int h = editor->panelTimeline->height();
   editor->panelsplitterMouseMove(Qt::LeftButton, -20);
   EXPECT_EQ(editor->panelTimeline->height(), h + 20);
   editor->panelsplitterMouseMove(Qt::NoButton, -20);  // without the button nothing
   EXPECT_EQ(editor->panelTimeline->height(), h + 20);
-  // room for 2 tracks of 30 + 4 is 72 pixels, for 11 tracks 378
-  editor->panelsplitterMouseMove(Qt::LeftButton, editor->panelTimeline->height() - 71);
+  // tracks of 28 + 2 under a ruler of 30: room for 2 tracks is 92 pixels, for 11 tracks 362
+  editor->panelsplitterMouseMove(Qt::LeftButton, editor->panelTimeline->height() - 91);
   EXPECT_EQ(editor->panelTimeline->height(), h + 20);
-  editor->panelsplitterMouseMove(Qt::LeftButton, editor->panelTimeline->height() - 72);
-  EXPECT_EQ(editor->panelTimeline->height(), 72);
-  editor->panelsplitterMouseMove(Qt::LeftButton, 72 - 379);
-  EXPECT_EQ(editor->panelTimeline->height(), 72);
+  editor->panelsplitterMouseMove(Qt::LeftButton, editor->panelTimeline->height() - 92);
+  EXPECT_EQ(editor->panelTimeline->height(), 92);
+  editor->panelsplitterMouseMove(Qt::LeftButton, 92 - 363);
+  EXPECT_EQ(editor->panelTimeline->height(), 92);
+  editor->panelsplitterMouseMove(Qt::LeftButton, 92 - 362);
+  EXPECT_EQ(editor->panelTimeline->height(), 362);
   EXPECT_EQ(editor->panelsplitter->y() + editor->panelsplitter->height(), editor->panelTimeline->y());
 }
 
@@ -418,10 +430,6 @@ TEST_F(TEditorWindowTest, MenuItemsGrowWithTheScreenDensity) {
   EXPECT_EQ(height(144), base + 6);
   EXPECT_EQ(height(192), base + 12);
   SetScreenPPI(96);
-  // the new-version link opens through the opener
-  editor->UpdateNewVersionLabel("10.0", "9.5");
-  Q_EMIT editor->lbnewversion->linkActivated("https://orlendra.app/changelog");
-  EXPECT_EQ(RecordingOpener().URLs, QStringList{"https://orlendra.app/changelog"});
 }
 
 }  // namespace
@@ -429,7 +437,7 @@ TEST_F(TEditorWindowTest, MenuItemsGrowWithTheScreenDensity) {
 namespace {
 
 TEST_F(TEditorWindowTest, DeleteAllCaptionsAsksThenDeletesInOneStep) {
-  TKProject* p = editor->actNewBlankExecute();
+  TKProject* p = NewProject();
   TKObject* shape = p->AddShape();
   TKObject* caption = p->AddCaption();
   p->AddCaption();
@@ -461,7 +469,7 @@ namespace {
 
 TEST_F(TEditorWindowTest, AnEasingItemSetsTheAnimationsEasingWithOneStep) {
   Settings.DefaultAnimationDuration = 500;
-  TKProject* p = editor->actNewBlankExecute();
+  TKProject* p = NewProject();
   TKObject* o = p->AddShape();
   o->AddNewTransformation(2000);
   p->SetTimePosition(o->TimeStart() + 1800);
@@ -482,23 +490,31 @@ TEST_F(TEditorWindowTest, AnEasingItemSetsTheAnimationsEasingWithOneStep) {
 namespace {
 
 TEST_F(TEditorWindowTest, TheTimelineAreaAndTheObjectColumnFollowTheirRules) {
-  editor->actNewBlankExecute();
+  NewProject();
   editor->show();
-  QWidget* area = editor->panelTimeline;
-  EXPECT_EQ(editor->edZoomTimeline->geometry().bottomLeft(), QPoint(0, area->height() - 1));
-  EXPECT_EQ(editor->sbhtimeline->x(), editor->edZoomTimeline->width());
-  EXPECT_EQ(editor->sbhtimeline->geometry().right() + 1, editor->sbVtimeline->x());
-  EXPECT_EQ(editor->sbVtimeline->geometry().right() + 1, area->width());
-  EXPECT_EQ(editor->edZoomTrack->geometry().bottom() + 1, editor->edZoomTimeline->y());
-  EXPECT_EQ(editor->sbVtimeline->height(), editor->sbhtimeline->y());
-  EXPECT_EQ(editor->edZoomTimeline->value(), 4);
-  EXPECT_EQ(editor->edZoomTrack->value(), 28);
-  EXPECT_EQ(editor->sbhtimeline->maximum(), 100000);
+  TKTimelineArea* area = editor->panelTimeline;
+  EXPECT_EQ(area->objectName(), "panelTimeline");
+  EXPECT_EQ(area->edZoomTimeline->geometry().bottomLeft(), QPoint(0, area->height() - 1));
+  EXPECT_EQ(area->sbhtimeline->x(), area->edZoomTimeline->width());
+  EXPECT_EQ(area->sbhtimeline->geometry().right() + 1, area->sbVtimeline->x());
+  EXPECT_EQ(area->sbVtimeline->geometry().right() + 1, area->width());
+  EXPECT_EQ(area->edZoomTrack->geometry().bottom() + 1, area->edZoomTimeline->y());
+  EXPECT_EQ(area->sbVtimeline->height(), area->sbhtimeline->y());
+  // the control's host is as tall as 20 tracks of 28 + 2 under the ruler of 30
+  EXPECT_EQ(area->pTimeline->geometry(), QRect(0, 0, area->width() - area->sbVtimeline->width(), 630));
+  EXPECT_EQ(area->edZoomTimeline->value(), 4);
+  EXPECT_EQ(area->edZoomTrack->value(), 28);
+  // New Blank gives the project's end plus ten seconds of room, in frames
+  EXPECT_EQ(area->sbhtimeline->maximum(), int((editor->ActiveProject->TimeEnd() + 10000) * 30 / 1000));
   // the insert buttons carry their actions; the chat button starts hidden
-  auto* shape = editor->panelObjects->findChild<QToolButton*>("btnAddShape");
-  ASSERT_NE(shape, nullptr);
-  EXPECT_EQ(shape->defaultAction(), editor->ActionManager.Find("actAddShape"));
-  EXPECT_FALSE(editor->btnChat->isVisible());
+  EXPECT_EQ(editor->panelObjects->objectName(), "panelObjects");
+  EXPECT_EQ(editor->panelObjects->btnShape->BoundAction(), Action("actAddShape"));
+  EXPECT_EQ(editor->panelObjects->bntAction->toolTip(), "Video Action");
+  EXPECT_FALSE(editor->panelObjects->btnChat->isVisible());
+  EXPECT_EQ(editor->panelObjects->btnRecord->toolTip(), "Record or Take Screenshots");
+  EXPECT_EQ(editor->panelPlayer->objectName(), "panelPlayer");
+  EXPECT_EQ(editor->panelIntro->objectName(), "panelIntro");
+  EXPECT_EQ(editor->panelPlayer->btnPlay->toolTip(), "Play/Stop\nPlay Timeline Selection ( Left-Click + Shift )");
   EXPECT_EQ(editor->ActionManager.Find("actPlay")->toolTip(),
             "Play/Stop\nPlay Timeline Selection ( Left-Click + Shift )");
   EXPECT_EQ(editor->TimerMove->interval(), 2000);

@@ -100,9 +100,10 @@ TEST_F(TSceneDragTest, DraggingTheObjectMovesItInStepsOfTwoCanvasPixels) {
   MoveTo({400, 300});  // no movement: nothing
   MoveTo({400 + 0, 300});
   EXPECT_EQ(ObjectPlacement(o)->Position().x, 0);
-  const int before = scene->RepaintCount;
+  int repaints = 0;
+  QObject::connect(scene.get(), &TKScene::RepaintRequested, [&] { ++repaints; });
   MoveTo({410, 305});  // 20 × 10 canvas pixels
-  EXPECT_EQ(scene->RepaintCount, before + 1);
+  EXPECT_EQ(repaints, 1);
   EXPECT_FLOAT_EQ(ObjectPlacement(o)->Position().x, 20);
   EXPECT_FLOAT_EQ(ObjectPlacement(o)->Position().y, 10);
   MoveTo({430, 305});

@@ -1,0 +1,82 @@
+// Selection, hover, the easing menu and the captions of the active project.
+#include <QMenu>
+
+#include "editor/UEditor.h"
+#include "editor/UKEditorServices.h"
+#include "editor/UKMessageBox.h"
+#include "editor/UKScene.h"
+#include "editor/UKSelectionTool.h"
+#include "model/UKObject.h"
+#include "model/UKProject.h"
+
+void TEditor::RepaintScene() { Scene->Repaint(); }
+
+void TEditor::ShowSelectedProperties() {
+  if (IKPropertyPages* pages = PropertyPages()) pages->ShowSelectedProperties();
+}
+
+void TEditor::SetSelectedObject(TKObject* AObject, bool AUnSelect) {
+  if (!ActiveProject) {
+    Scene->SelectionTool->SetObject(nullptr);
+    return;
+  }
+  if (AObject && !ActiveProject->IsLiveObject(AObject)) AObject = nullptr;
+  Scene->SelectionTool->SetObject(AObject);
+  TKObject* before = ActiveProject->SelectedObject;
+  ActiveProject->SelectedObject = AObject ? AObject : ActiveProject;
+  bool cleared = false;
+  if (AUnSelect) cleared = UnSelectAll(ActiveProject);
+  if (before != ActiveProject->SelectedObject || cleared) {
+    RepaintScene();
+    ShowSelectedProperties();
+  }
+  ActiveProject->SelectedObject->SetMultiSelect(true);
+}
+
+void TEditor::SetMouseOverObject(TKObject* AObject) {
+  if (!ActiveProject || ActiveProject->MouseOverObject == AObject) return;
+  ActiveProject->MouseOverObject = AObject;
+  RepaintScene();
+}
+
+void TEditor::Linear1Click(QAction* Sender) {
+  if (!ActiveProject || !Sender) return;
+  TKObject* o = ActiveProject->SelectedObject;
+  if (!o || o == ActiveProject || !o->InAnimation()) return;
+  const int tag = Sender->property("Tag").toInt();
+  SetCheckMenuItemAnimation(tag);
+  o->SetCurrentTransformationEase(tag);
+  ActiveProject->History_AddModify(o, undoAnimationEase, undoIncrement);
+}
+
+void TEditor::SetCheckMenuItemAnimation(int Value) {
+  if (Value < 0 || Value > 28) Value = 0;
+  const QList<QAction*> items = pmEase->actions();
+  for (QAction* item : items) {
+    if (QMenu* family = item->menu()) {
+      bool any = false;
+      for (QAction* sub : family->actions()) {
+        const bool on = sub->property("Tag").toInt() == Value;
+        sub->setChecked(on);
+        any = any || on;
+      }
+      item->setChecked(any);
+    } else {
+      item->setChecked(Value == 0);
+    }
+  }
+}
+
+void TEditor::DeleteCaptions() {
+  if (!ActiveProject) return;
+  Stop();
+  if (!KMessageBox || KMessageBox->Execute(QStringLiteral("Are you sure you want to Delete all captions?"), MB_YESNO,
+                                           MB_ICONEXCLAMATION, cmDelete) != mrYes)
+    return;
+  if (ActiveProject->SelectedObject && ActiveProject->SelectedObject->ObjectType() == otCaption)
+    SetSelectedObject(nullptr, true);
+  ActiveProject->DeleteCaptions();
+  // no reference to a deleted caption may stay behind
+  ActiveProject->MouseOverObject = nullptr;
+  RepaintScene();
+}

@@ -1,0 +1,14 @@
+#include "editor/UKEditorServices.h"
+
+namespace {
+IKRecorderPanel* InstalledRecorderPanel = nullptr;
+IKPropertyPages* InstalledPropertyPages = nullptr;
+IKDeviceLists* InstalledDeviceLists = nullptr;
+}  // namespace
+
+void SetRecorderPanel(IKRecorderPanel* APanel) { InstalledRecorderPanel = APanel; }
+IKRecorderPanel* RecorderPanel() { return InstalledRecorderPanel; }
+void SetPropertyPages(IKPropertyPages* APages) { InstalledPropertyPages = APages; }
+IKPropertyPages* PropertyPages() { return InstalledPropertyPages; }
+void SetDeviceLists(IKDeviceLists* ALists) { InstalledDeviceLists = ALists; }
+IKDeviceLists* DeviceLists() { return InstalledDeviceLists; }
