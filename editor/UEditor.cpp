@@ -3,6 +3,7 @@
 #include "editor/UEditor.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -355,8 +356,11 @@ void TEditor::WriteDeviceReport() {
     report << devices->ListAudioDevices();
   }
   if (KWaiting) KWaiting->close();
-  const QString file = FileDialogs().GetSaveFileName(this, QStringLiteral("ORQ_Devices.txt"),
-                                                     QStringLiteral("Text (*.txt)"), QStringLiteral("txt"));
+  // proposed in the user's documents rather than wherever the program was started from
+  const QString name = QStringLiteral("ORQ_Devices.txt");
+  const QString proposed = DocumentsFolder.isEmpty() ? name : QDir(DocumentsFolder).filePath(name);
+  const QString file =
+      FileDialogs().GetSaveFileName(this, proposed, QStringLiteral("Text (*.txt)"), QStringLiteral("txt"));
   if (file.isEmpty()) return;
   QStringEncoder encode(QStringConverter::System);
   const QByteArray bytes = encode(report.join(QLatin1Char('\n')) + QLatin1Char('\n'));

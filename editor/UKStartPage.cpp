@@ -72,8 +72,8 @@ QList<TKRecentButton::TKLine> TKRecentButton::Layout(qreal& ABlockTop) const {
   const QStringList paragraphs = text().split(QLatin1Char('\n'));
   for (qsizetype i = 0; i < paragraphs.size(); ++i) {
     if (i == 0) {
-      // the project's name keeps one line
-      lines << fm.elidedText(paragraphs[i], Qt::ElideRight, width);
+      // the project's name keeps one line, cut in its middle: names that differ at their end stay apart
+      lines << fm.elidedText(paragraphs[i], Qt::ElideMiddle, width);
       continue;
     }
     QTextLayout layout(paragraphs[i], font());

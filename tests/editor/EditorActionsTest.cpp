@@ -165,7 +165,7 @@ TEST_F(TEditorActionsTest, CtrlShiftDWritesTheDeviceReport) {
   Dialogs.Answers = {file};
   QKeyEvent key(QEvent::ShortcutOverride, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
   QApplication::sendEvent(editor.get(), &key);
-  ASSERT_EQ(Dialogs.Proposed, QStringList{"ORQ_Devices.txt"});
+  ASSERT_EQ(Dialogs.Proposed, QStringList{DocumentsFolder + "/ORQ_Devices.txt"});
   const QStringList kernel = QSysInfo::kernelVersion().split('.');
   EXPECT_EQ(QString::fromLocal8Bit(ReadBytes(file)),
             kernel[0] + '.' + kernel[1] +
