@@ -1,6 +1,8 @@
 // The playhead and the timeline's view values of the main window: the playhead snapped to the
 // timeline's frames, the time label, and the timeline's scroll range, scroll position and zoom.
 #include <QScrollBar>
+#include <algorithm>
+#include <cstdint>
 
 #include "editor/UEditor.h"
 #include "editor/UKPlayerBar.h"
@@ -19,7 +21,7 @@ void TEditor::SetPlayHead(int ATime) {
   if (!ActiveProject) return;
   const int F = Timeline->FramePS > 0 ? Timeline->FramePS : 30;
   const int64_t frames = Round((ATime % 1000) / (1000.0 / F)) + int64_t(F) * (ATime / 1000);
-  const int t = int(Round(double(frames) * (1000.0 / F)));
+  const int t = int(std::clamp<int64_t>(Round(double(frames) * (1000.0 / F)), INT32_MIN, INT32_MAX));
   ActiveProject->SetTimePosition(t);
   ActiveProject->InterfaceOptions.Timeline_PlayHead = t;
   RepaintScene();

@@ -85,7 +85,7 @@ void TEditor::SetActiveProject(TKProject* AProject) {
   // The arriving project's view: canvas zoom, timeline scroll and zoom, playhead. The values come
   // from its file and are kept within what the controls can show.
   const TKProjectInterfaceOptions& view = AProject->InterfaceOptions;
-  panelPlayer->EdZoom->SetValue(double(Round(double(view.DesignScale) * 100)));
+  panelPlayer->EdZoom->SetValue(double(Round(double(Scene->GetDesignScale()) * 100)));
   Timeline->StartTime = std::max(0, view.Timeline_StartTime);
   TKTrackBar* zoom = panelTimeline->edZoomTimeline;
   zoom->blockSignals(true);

@@ -91,7 +91,8 @@ QList<TKRecentButton::TKLine> TKRecentButton::Layout(qreal& ABlockTop) const {
   const int room = std::max(1, int(std::floor((height() - 2 * pad) / lineHeight)));
   if (lines.size() > room) {
     lines = lines.mid(0, room);
-    lines.last() = fm.elidedText(lines.last() + QStringLiteral(" \u2026\u2026"), Qt::ElideRight, width);
+    const QString ellipsis(QChar(0x2026));
+    lines.last() = fm.elidedText(lines.last(), Qt::ElideRight, width - fm.horizontalAdvance(ellipsis)) + ellipsis;
   }
   const qreal block = lines.size() * lineHeight;
   ABlockTop = ScalePPI(Margin);

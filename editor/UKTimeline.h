@@ -1,7 +1,7 @@
 #pragma once
 // The timeline control under the scene: the view values the main window keeps per project and
-// sets from its scroll bars and zoom bars (scroll position, pixels per frame, playhead, time range).
-// Bars, ruler and gestures are drawn and handled on top of these values.
+// sets from its scroll bars and zoom bars (scroll position, pixels per frame, playhead, time range),
+// over the track area it paints.
 
 #include "foundation/UKCustomControl.h"
 
