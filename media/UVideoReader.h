@@ -13,9 +13,7 @@
 #include <thread>
 
 #include "platform/d2d/D2DResources.h"
-
-// The stream index of the first video stream, the only one the program asks for.
-inline constexpr uint32_t MF_SOURCE_READER_FIRST_VIDEO_STREAM = 0xFFFFFFFCu;
+#include "platform/media/MediaSourceReader.h"  // MF_SOURCE_READER_FIRST_VIDEO_STREAM, the only stream asked for
 
 using TVideoReaderASyncProc = std::function<void(int ATimeMs)>;
 

@@ -19,8 +19,6 @@
 #include "platform/d2d/D2DResources.h"
 #include "platform/d2d/D2DTypes.h"
 
-constexpr HRESULT E_NOTIMPL = int32_t(0x80004001u);
-constexpr HRESULT E_POINTER = int32_t(0x80004003u);
 constexpr HRESULT D2DERR_INVALID_PROPERTY = int32_t(0x88990029u);
 constexpr HRESULT D2DERR_EFFECT_IS_NOT_REGISTERED = int32_t(0x88990028u);
 constexpr HRESULT D2DERR_CYCLIC_GRAPH = int32_t(0x88990024u);

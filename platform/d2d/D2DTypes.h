@@ -3,19 +3,13 @@
 // that the drawing calls take. Matrices use the row-vector convention: a point is multiplied on
 // the right, so in A * B the transform A acts first.
 
+#include "platform/HResult.h"
+
 #include <cmath>
 #include <cstdint>
 
-using HRESULT = int32_t;
-constexpr HRESULT S_OK = 0;
-constexpr HRESULT S_FALSE = 1;
-constexpr HRESULT E_FAIL = int32_t(0x80004005u);
-constexpr HRESULT E_INVALIDARG = int32_t(0x80070057u);
-constexpr HRESULT E_OUTOFMEMORY = int32_t(0x8007000Eu);
 constexpr HRESULT D2DERR_WRONG_STATE = int32_t(0x88990001u);
 constexpr HRESULT D2DERR_NOT_INITIALIZED = int32_t(0x88990002u);
-inline bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-inline bool FAILED(HRESULT hr) { return hr < 0; }
 
 constexpr float D2D1_DEFAULT_FLATTENING_TOLERANCE = 0.25f;
 

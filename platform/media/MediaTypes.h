@@ -3,21 +3,15 @@
 // writer statistics. The encoders above describe what they want in these terms and the layer maps it
 // onto FFmpeg.
 
+#include "platform/HResult.h"
+
 #include <QString>
 #include <cstdint>
 #include <map>
 
-// Result codes: 0 is success, negative values are failures.
-using HRESULT = int32_t;
-constexpr HRESULT S_OK = 0;
-constexpr HRESULT S_FALSE = 1;
-constexpr HRESULT E_NOTIMPL = HRESULT(0x80004001u);
-constexpr HRESULT E_POINTER = HRESULT(0x80004003u);
-constexpr HRESULT E_FAIL = HRESULT(0x80004005u);
+// Result codes beyond the shared ones: 0 is success, negative values are failures.
 constexpr HRESULT E_UNEXPECTED = HRESULT(0x8000FFFFu);
 constexpr HRESULT E_ACCESSDENIED = HRESULT(0x80070005u);
-constexpr HRESULT E_OUTOFMEMORY = HRESULT(0x8007000Eu);
-constexpr HRESULT E_INVALIDARG = HRESULT(0x80070057u);
 constexpr HRESULT E_DISK_FULL = HRESULT(0x80070070u);
 constexpr HRESULT E_FILE_TOO_LARGE = HRESULT(0x800700DFu);
 constexpr HRESULT MF_E_INVALIDREQUEST = HRESULT(0xC00D36B2u);
@@ -27,8 +21,6 @@ constexpr HRESULT MF_E_NOT_INITIALIZED = HRESULT(0xC00D36B6u);
 constexpr HRESULT MF_E_UNSUPPORTED_BYTESTREAM_TYPE = HRESULT(0xC00D36C4u);
 constexpr HRESULT MF_E_TOPO_CODEC_NOT_FOUND = HRESULT(0xC00D5212u);
 
-inline bool SUCCEEDED(HRESULT AResult) { return AResult >= 0; }
-inline bool FAILED(HRESULT AResult) { return AResult < 0; }
 // The code for a failed system call.
 HRESULT HResultFromErrno(int AErrno);
 // The code for a failed FFmpeg call (an AVERROR value).
@@ -50,6 +42,14 @@ enum class TMFFormat : uint32_t {
   MFAudioFormat_MP3,
   MFAudioFormat_WMAudioV8,
   GUID_ContainerFormatGif,
+  // What the source reader reports of the streams it reads and the pictures it decodes.
+  MFVideoFormat_I420,   // planar 4:2:0
+  MFVideoFormat_I422,   // planar 4:2:2
+  MFVideoFormat_RGB24,  // B, G, R bytes
+  MFVideoFormat_WMV2,
+  MFVideoFormat_Other,  // any other compressed video or picture layout
+  MFAudioFormat_Float,
+  MFAudioFormat_Other,  // any other compressed audio
 };
 using enum TMFFormat;
 
@@ -78,6 +78,8 @@ enum class TMFKey : uint32_t {
   CODECAPI_AVEncCommonQuality,
   CODECAPI_AVEncMPVDefaultBPictureCount,
   MF_READWRITE_ENABLE_HARDWARE_TRANSFORMS,
+  MF_PD_DURATION,   // 100-ns units
+  MF_SD_STREAM_ID,  // the container's own number of a stream (the track id of MP4 and MOV)
 };
 using enum TMFKey;
 
