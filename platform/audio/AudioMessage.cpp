@@ -1,0 +1,17 @@
+#include "platform/audio/AudioMessage.h"
+
+#include <QCoreApplication>
+
+TAudioMessage::TAudioMessage(uint32_t AMsg, intptr_t AWParam, intptr_t ALParam)
+    : QEvent(EventType()), Msg(AMsg), WParam(AWParam), LParam(ALParam) {}
+
+QEvent::Type TAudioMessage::EventType() {
+  static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
+  return type;
+}
+
+bool PostAudioMessage(QObject* AWindow, uint32_t AMsg, intptr_t AWParam, intptr_t ALParam) {
+  if (!AWindow) return false;
+  QCoreApplication::postEvent(AWindow, new TAudioMessage(AMsg, AWParam, ALParam));
+  return true;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// Posted window messages of the sound layer: a thread that has news for its owner posts a message
+// (number, wParam, lParam) to the owner's receiver object, and the owner reads it on its own thread
+// in its event handler, in the order posted. A receiver that is destroyed takes its pending messages
+// with it.
+
+#include <QEvent>
+#include <QObject>
+#include <cstdint>
+
+class TAudioMessage final : public QEvent {
+public:
+  TAudioMessage(uint32_t AMsg, intptr_t AWParam, intptr_t ALParam);
+  // The one event type of all posted messages.
+  static QEvent::Type EventType();
+
+  uint32_t Msg;
+  intptr_t WParam;
+  intptr_t LParam;
+};
+
+// Posts to AWindow (any thread may call it); false without a receiver.
+bool PostAudioMessage(QObject* AWindow, uint32_t AMsg, intptr_t AWParam, intptr_t ALParam);
