@@ -1,0 +1,225 @@
+// The export mixdown against FFmpeg's amix filter on the same input, in one run: an hour of project
+// audio made of three overlapping AAC clips (tones over noise), each with fades, placed on the 1/30 s
+// grid. Both write 16-bit stereo WAV at 44.1 kHz. Each side runs as a child process, so its peak
+// memory (maximum resident size) and wall time are its own; both are run with all threads and with
+// one thread, best of several runs. The two results are compared sample by sample as a check that
+// both mixed the same thing (our fades step once per frame, amix's per sample).
+//
+// Usage: bench_audio [minutes (default 60)] [runs (default 2)]. The clips are kept between runs in
+// the cache folder ($XDG_CACHE_HOME or ~/.cache)/orlendra-bench/audio-<minutes>.
+
+#include "media/UAudioReader.h"
+#include "media/UKAudioExporter.h"
+#include "platform/media/MediaSourceReader.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int kFps = 30;
+constexpr int kFadeFrames = 150;  // 5 s
+
+// A clip: its file, where it lies on the project's frame grid, and what it sounds like.
+struct TClip {
+  const char* Name;
+  double StartShare, EndShare;  // of the project's length
+  const char* Source;           // lavfi sources mixed into the clip
+  uint32_t Begin = 0, End = 0;  // frames, end inclusive
+};
+
+std::vector<TClip> Clips(int AMinutes) {
+  std::vector<TClip> clips = {
+      {"voice.m4a", 0.0, 0.45, "sine=f=220:r=44100,volume=0.5"},
+      {"music.m4a", 0.35, 0.8, "sine=f=330:r=44100,volume=0.4"},
+      {"sound.m4a", 0.7, 1.0, "sine=f=550:r=44100,volume=0.6"},
+  };
+  const uint32_t total = uint32_t(AMinutes) * 60 * kFps;
+  for (TClip& c : clips) {
+    c.Begin = uint32_t(c.StartShare * total);
+    c.End = uint32_t(c.EndShare * total) - 1;
+  }
+  return clips;
+}
+
+// Runs a program (no shell) and returns its wall time in seconds and peak resident size in MB.
+bool Run(const QStringList& AArgs, double& ASeconds, double& APeakMB) {
+  std::vector<QByteArray> bytes;
+  for (const QString& a : AArgs) bytes.push_back(a.toLocal8Bit());
+  std::vector<char*> argv;
+  for (QByteArray& b : bytes) argv.push_back(b.data());
+  argv.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return false;
+  ASeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  APeakMB = double(usage.ru_maxrss) / 1024.0;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool MakeClips(const QString& ADir, int AMinutes) {
+  for (const TClip& c : Clips(AMinutes)) {
+    const QString file = ADir + QLatin1Char('/') + QString::fromLatin1(c.Name);
+    if (QFileInfo(file).size() > 0) continue;
+    const double seconds = double(c.End - c.Begin + 1) / kFps;
+    std::printf("making %s (%.0f s of AAC)\n", c.Name, seconds);
+    std::fflush(stdout);
+    const QString graph = QStringLiteral("%1[t];anoisesrc=r=44100:a=0.05:c=pink[n];[t][n]amix=inputs=2:normalize=0,"
+                                         "aformat=channel_layouts=stereo")
+                              .arg(QString::fromLatin1(c.Source));
+    double s = 0, mb = 0;
+    if (!Run({QStringLiteral("ffmpeg"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+              QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), graph, QStringLiteral("-t"),
+              QString::number(seconds, 'f', 6), QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-b:a"),
+              QStringLiteral("128k"), file + QStringLiteral(".part.m4a")},
+             s, mb) ||
+        !QFile::rename(file + QStringLiteral(".part.m4a"), file))
+      return false;
+  }
+  return true;
+}
+
+// The child: our mixdown of the clips into ADir/ours/ktmp.wav.
+int MixOurs(const QString& ADir, int AMinutes, int AThreads) {
+  MFSetDecoderThreadCount(AThreads);
+  const std::vector<TClip> clips = Clips(AMinutes);
+  std::vector<std::unique_ptr<TAudioReader>> readers;
+  TKAudioExporter exporter;
+  exporter.SetTempPath(ADir + QStringLiteral("/ours/"));
+  exporter.SetFrameEnd(uint32_t(AMinutes) * 60 * kFps);
+  for (const TClip& c : clips) {
+    auto r = std::make_unique<TAudioReader>();
+    if (!r->OpenFile(ADir + QLatin1Char('/') + QString::fromLatin1(c.Name), 0, 0, MF_SOURCE_READER_FIRST_AUDIO_STREAM) ||
+        !r->SetFormat(44100, 2, 16))
+      return 2;
+    r->SetPosition(0);
+    const uint32_t fin = c.Begin == 0 ? c.Begin : c.Begin + kFadeFrames;
+    const uint32_t fout = c.End + 1 == uint32_t(AMinutes) * 60 * kFps ? c.End : c.End - kFadeFrames;
+    exporter.AddSound(r.get(), c.Begin, c.End, fin, fout, 1.0f);
+    readers.push_back(std::move(r));
+  }
+  return exporter.Save() ? 0 : 3;
+}
+
+// amix on the same clips: the same placement, lengths and fades, no normalisation.
+QStringList AmixArgs(const QString& ADir, int AMinutes, int AThreads) {
+  QStringList args = {QStringLiteral("ffmpeg"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")};
+  if (AThreads == 1) args << QStringLiteral("-filter_threads") << QStringLiteral("1");
+  const std::vector<TClip> clips = Clips(AMinutes);
+  const uint32_t total = uint32_t(AMinutes) * 60 * kFps;
+  QString graph;
+  for (size_t i = 0; i < clips.size(); ++i) {
+    const TClip& c = clips[i];
+    if (AThreads == 1) args << QStringLiteral("-threads") << QStringLiteral("1");
+    // Our reader takes the samples as stored, priming included.
+    args << QStringLiteral("-ignore_editlist") << QStringLiteral("1") << QStringLiteral("-i")
+         << ADir + QLatin1Char('/') + QString::fromLatin1(c.Name);
+    const int64_t samples = int64_t(c.End - c.Begin + 1) * 1470;
+    QString chain = QStringLiteral("[%1:a]atrim=end_sample=%2").arg(i).arg(samples);
+    if (c.Begin != 0) chain += QStringLiteral(",afade=t=in:ss=0:ns=%1").arg(kFadeFrames * 1470);
+    if (c.End + 1 != total) chain += QStringLiteral(",afade=t=out:ss=%1:ns=%2").arg(samples - kFadeFrames * 1470).arg(kFadeFrames * 1470);
+    if (c.Begin != 0) chain += QStringLiteral(",adelay=delays=%1S:all=1").arg(int64_t(c.Begin) * 1470);
+    graph += chain + QStringLiteral("[c%1];").arg(i);
+  }
+  graph += QStringLiteral("[c0][c1][c2]amix=inputs=3:duration=longest:normalize=0");
+  args << QStringLiteral("-filter_complex") << graph;
+  if (AThreads == 1) args << QStringLiteral("-filter_complex_threads") << QStringLiteral("1");
+  args << QStringLiteral("-c:a") << QStringLiteral("pcm_s16le") << ADir + QStringLiteral("/amix.wav");
+  return args;
+}
+
+// Compares the two outputs over their common length: the largest difference and the signal-to-
+// difference ratio in dB.
+void Compare(const QString& AOurs, const QString& AAmix) {
+  QFile a(AOurs), b(AAmix);
+  if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly)) return;
+  a.seek(46);
+  // Skip amix's header: find "data".
+  const QByteArray head = b.read(4096);
+  const int data = head.indexOf("data");
+  if (data < 0) return;
+  b.seek(data + 8);
+  double signal = 0, diff = 0;
+  int maxDiff = 0;
+  int64_t n = 0;
+  std::vector<int16_t> x(1 << 16), y(1 << 16);
+  for (;;) {
+    const qint64 ra = a.read(reinterpret_cast<char*>(x.data()), qint64(x.size() * 2));
+    const qint64 rb = b.read(reinterpret_cast<char*>(y.data()), qint64(y.size() * 2));
+    const qint64 m = std::min(ra, rb) / 2;
+    if (m <= 0) break;
+    for (qint64 i = 0; i < m; ++i) {
+      const int d = int(x[size_t(i)]) - int(y[size_t(i)]);
+      maxDiff = std::max(maxDiff, std::abs(d));
+      signal += double(y[size_t(i)]) * y[size_t(i)];
+      diff += double(d) * d;
+    }
+    n += m;
+  }
+  std::printf("check: %lld common samples, largest difference %d, signal to difference %.1f dB\n", (long long)n,
+              maxDiff, 10 * std::log10(signal / std::max(diff, 1.0)));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 5 && QByteArray(argv[1]) == "--mix")
+    return MixOurs(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+  QCoreApplication app(argc, argv);
+  const int minutes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2;
+  QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+  if (cache.isEmpty()) cache = QDir::homePath() + QStringLiteral("/.cache");
+  const QString dir = cache + QStringLiteral("/orlendra-bench/audio-%1").arg(minutes);
+  QDir().mkpath(dir + QStringLiteral("/ours"));
+  if (!MakeClips(dir, minutes)) {
+    std::fprintf(stderr, "the clips could not be made with ffmpeg\n");
+    return 1;
+  }
+  std::printf("mixdown of %d min of project audio, three overlapping AAC clips with 5 s fades, best of %d runs\n",
+              minutes, runs);
+  for (const int threads : {0, 1}) {
+    double oursS = 1e9, oursMB = 0, amixS = 1e9, amixMB = 0;
+    for (int i = 0; i < runs; ++i) {
+      double s = 0, mb = 0;
+      if (!Run({QCoreApplication::applicationFilePath(), QStringLiteral("--mix"), dir, QString::number(minutes),
+                QString::number(threads)},
+               s, mb)) {
+        std::fprintf(stderr, "our mixdown failed\n");
+        return 1;
+      }
+      oursS = std::min(oursS, s);
+      oursMB = std::max(oursMB, mb);
+      if (!Run(AmixArgs(dir, minutes, threads), s, mb)) {
+        std::fprintf(stderr, "ffmpeg amix failed\n");
+        return 1;
+      }
+      amixS = std::min(amixS, s);
+      amixMB = std::max(amixMB, mb);
+    }
+    std::printf("%-11s ours %6.2f s %6.1f MB peak | amix %6.2f s %6.1f MB peak | time ratio ours/amix %.2f\n",
+                threads == 1 ? "one thread:" : "all threads:", oursS, oursMB, amixS, amixMB, oursS / amixS);
+    std::fflush(stdout);
+  }
+  Compare(dir + QStringLiteral("/ours/ktmp.wav"), dir + QStringLiteral("/amix.wav"));
+  return 0;
+}
