@@ -1,9 +1,9 @@
 // The export mixdown against FFmpeg's amix filter on the same input, in one run: an hour of project
 // audio made of three overlapping AAC clips (tones over noise), each with fades, placed on the 1/30 s
 // grid. Both write 16-bit stereo WAV at 44.1 kHz. Each side runs as a child process, so its peak
-// memory (maximum resident size) and wall time are its own; both are run with all threads and with
-// one thread, best of several runs. The two results are compared sample by sample as a check that
-// both mixed the same thing (our fades step once per frame, amix's per sample).
+// memory (maximum resident size), wall time and processor time are its own; both are run with all
+// threads and with one thread, best of several runs. The two results are compared sample by sample
+// as a check that both mixed the same thing (our fades step once per frame, amix's per sample).
 //
 // Usage: bench_audio [minutes (default 60)] [runs (default 2)]. The clips are kept between runs in
 // the cache folder ($XDG_CACHE_HOME or ~/.cache)/orlendra-bench/audio-<minutes>.
@@ -19,6 +19,7 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -58,8 +59,9 @@ std::vector<TClip> Clips(int AMinutes) {
   return clips;
 }
 
-// Runs a program (no shell) and returns its wall time in seconds and peak resident size in MB.
-bool Run(const QStringList& AArgs, double& ASeconds, double& APeakMB) {
+// Runs a program (no shell) and returns its wall time and processor time (user and system) in seconds
+// and its peak resident size in MB.
+bool Run(const QStringList& AArgs, double& ASeconds, double& APeakMB, double* ACpuSeconds = nullptr) {
   std::vector<QByteArray> bytes;
   for (const QString& a : AArgs) bytes.push_back(a.toLocal8Bit());
   std::vector<char*> argv;
@@ -73,6 +75,9 @@ bool Run(const QStringList& AArgs, double& ASeconds, double& APeakMB) {
   if (wait4(pid, &status, 0, &usage) != pid) return false;
   ASeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   APeakMB = double(usage.ru_maxrss) / 1024.0;
+  if (ACpuSeconds)
+    *ACpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -98,13 +103,13 @@ bool MakeClips(const QString& ADir, int AMinutes) {
   return true;
 }
 
-// The child: our mixdown of the clips into ADir/ours/ktmp.wav.
-int MixOurs(const QString& ADir, int AMinutes, int AThreads) {
+// The child: our mixdown of the clips in ADir into AOut/ktmp.wav.
+int MixOurs(const QString& ADir, const QString& AOut, int AMinutes, int AThreads) {
   MFSetDecoderThreadCount(AThreads);
   const std::vector<TClip> clips = Clips(AMinutes);
   std::vector<std::unique_ptr<TAudioReader>> readers;
   TKAudioExporter exporter;
-  exporter.SetTempPath(ADir + QStringLiteral("/ours/"));
+  exporter.SetTempPath(AOut + QLatin1Char('/'));
   exporter.SetFrameEnd(uint32_t(AMinutes) * 60 * kFps);
   for (const TClip& c : clips) {
     auto r = std::make_unique<TAudioReader>();
@@ -121,7 +126,7 @@ int MixOurs(const QString& ADir, int AMinutes, int AThreads) {
 }
 
 // amix on the same clips: the same placement, lengths and fades, no normalisation.
-QStringList AmixArgs(const QString& ADir, int AMinutes, int AThreads) {
+QStringList AmixArgs(const QString& ADir, const QString& AOut, int AMinutes, int AThreads) {
   QStringList args = {QStringLiteral("ffmpeg"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")};
   if (AThreads == 1) args << QStringLiteral("-filter_threads") << QStringLiteral("1");
   const std::vector<TClip> clips = Clips(AMinutes);
@@ -143,7 +148,7 @@ QStringList AmixArgs(const QString& ADir, int AMinutes, int AThreads) {
   graph += QStringLiteral("[c0][c1][c2]amix=inputs=3:duration=longest:normalize=0");
   args << QStringLiteral("-filter_complex") << graph;
   if (AThreads == 1) args << QStringLiteral("-filter_complex_threads") << QStringLiteral("1");
-  args << QStringLiteral("-c:a") << QStringLiteral("pcm_s16le") << ADir + QStringLiteral("/amix.wav");
+  args << QStringLiteral("-c:a") << QStringLiteral("pcm_s16le") << AOut + QStringLiteral("/amix.wav");
   return args;
 }
 
@@ -182,44 +187,57 @@ void Compare(const QString& AOurs, const QString& AAmix) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 5 && QByteArray(argv[1]) == "--mix")
-    return MixOurs(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+  if (argc >= 6 && QByteArray(argv[1]) == "--mix")
+    return MixOurs(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]),
+                   std::atoi(argv[5]));
   QCoreApplication app(argc, argv);
   const int minutes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2;
   QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
   if (cache.isEmpty()) cache = QDir::homePath() + QStringLiteral("/.cache");
   const QString dir = cache + QStringLiteral("/orlendra-bench/audio-%1").arg(minutes);
-  QDir().mkpath(dir + QStringLiteral("/ours"));
+  QDir().mkpath(dir);
+  // Both outputs go to memory where there is room, so that a disk shared with other work times
+  // neither side; the processor times below do not depend on that.
+  const bool shm = QFileInfo(QStringLiteral("/dev/shm")).isWritable();
+  QTemporaryDir out(shm ? QStringLiteral("/dev/shm/orlendra-bench-XXXXXX") : dir + QStringLiteral("/out-XXXXXX"));
+  if (!out.isValid()) return 1;
   if (!MakeClips(dir, minutes)) {
     std::fprintf(stderr, "the clips could not be made with ffmpeg\n");
     return 1;
   }
-  std::printf("mixdown of %d min of project audio, three overlapping AAC clips with 5 s fades, best of %d runs\n",
-              minutes, runs);
+  std::printf("mixdown of %d min of project audio, three overlapping AAC clips with 5 s fades, best of %d runs, "
+              "output in %s\n",
+              minutes, runs, qPrintable(out.path()));
   for (const int threads : {0, 1}) {
-    double oursS = 1e9, oursMB = 0, amixS = 1e9, amixMB = 0;
+    double oursS = 1e9, oursCpu = 1e9, oursMB = 0, amixS = 1e9, amixCpu = 1e9, amixMB = 0;
     for (int i = 0; i < runs; ++i) {
-      double s = 0, mb = 0;
-      if (!Run({QCoreApplication::applicationFilePath(), QStringLiteral("--mix"), dir, QString::number(minutes),
-                QString::number(threads)},
-               s, mb)) {
+      double s = 0, mb = 0, cpu = 0;
+      QFile::remove(out.filePath(QStringLiteral("ktmp.wav")));
+      if (!Run({QCoreApplication::applicationFilePath(), QStringLiteral("--mix"), dir, out.path(),
+                QString::number(minutes), QString::number(threads)},
+               s, mb, &cpu)) {
         std::fprintf(stderr, "our mixdown failed\n");
         return 1;
       }
       oursS = std::min(oursS, s);
+      oursCpu = std::min(oursCpu, cpu);
       oursMB = std::max(oursMB, mb);
-      if (!Run(AmixArgs(dir, minutes, threads), s, mb)) {
+      QFile::remove(out.filePath(QStringLiteral("amix.wav")));
+      if (!Run(AmixArgs(dir, out.path(), minutes, threads), s, mb, &cpu)) {
         std::fprintf(stderr, "ffmpeg amix failed\n");
         return 1;
       }
       amixS = std::min(amixS, s);
+      amixCpu = std::min(amixCpu, cpu);
       amixMB = std::max(amixMB, mb);
     }
-    std::printf("%-11s ours %6.2f s %6.1f MB peak | amix %6.2f s %6.1f MB peak | time ratio ours/amix %.2f\n",
-                threads == 1 ? "one thread:" : "all threads:", oursS, oursMB, amixS, amixMB, oursS / amixS);
+    std::printf("%-12s ours %6.2f s (processor %6.2f s) %5.1f MB peak | amix %6.2f s (processor %6.2f s) %5.1f MB peak"
+                " | ratio ours/amix: time %.2f, processor %.2f\n",
+                threads == 1 ? "one thread:" : "all threads:", oursS, oursCpu, oursMB, amixS, amixCpu, amixMB,
+                oursS / amixS, oursCpu / amixCpu);
     std::fflush(stdout);
   }
-  Compare(dir + QStringLiteral("/ours/ktmp.wav"), dir + QStringLiteral("/amix.wav"));
+  Compare(out.filePath(QStringLiteral("ktmp.wav")), out.filePath(QStringLiteral("amix.wav")));
   return 0;
 }
