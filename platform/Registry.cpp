@@ -1,6 +1,12 @@
 #include "platform/Registry.h"
 
+#include "platform/RegistryStore.h"
 #include "platform/SafeFile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -13,43 +19,52 @@ namespace {
 
 // A key exists while this marker value is stored under it, even when it holds no value.
 const QString KeyMarker = QStringLiteral(".key");
-const QByteArray FileMagic = "ORLREG1\n";
 
 std::mutex StoreMutex;  // one read-modify-write at a time within the process
 
-// A damaged file reads as empty (AOk false): like a missing key, callers fall back to their defaults.
-QMap<QString, QVariant> LoadStore(const QString& AFile, bool* AOk = nullptr) {
-  QMap<QString, QVariant> map;
+QString PartFile(const QString& AStoreFile) { return AStoreFile + QStringLiteral(".part"); }
+
+// The part file as it stands; empty when there is none. A part caught in the middle of its write
+// fails its checksum: it is read again a few times before it is taken as damaged.
+QByteArray ReadPartBytes(const QString& AStoreFile, TRegistryPart* APart) {
+  QByteArray bytes;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    QFile f(PartFile(AStoreFile));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    bytes = f.read(MaxRegistryPartBytes);
+    TRegistryPart part;
+    if (bytes.isEmpty() || DecodeRegistryPart(bytes, part)) {
+      if (APart) *APart = part;
+      return bytes;
+    }
+  }
+  return bytes;
+}
+
+// The store with a quick part laid over it. A damaged store reads as empty (AOk false): like a
+// missing key, callers fall back to their defaults. APartBytes receives the part file as read.
+TRegistryStore LoadStore(const QString& AFile, bool* AOk = nullptr, QByteArray* APartBytes = nullptr) {
+  TRegistryStore store;
   if (AOk) *AOk = true;
   QFile f(AFile);
-  if (!f.open(QIODevice::ReadOnly)) return map;
-  const QByteArray all = f.readAll();
-  if (AOk) *AOk = false;
-  if (!all.startsWith(FileMagic)) return map;
-  const QList<QByteArray> lines = all.mid(FileMagic.size()).split('\n');
-  for (const QByteArray& line : lines) {
-    if (line.isEmpty()) continue;
-    const QList<QByteArray> parts = line.split('\t');
-    if (parts.size() != 3) return {};
-    const QString key = QString::fromUtf8(QByteArray::fromPercentEncoding(parts[0]));
-    const QByteArray payload = QByteArray::fromBase64(parts[2]);
-    if (parts[1] == "bin")
-      map.insert(key, payload);
-    else if (parts[1] == "str")
-      map.insert(key, QString::fromUtf8(payload));
-    else if (parts[1] == "int")
-      map.insert(key, payload.toInt());
-    else
-      return {};
+  if (!f.open(QIODevice::ReadOnly)) return store;
+  // One byte more than a store may have tells an oversized file from a full one.
+  const QByteArray all = f.read(MaxRegistryStoreBytes + 1);
+  if (!ParseRegistryStore(all, store)) {
+    if (AOk) *AOk = false;
+    return {};
   }
-  if (AOk) *AOk = true;
-  return map;
+  TRegistryPart part;
+  const QByteArray partBytes = ReadPartBytes(AFile, &part);
+  if (APartBytes) *APartBytes = partBytes;
+  if (!part.ValuePath.isEmpty()) ApplyRegistryPart(store, part);
+  return store;
 }
 
 // Loads for a change; a damaged file is kept aside before it is replaced, so nothing is lost.
-QMap<QString, QVariant> LoadStoreForWrite(const QString& AFile) {
+TRegistryStore LoadStoreForWrite(const QString& AFile, QByteArray& APartBytes) {
   bool ok = true;
-  QMap<QString, QVariant> map = LoadStore(AFile, &ok);
+  TRegistryStore map = LoadStore(AFile, &ok, &APartBytes);
   if (!ok) {
     QFile::remove(AFile + QStringLiteral(".damaged"));
     QFile::copy(AFile, AFile + QStringLiteral(".damaged"));
@@ -57,20 +72,25 @@ QMap<QString, QVariant> LoadStoreForWrite(const QString& AFile) {
   return map;
 }
 
-bool SaveStore(const QString& AFile, const QMap<QString, QVariant>& AMap) {
-  QByteArray out = FileMagic;
-  for (auto it = AMap.cbegin(); it != AMap.cend(); ++it) {
-    const QVariant& v = it.value();
-    QByteArray type;
-    QByteArray payload;
-    switch (v.typeId()) {
-      case QMetaType::QByteArray: type = "bin"; payload = v.toByteArray(); break;
-      case QMetaType::Int: type = "int"; payload = QByteArray::number(v.toInt()); break;
-      default: type = "str"; payload = v.toString().toUtf8(); break;
-    }
-    out += it.key().toUtf8().toPercentEncoding("/._-") + '\t' + type + '\t' + payload.toBase64() + '\n';
+// A part that a whole write of the store has taken in is emptied, unless a newer one was written
+// meanwhile.
+void ClearPartIf(const QString& AStoreFile, const QByteArray& APartBytes) {
+  if (APartBytes.isEmpty()) return;
+  const int fd = ::open(QFile::encodeName(PartFile(AStoreFile)).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return;
+  ::flock(fd, LOCK_EX);
+  QByteArray now(MaxRegistryPartBytes, Qt::Uninitialized);
+  const ssize_t n = ::pread(fd, now.data(), size_t(now.size()), 0);
+  if (n >= 0 && now.left(n) == APartBytes) {
+    [[maybe_unused]] const int r = ::ftruncate(fd, 0);
   }
-  return WriteFileSafely(AFile, out);
+  ::close(fd);  // also gives up the lock
+}
+
+bool SaveStore(const QString& AFile, const TRegistryStore& AMap, const QByteArray& AFoldedPart) {
+  if (!WriteFileSafely(AFile, SerializeRegistryStore(AMap))) return false;
+  ClearPartIf(AFile, AFoldedPart);
+  return true;
 }
 
 // Serialises writers of other processes (a second instance, the recorder) on the same file.
@@ -87,6 +107,20 @@ private:
   QLockFile FLock;
   bool FLocked = false;
 };
+
+// What the last look at a store found: the file's identity and the size of one binary value. A
+// quick part is written without reading the store again while the file is the same.
+struct TCheckedValue {
+  QString File;
+  QString ValuePath;
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  off_t Size = -1;
+  int64_t ModifiedNs = 0;
+  qsizetype ValueSize = -1;
+};
+std::mutex CheckedMutex;
+TCheckedValue Checked;
 
 }  // namespace
 
@@ -128,9 +162,10 @@ bool TRegistry::OpenKey(const QString& AKey, bool ACanCreate) {
     QDir().mkpath(QFileInfo(file).absolutePath());
     TStoreLock lock(file);
     if (!lock.Locked()) return false;
-    TStore store = LoadStoreForWrite(file);
+    QByteArray part;
+    TStore store = LoadStoreForWrite(file, part);
     store.insert(k + QLatin1Char('/') + KeyMarker, QString());
-    if (!SaveStore(file, store)) return false;
+    if (!SaveStore(file, store, part)) return false;
   }
   FCurrentKey = k;
   FOpen = true;
@@ -213,12 +248,13 @@ bool TRegistry::Write(const QString& AName, const QVariant* AValue) {
   const QString file = StorageFile(FRoot);
   TStoreLock lock(file);
   if (!lock.Locked()) return false;
-  TStore store = LoadStoreForWrite(file);
+  QByteArray part;
+  TStore store = LoadStoreForWrite(file, part);
   if (AValue)
     store.insert(ValuePath(AName), *AValue);
   else if (store.remove(ValuePath(AName)) == 0)
     return false;
-  return SaveStore(file, store);
+  return SaveStore(file, store, part);
 }
 
 bool TRegistry::WriteBinaryData(const QString& AName, const QByteArray& AData) {
@@ -237,3 +273,44 @@ bool TRegistry::WriteInteger(const QString& AName, int AValue) {
 }
 
 bool TRegistry::DeleteValue(const QString& AName) { return Write(AName, nullptr); }
+
+bool TRegistry::WriteBinaryPart(TRegRootKey ARoot, const QString& AKey, const QString& AName, int AOffset,
+                                const QByteArray& AData) {
+  if (ARoot != HKEY_CURRENT_USER || AOffset < 0 || AData.size() > MaxRegistryPartData || AName.isEmpty() ||
+      AName == KeyMarker || AName.contains(QLatin1Char('/')))
+    return false;
+  const QString file = StorageFile(ARoot);
+  const QByteArray fileName = QFile::encodeName(file);
+  const QString key = NormalizeKey(AKey);
+  const QString valuePath = key.isEmpty() ? AName : key + QLatin1Char('/') + AName;
+
+  struct stat st {};
+  if (::stat(fileName.constData(), &st) != 0) return false;
+  const int64_t modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  {
+    std::lock_guard<std::mutex> guard(CheckedMutex);
+    const bool same = Checked.File == file && Checked.ValuePath == valuePath && Checked.Device == st.st_dev &&
+                      Checked.Inode == st.st_ino && Checked.Size == st.st_size && Checked.ModifiedNs == modified;
+    if (!same) {
+      // The store changed since it was last looked at: find the value once more.
+      TStore store;
+      QFile f(file);
+      if (!f.open(QIODevice::ReadOnly) || !ParseRegistryStore(f.read(MaxRegistryStoreBytes + 1), store)) return false;
+      const QVariant value = store.value(valuePath);
+      Checked = {file, valuePath, st.st_dev, st.st_ino, st.st_size, modified,
+                 value.typeId() == QMetaType::QByteArray ? value.toByteArray().size() : -1};
+    }
+    if (Checked.ValueSize < 0 || qsizetype(AOffset) > Checked.ValueSize ||
+        Checked.ValueSize - qsizetype(AOffset) < AData.size())
+      return false;
+  }
+
+  const QByteArray bytes = EncodeRegistryPart({valuePath, quint32(AOffset), AData});
+  const int fd = ::open(QFile::encodeName(PartFile(file)).constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
+                        0600);
+  if (fd < 0) return false;
+  ::flock(fd, LOCK_EX);
+  const bool ok = ::pwrite(fd, bytes.constData(), size_t(bytes.size()), 0) == ssize_t(bytes.size());
+  ::close(fd);
+  return ok;
+}

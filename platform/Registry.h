@@ -40,6 +40,15 @@ public:
   bool WriteInteger(const QString& AName, int AValue);
   bool DeleteValue(const QString& AName);
 
+  // Writes AData over the bytes from AOffset on of a stored binary value, quickly: the bytes go to
+  // a small part file beside the store in one write, with no rewrite of the store and no flush to
+  // the disk, and every reader sees them laid over the value until the store is next written whole
+  // (which takes them in). A crash of the program leaves the part readable. Meant for small,
+  // frequent changes such as a step marker; at most 4,096 bytes. False when the value is not
+  // stored or too short, or the part cannot be written: the caller then writes the value whole.
+  static bool WriteBinaryPart(TRegRootKey ARoot, const QString& AKey, const QString& AName, int AOffset,
+                              const QByteArray& AData);
+
   // The file that holds a root key's tree.
   static QString StorageFile(TRegRootKey ARoot);
 

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QLockFile>
+#include <tuple>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,6 +77,47 @@ TEST_F(RegistryTest, ADamagedFileReadsAsEmptyAndIsKeptAsideBeforeItIsReplaced) {
   ASSERT_TRUE(r.OpenKey(QStringLiteral("Software\\Orlendra"), true));
   ASSERT_TRUE(r.WriteString(QStringLiteral("A"), QStringLiteral("b")));
   EXPECT_EQ(ReadBytes(file + QStringLiteral(".damaged")), QByteArray("garbage\x01\x02"));
+}
+
+TEST_F(RegistryTest, AQuickPartIsReadOverItsValueUntilTheStoreIsWrittenWhole) {
+  const QString key = QStringLiteral("Software\\Orlendra");
+  const QString file = TRegistry::StorageFile(HKEY_CURRENT_USER);
+  const auto read = [&](const QString& AName) {
+    TRegistry r;
+    QByteArray data;
+    if (r.OpenKeyReadOnly(key)) r.ReadBinaryData(AName, data);
+    return data;
+  };
+  // Nothing to write over yet.
+  EXPECT_FALSE(TRegistry::WriteBinaryPart(HKEY_CURRENT_USER, key, QStringLiteral("Data"), 0, "x"));
+  TRegistry w;
+  ASSERT_TRUE(w.OpenKey(key, true));
+  ASSERT_TRUE(w.WriteBinaryData(QStringLiteral("Data"), QByteArray(16, 'a')));
+  ASSERT_TRUE(w.WriteString(QStringLiteral("Text"), QStringLiteral("t")));
+  const QByteArray store = ReadBytes(file);
+
+  ASSERT_TRUE(TRegistry::WriteBinaryPart(HKEY_CURRENT_USER, key, QStringLiteral("Data"), 4, "XYZ"));
+  ASSERT_TRUE(TRegistry::WriteBinaryPart(HKEY_CURRENT_USER, key, QStringLiteral("Data"), 12, "1234"));
+  EXPECT_EQ(read(QStringLiteral("Data")), QByteArray("aaaaaaaaaaaa1234"));  // the last part counts
+  EXPECT_EQ(ReadBytes(file), store);
+  for (const auto& [name, offset, data] : {std::tuple{"Data", 13, "1234"}, std::tuple{"Text", 0, "x"},
+                                           std::tuple{"Missing", 0, "x"}, std::tuple{"Data", -1, "x"}}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(TRegistry::WriteBinaryPart(HKEY_CURRENT_USER, key, QLatin1String(name), offset, data));
+  }
+
+  // A part whose bytes were damaged is not laid over the value.
+  QByteArray part = ReadBytes(file + QStringLiteral(".part"));
+  part[part.size() - 9] = char(part[part.size() - 9] ^ 1);
+  ASSERT_TRUE(WriteBytes(file + QStringLiteral(".part"), part));
+  EXPECT_EQ(read(QStringLiteral("Data")), QByteArray(16, 'a'));
+
+  // Writing any value takes the part in and empties it.
+  ASSERT_TRUE(TRegistry::WriteBinaryPart(HKEY_CURRENT_USER, key, QStringLiteral("Data"), 0, "Q"));
+  ASSERT_TRUE(w.WriteInteger(QStringLiteral("Count"), 2));
+  EXPECT_EQ(ReadBytes(file + QStringLiteral(".part")), QByteArray());
+  EXPECT_EQ(read(QStringLiteral("Data")), QByteArray("Q") + QByteArray(15, 'a'));
+  EXPECT_NE(ReadBytes(file).indexOf(QByteArray("Q" + QByteArray(15, 'a')).toBase64()), -1);
 }
 
 class NamedMutexTest : public TTempHomeTest {};
