@@ -83,7 +83,8 @@ void SaveLastStep(TKSettings& ASettings, const TKObject* AProject, const QString
   if (!FirstInstance) return;
   ASettings.LastStepProjectOpen = AProject != nullptr;
   ASettings.LastStep.Set(AText);
-  SaveSettings();
+  // The marker alone: the record is written whole only where it is saved as a whole.
+  SaveStepMarker(ASettings);
 }
 
 QString ServerHost() {

@@ -15,8 +15,9 @@ extern const QString ServerHostValue;
 // The path of the report script on that host.
 extern const QString ServerPath;
 
-// Stores the marker of the step that is about to run and writes the record at once (first
-// instance only), so that the last step survives a crash.
+// Stores the marker of the step that is about to run and writes it at once (first instance only),
+// so that the last step survives a crash. Only the marker is written (one small write); the rest
+// of the record reaches the store when the record is saved whole.
 void SaveLastStep(TKSettings& ASettings, const TKObject* AProject, const QString& AText);
 
 // Builds a status report and sends it: with AWait on this thread, returning the reply; otherwise

@@ -37,10 +37,22 @@ bool LoadSettings() {
   return false;
 }
 
-bool SaveSettings() {
+namespace {
+bool SaveImage(const TKSettings& ASettings) {
   TRegistry reg(HKEY_CURRENT_USER);
   if (!reg.OpenKey(SettingsKey, true)) return false;
-  return reg.WriteBinaryData(SettingsValue, SettingsImage(Settings));
+  return reg.WriteBinaryData(SettingsValue, SettingsImage(ASettings));
+}
+}  // namespace
+
+bool SaveSettings() { return SaveImage(Settings); }
+
+bool SaveStepMarker(const TKSettings& ASettings) {
+  constexpr size_t first = offsetof(TKSettings, LastStep);
+  constexpr size_t end = offsetof(TKSettings, LastStepProjectOpen) + sizeof(TKSettings::LastStepProjectOpen);
+  const QByteArray part(reinterpret_cast<const char*>(&ASettings) + first, qsizetype(end - first));
+  return TRegistry::WriteBinaryPart(HKEY_CURRENT_USER, SettingsKey, SettingsValue, int(first), part) ||
+         SaveImage(ASettings);
 }
 
 void SetDefaultSettings(TKSettings& S) {

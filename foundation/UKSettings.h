@@ -183,6 +183,10 @@ extern const QString SettingsValue;
 
 bool LoadSettings();
 bool SaveSettings();
+// Writes only the step marker and its project flag (the bytes from LastStep to
+// LastStepProjectOpen): one small write beside the stored record that readers see over it, or
+// the whole record when there is none stored yet to write over.
+bool SaveStepMarker(const TKSettings& ASettings);
 void SetDefaultSettings(TKSettings& ASettings);
 
 QByteArray SettingsImage(const TKSettings& ASettings);

@@ -7,7 +7,10 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <QDir>
 #include <QGuiApplication>
@@ -183,6 +186,49 @@ TEST_F(ServerTest, SaveLastStepWritesAtOnceInTheFirstInstanceOnly) {
   stored = StoredSettings();
   EXPECT_EQ(stored.LastStep.Get(), QString(255, QLatin1Char('x')));
   EXPECT_EQ(Settings.LastStep.Get(), QString(255, QLatin1Char('x')));
+}
+
+TEST_F(ServerTest, AMarkerIsOneSmallWriteThatACrashLeavesReadable) {
+  const QString store = TRegistry::StorageFile(HKEY_CURRENT_USER);
+  Settings.CloseCount = 3;
+  SaveLastStep(Settings, nullptr, QStringLiteral("Start"));  // no record stored yet: written whole
+  const QByteArray whole = ReadBytes(store);
+  ASSERT_FALSE(whole.isEmpty());
+
+  // Later markers leave the store as it is; only the marker changes. Other fields changed in
+  // memory wait for the next whole save.
+  Settings.CloseCount = 4;
+  SaveLastStep(Settings, reinterpret_cast<TKObject*>(this), QStringLiteral("Save_Start"));
+  EXPECT_EQ(ReadBytes(store), whole);
+  TKSettings stored = StoredSettings();
+  EXPECT_EQ(stored.LastStep.Get(), QStringLiteral("Save_Start"));
+  EXPECT_TRUE(stored.LastStepProjectOpen);
+  EXPECT_EQ(stored.CloseCount, 3u);
+
+  // A run that crashes right after its marker: the next start reads that marker.
+  const pid_t child = fork();
+  if (child == 0) {
+    SaveLastStep(Settings, nullptr, QStringLiteral("Extract_m1_5_..png"));
+    ::kill(::getpid(), SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  Settings = TKSettings{};
+  LoadSettings();
+  EXPECT_EQ(Settings.LastStep.Get(), QStringLiteral("Extract_m1_5_..png"));
+  EXPECT_FALSE(Settings.LastStepProjectOpen);
+  EXPECT_EQ(ReadBytes(store), whole);
+
+  // A whole save takes the marker in.
+  Settings.CloseCount = 5;
+  ASSERT_TRUE(SaveSettings());
+  EXPECT_EQ(ReadBytes(store + QStringLiteral(".part")), QByteArray());
+  stored = StoredSettings();
+  EXPECT_EQ(stored.LastStep.Get(), QStringLiteral("Extract_m1_5_..png"));
+  EXPECT_EQ(stored.CloseCount, 5u);
+  SaveLastStep(Settings, nullptr, QStringLiteral("Close"));
+  EXPECT_EQ(StoredSettings().LastStep.Get(), QStringLiteral("Close"));
 }
 
 TEST_F(ServerTest, QueryDescribesTheMachineAndTheLastStep) {
