@@ -3,6 +3,11 @@
 #include "foundation/UKSettings.h"
 #include "platform/FileInUse.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -11,8 +16,11 @@
 #include <QLockFile>
 #include <QStandardPaths>
 #include <QThreadPool>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 QString AppFolder;
 QString DepotFolder;
@@ -95,16 +103,56 @@ void SetUpFolders() {
     QDir().mkdir(f);
 }
 
+namespace {
+QByteArray NativePath(const QString& AFolder) { return QFile::encodeName(ExcludeTrailingPathDelimiter(AFolder)); }
+
+bool IsPrivateFolder(const struct stat& AStat) {
+  return S_ISDIR(AStat.st_mode) && AStat.st_uid == ::geteuid() && (AStat.st_mode & 07777) == 0700;
+}
+
+// Creates a working-folder root, or takes an existing one when it is a real folder (not a link) of
+// this user; its rights are set to the owner's alone.
+bool MakePrivateRoot(const QString& AFolder) {
+  if (!CreatePrivateFolder(AFolder)) return false;
+  const int fd = ::open(NativePath(AFolder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+  if (ok && (st.st_mode & 07777) != 0700) ok = ::fchmod(fd, 0700) == 0;
+  ::close(fd);
+  return ok && IsTempRootFolderSafe(AFolder);
+}
+}  // namespace
+
+bool IsTempRootFolderSafe(const QString& AFolder) {
+  struct stat st {};
+  return !AFolder.isEmpty() && ::lstat(NativePath(AFolder).constData(), &st) == 0 && IsPrivateFolder(st);
+}
+
+bool IsWorkingFolder(const QString& AFolder) {
+  if (TempRootFolder.isEmpty() || AFolder.isEmpty()) return false;
+  const QString folder = QDir::cleanPath(AFolder);
+  const int slash = int(folder.lastIndexOf(QLatin1Char('/')));
+  if (slash < 0 || folder.left(slash) != QDir::cleanPath(TempRootFolder)) return false;
+  const QString name = folder.mid(slash + 1);
+  if (name.isEmpty() || name.size() > 9) return false;
+  for (const QChar c : name)
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+  struct stat st {};
+  return ::lstat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 void SetUpTempRootFolder() {
   const QString stored = Settings.TempStorageFolder.Get();
   TempRootFolder.clear();
   if (!stored.trimmed().isEmpty()) {
     const QString first = IncludeTrailingPathDelimiter(QDir::cleanPath(stored + QStringLiteral("/ORQTemp")));
-    if (CreatePrivateFolder(first) && QFileInfo(first).isWritable()) TempRootFolder = first;
+    if (MakePrivateRoot(first) && QFileInfo(first).isWritable()) TempRootFolder = first;
   }
   if (TempRootFolder.isEmpty()) {
-    TempRootFolder = GetTempFolder() + QStringLiteral("ORQTemp/");
-    CreatePrivateFolder(TempRootFolder);
+    const QString second = GetTempFolder() + QStringLiteral("ORQTemp/");
+    // Without a root that is safely this user's, projects get no working folder at all.
+    if (MakePrivateRoot(second)) TempRootFolder = second;
   }
 }
 
@@ -148,7 +196,9 @@ QStringList ListSubfolders(const QString& AFolder) {
 }
 
 QString NewTempProjectFolder() {
+  if (TempRootFolder.isEmpty()) return {};
   CreatePrivateFolder(TempRootFolder);
+  if (!IsTempRootFolderSafe(TempRootFolder)) return {};
   const QStringList names = ListSubfolders(TempRootFolder);
   int n = NextTempFolderNumber;
   while (names.contains(QString::number(n), Qt::CaseInsensitive)) ++n;
@@ -160,12 +210,12 @@ QString NewTempProjectFolder() {
 }
 
 QString FindLeftoverTempProject() {
-  if (!FirstInstance || !QDir(TempRootFolder).exists()) return {};
+  if (!FirstInstance || !IsTempRootFolderSafe(TempRootFolder)) return {};
   static const char* const files[] = {"project.xml", "screen.mp4", "screen.qvf", "screen.qcf",
                                       "camera.mp4",  "mic.m4a",    "sound.m4a"};
   for (const QString& name : ListSubfolders(TempRootFolder)) {
     const QString folder = TempRootFolder + name + QLatin1Char('/');
-    if (IsTempFolderInUse(folder)) continue;
+    if (!IsWorkingFolder(folder) || IsTempFolderInUse(folder)) continue;
     for (const char* f : files)
       if (QFileInfo::exists(folder + QLatin1String(f))) return folder;
   }
@@ -173,36 +223,76 @@ QString FindLeftoverTempProject() {
 }
 
 void RemoveEmptyTempFolders() {
-  if (!FirstInstance || !QDir(TempRootFolder).exists()) return;
+  if (!FirstInstance || !IsTempRootFolderSafe(TempRootFolder)) return;
   for (const QString& name : ListSubfolders(TempRootFolder)) {
     const QString folder = TempRootFolder + name;
-    if (!ListSubfolders(folder + QLatin1Char('/')).isEmpty() || IsTempFolderInUse(folder)) continue;
+    if (!IsWorkingFolder(folder) || !ListSubfolders(folder + QLatin1Char('/')).isEmpty() ||
+        IsTempFolderInUse(folder))
+      continue;
     if (QDir().rmdir(folder)) QFile::remove(TempFolderLockName(folder));
   }
 }
 
 namespace {
-void DeleteUnlockedFilesIn(const QString& AFolder, const TOpenFiles& AOpen) {
-  bool locked = false;
-  const QFileInfoList entries =
-      QDir(AFolder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-  for (const QFileInfo& e : entries) {
-    if (e.isDir() && !e.isSymLink()) {
-      DeleteUnlockedFilesIn(IncludeTrailingPathDelimiter(e.absoluteFilePath()), AOpen);
-    } else if (!e.isSymLink() && AOpen.Contains(e.absoluteFilePath())) {
-      locked = true;
+// Folders deeper than this in a working folder are left as they are.
+constexpr int MaxDeleteDepth = 64;
+
+// Deletes what ADir (an open folder) holds, entry by entry relative to it, so no link is ever
+// followed: a link is removed as a link, and a folder is entered only when it is one. Files that a
+// process holds open stay. True when none of them lay directly in ADir.
+bool DeleteUnlockedEntries(int ADir, const TOpenFiles& AOpen, int ADepth) {
+  const int listFd = ::dup(ADir);
+  if (listFd < 0) return false;
+  DIR* dir = ::fdopendir(listFd);
+  if (!dir) {
+    ::close(listFd);
+    return false;
+  }
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(dir))
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+  ::closedir(dir);
+
+  bool unlocked = true;
+  for (const std::string& name : names) {
+    struct stat st {};
+    if (::fstatat(ADir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      if (ADepth >= MaxDeleteDepth) continue;
+      const int sub = ::openat(ADir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (sub < 0) continue;
+      const bool empty = DeleteUnlockedEntries(sub, AOpen, ADepth + 1);
+      ::close(sub);
+      // Fails, as it should, when the sub-folder kept files.
+      if (empty) ::unlinkat(ADir, name.c_str(), AT_REMOVEDIR);
+    } else if (S_ISREG(st.st_mode) && AOpen.ContainsId(st.st_dev, st.st_ino)) {
+      unlocked = false;
     } else {
-      QFile::remove(e.absoluteFilePath());
+      ::unlinkat(ADir, name.c_str(), 0);
     }
   }
-  if (AFolder != TempRootFolder && !locked) QDir().rmdir(AFolder);
+  return unlocked;
 }
 }  // namespace
 
 void DeleteUnlockedFiles(const QString& AFolder) {
   // A working folder of ours that is being deleted is no longer in use.
   UnlockTempFolder(AFolder);
-  DeleteUnlockedFilesIn(IncludeTrailingPathDelimiter(AFolder), TOpenFiles::Snapshot());
+  // Only the program's own working folders, under a root that is safely this user's.
+  if (!IsTempRootFolderSafe(TempRootFolder) || !IsWorkingFolder(AFolder)) return;
+  const int root = ::open(NativePath(TempRootFolder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (root < 0) return;
+  struct stat st {};
+  const QByteArray name = QFile::encodeName(QFileInfo(QDir::cleanPath(AFolder)).fileName());
+  if (::fstat(root, &st) == 0 && IsPrivateFolder(st)) {
+    const int folder = ::openat(root, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder >= 0) {
+      const bool unlocked = DeleteUnlockedEntries(folder, TOpenFiles::Snapshot(), 0);
+      ::close(folder);
+      if (unlocked) ::unlinkat(root, name.constData(), AT_REMOVEDIR);
+    }
+  }
+  ::close(root);
 }
 
 bool IsFileLocked(const QString& AFileName) { return IsFileOpenByAnyProcess(AFileName); }

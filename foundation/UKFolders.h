@@ -42,7 +42,16 @@ QString ExcludeTrailingPathDelimiter(const QString& APath);
 bool CreatePrivateFolder(const QString& APath);
 
 void SetUpFolders();  // the folder part of InitializeUKUtils, before the settings are loaded
+// Takes the working-folder root from the settings, or the user's cache folder when that cannot
+// be used; a root is taken only when it is a real folder of this user, and its rights are set to
+// the owner's alone. Empty when neither can be.
 void SetUpTempRootFolder();
+// Whether AFolder is a real folder (not a link) of this user that only the user may enter: the
+// root is used and cleaned only while this holds.
+bool IsTempRootFolderSafe(const QString& AFolder);
+// A numbered folder, not a link, directly in the working-folder root: the only kind of folder the
+// program deletes.
+bool IsWorkingFolder(const QString& AFolder);
 
 // Creates a new working folder and marks it as in use by this instance.
 QString NewTempProjectFolder();
@@ -55,6 +64,8 @@ void UnlockAllTempFolders();
 QStringList ListSubfolders(const QString& AFolder);
 QString FindLeftoverTempProject();
 void RemoveEmptyTempFolders();
+// Deletes a working folder (nothing else) as far as no process holds a file in it open. Links in it
+// are removed, never followed.
 void DeleteUnlockedFiles(const QString& AFolder);
 bool IsFileLocked(const QString& AFileName);
 QString CountTempFolders();

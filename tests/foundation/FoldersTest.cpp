@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QThreadPool>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -151,6 +152,91 @@ TEST_F(FoldersTest, DeletingAWorkingFolderKeepsAFileInUseAndTheFolderThatHoldsIt
   EXPECT_FALSE(QDir(folder).exists());
   DeleteUnlockedFiles(TempRootFolder);
   EXPECT_TRUE(QDir(TempRootFolder).exists());  // the root itself stays
+}
+
+TEST_F(FoldersTest, TheWorkingRootIsTakenOnlyAsARealFolderOfTheUserThatOnlyTheUserMayEnter) {
+  const QString fallback = GetTempFolder() + QStringLiteral("ORQTemp/");
+  const QString outside = Home->File(QStringLiteral("outside"));
+  ASSERT_TRUE(QDir().mkpath(outside + QStringLiteral("/7")));
+  Touch(outside + QStringLiteral("/7/project.xml"));
+  const auto mode = [](const QString& AFolder) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(ExcludeTrailingPathDelimiter(AFolder)).constData(), &st) == 0
+               ? int(st.st_mode & 07777)
+               : -1;
+  };
+
+  // A leftover link in the storage folder's place of the root.
+  const QString linked = Home->File(QStringLiteral("linked"));
+  ASSERT_TRUE(QDir().mkpath(linked));
+  ASSERT_TRUE(QFile::link(outside, linked + QStringLiteral("/ORQTemp")));
+  Settings.TempStorageFolder.Set(linked);
+  SetUpTempRootFolder();
+  EXPECT_EQ(TempRootFolder, fallback);
+
+  // A real folder of the user with wider rights is taken, with the owner's rights alone.
+  const QString open = Home->File(QStringLiteral("open"));
+  ASSERT_TRUE(QDir().mkpath(open + QStringLiteral("/ORQTemp")));
+  ASSERT_EQ(::chmod(QFile::encodeName(open + QStringLiteral("/ORQTemp")).constData(), 0755), 0);
+  Settings.TempStorageFolder.Set(open);
+  SetUpTempRootFolder();
+  EXPECT_EQ(TempRootFolder, open + QStringLiteral("/ORQTemp/"));
+  EXPECT_EQ(mode(TempRootFolder), 0700);
+
+  // Another user's folder is not taken (only root can make one here).
+  if (::geteuid() == 0) {
+    const QString foreign = Home->File(QStringLiteral("foreign"));
+    ASSERT_TRUE(QDir().mkpath(foreign + QStringLiteral("/ORQTemp")));
+    ASSERT_EQ(::chown(QFile::encodeName(foreign + QStringLiteral("/ORQTemp")).constData(), 65534, 65534), 0);
+    Settings.TempStorageFolder.Set(foreign);
+    SetUpTempRootFolder();
+    EXPECT_EQ(TempRootFolder, fallback);
+  }
+
+  // A root that turns into a link after the start is neither used nor cleaned.
+  Settings.TempStorageFolder.Set(open);
+  SetUpTempRootFolder();
+  ASSERT_TRUE(QDir(TempRootFolder).removeRecursively());
+  ASSERT_TRUE(QFile::link(outside, ExcludeTrailingPathDelimiter(TempRootFolder)));
+  EXPECT_FALSE(IsTempRootFolderSafe(TempRootFolder));
+  EXPECT_EQ(NewTempProjectFolder(), QString());
+  EXPECT_EQ(FindLeftoverTempProject(), QString());
+  RemoveEmptyTempFolders();
+  DeleteUnlockedFiles(TempRootFolder + QStringLiteral("7/"));
+  EXPECT_TRUE(QFile::exists(outside + QStringLiteral("/7/project.xml")));
+}
+
+TEST_F(FoldersTest, DeletingFollowsNoLinkAndTakesOnlyNumberedWorkingFolders) {
+  const QString outside = Home->File(QStringLiteral("outside"));
+  ASSERT_TRUE(QDir().mkpath(outside + QStringLiteral("/deep")));
+  Touch(outside + QStringLiteral("/keep.txt"));
+  Touch(outside + QStringLiteral("/deep/keep.txt"));
+  Touch(outside + QStringLiteral("/project.xml"));
+  const QStringList kept = {QStringLiteral("/keep.txt"), QStringLiteral("/deep/keep.txt"),
+                            QStringLiteral("/project.xml")};
+
+  // A working folder holding links to the outside, also one level down.
+  const QString folder = NewTempProjectFolder();
+  Touch(folder + QStringLiteral("a.mp4"));
+  ASSERT_TRUE(QFile::link(outside + QStringLiteral("/keep.txt"), folder + QStringLiteral("file-link")));
+  ASSERT_TRUE(QFile::link(outside, folder + QStringLiteral("folder-link")));
+  ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("sub")));
+  ASSERT_TRUE(QFile::link(outside + QStringLiteral("/deep"), folder + QStringLiteral("sub/deep-link")));
+  DeleteUnlockedFiles(folder);
+  EXPECT_FALSE(QFileInfo::exists(folder));
+  for (const QString& f : kept) EXPECT_TRUE(QFile::exists(outside + f)) << f.toStdString();
+
+  // Links, folders without a number and folders elsewhere are not the program's working folders.
+  ASSERT_TRUE(QFile::link(outside, TempRootFolder + QStringLiteral("6")));
+  ASSERT_TRUE(QDir().mkpath(TempRootFolder + QStringLiteral("notes")));
+  Touch(TempRootFolder + QStringLiteral("notes/project.xml"));
+  EXPECT_EQ(FindLeftoverTempProject(), QString());
+  RemoveEmptyTempFolders();
+  for (const QString& f : QStringList{TempRootFolder + QStringLiteral("6/"), TempRootFolder + QStringLiteral("notes/"), outside})
+    DeleteUnlockedFiles(f);
+  EXPECT_TRUE(QFileInfo(TempRootFolder + QStringLiteral("6")).isSymLink());
+  EXPECT_TRUE(QFile::exists(TempRootFolder + QStringLiteral("notes/project.xml")));
+  for (const QString& f : kept) EXPECT_TRUE(QFile::exists(outside + f)) << f.toStdString();
 }
 
 TEST_F(FoldersTest, RecentListsKeepTheNewestFirstAndMatchWithoutRegardToCase) {
