@@ -51,15 +51,42 @@ bool DecodeName(const QByteArray& ABytes, QString& AName) {
 
 int RoundPercent(double AValue) { return int(std::nearbyint(AValue)); }
 
+// Progress of a long copy, reported by records as well as by bytes, so a pack of many small or
+// empty records moves and can be cancelled like one of a few large files. The form is told when
+// the value it shows changes, after 15 chunks' worth of bytes, or after 64 records since it was
+// last told (each telling lets its Cancel button work); the Canceled flag is looked at every time.
+class TCopyProgress {
+public:
+  TCopyProgress(int AFrom, int ASpan) : FFrom(AFrom), FSpan(ASpan) {}
+  // After a chunk of ABytes or a whole record; true when the user has cancelled.
+  bool Step(double AFraction, int64_t ABytes, int ARecords) {
+    FBytes += ABytes;
+    FRecords += ARecords;
+    const int value = FFrom + RoundPercent(double(FSpan) * std::clamp(AFraction, 0.0, 1.0));
+    if (value != FShown || FBytes >= ChunkSize * ChunksPerCheck || FRecords >= RecordsPerReport) {
+      FShown = value;
+      FBytes = 0;
+      FRecords = 0;
+      ProgressSet(value);
+    }
+    return ProgressCanceled();
+  }
+
+private:
+  static constexpr int RecordsPerReport = 64;
+  int FFrom;
+  int FSpan;
+  int FShown = -1;
+  int64_t FBytes = 0;
+  int FRecords = 0;
+};
+
 }  // namespace
 
 bool IsBareFileName(const QString& AName) {
-  if (AName.isEmpty() || AName == QLatin1String(".")) return false;
-  if (AName.contains(QLatin1Char('/')) || AName.contains(QLatin1Char('\\')) || AName.contains(QChar(0))) return false;
-  if (AName.contains(QLatin1String(".."))) return false;
-  // A drive-like prefix would make the name absolute elsewhere.
-  if (AName.size() >= 2 && AName[1] == QLatin1Char(':')) return false;
-  return true;
+  if (AName.isEmpty() || AName == QLatin1String(".") || AName == QLatin1String("..")) return false;
+  // A name without a separator is never absolute either.
+  return !AName.contains(QLatin1Char('/')) && !AName.contains(QLatin1Char('\\')) && !AName.contains(QChar(0));
 }
 
 void TPackFiles::AddFile(const QString& AFileName) {
@@ -106,6 +133,7 @@ bool TPackFiles::PackTo(const QString& AFileName) {
   bool ok = write(head, 9);
 
   QByteArray buffer;
+  TCopyProgress progress(20, 40);
   for (int i = 0; ok && i < FFiles.size(); ++i) {
     const QString& path = FFiles[i];
     Step(QStringLiteral("PackFile_") + path);
@@ -128,7 +156,6 @@ bool TPackFiles::PackTo(const QString& AFileName) {
     if (!ok) break;
     buffer.resize(qsizetype(std::min(std::max<int64_t>(size, 1), ChunkSize)));
     int64_t remaining = size;
-    int chunks = 0;
     while (ok && remaining > 0) {
       const int64_t n = std::min(remaining, ChunkSize);
       if (in.read(buffer.data(), n) != n) {
@@ -139,16 +166,13 @@ bool TPackFiles::PackTo(const QString& AFileName) {
       ok = write(buffer.constData(), n);
       remaining -= n;
       copied += n;
-      if (++chunks >= ChunksPerCheck) {
-        chunks = 0;
-        if (ProgressCanceled()) {
-          cancelled = true;
-          break;
-        }
-        ProgressSet(20 + RoundPercent(40.0 * double(copied) / total));
+      if (ok && progress.Step(double(copied) / total, n, 0)) {
+        cancelled = true;
+        break;
       }
     }
-    if (cancelled || ProgressCanceled()) {
+    if (!ok || cancelled) break;
+    if (progress.Step(double(copied) / total, 0, 1)) {
       cancelled = true;
       break;
     }
@@ -199,6 +223,7 @@ bool TPackFiles::Extract(const QString& AFileName, const QString& ATargetDir) {
   Step(QStringLiteral("Extract_Proj_") + AFileName);
 
   QByteArray buffer;
+  TCopyProgress progress(0, 80);
   while (FLastError.isEmpty() && in.pos() < packSize) {
     int64_t nameLength = 0;
     if (!ReadInt64(in, nameLength) || nameLength < 1 || nameLength > MaxNameLength ||
@@ -227,7 +252,6 @@ bool TPackFiles::Extract(const QString& AFileName, const QString& ATargetDir) {
     }
     buffer.resize(qsizetype(std::min(std::max<int64_t>(dataSize, 1), ChunkSize)));
     int64_t remaining = dataSize;
-    int chunks = 0;
     bool cancelled = false;
     while (remaining > 0) {
       const int64_t n = std::min(remaining, ChunkSize);
@@ -236,18 +260,14 @@ bool TPackFiles::Extract(const QString& AFileName, const QString& ATargetDir) {
         break;
       }
       remaining -= n;
-      if (++chunks >= ChunksPerCheck) {
-        chunks = 0;
-        if (ProgressCanceled()) {
-          cancelled = true;
-          break;
-        }
-        ProgressSet(RoundPercent(80.0 * double(in.pos()) / double(packSize)));
+      if (progress.Step(double(in.pos()) / double(packSize), n, 0)) {
+        cancelled = true;
+        break;
       }
     }
     if (!out.flush()) FLastError = sCannotExtractFiles;
     out.close();
-    if (cancelled || ProgressCanceled()) break;
+    if (cancelled || (FLastError.isEmpty() && progress.Step(double(in.pos()) / double(packSize), 0, 1))) break;
   }
   Step(QStringLiteral("Extract_End_") + FLastError);
   return FLastError.isEmpty();

@@ -34,8 +34,9 @@ private:
 // copies the thumbnail to AThumbFileName. True whenever the signature was valid.
 bool ReadProjectThumbnail(const QString& AFileName, const QString& AThumbFileName, int32_t& ATotalTimeMs);
 
-// True for a name that can be joined to a folder without leaving it: not empty, no separator,
-// no "..", not absolute, no NUL.
+// True for a name that can be joined to a folder without leaving it: not empty, not "." or "..",
+// no separator ("/" or "\\") and no NUL (so not absolute either). Dots elsewhere are fine:
+// "m1_5_..png" is a bare name.
 bool IsBareFileName(const QString& AName);
 
 // Error texts of the pack.

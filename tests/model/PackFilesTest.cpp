@@ -5,6 +5,8 @@
 #include <QtEndian>
 
 #include "TestSupport.h"
+#include "foundation/UKSettings.h"
+#include "model/UKProgressSink.h"
 #include "model/UPackFiles.h"
 #include "platform/SafeFile.h"
 
@@ -193,6 +195,71 @@ TEST_F(PackFilesTest, ThumbnailIsReadOnlyWhenItIsTheFirstRecord) {
   ASSERT_TRUE(WriteBytes(Out("cut.orq"), Head(9) + Record("project_thumbnail.jpg", "TTTT").chopped(2)));
   EXPECT_TRUE(ReadProjectThumbnail(Out("cut.orq"), Out("t4.jpg"), total));
   EXPECT_FALSE(QFile::exists(Out("t4.jpg")));
+}
+
+TEST_F(PackFilesTest, BareNamesAreRefusedOnlyWhenTheyCouldLeaveTheFolder) {
+  const struct {
+    QString name;
+    bool bare;
+  } cases[] = {
+      {"m1_5_..png", true},  {"a..b", true},        {"...", true},          {".hidden", true},
+      {"x.", true},          {"家族.旅行.png", true}, {"my photo.v2.png", true}, {"c:x.png", true},
+      {QString(), false},    {".", false},           {"..", false},           {"a/b", false},
+      {"/abs", false},       {"../up", false},       {"a\\b", false},        {QString("a") + QChar(0) + "b", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    EXPECT_EQ(IsBareFileName(c.name), c.bare);
+  }
+}
+
+// Counts what the progress form would be told, and cancels once the value reaches CancelAt.
+class TProgressLog : public IKProgressSink {
+public:
+  void InitSteps(const QString&, const QString&, const QString&) override {}
+  void StartStep(int) override {}
+  void EndStep(int) override {}
+  void SetProgress(int AValue) override {
+    Values.push_back(AValue);
+    if (AValue >= CancelAt) Cancel = true;
+  }
+  bool Canceled() const override { return Cancel; }
+  std::vector<int> Values;
+  int CancelAt = 1000;
+  bool Cancel = false;
+};
+
+TEST_F(PackFilesTest, ManyEmptyRecordsMoveTheProgressAndCanBeCancelled) {
+  constexpr int Count = 20000;
+  QByteArray records;
+  for (int i = 0; i < Count; ++i) records += Record("e" + QByteArray::number(i), QByteArray());
+  ASSERT_TRUE(WriteBytes(Out("many.orq"), Head(1) + records));
+
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancelled at 40" : "to the end");
+    const QString target = Home->File(cancel ? "cancelled" : "whole");
+    TProgressLog log;
+    if (cancel) log.CancelAt = 40;
+    SetProgressSink(&log);
+    TPackFiles unpack;
+    const bool ok = unpack.Extract(Out("many.orq"), target);
+    SetProgressSink(nullptr);
+    EXPECT_TRUE(ok);  // cancelling is not an error
+    ASSERT_FALSE(log.Values.empty());
+    EXPECT_TRUE(std::is_sorted(log.Values.begin(), log.Values.end()));
+    // The form is told often enough for Cancel to work, not once per record.
+    EXPECT_GT(log.Values.size(), 50u);
+    EXPECT_LT(log.Values.size(), 1000u);
+    const qsizetype extracted = QDir(target).entryList(QDir::Files).size();
+    if (cancel) {
+      EXPECT_EQ(log.Values.back(), 40);
+      EXPECT_GT(extracted, 0);
+      EXPECT_LT(extracted, Count * 3 / 4);
+    } else {
+      EXPECT_EQ(log.Values.back(), 80);
+      EXPECT_EQ(extracted, Count);
+    }
+  }
 }
 
 }  // namespace
