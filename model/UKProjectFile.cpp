@@ -8,7 +8,6 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QScreen>
-#include <QStorageInfo>
 #include <cmath>
 
 #include "foundation/UKFolders.h"
@@ -18,6 +17,7 @@
 #include "model/UKProgressSink.h"
 #include "model/UKProject.h"
 #include "model/UPackFiles.h"
+#include "platform/DiskSpace.h"
 #include "platform/SafeFile.h"
 
 namespace {
@@ -74,21 +74,29 @@ QString OSAttribute() {
   return QStringLiteral("10_0_0_%1_%2_%3").arg(width).arg(ScreenPPI()).arg(monitors);
 }
 
-// Bytes available to the user on the file system of a folder; -1 when it cannot be told.
-int64_t FreeSpace(const QString& AFolder) {
-  const QStorageInfo info(AFolder);
-  return info.isValid() ? info.bytesAvailable() : -1;
+QString NotEnoughSpace(const QString& AVolume, int64_t ANeeded) {
+  return QStringLiteral("There is not enough space available on the disk %1.").arg(AVolume) + QLatin1Char('\r') +
+         QStringLiteral("Please free up %1 KB of disk space.").arg(ANeeded / 1024) + QLatin1Char('\r');
 }
 
-// The media files an object names, joined to the working folder only when they are bare names. The
-// save's own files are never media: a description naming the pack would make every save grow.
-QStringList MediaFilesOf(const TKObject& AObject) {
-  QStringList names;
-  for (const QString& n : {AObject.MediaName(), AObject.CursorName(), AObject.AudioName()})
-    if (IsBareFileName(n) && n.compare(sProjectOrq, Qt::CaseInsensitive) != 0 &&
-        n.compare(sProjectXml, Qt::CaseInsensitive) != 0 && n.compare(sThumbnail, Qt::CaseInsensitive) != 0)
-      names << n;
-  return names;
+bool IsOwnFile(const QString& AName) {
+  return AName.compare(sProjectOrq, Qt::CaseInsensitive) == 0 ||
+         AName.compare(sProjectXml, Qt::CaseInsensitive) == 0 || AName.compare(sThumbnail, Qt::CaseInsensitive) == 0;
+}
+
+// Queues the media files of the objects. The save's own files are never media: a description naming
+// the pack would make every save grow. A name that cannot be joined to the working folder cannot be
+// packed, and the save says so rather than leave the file out.
+QString QueueMediaFiles(const TKProject& AProject, TPackFiles& APack) {
+  for (const auto& object : AProject.Objects) {
+    if (!object) continue;
+    for (const QString& name : {object->MediaName(), object->CursorName(), object->AudioName()}) {
+      if (name.isEmpty() || IsOwnFile(name)) continue;
+      if (!IsBareFileName(name)) return sCannotPackFiles + QStringLiteral("\n\r") + name;
+      APack.AddFile(AProject.TempFolder + name);
+    }
+  }
+  return QString();
 }
 
 // Copies the pack over the target; the old target stays whole until the copy is complete.
@@ -151,6 +159,17 @@ void CheckMediaNames(const TXmlNode& AElement, const QString& AFolder, const QSt
   }
 }
 
+// The project's own element describes the project whatever kind its "Type" claims: it is read from a
+// copy that says so, so that its keyframes are built, read and saved again as a project's.
+TXmlNode AsProjectElement(const TXmlNode& AElement) {
+  TXmlNode copy(AElement.Element().cloneNode(true).toElement(), AElement.Context());
+  const int32_t project = otProject;
+  if (copy.HasAttribute(QStringLiteral("Type"))) copy.SetAttribute(QStringLiteral("Type"), project);
+  for (TXmlNode keyframe : copy.ChildNode(QStringLiteral("Transformations")).ChildElements())
+    if (keyframe.HasAttribute(QStringLiteral("ObjectType"))) keyframe.SetAttribute(QStringLiteral("ObjectType"), project);
+  return copy;
+}
+
 void CheckDocumentMediaNames(const TXmlNode& ARoot, const QString& AFolder) {
   const QStringList files = QDir(AFolder).entryList(QDir::Files | QDir::Hidden);
   CheckMediaNames(ARoot.ChildNode(sObject), AFolder, files);
@@ -175,8 +194,7 @@ TXmlNode TKProject::SaveToXML(TXmlNode AXMLNode) {
 void TKProject::OpenFromXML(TXmlNode AXMLNode) {
   const TXmlNode own = AXMLNode.ChildNode(sObject);
   if (own.IsNull()) return;
-  TKObject::OpenFromXML(own);
-  FObjectType = otProject;  // whatever "Type" the element claims
+  TKObject::OpenFromXML(AsProjectElement(own));
   ExportOptions.OpenFromXML(AXMLNode.ChildNode(QStringLiteral("Export")));
   InterfaceOptions.OpenFromXML(AXMLNode.ChildNode(QStringLiteral("Interface")));
 
@@ -267,24 +285,21 @@ QString TKProject::SaveToFile(const QString& AFileName) {
       Step(this, QStringLiteral("Save_Pack_Add"));
       pack.AddFile(TempFolder + sThumbnail);
       pack.AddFile(TempFolder + sProjectXml);
-      for (const auto& object : Objects)
-        if (object)
-          for (const QString& name : MediaFilesOf(*object)) pack.AddFile(TempFolder + name);
+      result = QueueMediaFiles(*this, pack);
       pack.ComputeFileSize();
 
-      const QStorageInfo tempVolume(TempFolder), targetVolume(Path);
-      const bool sameVolume =
-          tempVolume.isValid() && targetVolume.isValid() && tempVolume.device() == targetVolume.device();
-      const int64_t factor = sameVolume ? 2 : 1;
-      const int64_t tempFree = FreeSpace(TempFolder), targetFree = FreeSpace(Path);
-      auto noSpace = [](const QString& AVolume, int64_t ANeeded) {
-        return QStringLiteral("There is not enough space available on the disk %1.").arg(AVolume) + QLatin1Char('\r') +
-               QStringLiteral("Please free up %1 KB of disk space.").arg(ANeeded / 1024) + QLatin1Char('\r');
-      };
-      if (tempFree < pack.FileTotalSize * factor)
-        result = noSpace(tempVolume.rootPath(), pack.FileTotalSize * factor);
-      else if (targetFree < pack.FileTotalSize)
-        result = noSpace(targetVolume.rootPath(), pack.FileTotalSize);
+      if (result.isEmpty()) {
+        // Free space where the pack is built (twice the size when the target shares that disk) and
+        // where it is copied to.
+        const TVolumeSpace temp = DiskSpace().VolumeOf(TempFolder), target = DiskSpace().VolumeOf(Path);
+        const bool sameVolume = temp.Valid && target.Valid && temp.Device == target.Device;
+        const int64_t needed = pack.FileTotalSize * (sameVolume ? 2 : 1);
+        // Free space that cannot be told counts as none; the message then names the folder.
+        if (temp.BytesAvailable < needed)
+          result = NotEnoughSpace(temp.Valid ? temp.RootPath : TempFolder, needed);
+        else if (target.BytesAvailable < pack.FileTotalSize)
+          result = NotEnoughSpace(target.Valid ? target.RootPath : Path, pack.FileTotalSize);
+      }
 
       if (result.isEmpty()) {
         Step(this, QStringLiteral("Save_Pack_Pack"));
@@ -334,10 +349,16 @@ QString TKProject::OpenFromFile(const QString& AFileName) {
   if (recovery) {
     ProgressInitSteps(QStringLiteral("Recovering files..."), QStringLiteral("Loading objects..."));
     ProgressStartStep(1);
+    // Only a working folder that an earlier run left behind is adopted: the project deletes its
+    // folder when it closes. Any other folder (a recent entry that became one, say) is no project.
+    const QString folder = IncludeTrailingPathDelimiter(QDir::cleanPath(AFileName));
+    if (!IsWorkingFolder(folder) || IsTempFolderInUse(folder) || !LockTempFolder(folder)) {
+      ProgressEndStep(1);
+      return sNotValidProject;
+    }
     if (!TempFolder.isEmpty()) DeleteUnlockedFiles(TempFolder);
-    TempFolder = IncludeTrailingPathDelimiter(AFileName);
     // This instance works in the folder from now on.
-    LockTempFolder(TempFolder);
+    TempFolder = folder;
   } else {
     ProgressInitSteps(QStringLiteral("Extracting files..."), QStringLiteral("Loading objects..."));
     ProgressStartStep(1);

@@ -202,10 +202,72 @@ TEST_F(ProjectFileTest, LeftoverWorkingFolderOpensAsRecoveredAndModified) {
   ASSERT_EQ(recovered.Objects.size(), 1u);
   EXPECT_FALSE(recovered.History_CanUndo());
 
-  const QString empty = Home->File("emptyleftover");
+  const QString empty = TempRootFolder + "70";
   ASSERT_TRUE(QDir().mkpath(empty));
   TKProject nothing;
   EXPECT_EQ(nothing.OpenFromFile(empty), "Recovering error!");
+}
+
+TEST_F(ProjectFileTest, AFolderThatIsNoLeftoverWorkingFolderIsNeitherAdoptedNorDeleted) {
+  // A project's folder elsewhere (a recent entry that became a folder), a link in the root that
+  // leads there, a folder of the root that is not numbered, and a working folder in use.
+  const QString outside = Home->File("Projects/Demo.orq");
+  ASSERT_TRUE(QDir().mkpath(outside));
+  ASSERT_TRUE(WriteBytes(outside + "/project.xml", "<Project><Object Name=\"X\"/></Project>"));
+  ASSERT_TRUE(WriteBytes(outside + "/keep.png", "KEEP"));
+  ASSERT_TRUE(QFile::link(outside, TempRootFolder + "5"));
+  ASSERT_TRUE(QDir().mkpath(TempRootFolder + "named"));
+  ASSERT_TRUE(WriteBytes(TempRootFolder + "named/project.xml", "<Project/>"));
+  const QString inUse = NewTempProjectFolder();
+  ASSERT_TRUE(WriteBytes(inUse + "project.xml", "<Project/>"));
+
+  for (const QString& folder : QStringList{outside, outside + "/", TempRootFolder + "5", TempRootFolder + "named", inUse}) {
+    SCOPED_TRACE(folder.toStdString());
+    QString own;
+    {
+      TKProject project;
+      own = project.TempFolder;
+      EXPECT_EQ(project.OpenFromFile(folder), sNotValidProject);
+      EXPECT_EQ(project.TempFolder, own);
+      EXPECT_TRUE(QFileInfo(own).isDir());
+    }
+    EXPECT_FALSE(QFileInfo::exists(own));  // its own working folder went with it
+    EXPECT_EQ(ReadBytes(outside + "/keep.png"), "KEEP");
+    EXPECT_TRUE(QFileInfo::exists(TempRootFolder + "named/project.xml"));
+    EXPECT_TRUE(QFileInfo::exists(inUse + "project.xml"));
+  }
+}
+
+TEST_F(ProjectFileTest, AProjectElementOfAnotherKindIsReadAsTheProject) {
+  TKProject original;
+  original.SetProjectSize(800, 600);
+  original.GetProperty(ptProgressBar, true)->SetChecked(true);
+  original.GetProperty(ptClosedCaptioning, true)->SetChecked(false);
+  original.AddShape();
+  const QByteArray description = Description(original);
+
+  // The project's own element and its keyframe claim to be an audio object (kind 8).
+  QByteArray xml = description;
+  const QByteArray projectKind = "<Object Version=\"1\" Type=\"1\"";
+  const qsizetype own = xml.indexOf(projectKind);
+  ASSERT_GE(own, 0);
+  xml.replace(own, projectKind.size(), "<Object Version=\"1\" Type=\"8\"");
+  ASSERT_GT(xml.count("ObjectType=\"1\""), 0);
+  xml.replace("ObjectType=\"1\"", "ObjectType=\"8\"");
+  const QString file = Home->File("kind8.orq");
+  ASSERT_TRUE(WriteBytes(file, Pack(Record("project.xml", xml))));
+
+  TKProject opened;
+  EXPECT_EQ(opened.OpenFromFile(file), QString());
+  EXPECT_EQ(opened.ObjectType(), otProject);
+  int32_t width = 0, height = 0;
+  opened.GetProjectSize(width, height);
+  EXPECT_EQ(width, 800);
+  EXPECT_EQ(height, 600);
+  EXPECT_TRUE(opened.GetProperty(ptProgressBar, true)->StoredChecked());
+  EXPECT_FALSE(opened.GetProperty(ptClosedCaptioning, true)->StoredChecked());
+  // Saved again, it is the project it was, kind 1 throughout.
+  EXPECT_EQ(Description(opened), description);
 }
 
 }  // namespace
