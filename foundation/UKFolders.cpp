@@ -16,6 +16,7 @@
 #include <QLockFile>
 #include <QStandardPaths>
 #include <QThreadPool>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -151,8 +152,12 @@ void SetUpTempRootFolder() {
   }
   if (TempRootFolder.isEmpty()) {
     const QString second = GetTempFolder() + QStringLiteral("ORQTemp/");
-    // Without a root that is safely this user's, projects get no working folder at all.
     if (MakePrivateRoot(second)) TempRootFolder = second;
+  }
+  if (TempRootFolder.isEmpty()) {
+    // Both places are taken by something that is not safely this user's: a fresh root of this run.
+    QByteArray pattern = QFile::encodeName(GetTempFolder() + QStringLiteral("ORQTemp-XXXXXX"));
+    if (::mkdtemp(pattern.data())) TempRootFolder = IncludeTrailingPathDelimiter(QFile::decodeName(pattern));
   }
 }
 

@@ -44,7 +44,7 @@ bool CreatePrivateFolder(const QString& APath);
 void SetUpFolders();  // the folder part of InitializeUKUtils, before the settings are loaded
 // Takes the working-folder root from the settings, or the user's cache folder when that cannot
 // be used; a root is taken only when it is a real folder of this user, and its rights are set to
-// the owner's alone. Empty when neither can be.
+// the owner's alone. When neither is, a new private root of this run is made in the cache folder.
 void SetUpTempRootFolder();
 // Whether AFolder is a real folder (not a link) of this user that only the user may enter: the
 // root is used and cleaned only while this holds.

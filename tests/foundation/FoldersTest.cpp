@@ -193,6 +193,15 @@ TEST_F(FoldersTest, TheWorkingRootIsTakenOnlyAsARealFolderOfTheUserThatOnlyTheUs
     EXPECT_EQ(TempRootFolder, fallback);
   }
 
+  // When both places are links, a new private root of this run is made.
+  ASSERT_TRUE(QDir(fallback).removeRecursively());
+  ASSERT_TRUE(QFile::link(outside, ExcludeTrailingPathDelimiter(fallback)));
+  Settings.TempStorageFolder.Set(linked);
+  SetUpTempRootFolder();
+  EXPECT_TRUE(TempRootFolder.startsWith(GetTempFolder() + QStringLiteral("ORQTemp-"))) << TempRootFolder.toStdString();
+  EXPECT_EQ(mode(TempRootFolder), 0700);
+  EXPECT_TRUE(NewTempProjectFolder().startsWith(TempRootFolder));
+
   // A root that turns into a link after the start is neither used nor cleaned.
   Settings.TempStorageFolder.Set(open);
   SetUpTempRootFolder();
