@@ -1,8 +1,5 @@
 #include "foundation/UKFolders.h"
 
-#include "foundation/UKSettings.h"
-#include "platform/FileInUse.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,6 +19,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "foundation/UKSettings.h"
+#include "platform/FileInUse.h"
 
 QString AppFolder;
 QString DepotFolder;
@@ -231,8 +231,7 @@ void RemoveEmptyTempFolders() {
   if (!FirstInstance || !IsTempRootFolderSafe(TempRootFolder)) return;
   for (const QString& name : ListSubfolders(TempRootFolder)) {
     const QString folder = TempRootFolder + name;
-    if (!IsWorkingFolder(folder) || !ListSubfolders(folder + QLatin1Char('/')).isEmpty() ||
-        IsTempFolderInUse(folder))
+    if (!IsWorkingFolder(folder) || !ListSubfolders(folder + QLatin1Char('/')).isEmpty() || IsTempFolderInUse(folder))
       continue;
     if (QDir().rmdir(folder)) QFile::remove(TempFolderLockName(folder));
   }

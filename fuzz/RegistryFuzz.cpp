@@ -33,7 +33,8 @@ void ThroughTheRegistry(const QByteArray& AStore, const QByteArray& APart) {
   }
   const QString file = TRegistry::StorageFile(HKEY_CURRENT_USER);
   QDir().mkpath(QFileInfo(file).path());
-  for (const auto& [name, bytes] : {std::pair{file, AStore}, std::pair{file + QStringLiteral(".part"), APart}}) {
+  const std::pair<QString, QByteArray> files[] = {{file, AStore}, {file + QStringLiteral(".part"), APart}};
+  for (const auto& [name, bytes] : files) {
     QFile f(name);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
     f.write(bytes);

@@ -80,8 +80,8 @@ QString NotEnoughSpace(const QString& AVolume, int64_t ANeeded) {
 }
 
 bool IsOwnFile(const QString& AName) {
-  return AName.compare(sProjectOrq, Qt::CaseInsensitive) == 0 ||
-         AName.compare(sProjectXml, Qt::CaseInsensitive) == 0 || AName.compare(sThumbnail, Qt::CaseInsensitive) == 0;
+  return AName.compare(sProjectOrq, Qt::CaseInsensitive) == 0 || AName.compare(sProjectXml, Qt::CaseInsensitive) == 0 ||
+         AName.compare(sThumbnail, Qt::CaseInsensitive) == 0;
 }
 
 // Queues the media files of the objects. The save's own files are never media: a description naming
@@ -166,7 +166,8 @@ TXmlNode AsProjectElement(const TXmlNode& AElement) {
   const int32_t project = otProject;
   if (copy.HasAttribute(QStringLiteral("Type"))) copy.SetAttribute(QStringLiteral("Type"), project);
   for (TXmlNode keyframe : copy.ChildNode(QStringLiteral("Transformations")).ChildElements())
-    if (keyframe.HasAttribute(QStringLiteral("ObjectType"))) keyframe.SetAttribute(QStringLiteral("ObjectType"), project);
+    if (keyframe.HasAttribute(QStringLiteral("ObjectType")))
+      keyframe.SetAttribute(QStringLiteral("ObjectType"), project);
   return copy;
 }
 

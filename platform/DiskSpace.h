@@ -9,8 +9,8 @@
 
 struct TVolumeSpace {
   bool Valid = false;
-  QByteArray Device;  // the same for two folders on one file system
-  QString RootPath;   // where it is mounted
+  QByteArray Device;            // the same for two folders on one file system
+  QString RootPath;             // where it is mounted
   int64_t BytesAvailable = -1;  // -1 when it cannot be told
 };
 

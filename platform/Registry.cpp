@@ -1,8 +1,5 @@
 #include "platform/Registry.h"
 
-#include "platform/RegistryStore.h"
-#include "platform/SafeFile.h"
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -14,6 +11,9 @@
 #include <QLockFile>
 #include <QStandardPaths>
 #include <mutex>
+
+#include "platform/RegistryStore.h"
+#include "platform/SafeFile.h"
 
 namespace {
 
@@ -297,7 +297,12 @@ bool TRegistry::WriteBinaryPart(TRegRootKey ARoot, const QString& AKey, const QS
       QFile f(file);
       if (!f.open(QIODevice::ReadOnly) || !ParseRegistryStore(f.read(MaxRegistryStoreBytes + 1), store)) return false;
       const QVariant value = store.value(valuePath);
-      Checked = {file, valuePath, st.st_dev, st.st_ino, st.st_size, modified,
+      Checked = {file,
+                 valuePath,
+                 st.st_dev,
+                 st.st_ino,
+                 st.st_size,
+                 modified,
                  value.typeId() == QMetaType::QByteArray ? value.toByteArray().size() : -1};
     }
     if (Checked.ValueSize < 0 || qsizetype(AOffset) > Checked.ValueSize ||
@@ -306,8 +311,8 @@ bool TRegistry::WriteBinaryPart(TRegRootKey ARoot, const QString& AKey, const QS
   }
 
   const QByteArray bytes = EncodeRegistryPart({valuePath, quint32(AOffset), AData});
-  const int fd = ::open(QFile::encodeName(PartFile(file)).constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
-                        0600);
+  const int fd =
+      ::open(QFile::encodeName(PartFile(file)).constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return false;
   ::flock(fd, LOCK_EX);
   const bool ok = ::pwrite(fd, bytes.constData(), size_t(bytes.size()), 0) == ssize_t(bytes.size());

@@ -73,9 +73,18 @@ QByteArray SerializeRegistryStore(const TRegistryStore& AStore) {
     QByteArray type;
     QByteArray payload;
     switch (v.typeId()) {
-      case QMetaType::QByteArray: type = "bin"; payload = v.toByteArray(); break;
-      case QMetaType::Int: type = "int"; payload = QByteArray::number(v.toInt()); break;
-      default: type = "str"; payload = v.toString().toUtf8(); break;
+      case QMetaType::QByteArray:
+        type = "bin";
+        payload = v.toByteArray();
+        break;
+      case QMetaType::Int:
+        type = "int";
+        payload = QByteArray::number(v.toInt());
+        break;
+      default:
+        type = "str";
+        payload = v.toString().toUtf8();
+        break;
     }
     out += it.key().toUtf8().toPercentEncoding("/._-") + '\t' + type + '\t' + payload.toBase64() + '\n';
   }

@@ -241,7 +241,8 @@ TEST_F(FoldersTest, DeletingFollowsNoLinkAndTakesOnlyNumberedWorkingFolders) {
   Touch(TempRootFolder + QStringLiteral("notes/project.xml"));
   EXPECT_EQ(FindLeftoverTempProject(), QString());
   RemoveEmptyTempFolders();
-  for (const QString& f : QStringList{TempRootFolder + QStringLiteral("6/"), TempRootFolder + QStringLiteral("notes/"), outside})
+  for (const QString& f :
+       QStringList{TempRootFolder + QStringLiteral("6/"), TempRootFolder + QStringLiteral("notes/"), outside})
     DeleteUnlockedFiles(f);
   EXPECT_TRUE(QFileInfo(TempRootFolder + QStringLiteral("6")).isSymLink());
   EXPECT_TRUE(QFile::exists(TempRootFolder + QStringLiteral("notes/project.xml")));

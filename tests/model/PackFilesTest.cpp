@@ -202,10 +202,22 @@ TEST_F(PackFilesTest, BareNamesAreRefusedOnlyWhenTheyCouldLeaveTheFolder) {
     QString name;
     bool bare;
   } cases[] = {
-      {"m1_5_..png", true},  {"a..b", true},        {"...", true},          {".hidden", true},
-      {"x.", true},          {"家族.旅行.png", true}, {"my photo.v2.png", true}, {"c:x.png", true},
-      {QString(), false},    {".", false},           {"..", false},           {"a/b", false},
-      {"/abs", false},       {"../up", false},       {"a\\b", false},        {QString("a") + QChar(0) + "b", false},
+      {"m1_5_..png", true},
+      {"a..b", true},
+      {"...", true},
+      {".hidden", true},
+      {"x.", true},
+      {"家族.旅行.png", true},
+      {"my photo.v2.png", true},
+      {"c:x.png", true},
+      {QString(), false},
+      {".", false},
+      {"..", false},
+      {"a/b", false},
+      {"/abs", false},
+      {"../up", false},
+      {"a\\b", false},
+      {QString("a") + QChar(0) + "b", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name.toStdString());

@@ -221,7 +221,8 @@ TEST_F(ProjectFileTest, AFolderThatIsNoLeftoverWorkingFolderIsNeitherAdoptedNorD
   const QString inUse = NewTempProjectFolder();
   ASSERT_TRUE(WriteBytes(inUse + "project.xml", "<Project/>"));
 
-  for (const QString& folder : QStringList{outside, outside + "/", TempRootFolder + "5", TempRootFolder + "named", inUse}) {
+  for (const QString& folder :
+       QStringList{outside, outside + "/", TempRootFolder + "5", TempRootFolder + "named", inUse}) {
     SCOPED_TRACE(folder.toStdString());
     QString own;
     {

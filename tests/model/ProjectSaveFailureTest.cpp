@@ -133,7 +133,9 @@ TEST_F(ProjectSaveFailureTest, TooLittleSpaceIsToldForTheWorkingDiskOrTheTargetD
       {"one disk for both: twice the pack must be free there",
        {{Home->Path(), size + size / 2}},
        [&](int64_t n) { return NoSpace(Home->Path(), 2 * n); }},
-      {"the working disk is full", {{work, 100}, {docs, int64_t(1) << 40}}, [&](int64_t n) { return NoSpace(work, n); }},
+      {"the working disk is full",
+       {{work, 100}, {docs, int64_t(1) << 40}},
+       [&](int64_t n) { return NoSpace(work, n); }},
       {"the target disk is full", {{work, int64_t(1) << 40}, {docs, 100}}, [&](int64_t n) { return NoSpace(docs, n); }},
       {"free space that cannot be told", {}, [&](int64_t n) { return NoSpace(project.TempFolder, n); }},
   };
