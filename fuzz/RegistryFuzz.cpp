@@ -3,9 +3,9 @@
 // Input: byte 0 selects the mode. Bit 0 clear: the rest is a store file, parsed; a store that
 // parses must come out of writing and parsing again unchanged. Bit 0 set: bytes 1..2 give the
 // length of a part, which follows, and the rest is the store; a part that decodes must encode to a
-// part that decodes the same, and laying it over the store changes no value's size. Bit 1 set:
-// the same bytes are also put in place as the files of the real store, read through TRegistry and
-// written once, in a private configuration folder.
+// part that decodes the same, and laying it over the store changes no value's size. Bits 1 and 2
+// both set: the same bytes are also put in place as the files of the real store, read through
+// TRegistry and written once, in a private configuration folder (slow: files are flushed).
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -98,6 +98,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
     }
   }
 
-  if (AData[0] & 2) ThroughTheRegistry(storeBytes, partBytes);
+  if ((AData[0] & 6) == 6) ThroughTheRegistry(storeBytes, partBytes);
   return 0;
 }

@@ -24,6 +24,9 @@ std::mutex StoreMutex;  // one read-modify-write at a time within the process
 
 QString PartFile(const QString& AStoreFile) { return AStoreFile + QStringLiteral(".part"); }
 
+// The bytes of an open store file; an oversized one is not read (the parser refuses it either way).
+QByteArray ReadStoreBytes(QFile& AFile) { return AFile.size() > MaxRegistryStoreBytes ? QByteArray() : AFile.readAll(); }
+
 // The part file as it stands; empty when there is none. A part caught in the middle of its write
 // fails its checksum: it is read again a few times before it is taken as damaged.
 QByteArray ReadPartBytes(const QString& AStoreFile, TRegistryPart* APart) {
@@ -48,9 +51,7 @@ TRegistryStore LoadStore(const QString& AFile, bool* AOk = nullptr, QByteArray* 
   if (AOk) *AOk = true;
   QFile f(AFile);
   if (!f.open(QIODevice::ReadOnly)) return store;
-  // One byte more than a store may have tells an oversized file from a full one.
-  const QByteArray all = f.read(MaxRegistryStoreBytes + 1);
-  if (!ParseRegistryStore(all, store)) {
+  if (!ParseRegistryStore(ReadStoreBytes(f), store)) {
     if (AOk) *AOk = false;
     return {};
   }
@@ -295,7 +296,7 @@ bool TRegistry::WriteBinaryPart(TRegRootKey ARoot, const QString& AKey, const QS
       // The store changed since it was last looked at: find the value once more.
       TStore store;
       QFile f(file);
-      if (!f.open(QIODevice::ReadOnly) || !ParseRegistryStore(f.read(MaxRegistryStoreBytes + 1), store)) return false;
+      if (!f.open(QIODevice::ReadOnly) || !ParseRegistryStore(ReadStoreBytes(f), store)) return false;
       const QVariant value = store.value(valuePath);
       Checked = {file,
                  valuePath,
