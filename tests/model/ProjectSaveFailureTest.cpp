@@ -160,20 +160,20 @@ TEST_F(ProjectSaveFailureTest, ReadOnlyAndVanishedFoldersKeepTheOldFileAndTheCha
   };
   const std::vector<TCase> cases = {
       {"read-only target folder",
-       [](TKProject&, const QString& ATarget) {
+       [](TKProject&, const QString& ATarget) -> QString {
          QFile::setPermissions(QFileInfo(ATarget).path(), QFile::ReadOwner | QFile::ExeOwner);
          return ATarget;
        },
        "Cannot copy file."},
       {"target folder vanished",
-       [this](TKProject&, const QString& ATarget) {
+       [this](TKProject&, const QString& ATarget) -> QString {
          const QString moved = Home->File("moved");
          EXPECT_TRUE(QDir().rename(QFileInfo(ATarget).path(), moved));
          return moved + "/Demo.orq";
        },
        "Invalid file path."},
       {"working folder vanished",
-       [](TKProject& AProject, const QString& ATarget) {
+       [](TKProject& AProject, const QString& ATarget) -> QString {
          EXPECT_TRUE(QDir(AProject.TempFolder).removeRecursively());
          return ATarget;
        },
