@@ -238,13 +238,10 @@ void RemoveEmptyTempFolders() {
 }
 
 namespace {
-// Folders deeper than this in a working folder are left as they are.
-constexpr int MaxDeleteDepth = 64;
-
 // Deletes what ADir (an open folder) holds, entry by entry relative to it, so no link is ever
 // followed: a link is removed as a link, and a folder is entered only when it is one. Files that a
 // process holds open stay. True when none of them lay directly in ADir.
-bool DeleteUnlockedEntries(int ADir, const TOpenFiles& AOpen, int ADepth) {
+bool DeleteUnlockedEntries(int ADir, const TOpenFiles& AOpen) {
   const int listFd = ::dup(ADir);
   if (listFd < 0) return false;
   DIR* dir = ::fdopendir(listFd);
@@ -262,10 +259,9 @@ bool DeleteUnlockedEntries(int ADir, const TOpenFiles& AOpen, int ADepth) {
     struct stat st {};
     if (::fstatat(ADir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISDIR(st.st_mode)) {
-      if (ADepth >= MaxDeleteDepth) continue;
       const int sub = ::openat(ADir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (sub < 0) continue;
-      const bool empty = DeleteUnlockedEntries(sub, AOpen, ADepth + 1);
+      const bool empty = DeleteUnlockedEntries(sub, AOpen);
       ::close(sub);
       // Fails, as it should, when the sub-folder kept files.
       if (empty) ::unlinkat(ADir, name.c_str(), AT_REMOVEDIR);
@@ -291,7 +287,7 @@ void DeleteUnlockedFiles(const QString& AFolder) {
   if (::fstat(root, &st) == 0 && IsPrivateFolder(st)) {
     const int folder = ::openat(root, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder >= 0) {
-      const bool unlocked = DeleteUnlockedEntries(folder, TOpenFiles::Snapshot(), 0);
+      const bool unlocked = DeleteUnlockedEntries(folder, TOpenFiles::Snapshot());
       ::close(folder);
       if (unlocked) ::unlinkat(root, name.constData(), AT_REMOVEDIR);
     }
