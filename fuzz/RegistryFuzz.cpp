@@ -5,7 +5,7 @@
 // length of a part, which follows, and the rest is the store; a part that decodes must encode to a
 // part that decodes the same, and laying it over the store changes no value's size. Bits 1 and 2
 // both set: the same bytes are also put in place as the files of the real store, read through
-// TRegistry and written once, in a private configuration folder (slow: files are flushed).
+// TRegistry and written once, in a private configuration folder (slower: files are flushed).
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -24,8 +24,16 @@ void Check(bool ACondition) {
   if (!ACondition) __builtin_trap();
 }
 
+// A private configuration folder, in memory where the system offers it: every write of the store
+// is flushed, and flushes to a disk would make this path run a few times a second.
+QString ConfigFolderTemplate() {
+  const QFileInfo shm(QStringLiteral("/dev/shm"));
+  const QString base = shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
+  return base + QStringLiteral("/orl-registry-fuzz-XXXXXX");
+}
+
 void ThroughTheRegistry(const QByteArray& AStore, const QByteArray& APart) {
-  static QTemporaryDir config;
+  static QTemporaryDir config(ConfigFolderTemplate());
   static bool ready = false;
   if (!ready) {
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
