@@ -129,7 +129,7 @@ TEST_F(ProgramTest, StartsOnceRefusesASecondStartAndEndsCleanlyWithTheSession) {
   // The next start is a first instance again: the lock of the ended run is gone.
   QProcess again;
   Start(again);
-  ASSERT_TRUE(WaitFor([] { return LastStep() == QLatin1String("Start_Run"); }));
+  ASSERT_TRUE(WaitFor([] { return LastStep() == QLatin1String("Start_Run"); })) << LastStep().toStdString();
   EndSession(again, SIGHUP);
   ExpectCleanEnd(again);
   ASSERT_TRUE(StoredSettings(s));
@@ -161,7 +161,7 @@ TEST_F(ProgramTest, TheEndOfTheSessionDuringTheStartEndsItCleanly) {
   }
   QProcess again;
   Start(again);
-  ASSERT_TRUE(WaitFor([] { return LastStep() == QLatin1String("Start_Run"); }));
+  ASSERT_TRUE(WaitFor([] { return LastStep() == QLatin1String("Start_Run"); })) << LastStep().toStdString();
   EndSession(again);
   ExpectCleanEnd(again);
   EXPECT_TRUE(Messages().isEmpty()) << Messages().toStdString();
