@@ -99,8 +99,22 @@ void Yuy2ToPlanar16Scalar(const uint8_t* Src, uint8_t* Dst, ptrdiff_t PlaneStrid
   }
 }
 
-const TDecoderKernels kScalar = {TKernelPath::kpScalar, DequantPlaneScalar, MacroblockToArgbScalar, YuvToArgb16Scalar,
-                                 Yuy2ToPlanar16Scalar};
+}  // namespace
+
+namespace codec {
+void YuvRowToArgbScalar(const uint8_t* Y, const uint8_t* U, const uint8_t* V, uint8_t* Dst, int Count) {
+  for (int x = 0; x < Count; ++x) PixelScalar(Y[x], U[x >> 1], V[x >> 1], Dst + 4 * x);
+}
+void Nv12RowToArgbScalar(const uint8_t* Y, const uint8_t* UV, uint8_t* Dst, int Count) {
+  for (int x = 0; x < Count; ++x) PixelScalar(Y[x], UV[(x >> 1) * 2], UV[(x >> 1) * 2 + 1], Dst + 4 * x);
+}
+}  // namespace codec
+
+namespace {
+
+const TDecoderKernels kScalar = {TKernelPath::kpScalar,     DequantPlaneScalar,   MacroblockToArgbScalar,
+                                 YuvToArgb16Scalar,         Yuy2ToPlanar16Scalar, codec::YuvRowToArgbScalar,
+                                 codec::Nv12RowToArgbScalar};
 
 const TDecoderKernels& PickBest() {
   if (CpuHasAVX2()) return codec::kDecoderKernelsAVX2;
@@ -138,4 +152,10 @@ void YuvToArgb16(const uint8_t* Src, uint8_t* Dst, ptrdiff_t PlaneStride) {
 }
 void Yuy2ToPlanar16(const uint8_t* Src, uint8_t* Dst, ptrdiff_t PlaneStride) {
   BestDecoderKernels().Yuy2ToPlanar16(Src, Dst, PlaneStride);
+}
+void YuvRowToArgb(const uint8_t* Y, const uint8_t* U, const uint8_t* V, uint8_t* Dst, int Count) {
+  BestDecoderKernels().YuvRowToArgb(Y, U, V, Dst, Count);
+}
+void Nv12RowToArgb(const uint8_t* Y, const uint8_t* UV, uint8_t* Dst, int Count) {
+  BestDecoderKernels().Nv12RowToArgb(Y, UV, Dst, Count);
 }

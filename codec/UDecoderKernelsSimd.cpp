@@ -165,6 +165,92 @@ ORL_SSSE3 void Yuy2ToPlanar16SSSE3(const uint8_t* Src, uint8_t* Dst, ptrdiff_t P
                         _mm_setr_epi8(z, z, z, z, z, z, z, z, 3, 3, 7, 7, 11, 11, 15, 15)));
 }
 
+ORL_SSSE3 void YuvRowToArgbSSSE3(const uint8_t* Y, const uint8_t* U, const uint8_t* V, uint8_t* Dst, int Count) {
+  int x = 0;
+  for (; x + 16 <= Count; x += 16) {
+    const __m128i u = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(U + x / 2));
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(V + x / 2));
+    Yuv16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Y + x)), _mm_unpacklo_epi8(u, u), _mm_unpacklo_epi8(v, v),
+          Dst + 4 * x);
+  }
+  if (x < Count) codec::YuvRowToArgbScalar(Y + x, U + x / 2, V + x / 2, Dst + 4 * x, Count - x);
+}
+
+ORL_SSSE3 void Nv12RowToArgbSSSE3(const uint8_t* Y, const uint8_t* UV, uint8_t* Dst, int Count) {
+  const __m128i pickU = _mm_setr_epi8(0, 0, 2, 2, 4, 4, 6, 6, 8, 8, 10, 10, 12, 12, 14, 14);
+  const __m128i pickV = _mm_setr_epi8(1, 1, 3, 3, 5, 5, 7, 7, 9, 9, 11, 11, 13, 13, 15, 15);
+  int x = 0;
+  for (; x + 16 <= Count; x += 16) {
+    const __m128i uv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(UV + x));
+    Yuv16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Y + x)), _mm_shuffle_epi8(uv, pickU),
+          _mm_shuffle_epi8(uv, pickV), Dst + 4 * x);
+  }
+  if (x < Count) codec::Nv12RowToArgbScalar(Y + x, UV + x, Dst + 4 * x, Count - x);
+}
+
+// AVX2: 32 pixels of a row per step; lane 0 holds pixels 0..15, lane 1 pixels 16..31, each with its
+// chroma samples repeated.
+ORL_AVX2 inline void Yuv32(__m256i y, __m256i uu, __m256i vv, uint8_t* Dst) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i a = _mm256_set1_epi8(char(0xFF));
+  __m256i out[2][3];
+  for (int h = 0; h < 2; ++h) {
+    __m256i yy = h ? _mm256_unpackhi_epi8(y, y) : _mm256_unpacklo_epi8(y, y);
+    __m256i u = h ? _mm256_unpackhi_epi8(uu, zero) : _mm256_unpacklo_epi8(uu, zero);
+    __m256i v = h ? _mm256_unpackhi_epi8(vv, zero) : _mm256_unpacklo_epi8(vv, zero);
+    __m256i l = _mm256_mulhi_epu16(yy, _mm256_set1_epi16(18997));
+    __m256i bt = _mm256_sub_epi16(_mm256_slli_epi16(u, 7), _mm256_set1_epi16(17544));
+    __m256i gt =
+        _mm256_sub_epi16(_mm256_sub_epi16(_mm256_set1_epi16(4984), _mm256_mullo_epi16(u, _mm256_set1_epi16(14))),
+                         _mm256_mullo_epi16(v, _mm256_set1_epi16(34)));
+    __m256i rt = _mm256_sub_epi16(_mm256_mullo_epi16(v, _mm256_set1_epi16(115)), _mm256_set1_epi16(15880));
+    out[h][0] = _mm256_srai_epi16(_mm256_adds_epi16(l, bt), 6);
+    out[h][1] = _mm256_srai_epi16(_mm256_adds_epi16(l, gt), 6);
+    out[h][2] = _mm256_srai_epi16(_mm256_adds_epi16(l, rt), 6);
+  }
+  __m256i b = _mm256_packus_epi16(out[0][0], out[1][0]);
+  __m256i g = _mm256_packus_epi16(out[0][1], out[1][1]);
+  __m256i r = _mm256_packus_epi16(out[0][2], out[1][2]);
+  __m256i bgLo = _mm256_unpacklo_epi8(b, g), bgHi = _mm256_unpackhi_epi8(b, g);
+  __m256i raLo = _mm256_unpacklo_epi8(r, a), raHi = _mm256_unpackhi_epi8(r, a);
+  __m256i p0 = _mm256_unpacklo_epi16(bgLo, raLo), p1 = _mm256_unpackhi_epi16(bgLo, raLo);
+  __m256i p2 = _mm256_unpacklo_epi16(bgHi, raHi), p3 = _mm256_unpackhi_epi16(bgHi, raHi);
+  __m256i* d = reinterpret_cast<__m256i*>(Dst);
+  _mm256_storeu_si256(d, _mm256_permute2x128_si256(p0, p1, 0x20));
+  _mm256_storeu_si256(d + 1, _mm256_permute2x128_si256(p2, p3, 0x20));
+  _mm256_storeu_si256(d + 2, _mm256_permute2x128_si256(p0, p1, 0x31));
+  _mm256_storeu_si256(d + 3, _mm256_permute2x128_si256(p2, p3, 0x31));
+}
+
+ORL_AVX2 void YuvRowToArgbAVX2(const uint8_t* Y, const uint8_t* U, const uint8_t* V, uint8_t* Dst, int Count) {
+  int x = 0;
+  for (; x + 32 <= Count; x += 32) {
+    // Chroma 0..7 into lane 0 and 8..15 into lane 1, then each sample doubled within its lane.
+    __m256i u = _mm256_permute4x64_epi64(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(U + x / 2))), 0x50);
+    __m256i v = _mm256_permute4x64_epi64(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(V + x / 2))), 0x50);
+    Yuv32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(Y + x)), _mm256_unpacklo_epi8(u, u),
+          _mm256_unpacklo_epi8(v, v), Dst + 4 * x);
+  }
+  if (x < Count) YuvRowToArgbSSSE3(Y + x, U + x / 2, V + x / 2, Dst + 4 * x, Count - x);
+}
+
+ORL_AVX2 void Nv12RowToArgbAVX2(const uint8_t* Y, const uint8_t* UV, uint8_t* Dst, int Count) {
+  const __m256i pickU = _mm256_setr_epi8(0, 0, 2, 2, 4, 4, 6, 6, 8, 8, 10, 10, 12, 12, 14, 14, 0, 0, 2, 2, 4, 4, 6, 6,
+                                         8, 8, 10, 10, 12, 12, 14, 14);
+  const __m256i pickV = _mm256_setr_epi8(1, 1, 3, 3, 5, 5, 7, 7, 9, 9, 11, 11, 13, 13, 15, 15, 1, 1, 3, 3, 5, 5, 7, 7,
+                                         9, 9, 11, 11, 13, 13, 15, 15);
+  int x = 0;
+  for (; x + 32 <= Count; x += 32) {
+    // Lane 0 holds the chroma pairs of pixels 0..15, lane 1 those of pixels 16..31.
+    const __m256i uv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(UV + x));
+    Yuv32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(Y + x)), _mm256_shuffle_epi8(uv, pickU),
+          _mm256_shuffle_epi8(uv, pickV), Dst + 4 * x);
+  }
+  if (x < Count) Nv12RowToArgbSSSE3(Y + x, UV + x, Dst + 4 * x, Count - x);
+}
+
 // AVX2: two rows of pixels per step of the colour conversion.
 ORL_AVX2 void MacroblockToArgbAVX2(const uint8_t* Planes, uint8_t* Pixels, ptrdiff_t Stride) {
   const __m256i zero = _mm256_setzero_si256();
@@ -208,8 +294,10 @@ ORL_AVX2 void MacroblockToArgbAVX2(const uint8_t* Planes, uint8_t* Pixels, ptrdi
 }  // namespace
 
 namespace codec {
-const TDecoderKernels kDecoderKernelsSSSE3 = {TKernelPath::kpSSSE3, DequantPlaneSSSE3, MacroblockToArgbSSSE3,
-                                              YuvToArgb16SSSE3, Yuy2ToPlanar16SSSE3};
-const TDecoderKernels kDecoderKernelsAVX2 = {TKernelPath::kpAVX2, DequantPlaneSSSE3, MacroblockToArgbAVX2,
-                                             YuvToArgb16SSSE3, Yuy2ToPlanar16SSSE3};
+const TDecoderKernels kDecoderKernelsSSSE3 = {TKernelPath::kpSSSE3, DequantPlaneSSSE3,   MacroblockToArgbSSSE3,
+                                              YuvToArgb16SSSE3,     Yuy2ToPlanar16SSSE3, YuvRowToArgbSSSE3,
+                                              Nv12RowToArgbSSSE3};
+const TDecoderKernels kDecoderKernelsAVX2 = {TKernelPath::kpAVX2, DequantPlaneSSSE3,   MacroblockToArgbAVX2,
+                                             YuvToArgb16SSSE3,    Yuy2ToPlanar16SSSE3, YuvRowToArgbAVX2,
+                                             Nv12RowToArgbAVX2};
 }  // namespace codec
