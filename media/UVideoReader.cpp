@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "codec/UVideoReaderQVC.h"
+#include "media/UVideoReaders.h"
 
 // ---------------------------------------------------------------------------------------------
 // Asynchronous worker
@@ -158,9 +159,23 @@ TKinds& Kinds() {
   return kinds;
 }
 
+// The readers of this library register themselves before the table is first used; a registration
+// made while they do so goes straight into the table.
+thread_local bool RegisteringBuiltIns = false;
+void RegisterBuiltIns() {
+  static std::once_flag once;
+  if (RegisteringBuiltIns) return;
+  std::call_once(once, [] {
+    RegisteringBuiltIns = true;
+    RegisterVideoReaders();
+    RegisteringBuiltIns = false;
+  });
+}
+
 }  // namespace
 
 void RegisterVideoReader(const QStringList& AExtensions, TVideoReaderFactory AFactory) {
+  RegisterBuiltIns();
   TKinds& k = Kinds();
   std::lock_guard g(k.Lock);
   for (TVideoReaderKind& row : k.Rows)
@@ -172,6 +187,7 @@ void RegisterVideoReader(const QStringList& AExtensions, TVideoReaderFactory AFa
 }
 
 std::vector<TVideoReaderKind> VideoReaderKinds() {
+  RegisterBuiltIns();
   TKinds& k = Kinds();
   std::lock_guard g(k.Lock);
   return k.Rows;

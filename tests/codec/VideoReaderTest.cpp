@@ -72,7 +72,8 @@ TEST_F(VideoReaderFacade, PicksTheRecordedVideoReaderByExtension) {
   EXPECT_TRUE(TVideoReaderEx(FDir.filePath("Upper.QVF")).IsValid());
 }
 
-TEST_F(VideoReaderFacade, NoReaderForUnknownMissingOrUnbuiltKinds) {
+TEST_F(VideoReaderFacade, NoReaderForUnknownMissingOrDamagedFiles) {
+  // A file of a known kind that is not one (clip.mkv) has a reader that is not valid.
   for (QString name : {QStringLiteral("a.mp4x"), QStringLiteral("noext"), QStringLiteral("clip.mkv")}) {
     TVideoReaderEx ex(Touch(name));
     EXPECT_FALSE(ex.IsValid()) << name.toStdString();

@@ -1,0 +1,248 @@
+#include "media/UVideoReaderMF.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "codec/UDecoderKernels.h"
+#include "foundation/UKMath.h"
+#include "media/UMFApi.h"
+
+namespace {
+
+void Rgb24Rows(const TMFSourceSample& S, int AWidth, int AHeight, uint8_t* APixels, int AStride) {
+  for (int y = 0; y < AHeight; ++y) {
+    const uint8_t* src = S.Plane(0) + ptrdiff_t(y) * S.Stride(0);
+    uint8_t* dst = APixels + ptrdiff_t(y) * AStride;
+    for (int x = 0; x < AWidth; ++x) {
+      dst[4 * x] = src[3 * x];
+      dst[4 * x + 1] = src[3 * x + 1];
+      dst[4 * x + 2] = src[3 * x + 2];
+      dst[4 * x + 3] = 255;
+    }
+  }
+}
+
+// YUY2 rows through the kernel pair of the screen codec, 16 pixels at a time; the last group of a
+// row is taken from a padded copy.
+void Yuy2Rows(const TMFSourceSample& S, int AWidth, int AHeight, uint8_t* APixels, int AStride) {
+  const TDecoderKernels& k = BestDecoderKernels();
+  alignas(16) uint8_t packed[32];
+  alignas(16) uint8_t planar[48];
+  alignas(16) uint8_t pixels[64];
+  const int rowBytes = (AWidth + 1) / 2 * 4;
+  for (int y = 0; y < AHeight; ++y) {
+    const uint8_t* src = S.Plane(0) + ptrdiff_t(y) * S.Stride(0);
+    uint8_t* dst = APixels + ptrdiff_t(y) * AStride;
+    for (int x = 0; x < AWidth; x += 16) {
+      const int n = std::min(16, AWidth - x);
+      const int bytes = std::min(32, rowBytes - 2 * x);
+      std::memset(packed, 0, sizeof(packed));
+      std::memcpy(packed, src + 2 * x, size_t(bytes));
+      k.Yuy2ToPlanar16(packed, planar, 16);
+      if (n == 16) {
+        k.YuvToArgb16(planar, dst + 4 * x, 16);
+      } else {
+        k.YuvToArgb16(planar, pixels, 16);
+        std::memcpy(dst + 4 * x, pixels, size_t(n) * 4);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+bool SampleToArgb(const TMFSourceSample& ASample, int AWidth, int AHeight, uint8_t* APixels, int AStride) {
+  if (!ASample.IsVideo() || ASample.Width() != AWidth || ASample.Height() != AHeight || !APixels) return false;
+  const TDecoderKernels& k = BestDecoderKernels();
+  // The screen codec's arithmetic is that of video levels; full-range pictures go to libswscale.
+  const bool video = !ASample.FullRange();
+  switch (ASample.Format()) {
+    case MFVideoFormat_I420:
+    case MFVideoFormat_I422:
+      if (!video) break;
+      for (int y = 0; y < AHeight; ++y) {
+        const int cy = ASample.Format() == MFVideoFormat_I420 ? y / 2 : y;
+        k.YuvRowToArgb(ASample.Plane(0) + ptrdiff_t(y) * ASample.Stride(0),
+                       ASample.Plane(1) + ptrdiff_t(cy) * ASample.Stride(1),
+                       ASample.Plane(2) + ptrdiff_t(cy) * ASample.Stride(2), APixels + ptrdiff_t(y) * AStride, AWidth);
+      }
+      return true;
+    case MFVideoFormat_NV12:
+      if (!video) break;
+      for (int y = 0; y < AHeight; ++y)
+        k.Nv12RowToArgb(ASample.Plane(0) + ptrdiff_t(y) * ASample.Stride(0),
+                        ASample.Plane(1) + ptrdiff_t(y / 2) * ASample.Stride(1), APixels + ptrdiff_t(y) * AStride,
+                        AWidth);
+      return true;
+    case MFVideoFormat_YUY2:
+      if (!video) break;
+      Yuy2Rows(ASample, AWidth, AHeight, APixels, AStride);
+      return true;
+    case MFVideoFormat_RGB24:
+      // The decoder already turned bottom-up rows upright.
+      Rgb24Rows(ASample, AWidth, AHeight, APixels, AStride);
+      return true;
+    default:
+      break;
+  }
+  return SUCCEEDED(ASample.CopyToArgb(APixels, AStride));
+}
+
+bool OpenMFVideoSource(const QString& AFileName, uint32_t AIndex, TMFVideoSource& ASource) {
+  ASource = TMFVideoSource();
+  if (FAILED(MFCreateSourceReaderFromURL(AFileName, nullptr, ASource.Reader)) || !ASource.Reader) return false;
+  uint64_t duration = 0;
+  if (FAILED(ASource.Reader->GetPresentationAttribute(AIndex, MF_PD_DURATION, duration)) &&
+      FAILED(ASource.Reader->GetPresentationAttribute(MF_SOURCE_READER_MEDIASOURCE, MF_PD_DURATION, duration)))
+    duration = 0;
+  // Durations past the range of the program's millisecond times are not readable.
+  ASource.DurationMs = duration / 10000 < uint64_t(INT32_MAX) ? int(duration / 10000) : 0;
+  TMFMediaType type;
+  if (ASource.DurationMs <= 0 || FAILED(ASource.Reader->GetCurrentMediaType(AIndex, type)) ||
+      type.GetGUID(MF_MT_MAJOR_TYPE) != MFMediaType_Video) {
+    ASource.Reader.reset();
+    return false;
+  }
+  ASource.Subtype = type.GetGUID(MF_MT_SUBTYPE);
+  uint32_t w = 0, h = 0;
+  UnpackUInt64(type.GetUINT64(MF_MT_FRAME_SIZE), w, h);
+  ASource.Width = int(std::min<uint32_t>(w, INT32_MAX));
+  ASource.Height = int(std::min<uint32_t>(h, INT32_MAX));
+  UnpackUInt64(type.GetUINT64(MF_MT_FRAME_RATE), ASource.RateNumerator, ASource.RateDenominator);
+  ASource.Reader->SetStreamSelection(AIndex, true);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool TVideoReaderMFBase::AllocateBuffers() {
+  FWidth16 = (FWidth + 15) / 16 * 16;
+  FHasPicture = false;
+  return PARGB.Allocate(size_t(FWidth16) * size_t(FHeight) * 4, true);
+}
+
+bool TVideoReaderMFBase::Convert(const TMFSourceSample& ASample) {
+  if (!SampleToArgb(ASample, FWidth, FHeight, PARGB.Data(), FWidth16 * 4)) return false;
+  FHasPicture = true;
+  return true;
+}
+
+void TVideoReaderMFBase::CopyOut(uint8_t* PDst) const {
+  if (FHasPicture) MFCopyImage(PDst, FWidth * 4, PARGB.Data(), FWidth16 * 4, uint32_t(FWidth) * 4, uint32_t(FHeight));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TVideoReaderMF::Reset() {
+  FIsValid = false;
+  FWidth = FHeight = FDurationMs = FNrFrames = 0;
+  FFramePS = 0;
+  FFrames.clear();
+  preader.reset();
+  PARGB.Free();
+  FHasPicture = false;
+  LastFrameId = 0;
+}
+
+bool TVideoReaderMF::MakeConstantRateTable(int64_t AFileSize) {
+  const double frames = double(int64_t(FDurationMs) * int64_t(FFramePS)) / 1000.0;
+  // Every frame of a file takes at least the 8 bytes of a chunk or packet header.
+  if (!(frames >= 1) || frames > double(AFileSize / 8)) return false;
+  FNrFrames = int(Trunc(frames));
+  FFrames.assign(size_t(FNrFrames) + 1, TFrameMF());
+  FFrameDt = Trunc(10000000.0 / FFramePS);
+  for (int i = 1; i <= FNrFrames; ++i) FFrames[size_t(i)].Time = int64_t(i - 1) * FFrameDt;
+  return true;
+}
+
+void TVideoReaderMF::FinishConstantRateTable() {
+  int key = 1;
+  for (int j = 1; j <= FNrFrames; ++j) {
+    TFrameMF& f = FFrames[size_t(j)];
+    f.BeginTimeMs = int(f.Time / 10000);
+    if (f.Keyframe) key = j;
+    f.KeyFrameId = key;
+    if (j > 1) FFrames[size_t(j - 1)].EndTimeMs = f.BeginTimeMs - 1;
+  }
+  FFrames[size_t(FNrFrames)].BeginTimeMs = FFrames[size_t(FNrFrames)].EndTimeMs = FDurationMs;
+  FFrames[0] = TFrameMF();
+  FFrames[0].BeginTimeMs = FFrames[0].EndTimeMs = -1;
+  LastFrameId = 0;
+}
+
+void TVideoReaderConstantRate::OpenConstantRate(const QString& AFileName, uint32_t AIndex,
+                                                void (*AReadKeyFrames)(TByteSource&, uint32_t,
+                                                                       std::vector<TFrameMF>&)) {
+  Reset();
+  TMFVideoSource source;
+  if (!OpenMFVideoSource(AFileName, AIndex, source)) return;
+  FDurationMs = source.DurationMs;
+  FWidth = source.Width;
+  FHeight = source.Height;
+  // The table needs a frame rate; there is no default.
+  if (source.RateDenominator != 0)
+    FFramePS = uint32_t(std::clamp<int64_t>(Round(double(source.RateNumerator) / source.RateDenominator), 0, 1000000));
+  if (FFramePS == 0 || !VideoSizeUsable(FWidth, FHeight)) {
+    FWidth = FHeight = 0;
+    return;
+  }
+  try {
+    TFileBytes bytes(AFileName);
+    if (!bytes.IsOpen() || !MakeConstantRateTable(bytes.Size())) {
+      Reset();
+      return;
+    }
+    AReadKeyFrames(bytes, FFramePS, FFrames);
+  } catch (const std::bad_alloc&) {
+    Reset();
+    return;
+  }
+  FinishConstantRateTable();
+  if (!AllocateBuffers()) {
+    Reset();
+    return;
+  }
+  preader = std::move(source.Reader);
+  FIsValid = true;
+}
+
+int TVideoReaderMF::GetBeginTime(int AIndex) {
+  return AIndex >= 0 && AIndex < FNrFrames && size_t(AIndex) < FFrames.size() ? FFrames[size_t(AIndex)].BeginTimeMs : 0;
+}
+
+void TVideoReaderMF::GetFrame(uint32_t AIndex, int ATimeMs, uint8_t* PDst) {
+  if (!FIsValid || !preader || !PDst || FNrFrames <= 0) return;
+  const TFrameMF& first = FFrames[1];
+  const TFrameMF& last = FFrames[size_t(FNrFrames)];
+  const int a = std::clamp(ATimeMs, first.BeginTimeMs, std::max(first.BeginTimeMs, last.EndTimeMs));
+  const TFrameMF& held = FFrames[size_t(LastFrameId)];
+  if (LastFrameId > 0 && a >= held.BeginTimeMs && a <= held.EndTimeMs) {
+    CopyOut(PDst);
+    return;
+  }
+  int c = FindFrame(FFrames, FNrFrames, a);
+  if (c < 1) c = 1;
+  if (c == LastFrameId) {
+    CopyOut(PDst);
+    return;
+  }
+  // Seeking is the expensive step: only backwards, or more than about a second ahead into another
+  // group of pictures; everything else decodes forward from where the decoder stands.
+  const bool seek = c < LastFrameId + 1 || (FFrames[size_t(c)].KeyFrameId != held.KeyFrameId &&
+                                            int64_t(c) > int64_t(LastFrameId) + int64_t(FFramePS));
+  const int64_t target = TargetOf(a, c);
+  if (seek) preader->SetCurrentPosition(SeekOf(a, c));
+  int shown = c;
+  for (;;) {
+    const TMFSourceSample* sample = nullptr;
+    if (FAILED(preader->ReadSample(AIndex, 0, nullptr, nullptr, nullptr, &sample))) break;
+    if (!sample) break;  // the end of the stream
+    const int64_t t0 = sample->GetSampleTime(), d = sample->GetSampleDuration();
+    if (!Accept(t0, d, target)) continue;
+    shown = EntryOf(t0, c);
+    if (Convert(*sample)) CopyOut(PDst);
+    break;
+  }
+  LastFrameId = std::clamp(shown, 1, FNrFrames);
+}
