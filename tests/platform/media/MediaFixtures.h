@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 namespace fixtures {
 
 constexpr int kBits = 12;  // a 4 x 3 grid of blocks, one bit each
@@ -88,6 +92,23 @@ inline bool RunFfmpeg(const QStringList& AArgs) {
   p.start(QStringLiteral("ffmpeg"),
           QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")} << AArgs);
   return p.waitForFinished(300000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// The file positions of the packets of the first video stream, in file order.
+inline std::vector<int64_t> PacketPositions(const QString& AFile) {
+  std::vector<int64_t> positions;
+  AVFormatContext* fmt = nullptr;
+  if (avformat_open_input(&fmt, AFile.toUtf8().constData(), nullptr, nullptr) < 0) return positions;
+  avformat_find_stream_info(fmt, nullptr);
+  const int v = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  AVPacket* pkt = av_packet_alloc();
+  while (v >= 0 && av_read_frame(fmt, pkt) >= 0) {
+    if (pkt->stream_index == v) positions.push_back(pkt->pos);
+    av_packet_unref(pkt);
+  }
+  av_packet_free(&pkt);
+  avformat_close_input(&fmt);
+  return positions;
 }
 
 }  // namespace fixtures

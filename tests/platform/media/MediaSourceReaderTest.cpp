@@ -71,23 +71,6 @@ std::vector<int64_t> StoredTimes(const QString& AFile) {
   return times;
 }
 
-// The file positions of the packets of the first video stream.
-std::vector<int64_t> PacketPositions(const QString& AFile) {
-  std::vector<int64_t> positions;
-  AVFormatContext* fmt = nullptr;
-  if (avformat_open_input(&fmt, AFile.toUtf8().constData(), nullptr, nullptr) < 0) return positions;
-  avformat_find_stream_info(fmt, nullptr);
-  const int v = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  AVPacket* pkt = av_packet_alloc();
-  while (v >= 0 && av_read_frame(fmt, pkt) >= 0) {
-    if (pkt->stream_index == v) positions.push_back(pkt->pos);
-    av_packet_unref(pkt);
-  }
-  av_packet_free(&pkt);
-  avformat_close_input(&fmt);
-  return positions;
-}
-
 }  // namespace
 
 // B-frames: the pictures come in presentation order with the stored composition times (the first
@@ -274,7 +257,7 @@ TEST_F(MediaSourceReaderTest, TruncatedAndForeignFiles) {
                                   {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-bf"),
                                    QStringLiteral("0"), QStringLiteral("-movflags"), QStringLiteral("+faststart")}));
   // Cut inside the data of frame 30.
-  const std::vector<int64_t> positions = PacketPositions(file);
+  const std::vector<int64_t> positions = fixtures::PacketPositions(file);
   ASSERT_EQ(positions.size(), 60u);
   QByteArray bytes = ReadBytes(file);
   const QString cut = Path(QStringLiteral("cut.mp4"));

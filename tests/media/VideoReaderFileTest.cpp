@@ -1,0 +1,405 @@
+// The MP4, AVI, WMV and MKV readers through the facade on files made by the ffmpeg program whose
+// pictures carry their frame index: the frame the table prescribes for sequential, forward and
+// backward requests, the seek rule, and the pictures against ffmpeg's own decode.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <random>
+
+#include "TestSupport.h"
+#include "media/UVideoReader.h"
+#include "media/UVideoReaderKP.h"
+#include "media/UVideoReaderMF.h"
+#include "media/UVideoReaderMP4.h"
+#include "platform/media/MediaSourceReader.h"
+#include "tests/platform/media/MediaFixtures.h"
+#include "tests/platform/media/MediaReadBack.h"
+
+namespace {
+
+// Wraps the real source reader to count seeks and, where a test asks, to report another type.
+class TWatchedReader final : public IMFSourceReader {
+public:
+  TWatchedReader(std::unique_ptr<IMFSourceReader> AReader, int& ASeeks, std::function<void(TMFMediaType&)> AAlter)
+      : F(std::move(AReader)), FSeeks(ASeeks), FAlter(std::move(AAlter)) {}
+  HRESULT GetPresentationAttribute(uint32_t S, TMFKey K, uint64_t& V) override {
+    return F->GetPresentationAttribute(S, K, V);
+  }
+  HRESULT GetNativeMediaType(uint32_t S, TMFMediaType& T) override { return F->GetNativeMediaType(S, T); }
+  HRESULT GetCurrentMediaType(uint32_t S, TMFMediaType& T) override {
+    const HRESULT hr = F->GetCurrentMediaType(S, T);
+    if (SUCCEEDED(hr) && FAlter) FAlter(T);
+    return hr;
+  }
+  HRESULT SetCurrentMediaType(uint32_t S, const TMFMediaType& T) override { return F->SetCurrentMediaType(S, T); }
+  HRESULT SetStreamSelection(uint32_t S, bool On) override { return F->SetStreamSelection(S, On); }
+  HRESULT SetCurrentPosition(int64_t P) override {
+    ++FSeeks;
+    return F->SetCurrentPosition(P);
+  }
+  HRESULT ReadSample(uint32_t S, uint32_t C, uint32_t* A, uint32_t* Fl, int64_t* T,
+                     const TMFSourceSample** Smp) override {
+    return F->ReadSample(S, C, A, Fl, T, Smp);
+  }
+
+private:
+  std::unique_ptr<IMFSourceReader> F;
+  int& FSeeks;
+  std::function<void(TMFMediaType&)> FAlter;
+};
+
+// Installs the watch for its lifetime.
+struct TWatch {
+  int Seeks = 0;
+  std::function<void(TMFMediaType&)> Alter;
+  TWatch() {
+    MFSetSourceReaderCreator([this](const QString& AURL, std::unique_ptr<IMFSourceReader>& AReader) {
+      std::unique_ptr<IMFSourceReader> real;
+      const HRESULT hr = MFCreateMediaSourceReader(AURL, real);
+      if (SUCCEEDED(hr)) AReader = std::make_unique<TWatchedReader>(std::move(real), Seeks, Alter);
+      return hr;
+    });
+  }
+  ~TWatch() { MFSetSourceReaderCreator(nullptr); }
+};
+
+// ffmpeg's decode of the first video stream as B, G, R, A with the BT.709 video-level arithmetic the
+// program uses, in presentation order.
+std::vector<std::vector<uint8_t>> ReferenceDecode(const QString& AFile, int& AWidth, int& AHeight) {
+  std::vector<std::vector<uint8_t>> out;
+  AVFormatContext* fmt = nullptr;
+  if (avformat_open_input(&fmt, AFile.toUtf8().constData(), nullptr, nullptr) < 0) return out;
+  avformat_find_stream_info(fmt, nullptr);
+  const int index = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  const AVCodec* codec = avcodec_find_decoder(fmt->streams[index]->codecpar->codec_id);
+  AVCodecContext* dec = avcodec_alloc_context3(codec);
+  avcodec_parameters_to_context(dec, fmt->streams[index]->codecpar);
+  avcodec_open2(dec, codec, nullptr);
+  AVPacket* pkt = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  SwsContext* sws = nullptr;
+  auto take = [&] {
+    while (avcodec_receive_frame(dec, frame) >= 0) {
+      AWidth = frame->width;
+      AHeight = frame->height;
+      sws = sws_getCachedContext(
+          sws, frame->width, frame->height, AVPixelFormat(frame->format), frame->width, frame->height, AV_PIX_FMT_BGRA,
+          SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr);
+      sws_setColorspaceDetails(sws, sws_getCoefficients(SWS_CS_ITU709), 0, sws_getCoefficients(SWS_CS_ITU709), 1, 0,
+                               1 << 16, 1 << 16);
+      std::vector<uint8_t> p(size_t(frame->width) * frame->height * 4);
+      uint8_t* dst[4] = {p.data(), nullptr, nullptr, nullptr};
+      int stride[4] = {frame->width * 4, 0, 0, 0};
+      sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, stride);
+      out.push_back(std::move(p));
+    }
+  };
+  while (av_read_frame(fmt, pkt) >= 0) {
+    if (pkt->stream_index == index) {
+      avcodec_send_packet(dec, pkt);
+      take();
+    }
+    av_packet_unref(pkt);
+  }
+  avcodec_send_packet(dec, nullptr);
+  take();
+  sws_freeContext(sws);
+  av_frame_free(&frame);
+  av_packet_free(&pkt);
+  avcodec_free_context(&dec);
+  avformat_close_input(&fmt);
+  return out;
+}
+
+// The largest colour difference inside the index blocks, away from their edges where the two
+// conversions upsample chroma differently (ffmpeg interpolates, the program repeats samples). The
+// program's factors are BT.709's rounded for 16-bit arithmetic (2.0 instead of 2.112 for U in blue),
+// which moves saturated colours by up to 13 levels.
+int InteriorDifference(const std::vector<uint8_t>& A, const std::vector<uint8_t>& B, int AWidth, int AHeight) {
+  if (A.size() != B.size() || A.size() != size_t(AWidth) * AHeight * 4) return 1000;
+  int worst = 0;
+  for (int y = 0; y < AHeight; ++y)
+    for (int x = 0; x < AWidth; ++x) {
+      const int bx = x * 4 % AWidth, by = y * 3 % AHeight;  // position inside the block, scaled
+      if (bx < 16 || bx > AWidth - 16 || by < 12 || by > AHeight - 12) continue;
+      for (int c = 0; c < 3; ++c) {
+        const size_t i = (size_t(y) * AWidth + x) * 4 + c;
+        worst = std::max(worst, std::abs(int(A[i]) - int(B[i])));
+      }
+    }
+  return worst;
+}
+
+// The arguments that make ffmpeg code the pictures with the BT.709 matrix at video levels.
+QStringList Bt709() {
+  return {QStringLiteral("-vf"),         QStringLiteral("scale=out_color_matrix=bt709:out_range=tv"),
+          QStringLiteral("-colorspace"), QStringLiteral("bt709"),
+          QStringLiteral("-pix_fmt"),    QStringLiteral("yuv420p")};
+}
+
+QStringList Args(std::initializer_list<const char*> AList) {
+  QStringList l;
+  for (const char* a : AList) l << QString::fromLatin1(a);
+  return l;
+}
+
+class VideoReaderFile : public ::testing::Test {
+protected:
+  QTemporaryDir FDir;
+  QString Path(const QString& AName) const { return FDir.filePath(AName); }
+};
+
+struct TFormatCase {
+  const char* Name;
+  const char* FileName;
+  int Width, Height;
+  const char* Rate;
+  int Frames;
+  QStringList Encode, Inputs;
+  int KeyInterval;  // frames between key frames the table must show; 0 not checked
+};
+
+}  // namespace
+
+// Every container the readers cover: the picture at the middle of every frame in order (without a
+// seek after the first request where the reader decides by its table), one back (one seek), far
+// ahead, random requests, before the start and past the end, and ffmpeg's decode of the same frames.
+TEST_F(VideoReaderFile, EveryFormatServesTheFrameOfItsTime) {
+  const QStringList h264 = Args({"-c:v", "libx264", "-sc_threshold", "0"}) + Bt709();
+  const TFormatCase cases[] = {
+      {"H.264 with B-frames at 30000/1001, moov after mdat",
+       "b.mp4",
+       64,
+       48,
+       "30000/1001",
+       90,
+       h264 + Args({"-bf", "3", "-g", "30"}),
+       {},
+       30},
+      {"moov first, sound as the first track", "a.MOV", 64, 48, "30", 60,
+       Args({"-map", "1:a", "-map", "0:v", "-c:a", "aac", "-shortest", "-movflags", "+faststart", "-g", "15"}) + h264,
+       Args({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2"}), 15},
+      {"HEVC 1366 wide",
+       "hevc.m4v",
+       1366,
+       48,
+       "25",
+       20,
+       Args({"-f", "mp4", "-c:v", "libx265", "-preset", "ultrafast", "-x265-params",
+             "log-level=error:keyint=10:min-keyint=10:scenecut=0:open-gop=0"}) +
+           Bt709(),
+       {},
+       10},
+      {"AVI with H.264 and idx1", "h.avi", 64, 48, "25", 50, h264 + Args({"-bf", "2", "-g", "10"}), {}, 10},
+      {"AVI of bgr24 rows", "rgb.avi", 64, 48, "25", 20, Args({"-c:v", "rawvideo", "-pix_fmt", "bgr24"}), {}, 1},
+      {"WMV", "w.wmv", 64, 48, "25", 50, Args({"-c:v", "wmv2", "-b:v", "4M", "-g", "25"}) + Bt709(), {}, 0},
+      {"MKV", "m.mkv", 64, 48, "30", 60, h264 + Args({"-bf", "2", "-g", "15"}), {}, 0},
+  };
+  for (const TFormatCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString file = Path(QString::fromLatin1(c.FileName));
+    ASSERT_TRUE(
+        fixtures::MakeVideo(file, c.Width, c.Height, QString::fromLatin1(c.Rate), c.Frames, c.Encode, c.Inputs));
+    int rw = 0, rh = 0;
+    const std::vector<std::vector<uint8_t>> reference = ReferenceDecode(file, rw, rh);
+    ASSERT_EQ(int(reference.size()), c.Frames);
+
+    TWatch watch;
+    TVideoReaderEx ex(file);
+    ASSERT_TRUE(ex.IsValid());
+    ASSERT_EQ(ex.GetWidth(), c.Width);
+    ASSERT_EQ(ex.GetHeight(), c.Height);
+    const auto* table = dynamic_cast<TVideoReaderMF*>(ex.Reader());
+    const bool indexless = dynamic_cast<TVideoReaderKP*>(ex.Reader()) != nullptr;
+    ASSERT_TRUE(table || indexless);
+    const QStringList rate = QString::fromLatin1(c.Rate).split(QLatin1Char('/'));
+    const double frameMs = 1000.0 / (rate[0].toDouble() / (rate.size() > 1 ? rate[1].toDouble() : 1.0));
+    // Up to the delay of three B-frames longer: the stored times run on that far.
+    EXPECT_NEAR(ex.GetDurationMs(), c.Frames * frameMs, frameMs * 3.5);
+    if (table) {
+      ASSERT_EQ(table->NrFrames(), c.Frames);
+      for (int j = 1; j <= c.Frames && c.KeyInterval > 0; ++j) {
+        EXPECT_EQ(table->Frames()[size_t(j)].Keyframe, (j - 1) % c.KeyInterval == 0) << j;
+      }
+    }
+    // The middle of frame i: by the table where there is one, else by the nominal rate.
+    auto middle = [&](int i) {
+      if (!table) return int((i + 0.5) * frameMs);
+      const TFrameMF& f = table->Frames()[size_t(i + 1)];
+      return i + 1 < c.Frames ? (f.BeginTimeMs + f.EndTimeMs) / 2 : f.BeginTimeMs;
+    };
+    std::vector<uint8_t> pic(size_t(c.Width) * c.Height * 4);
+    auto shown = [&](int ATime) {
+      std::fill(pic.begin(), pic.end(), 0);
+      ex.GetFrame(ATime, pic.data());
+      return fixtures::ReadIndex(pic.data(), c.Width, c.Height);
+    };
+    for (int i = 0; i < c.Frames; ++i) {
+      ASSERT_EQ(shown(middle(i)), i) << "in order, time " << middle(i);
+      if (i % 7 == 0) {
+        EXPECT_LE(InteriorDifference(pic, reference[size_t(i)], c.Width, c.Height), 13) << i;
+        EXPECT_GT(PsnrBGRA(pic.data(), reference[size_t(i)].data(), c.Width, c.Height), 25.0) << i;
+      }
+    }
+    EXPECT_EQ(watch.Seeks, indexless ? 1 : 0);
+    // One back: one seek.
+    EXPECT_EQ(shown(middle(c.Frames - 3)), c.Frames - 3);
+    EXPECT_EQ(watch.Seeks, indexless ? 2 : 1);
+    // Random requests, then the ends.
+    std::mt19937 r(7);
+    for (int k = 0; k < 25; ++k) {
+      const int i = int(r() % unsigned(c.Frames));
+      ASSERT_EQ(shown(middle(i)), i) << "random, time " << middle(i);
+    }
+    EXPECT_EQ(shown(-1000), 0);
+    EXPECT_EQ(shown(ex.GetDurationMs() + 5000), c.Frames - 1);
+  }
+}
+
+// Inside a group of pictures the reader never seeks forward; across groups it seeks only more than
+// about a second ahead; backwards always.
+TEST_F(VideoReaderFile, TheSeekRuleOfTheTableReaders) {
+  const QString file = Path(QStringLiteral("g.mp4"));
+  ASSERT_TRUE(fixtures::MakeVideo(file, 64, 48, QStringLiteral("30"), 150,
+                                  Args({"-c:v", "libx264", "-sc_threshold", "0", "-g", "60", "-bf", "2"}) + Bt709()));
+  TWatch watch;
+  TVideoReaderEx ex(file);
+  ASSERT_TRUE(ex.IsValid());
+  const auto* table = dynamic_cast<TVideoReaderMF*>(ex.Reader());
+  ASSERT_TRUE(table);
+  std::vector<uint8_t> pic(64 * 48 * 4);
+  auto at = [&](int AFrame) {
+    const TFrameMF& f = table->Frames()[size_t(AFrame + 1)];
+    ex.GetFrame(f.BeginTimeMs + 10, pic.data());
+    return fixtures::ReadIndex(pic.data(), 64, 48);
+  };
+  struct TStep {
+    int Frame, Seeks;
+  } steps[] = {
+      {5, 0},    // the first request, within a second of the start
+      {50, 0},   // 45 ahead in the same group
+      {59, 0},   // the last of the group
+      {70, 0},   // into the next group, within a second
+      {65, 1},   // back
+      {130, 2},  // more than a second ahead into another group
+      {131, 2},  // the next frame
+      {131, 2},  // the same frame again
+      {10, 3},   // back to the first group
+  };
+  for (const TStep& s : steps) {
+    SCOPED_TRACE(s.Frame);
+    EXPECT_EQ(at(s.Frame), s.Frame);
+    EXPECT_EQ(watch.Seeks, s.Seeks);
+  }
+}
+
+// The indexless reader: the first request seeks; within the picture held nothing is decoded; up to
+// a second past it decodes forward; farther, or backwards, it seeks.
+TEST_F(VideoReaderFile, TheSeekRuleOfTheIndexlessReader) {
+  const QString file = Path(QStringLiteral("k.mkv"));
+  ASSERT_TRUE(fixtures::MakeVideo(file, 64, 48, QStringLiteral("30"), 120,
+                                  Args({"-c:v", "libx264", "-sc_threshold", "0", "-g", "30"}) + Bt709()));
+  TWatch watch;
+  TVideoReaderEx ex(file);
+  ASSERT_TRUE(ex.IsValid());
+  auto* kp = dynamic_cast<TVideoReaderKP*>(ex.Reader());
+  ASSERT_TRUE(kp);
+  std::vector<uint8_t> pic(64 * 48 * 4);
+  struct TStep {
+    int Time, Seeks;
+  } steps[] = {{1010, 1}, {1020, 1}, {1530, 1}, {2400, 1}, {3500, 2}, {3400, 3}, {10000, 3}};
+  for (const TStep& s : steps) {
+    SCOPED_TRACE(s.Time);
+    ex.GetFrame(s.Time, pic.data());
+    EXPECT_EQ(fixtures::ReadIndex(pic.data(), 64, 48), std::min(s.Time * 30 / 1000, 119));
+    EXPECT_EQ(watch.Seeks, s.Seeks);
+    EXPECT_LE(kp->LastFrameTime, s.Time);
+  }
+}
+
+// A 10-second AVI at 25 frames per second: 250 frames, the last beginning and ending at 10000, so
+// that 9960 to 9999 show frame 249 of the table (the picture with index 248).
+TEST_F(VideoReaderFile, AviTableOfTenSeconds) {
+  const QString file = Path(QStringLiteral("ten.avi"));
+  ASSERT_TRUE(fixtures::MakeVideo(file, 64, 48, QStringLiteral("25"), 250,
+                                  Args({"-c:v", "libx264", "-sc_threshold", "0", "-g", "25"}) + Bt709()));
+  TVideoReaderEx ex(file);
+  ASSERT_TRUE(ex.IsValid());
+  EXPECT_EQ(ex.GetDurationMs(), 10000);
+  auto* avi = dynamic_cast<TVideoReaderMF*>(ex.Reader());
+  ASSERT_TRUE(avi);
+  ASSERT_EQ(avi->NrFrames(), 250);
+  EXPECT_EQ(avi->Frames()[2].BeginTimeMs, 40);
+  EXPECT_EQ(avi->Frames()[249].EndTimeMs, 9959);
+  EXPECT_EQ(avi->Frames()[250].BeginTimeMs, 10000);
+  EXPECT_EQ(avi->Frames()[250].EndTimeMs, 10000);
+  std::vector<uint8_t> pic(64 * 48 * 4);
+  struct TRequest {
+    int Time, Entry, Picture;
+  } requests[] = {{9960, 249, 248}, {9999, 249, 248}, {10000, 250, 249}, {9930, 249, 248}, {9970, 249, 248}};
+  for (const TRequest& q : requests) {
+    SCOPED_TRACE(q.Time);
+    ex.GetFrame(q.Time, pic.data());
+    EXPECT_EQ(avi->LastFrameId, q.Entry);
+    EXPECT_EQ(fixtures::ReadIndex(pic.data(), 64, 48), q.Picture);
+  }
+}
+
+// What the stream says that a reader cannot use: a frame rate with denominator 0 (MP4 and MKV take
+// 30, AVI and WMV are not readable), and sizes the facade refuses, refused before any buffer exists.
+TEST_F(VideoReaderFile, RatesAndSizesTheReadersCannotUse) {
+  const QString mp4 = Path(QStringLiteral("r.mp4")), avi = Path(QStringLiteral("r.avi")),
+                mkv = Path(QStringLiteral("r.mkv"));
+  for (const QString& f : {mp4, avi, mkv})
+    ASSERT_TRUE(fixtures::MakeVideo(f, 64, 48, QStringLiteral("25"), 10, Args({"-c:v", "libx264"})));
+  TWatch watch;
+  watch.Alter = [](TMFMediaType& T) { T.SetUINT64(MF_MT_FRAME_RATE, uint64_t(30000) << 32); };
+  TVideoReaderEx a(mp4), b(avi), k(mkv);
+  ASSERT_TRUE(a.IsValid());
+  EXPECT_EQ(a.Reader()->FramePS(), 30u);
+  EXPECT_TRUE(k.IsValid());
+  EXPECT_EQ(k.Reader()->FramePS(), 30u);
+  ASSERT_TRUE(b.Reader());
+  EXPECT_FALSE(b.IsValid());
+  for (uint32_t width : {20000u, 19999u}) {
+    SCOPED_TRACE(width);
+    watch.Alter = [width](TMFMediaType& T) { T.SetUINT64(MF_MT_FRAME_SIZE, uint64_t(width) << 32 | 48); };
+    for (const QString& f : {mp4, avi, mkv}) {
+      TVideoReaderEx ex(f);
+      EXPECT_EQ(ex.IsValid(), width < 20000) << f.toStdString();
+      EXPECT_EQ(ex.Reader()->IsValid(), width < 20000);
+    }
+  }
+}
+
+// A file cut in the middle of its pictures: what lies before the cut is served, a request past it
+// leaves the destination as it was (the last frame stays shown), and earlier frames still come.
+TEST_F(VideoReaderFile, ADecoderFailureMidFileKeepsTheLastFrame) {
+  const QString whole = Path(QStringLiteral("whole.mp4"));
+  ASSERT_TRUE(fixtures::MakeVideo(
+      whole, 64, 48, QStringLiteral("30"), 90,
+      Args({"-c:v", "libx264", "-bf", "0", "-g", "30", "-sc_threshold", "0", "-movflags", "+faststart"}) + Bt709()));
+  // Cut inside the data of frame 45.
+  const std::vector<int64_t> positions = fixtures::PacketPositions(whole);
+  ASSERT_EQ(positions.size(), 90u);
+  const QByteArray bytes = ReadBytes(whole);
+  const QString cut = Path(QStringLiteral("cut.mp4"));
+  ASSERT_TRUE(WriteBytes(cut, bytes.left(qsizetype(positions[45]) + 2)));
+  TVideoReaderEx ex(cut);
+  ASSERT_TRUE(ex.IsValid());  // the table is whole
+  std::vector<uint8_t> pic(64 * 48 * 4);
+  ex.GetFrame(110, pic.data());
+  EXPECT_EQ(fixtures::ReadIndex(pic.data(), 64, 48), 3);
+  int last = 3;
+  for (int i = 4; i < 90; ++i) {
+    ex.GetFrame(i * 1000 / 30 + 10, pic.data());
+    const int index = fixtures::ReadIndex(pic.data(), 64, 48);
+    ASSERT_TRUE(index == i || index == last) << i;  // a frame past the cut leaves the last one
+    last = index;
+  }
+  EXPECT_EQ(last, 44);
+  ex.GetFrame(5 * 1000 / 30 + 10, pic.data());
+  EXPECT_EQ(fixtures::ReadIndex(pic.data(), 64, 48), 5);
+  ex.GetFrame(2900, pic.data());
+  EXPECT_EQ(fixtures::ReadIndex(pic.data(), 64, 48), 5);
+}
