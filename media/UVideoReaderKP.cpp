@@ -9,8 +9,7 @@ void TVideoReaderKP::OpenFile(const QString& AFileName, int64_t, uint32_t AIndex
   FWidth = FHeight = FDurationMs = FNrFrames = 0;
   FFramePS = 0;
   preader.reset();
-  PARGB.Free();
-  FHasPicture = false;
+  ForgetPicture();
   LastFrameTime = 0;
   LastFrameDuration = -1;
   TMFVideoSource source;
@@ -27,10 +26,6 @@ void TVideoReaderKP::OpenFile(const QString& AFileName, int64_t, uint32_t AIndex
   }
   FWidth = source.Width;
   FHeight = source.Height;
-  if (!AllocateBuffers()) {
-    FWidth = FHeight = FDurationMs = 0;
-    return;
-  }
   preader = std::move(source.Reader);
   FIsValid = true;
 }
@@ -55,7 +50,7 @@ void TVideoReaderKP::GetFrame(uint32_t AIndex, int ATimeMs, uint8_t* PDst) {
     if ((t0 <= target && target < t0 + d) || target < t0) {
       LastFrameTime = t0 / 10000;
       LastFrameDuration = d / 10000;
-      if (Convert(*sample)) CopyOut(PDst);
+      ConvertOut(*sample, PDst);
       return;
     }
   }

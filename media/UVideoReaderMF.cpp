@@ -4,14 +4,15 @@
 #include <cstring>
 #include <new>
 
+#include "codec/UCodecThreads.h"
 #include "codec/UDecoderKernels.h"
 #include "foundation/UKMath.h"
 #include "media/UMFApi.h"
 
 namespace {
 
-void Rgb24Rows(const TMFSourceSample& S, int AWidth, int AHeight, uint8_t* APixels, int AStride) {
-  for (int y = 0; y < AHeight; ++y) {
+void Rgb24Rows(const TMFSourceSample& S, int AWidth, int ARowBegin, int ARowEnd, uint8_t* APixels, int AStride) {
+  for (int y = ARowBegin; y < ARowEnd; ++y) {
     const uint8_t* src = S.Plane(0) + ptrdiff_t(y) * S.Stride(0);
     uint8_t* dst = APixels + ptrdiff_t(y) * AStride;
     for (int x = 0; x < AWidth; ++x) {
@@ -25,13 +26,13 @@ void Rgb24Rows(const TMFSourceSample& S, int AWidth, int AHeight, uint8_t* APixe
 
 // YUY2 rows through the kernel pair of the screen codec, 16 pixels at a time; the last group of a
 // row is taken from a padded copy.
-void Yuy2Rows(const TMFSourceSample& S, int AWidth, int AHeight, uint8_t* APixels, int AStride) {
+void Yuy2Rows(const TMFSourceSample& S, int AWidth, int ARowBegin, int ARowEnd, uint8_t* APixels, int AStride) {
   const TDecoderKernels& k = BestDecoderKernels();
   alignas(16) uint8_t packed[32];
   alignas(16) uint8_t planar[48];
   alignas(16) uint8_t pixels[64];
   const int rowBytes = (AWidth + 1) / 2 * 4;
-  for (int y = 0; y < AHeight; ++y) {
+  for (int y = ARowBegin; y < ARowEnd; ++y) {
     const uint8_t* src = S.Plane(0) + ptrdiff_t(y) * S.Stride(0);
     uint8_t* dst = APixels + ptrdiff_t(y) * AStride;
     for (int x = 0; x < AWidth; x += 16) {
@@ -52,16 +53,31 @@ void Yuy2Rows(const TMFSourceSample& S, int AWidth, int AHeight, uint8_t* APixel
 
 }  // namespace
 
-bool SampleToArgb(const TMFSourceSample& ASample, int AWidth, int AHeight, uint8_t* APixels, int AStride) {
-  if (!ASample.IsVideo() || ASample.Width() != AWidth || ASample.Height() != AHeight || !APixels) return false;
-  const TDecoderKernels& k = BestDecoderKernels();
-  // The screen codec's arithmetic is that of video levels; full-range pictures go to libswscale.
-  const bool video = !ASample.FullRange();
+bool SampleRowsByKernels(const TMFSourceSample& ASample) {
   switch (ASample.Format()) {
     case MFVideoFormat_I420:
     case MFVideoFormat_I422:
-      if (!video) break;
-      for (int y = 0; y < AHeight; ++y) {
+    case MFVideoFormat_NV12:
+    case MFVideoFormat_YUY2:
+      // The screen codec's arithmetic is that of video levels; full-range pictures go to libswscale.
+      return !ASample.FullRange();
+    case MFVideoFormat_RGB24:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool SampleToArgbRows(const TMFSourceSample& ASample, int AWidth, int AHeight, uint8_t* APixels, int AStride,
+                      int ARowBegin, int ARowEnd) {
+  if (!ASample.IsVideo() || ASample.Width() != AWidth || ASample.Height() != AHeight || !APixels) return false;
+  ARowBegin = std::max(0, ARowBegin);
+  ARowEnd = std::min(AHeight, ARowEnd);
+  const TDecoderKernels& k = BestDecoderKernels();
+  switch (ASample.Format()) {
+    case MFVideoFormat_I420:
+    case MFVideoFormat_I422:
+      for (int y = ARowBegin; y < ARowEnd; ++y) {
         const int cy = ASample.Format() == MFVideoFormat_I420 ? y / 2 : y;
         k.YuvRowToArgb(ASample.Plane(0) + ptrdiff_t(y) * ASample.Stride(0),
                        ASample.Plane(1) + ptrdiff_t(cy) * ASample.Stride(1),
@@ -69,23 +85,26 @@ bool SampleToArgb(const TMFSourceSample& ASample, int AWidth, int AHeight, uint8
       }
       return true;
     case MFVideoFormat_NV12:
-      if (!video) break;
-      for (int y = 0; y < AHeight; ++y)
+      for (int y = ARowBegin; y < ARowEnd; ++y)
         k.Nv12RowToArgb(ASample.Plane(0) + ptrdiff_t(y) * ASample.Stride(0),
                         ASample.Plane(1) + ptrdiff_t(y / 2) * ASample.Stride(1), APixels + ptrdiff_t(y) * AStride,
                         AWidth);
       return true;
     case MFVideoFormat_YUY2:
-      if (!video) break;
-      Yuy2Rows(ASample, AWidth, AHeight, APixels, AStride);
+      Yuy2Rows(ASample, AWidth, ARowBegin, ARowEnd, APixels, AStride);
       return true;
     case MFVideoFormat_RGB24:
       // The decoder already turned bottom-up rows upright.
-      Rgb24Rows(ASample, AWidth, AHeight, APixels, AStride);
+      Rgb24Rows(ASample, AWidth, ARowBegin, ARowEnd, APixels, AStride);
       return true;
     default:
-      break;
+      return false;
   }
+}
+
+bool SampleToArgb(const TMFSourceSample& ASample, int AWidth, int AHeight, uint8_t* APixels, int AStride) {
+  if (!ASample.IsVideo() || ASample.Width() != AWidth || ASample.Height() != AHeight || !APixels) return false;
+  if (SampleRowsByKernels(ASample)) return SampleToArgbRows(ASample, AWidth, AHeight, APixels, AStride, 0, AHeight);
   return SUCCEEDED(ASample.CopyToArgb(APixels, AStride));
 }
 
@@ -116,20 +135,31 @@ bool OpenMFVideoSource(const QString& AFileName, uint32_t AIndex, TMFVideoSource
 
 // ---------------------------------------------------------------------------------------------
 
-bool TVideoReaderMFBase::AllocateBuffers() {
-  FWidth16 = (FWidth + 15) / 16 * 16;
-  FHasPicture = false;
-  return PARGB.Allocate(size_t(FWidth16) * size_t(FHeight) * 4, true);
+void TVideoReaderMFBase::Write(const TMFSourceSample& ASample, uint8_t* PDst) const {
+  if (!SampleRowsByKernels(ASample)) {
+    ASample.CopyToArgb(PDst, FWidth * 4);
+    return;
+  }
+  // Bands of rows; with decoder threads they run on the codec's pool.
+  constexpr int kBandRows = 16;
+  const int bands = (FHeight + kBandRows - 1) / kBandRows;
+  const int jobs = MFDecoderThreadCount() == 1 ? 1 : std::min(bands, CodecProcessorCount());
+  RunCodecJobs(jobs, jobs > 1, [&](int AJob) {
+    for (int b = AJob; b < bands; b += jobs)
+      SampleToArgbRows(ASample, FWidth, FHeight, PDst, FWidth * 4, b * kBandRows,
+                       std::min(FHeight, (b + 1) * kBandRows));
+  });
 }
 
-bool TVideoReaderMFBase::Convert(const TMFSourceSample& ASample) {
-  if (!SampleToArgb(ASample, FWidth, FHeight, PARGB.Data(), FWidth16 * 4)) return false;
-  FHasPicture = true;
+bool TVideoReaderMFBase::ConvertOut(const TMFSourceSample& ASample, uint8_t* PDst) {
+  if (!ASample.IsVideo() || ASample.Width() != FWidth || ASample.Height() != FHeight) return false;
+  Write(ASample, PDst);
+  FHeld = ASample.Clone();
   return true;
 }
 
 void TVideoReaderMFBase::CopyOut(uint8_t* PDst) const {
-  if (FHasPicture) MFCopyImage(PDst, FWidth * 4, PARGB.Data(), FWidth16 * 4, uint32_t(FWidth) * 4, uint32_t(FHeight));
+  if (FHeld) Write(*FHeld, PDst);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -140,8 +170,7 @@ void TVideoReaderMF::Reset() {
   FFramePS = 0;
   FFrames.clear();
   preader.reset();
-  PARGB.Free();
-  FHasPicture = false;
+  ForgetPicture();
   LastFrameId = 0;
 }
 
@@ -199,10 +228,6 @@ void TVideoReaderConstantRate::OpenConstantRate(const QString& AFileName, uint32
     return;
   }
   FinishConstantRateTable();
-  if (!AllocateBuffers()) {
-    Reset();
-    return;
-  }
   preader = std::move(source.Reader);
   FIsValid = true;
 }
@@ -241,7 +266,7 @@ void TVideoReaderMF::GetFrame(uint32_t AIndex, int ATimeMs, uint8_t* PDst) {
     const int64_t t0 = sample->GetSampleTime(), d = sample->GetSampleDuration();
     if (!Accept(t0, d, target)) continue;
     shown = EntryOf(t0, c);
-    if (Convert(*sample)) CopyOut(PDst);
+    ConvertOut(*sample, PDst);
     break;
   }
   LastFrameId = std::clamp(shown, 1, FNrFrames);

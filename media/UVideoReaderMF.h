@@ -2,12 +2,11 @@
 // What the readers of MP4, AVI and WMV files share: the frame table record TFrameMF, the frame search
 // FindFrame, and the decode loop that answers a time from the frame held, by decoding forward from
 // the source reader's position, or by seeking back to a key frame first. Also the conversion of a
-// decoded picture into the readers' 32-bit work buffer, which the indexless reader uses as well.
+// decoded picture into the caller's 32-bit picture, which the indexless reader uses as well.
 
 #include <memory>
 #include <vector>
 
-#include "foundation/UKAligned.h"
 #include "media/UMediaBytes.h"
 #include "media/UVideoReader.h"
 #include "platform/media/MediaSourceReader.h"
@@ -40,6 +39,11 @@ int FindFrame(const std::vector<TEntry>& AFrames, int ANrFrames, int ATimeMs) {
 // RGB24 by copying (upright as decoded), anything else through libswscale. False, with nothing
 // written, when the picture has another size.
 bool SampleToArgb(const TMFSourceSample& ASample, int AWidth, int AHeight, uint8_t* APixels, int AStride);
+// Whether the decoder kernels (or the RGB24 copy) convert the picture, which they can do by rows.
+bool SampleRowsByKernels(const TMFSourceSample& ASample);
+// Rows ARowBegin .. ARowEnd - 1 of such a picture.
+bool SampleToArgbRows(const TMFSourceSample& ASample, int AWidth, int AHeight, uint8_t* APixels, int AStride,
+                      int ARowBegin, int ARowEnd);
 
 // The part of opening that every source-reader based reader shares: the source reader, the duration
 // in ms (the stream's, else the file's), and the current media type of the video stream.
@@ -53,20 +57,22 @@ struct TMFVideoSource {
 // False when the file cannot be read, has no video stream or no duration.
 bool OpenMFVideoSource(const QString& AFileName, uint32_t AIndex, TMFVideoSource& ASource);
 
-// A reader that decodes through the source reader into a 32-bit work buffer of its own.
+// A reader that decodes through the source reader and converts each picture straight into the
+// caller's buffer, keeping the decoded picture for requests that fall into it again.
 class TVideoReaderMFBase : public TVideoReader {
 protected:
-  // Allocates the work buffer for Width x Height (rows padded to 16 pixels); false without memory.
-  bool AllocateBuffers();
-  // Converts a decoded picture into the work buffer; false when it cannot be (another size).
-  bool Convert(const TMFSourceSample& ASample);
-  // The picture held, into a caller buffer of Width x Height; nothing before the first picture.
+  // Converts a decoded picture into PDst (Width x Height, rows of Width x 4 bytes) and keeps it;
+  // false, with nothing written, when it cannot be converted (another size).
+  bool ConvertOut(const TMFSourceSample& ASample, uint8_t* PDst);
+  // The picture held, into PDst; nothing before the first picture.
   void CopyOut(uint8_t* PDst) const;
+  void ForgetPicture() { FHeld.reset(); }
 
-  int FWidth16 = 0;
   std::unique_ptr<IMFSourceReader> preader;
-  TAlignedBuffer PARGB;  // the last picture produced, rows of FWidth16 x 4 bytes
-  bool FHasPicture = false;
+  std::unique_ptr<TMFSourceSample> FHeld;  // the last picture produced, as decoded
+
+private:
+  void Write(const TMFSourceSample& ASample, uint8_t* PDst) const;
 };
 
 // The decode loop over a frame table of entries 1 .. NrFrames in presentation order (entry 0 is the

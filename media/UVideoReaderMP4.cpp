@@ -259,7 +259,7 @@ void TVideoReaderMP4::OpenFile(const QString& AFileName, int64_t, uint32_t AInde
           ? uint32_t(std::clamp<int64_t>(Round(double(source.RateNumerator) / source.RateDenominator), 0, INT32_MAX))
           : 30;
   LastFrameId = 0;
-  if (!VideoSizeUsable(FWidth, FHeight) || !AllocateBuffers()) {
+  if (!VideoSizeUsable(FWidth, FHeight)) {
     Reset();
     return;
   }

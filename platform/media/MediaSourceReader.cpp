@@ -622,6 +622,25 @@ HRESULT TMFSourceSample::CopyToArgb(uint8_t* ADest, int ADestStride) const {
   return FReader->ConvertToArgb(static_cast<const AVFrame*>(FFrame), ADest, ADestStride);
 }
 
+std::unique_ptr<TMFSourceSample> TMFSourceSample::Clone() const {
+  auto clone = std::make_unique<TMFSourceSample>(*this);
+  if (FData) {
+    clone->FOwnData = std::make_shared<std::vector<uint8_t>>(FData, FData + FLength);
+    clone->FData = clone->FOwnData->data();
+  }
+  if (!FFrame) return clone;
+  AVFrame* frame = av_frame_clone(static_cast<const AVFrame*>(FFrame));
+  if (!frame) return nullptr;
+  clone->FOwnFrame = std::shared_ptr<void>(frame, [](void* AFrame) {
+    AVFrame* f = static_cast<AVFrame*>(AFrame);
+    av_frame_free(&f);
+  });
+  clone->FFrame = frame;
+  // The same buffers, now referenced by the clone's frame.
+  for (int i = 0; i < 4; ++i) clone->FPlanes[i] = FPlanes[i] ? frame->data[i] : nullptr;
+  return clone;
+}
+
 const uint8_t* TMFSourceSample::AudioPlane(int AChannel) const {
   if (FVideo || !FFrame || AChannel < 0) return nullptr;
   if (FData) return AChannel == 0 ? FData : nullptr;

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/media/MediaTypes.h"
 
@@ -44,9 +45,13 @@ using enum TMFSampleFormat;
 class TMFSourceReader;
 
 // One decoded sample. It belongs to the reader and stays valid until the reader's next ReadSample,
-// SetCurrentPosition or SetCurrentMediaType.
+// SetCurrentPosition or SetCurrentMediaType; Clone makes one that stays valid for as long as the
+// reader exists.
 class TMFSourceSample {
 public:
+  // The same sample holding its own reference to the decoded data (no pixels are copied).
+  std::unique_ptr<TMFSourceSample> Clone() const;
+
   int64_t GetSampleTime() const { return FTime; }          // 100 ns
   int64_t GetSampleDuration() const { return FDuration; }  // 100 ns; 0 when not known
   bool IsVideo() const { return FVideo; }
@@ -81,7 +86,9 @@ public:
 private:
   friend class TMFSourceReader;
   const TMFSourceReader* FReader = nullptr;
-  const void* FFrame = nullptr;  // the decoder's frame
+  const void* FFrame = nullptr;                    // the decoder's frame
+  std::shared_ptr<void> FOwnFrame;                 // a clone's own reference to it
+  std::shared_ptr<std::vector<uint8_t>> FOwnData;  // a clone's own copy of the PCM bytes
   int64_t FTime = 0, FDuration = 0;
   bool FVideo = false;
   TMFFormat FFormat = MF_None;

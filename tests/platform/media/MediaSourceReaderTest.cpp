@@ -143,6 +143,18 @@ TEST_F(MediaSourceReaderTest, AviPicturesWithoutPresentationTimes) {
        QStringLiteral("-g"), QStringLiteral("10"), QStringLiteral("-sc_threshold"), QStringLiteral("0")}));
   auto r = Open(file);
   ASSERT_TRUE(r);
+  // A clone of a sample outlives the reads after it.
+  const TMFSourceSample* s = nullptr;
+  ASSERT_EQ(r->ReadSample(MF_SOURCE_READER_FIRST_VIDEO_STREAM, 0, nullptr, nullptr, nullptr, &s), S_OK);
+  ASSERT_TRUE(s);
+  const std::unique_ptr<TMFSourceSample> kept = s->Clone();
+  TRead later;
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(Next(*r, later));
+  std::vector<uint8_t> argb(64 * 48 * 4);
+  ASSERT_EQ(kept->CopyToArgb(argb.data(), 64 * 4), S_OK);
+  EXPECT_EQ(fixtures::ReadIndex(argb.data(), 64, 48), 0);
+  EXPECT_EQ(kept->GetSampleTime(), 0);
+  ASSERT_EQ(r->SetCurrentPosition(0), S_OK);
   std::vector<TRead> all = ReadAll(*r);
   ASSERT_EQ(all.size(), 50u);
   for (size_t i = 0; i < all.size(); ++i) {
