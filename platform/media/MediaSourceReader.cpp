@@ -155,6 +155,8 @@ private:
   };
 
   int Resolve(uint32_t AStreamIndex) const;
+  // Makes the container pass over the packets of every other stream.
+  void Focus(int AStream);
   HRESULT OpenDecoder(int AStream);
   bool NextPacket(int AStream);
   void ResetDecoding();
@@ -165,6 +167,7 @@ private:
   std::vector<TStream> FStreams;
   int FFirstVideo = -1, FFirstAudio = -1;
   int FSelected = -1, FLastRead = -1;
+  int FFocus = -1;
   AVPacket* FPacket = nullptr;
   bool FPending = false;  // FPacket holds a packet not yet given to its decoder
   AVFrame* FFrame = nullptr;
@@ -336,11 +339,20 @@ HRESULT TMFSourceReader::SetCurrentMediaType(uint32_t AStreamIndex, const TMFMed
 HRESULT TMFSourceReader::SetStreamSelection(uint32_t AStreamIndex, bool ASelected) {
   const int s = Resolve(AStreamIndex);
   if (s < 0) return MF_E_INVALIDSTREAMNUMBER;
-  if (ASelected)
+  if (ASelected) {
     FSelected = s;
-  else if (FSelected == s)
+    Focus(s);
+  } else if (FSelected == s) {
     FSelected = -1;
+  }
   return S_OK;
+}
+
+void TMFSourceReader::Focus(int AStream) {
+  if (FFocus == AStream) return;
+  FFocus = AStream;
+  for (unsigned i = 0; i < FFormat->nb_streams; ++i)
+    FFormat->streams[i]->discard = int(i) == AStream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
 }
 
 HRESULT TMFSourceReader::OpenDecoder(int AStream) {
@@ -404,6 +416,7 @@ HRESULT TMFSourceReader::SetCurrentPosition(int64_t APosition) {
                     : FFirstVideo >= 0 ? FFirstVideo
                                        : FFirstAudio;
   if (index < 0) return MF_E_INVALIDREQUEST;
+  Focus(index);
   const AVStream* st = FFormat->streams[index];
   int64_t want = av_rescale_q(APosition, kHns, st->time_base);
   int64_t lastKey = INT64_MAX;
@@ -444,6 +457,7 @@ HRESULT TMFSourceReader::ReadSample(uint32_t AStreamIndex, uint32_t, uint32_t* A
   HRESULT hr = OpenDecoder(index);
   if (FAILED(hr)) return hr;
   FLastRead = index;
+  Focus(index);
   TStream& s = FStreams[size_t(index)];
   av_frame_unref(FFrame);
   FSample = TMFSourceSample();
