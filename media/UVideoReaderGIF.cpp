@@ -108,16 +108,19 @@ bool ReadGifFrameTable(const uint8_t* AData, size_t ASize, TGifFrameTable& ATabl
   const int n = int(frames.size()) - 1;
   if (n < 1) return false;
   // Show times: each frame for its delay, one after the other; key frames are those that need no
-  // earlier frame: the first, one on a canvas a disposal cleared, and one that covers it opaquely.
+  // earlier frame: one drawn on a clear canvas (the first, or one after disposals that cleared it),
+  // and one that covers the canvas opaquely, unless its disposal puts back the canvas of before it.
   int key = 1;
+  bool clear = true;  // the canvas is empty before frame i
   for (int i = 1; i <= n; ++i) {
     TFrameGIF& f = frames[size_t(i)];
     const TFrameGIF& prev = frames[size_t(i - 1)];
     const int delay = delays[size_t(i)];
-    f.Keyframe = i == 1 ||
-                 (prev.Keyframe && (prev.Disposal == DISPOSE_BACKGROUND || prev.Disposal == DISPOSE_PREVIOUS)) ||
-                 (prev.Disposal == DISPOSE_BACKGROUND && Covers(prev, ATable.Width, ATable.Height)) ||
-                 (f.Transparent < 0 && Covers(f, ATable.Width, ATable.Height));
+    if (i > 1)
+      clear = prev.Disposal == DISPOSE_PREVIOUS ? clear
+              : prev.Disposal == DISPOSE_BACKGROUND ? clear || Covers(prev, ATable.Width, ATable.Height)
+                                                    : false;
+    f.Keyframe = clear || (f.Transparent < 0 && f.Disposal != DISPOSE_PREVIOUS && Covers(f, ATable.Width, ATable.Height));
     if (f.Keyframe) key = i;
     f.KeyFrameId = key;
     f.BeginTimeMs = i == 1 ? 0 : prev.EndTimeMs + 1;

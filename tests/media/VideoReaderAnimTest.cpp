@@ -149,6 +149,23 @@ TEST_F(VideoReaderAnim, GifComposition) {
   ASSERT_TRUE(partial.IsValid());
   EXPECT_EQ(partial.GetDurationMs(), 200);
   EXPECT_EQ(Picture(partial, 1000), e2);
+
+  // An opaque frame over the whole canvas whose disposal puts back the canvas of before it: the next
+  // frame lands on the first frame's picture, also when it is asked for first.
+  const QString back = Path(QStringLiteral("back.gif"));
+  ASSERT_TRUE(WriteGif(back, 2, 2,
+                       {{0, 0, 2, 2, 10, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, false, {1, 1, 1, 1}},
+                        {0, 0, 2, 2, 10, DISPOSE_PREVIOUS, NO_TRANSPARENT_COLOR, false, {2, 2, 2, 2}},
+                        {0, 0, 1, 1, 10, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, false, {3}}}));
+  QImage red(2, 2, QImage::Format_ARGB32_Premultiplied);
+  red.fill(0xFFFF0000u);
+  QImage over = red.copy();
+  over.setPixel(0, 0, 0xFF0000FFu);
+  TVideoReaderEx jump(back), play(back);
+  EXPECT_EQ(Picture(jump, 250), over);
+  EXPECT_EQ(Picture(play, 50), red);
+  EXPECT_EQ(Picture(play, 150).pixel(1, 1), 0xFF00FF00u);
+  EXPECT_EQ(Picture(play, 250), over);
 }
 
 TEST_F(VideoReaderAnim, GifTimesAndRefusals) {
