@@ -6,7 +6,7 @@
 // pass of forward requests inside the groups, which must not seek at all. All decoder threads, then
 // one thread. The ffmpeg program decoding to BGRA is printed beside, for scale.
 //
-// Sequential figures are the best of five runs each, taken in turn, so that a busy machine weighs
+// Sequential figures are the best of nine runs each, taken in turn, so that a busy machine weighs
 // on both alike.
 //
 // Options: --seconds N (length of the screencast, default 10), --keep FILE (reuse or keep the file).
@@ -257,16 +257,21 @@ void ConversionOnly(const QString& AFile, double& AOursMs, double& APeerMs) {
       FAILED(reader->ReadSample(MF_SOURCE_READER_FIRST_VIDEO_STREAM, 0, nullptr, nullptr, nullptr, &sample)) || !sample)
     return;
   std::vector<uint8_t> out(size_t(kW) * kH * 4);
-  constexpr int kRuns = 50;
-  auto t0 = Clock::now();
-  for (int i = 0; i < kRuns; ++i) SampleToArgb(*sample, kW, kH, out.data(), kW * 4);
-  AOursMs = Ms(t0, Clock::now()) / kRuns;
   TPeer p;
   if (!p.Open(AFile, 1) || p.Next(false) < 0) return;
+  SampleToArgb(*sample, kW, kH, out.data(), kW * 4);
   p.Convert();
-  t0 = Clock::now();
-  for (int i = 0; i < kRuns; ++i) p.Convert();
-  APeerMs = Ms(t0, Clock::now()) / kRuns;
+  // Rounds of ten conversions each, taken in turn; the best round of each counts.
+  constexpr int kRounds = 10, kRuns = 10;
+  AOursMs = APeerMs = 1e9;
+  for (int round = 0; round < kRounds; ++round) {
+    auto t0 = Clock::now();
+    for (int i = 0; i < kRuns; ++i) SampleToArgb(*sample, kW, kH, out.data(), kW * 4);
+    AOursMs = std::min(AOursMs, Ms(t0, Clock::now()) / kRuns);
+    t0 = Clock::now();
+    for (int i = 0; i < kRuns; ++i) p.Convert();
+    APeerMs = std::min(APeerMs, Ms(t0, Clock::now()) / kRuns);
+  }
 }
 
 // Every frame in order, frames per second.
@@ -333,8 +338,8 @@ int main(int argc, char** argv) {
     const char* name = threads == 0 ? "all threads" : "one thread";
     TResult ours = RunOurs(file, threads);
     TResult peer = RunPeer(file, threads);
-    // The machine may be busy: the best of five runs each, taken in turn.
-    for (int run = 0; run < 5; ++run) {
+    // The machine may be busy: the best of nine runs each, taken in turn.
+    for (int run = 0; run < 9; ++run) {
       ours.SequentialFps = std::max(ours.SequentialFps, OursSequential(file, threads));
       peer.SequentialFps = std::max(peer.SequentialFps, PeerSequential(file, threads));
     }
