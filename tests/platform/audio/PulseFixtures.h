@@ -4,11 +4,10 @@
 // source of its own with pactl and unloads it at the end. Names carry the process id and a counter.
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
-#include <QThread>
+#include <QTimer>
 #include <functional>
 
 namespace pulse {
@@ -47,14 +46,18 @@ public:
   QString Name, Description, Module;
 };
 
-// Waits for ACondition, processing events, with a generous overall deadline as a failure guard.
+// Waits for ACondition, which only changes through events posted to this thread (the sound layer's
+// messages): the loop sleeps until the next event arrives. A single-shot timer is the failure guard
+// and also wakes the loop when it fires.
 inline bool WaitFor(const std::function<bool()>& ACondition, int ADeadlineMs = 60000) {
-  QElapsedTimer t;
-  t.start();
+  bool expired = false;
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [&expired] { expired = true; });
+  guard.start(ADeadlineMs);
   while (!ACondition()) {
-    if (t.elapsed() > ADeadlineMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(2);  // polls the state; the order comes from the state, not the pause
+    if (expired) return false;
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
   return true;
 }
