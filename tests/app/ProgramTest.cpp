@@ -6,10 +6,14 @@
 #include "foundation/UKSettings.h"
 #include "platform/Registry.h"
 
-#include <QElapsedTimer>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QProcess>
-#include <QThread>
+#include <QTimer>
+#include <functional>
 #include <csignal>
 
 namespace {
@@ -25,20 +29,46 @@ bool StoredSettings(TKSettings& AOut) {
   return true;
 }
 
-// Polls a state of the program running beside the test.
-bool WaitFor(const std::function<bool()>& ACondition) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < kDeadlineMs) {
-    if (ACondition()) return true;
-    QThread::msleep(20);
+// Waits for a state the program shows in files: ACondition is looked at again whenever something
+// changes in AFolder (a file made, renamed, written), in the nearest existing folder above it while
+// it does not exist yet, or when AProcess ends. The single-shot timer only guards against a hang.
+bool WaitForFiles(const QString& AFolder, const std::function<bool()>& ACondition, QProcess* AProcess = nullptr) {
+  QFileSystemWatcher watcher;
+  const auto watchAll = [&] {
+    QString nearest = QDir(AFolder).absolutePath();
+    while (!QFileInfo(nearest).isDir() && nearest != QDir::rootPath()) nearest = QFileInfo(nearest).absolutePath();
+    QStringList paths{nearest};
+    if (nearest == QDir(AFolder).absolutePath())
+      for (const QString& name : QDir(nearest).entryList(QDir::Files | QDir::Hidden)) paths << nearest + u'/' + name;
+    const QStringList watched = watcher.files() + watcher.directories();
+    for (const QString& path : paths)
+      if (!watched.contains(path)) watcher.addPath(path);
+  };
+  QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, watchAll);
+  QObject::connect(&watcher, &QFileSystemWatcher::fileChanged, watchAll);  // re-watches a replaced file
+  bool expired = false;
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [&expired] { expired = true; });
+  guard.start(kDeadlineMs);
+  watchAll();
+  while (!ACondition()) {
+    if (expired || (AProcess && AProcess->state() == QProcess::NotRunning)) return ACondition();
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
-  return ACondition();
+  return true;
 }
+
+QString SettingsFolder() { return QFileInfo(TRegistry::StorageFile(HKEY_CURRENT_USER)).absolutePath(); }
 
 QString LastStep() {
   TKSettings s;
   return StoredSettings(s) ? s.LastStep.Get() : QString();
+}
+
+// Waits until the program has stored AStep as its last step.
+bool WaitForStep(const QString& AStep) {
+  return WaitForFiles(SettingsFolder(), [&AStep] { return LastStep() == AStep; });
 }
 
 void StoreLastStep(const QString& AStep) {
@@ -79,12 +109,9 @@ protected:
   void StartPausedAt(QProcess& AProcess, const QString& AStep, const QStringList& AArgs = {}) {
     Start(AProcess, AArgs, AStep);
     const QString waiting = FPauseFile + QStringLiteral(".waiting");
-    QElapsedTimer t;
-    t.start();
-    // Waiting for the end of the program is the pause between two looks at the file.
-    while (!QFile::exists(waiting) && t.elapsed() < kDeadlineMs)
-      ASSERT_FALSE(AProcess.waitForFinished(20)) << "the program ended before " << AStep.toStdString();
-    ASSERT_TRUE(QFile::exists(waiting)) << AStep.toStdString();
+    ASSERT_TRUE(WaitForFiles(QFileInfo(waiting).absolutePath(), [&] { return QFile::exists(waiting); }, &AProcess))
+        << (AProcess.state() == QProcess::NotRunning ? "the program ended before " : "no pause at ")
+        << AStep.toStdString();
   }
   void Resume() { ASSERT_TRUE(WriteBytes(FPauseFile, "")); }
   static void EndSession(QProcess& AProcess, int ASignal = SIGTERM) {
@@ -104,7 +131,7 @@ protected:
 TEST_F(ProgramTest, StartsOnceRefusesASecondStartAndEndsCleanlyWithTheSession) {
   QProcess first;
   Start(first);
-  ASSERT_TRUE(WaitFor([] { return LastStep() == QLatin1String("Start_Run"); })) << LastStep().toStdString();
+  ASSERT_TRUE(WaitForStep(QStringLiteral("Start_Run"))) << LastStep().toStdString();
 
   QProcess second;
   Start(second);
@@ -129,7 +156,7 @@ TEST_F(ProgramTest, StartsOnceRefusesASecondStartAndEndsCleanlyWithTheSession) {
   // The next start is a first instance again: the lock of the ended run is gone.
   QProcess again;
   Start(again);
-  ASSERT_TRUE(WaitFor([] { return LastStep() == QLatin1String("Start_Run"); })) << LastStep().toStdString();
+  ASSERT_TRUE(WaitForStep(QStringLiteral("Start_Run"))) << LastStep().toStdString();
   EndSession(again, SIGHUP);
   ExpectCleanEnd(again);
   ASSERT_TRUE(StoredSettings(s));
@@ -161,7 +188,7 @@ TEST_F(ProgramTest, TheEndOfTheSessionDuringTheStartEndsItCleanly) {
   }
   QProcess again;
   Start(again);
-  ASSERT_TRUE(WaitFor([] { return LastStep() == QLatin1String("Start_Run"); })) << LastStep().toStdString();
+  ASSERT_TRUE(WaitForStep(QStringLiteral("Start_Run"))) << LastStep().toStdString();
   EndSession(again);
   ExpectCleanEnd(again);
   EXPECT_TRUE(Messages().isEmpty()) << Messages().toStdString();
