@@ -81,9 +81,13 @@ public:
       res.status = Status;
       res.set_content(Reply, "text/plain");
     });
+    FServer.Get("/ready", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
     Port = FServer.bind_to_any_port("127.0.0.1");
     FThread = std::thread([this] { FServer.listen_after_bind(); });
-    while (!FServer.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // stop() before the accept loop runs would be lost; one answered request proves the loop runs.
+    httplib::SSLClient Probe("127.0.0.1", Port);
+    Probe.enable_server_certificate_verification(false);
+    Probe.Get("/ready");
   }
   ~TTestServer() {
     FServer.stop();
