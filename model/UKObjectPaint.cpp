@@ -17,10 +17,6 @@ namespace {
 IKPaintModels* InstalledPaintModels = nullptr;
 IKPaintModels* PaintModelsOrNull() { return InstalledPaintModels; }
 
-// Sizes beyond this are taken as a failing creation: an untrusted project must not make the
-// painter allocate gigabytes.
-constexpr int64_t MaxBitmapSide = 16384;
-
 ID2D1Bitmap1 NewTargetBitmap(int64_t AWidth, int64_t AHeight) {
   if (!D2DContext || AWidth < 1 || AHeight < 1 || AWidth > MaxBitmapSide || AHeight > MaxBitmapSide) return nullptr;
   D2D1_BITMAP_PROPERTIES1 props;

@@ -4,7 +4,9 @@
 // timeline control and preview player above that. Those layers install the implementations; without
 // them the painting draws what it can and skips the rest.
 
+#include <QString>
 #include <array>
+#include <cstdint>
 #include <functional>
 
 #include "foundation/UKCustomText.h"
@@ -14,6 +16,10 @@
 #include "platform/d2d/D2DResources.h"
 #include "platform/d2d/D2DText.h"
 #include "platform/d2d/D2DTypes.h"
+
+// The largest side of a bitmap the painters make: a larger one counts as a failing creation, so
+// that neither a damaged project nor a huge picture makes them allocate gigabytes.
+constexpr int64_t MaxBitmapSide = 16384;
 
 // The centre and the corners top-left, top-right, bottom-right, bottom-left of a placed outline.
 using TKPaintPoints = std::array<D2D1_POINT_2F, 5>;
@@ -135,5 +141,10 @@ struct TKEditorView {
   // The clicks of a screen recording's cursor track, in media ms, sorted; installed by the cursor
   // reader's layer. Empty when there are none.
   std::function<std::vector<int32_t>(const class TKObject*)> CursorClicks;
+  // The open dialog for a picture, with a file-must-exist rule and the given filter: the chosen
+  // file, or empty when the user cancelled. Nothing installed counts as cancelled.
+  std::function<QString(const QString& AFilter)> OpenPictureDialog;
+  // Makes the property panel's frames of an object kind exist (once); a media import calls it.
+  std::function<void(TKObjectType AObjectType)> EnsurePropertyFrames;
 };
 extern TKEditorView EditorView;

@@ -1,5 +1,374 @@
 #include "objects/UKImage.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <exception>
+
+#include "foundation/UKDX12Base.h"
+#include "foundation/UKFolders.h"
+#include "foundation/UKMath.h"
+#include "foundation/UKSVGUtils.h"
+#include "model/UKPaintModels.h"
+#include "model/UKProject.h"
+#include "objects/UKComposition.h"
+#include "platform/MessageBox.h"
+#include "platform/SafeFile.h"
+#include "platform/SystemInfo.h"
+#include "platform/d2d/D2DEffect.h"
+#include "properties/UCursorReader.h"
+#include "properties/UKPropBackgroundBorder.h"
+#include "properties/UKPropBackgroundFill.h"
+#include "properties/UKPropChromaKey.h"
+#include "properties/UKPropColorAdjust.h"
+#include "properties/UKPropCursor.h"
+#include "properties/UKPropEffect.h"
+#include "properties/UKPropFlipOpacity.h"
+#include "properties/UKPropMask.h"
+#include "properties/UKPropPlacement.h"
+#include "properties/UKPropZoomAndPan.h"
+
+namespace {
+
+// EMF and WMF have no decoder on this platform, so neither filter offers them.
+const QString sFilterWithSvg = QStringLiteral(
+    "All (*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.svg;*.webp;*.heic;*.heif)|*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.ico;"
+    "*.svg;*.webp;*.heic;*.heif|GIF Image (*.gif)|*.gif|Portable Network Graphics (*.png)|*.png|JPEG Image File "
+    "(*.jpg;*.jpeg)|*.jpg;*.jpeg|Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico|Scalable Vector Graphics (*.svg)|*.svg|"
+    "WebP (*.webp)|*.webp|High Efficiency Image File Format (*.heic;*.heif)|*.heic;*.heif");
+const QString sFilterWithoutSvg = QStringLiteral(
+    "All (*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.webp;*.heic;*.heif)|*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.webp;"
+    "*.heic;*.heif|GIF Image (*.gif)|*.gif|Portable Network Graphics (*.png)|*.png|JPEG Image File (*.jpg;*.jpeg)|"
+    "*.jpg;*.jpeg|Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico|WebP (*.webp)|*.webp|High Efficiency Image File Format "
+    "(*.heic;*.heif)|*.heic;*.heif");
+
+bool HasSuffix(const QString& AFileName, QLatin1String ASuffix) {
+  return QFileInfo(AFileName).suffix().compare(ASuffix, Qt::CaseInsensitive) == 0;
+}
+
+// A media name is joined to the working folder only as a plain name of a file in it.
+bool IsPlainName(const QString& AName) {
+  return !AName.isEmpty() && AName != QLatin1String(".") && AName != QLatin1String("..") &&
+         !AName.contains(QLatin1Char('/')) && !AName.contains(QChar(0));
+}
+
+// Copies ASource over ATarget; an existing target is replaced only by a whole copy.
+bool CopyWhole(const QString& ASource, const QString& ATarget) {
+  QFile in(ASource);
+  if (!in.open(QIODevice::ReadOnly)) return false;
+  TSafeFileWriter out;
+  if (!out.Open(ATarget)) return false;
+  QByteArray chunk;
+  while (!(chunk = in.read(1 << 20)).isEmpty())
+    if (!out.Write(chunk)) return false;
+  return in.error() == QFileDevice::NoError && out.Commit();
+}
+
+// The blend of a fitting scale with the own size while the fit switches between keyframes.
+float BlendScale(float AScale, float p) {
+  if (p > 0) return AScale + (1 - AScale) * p;
+  if (p < 0) return (1 - AScale) * p + 1;
+  return AScale;
+}
+
+}  // namespace
+
+QString ImageOpenFilter() { return IsSvgSupported() ? sFilterWithSvg : sFilterWithoutSvg; }
+
+int GetImageFrameCount(const QString& AFileName) {
+  if (!HasSuffix(AFileName, QLatin1String("gif")) && !HasSuffix(AFileName, QLatin1String("webp"))) return 1;
+  QImageReader reader(AFileName);
+  reader.setDecideFormatFromContent(true);
+  const int count = reader.canRead() ? reader.imageCount() : 0;
+  return count > 0 ? count : 1;
+}
+
 TKImage::TKImage(TKProject* AProject, TKObjectType AObjectType) : TKObject(AProject, AObjectType) {
   FObjectName = QStringLiteral("Image ") + QString::number(FObjectId);
+  FMediaName.clear();
+  // Pictures start without a background fill.
+  if (TKPropList* first = KeyframeProperties(0))
+    if (TKPropBase* fill = first->GetProperty(ptBackgroundFill)) fill->SetChecked(false);
+  if (D2DContext) {
+    m_scaleEffect = D2DContext->CreateEffect(CLSID_D2D1Scale);
+    affineTransform = D2DContext->CreateEffect(CLSID_D2D12DAffineTransform);
+  }
 }
+
+TKImage::~TKImage() = default;
+
+bool TKImage::LoadMedia(const QString& AFileName, int& AWidth, int& AHeight, const QString&) {
+  AWidth = 0;
+  AHeight = 0;
+  QString source = AFileName;
+  if (source.isEmpty() || !QFileInfo(source).isFile()) {
+    source = EditorView.OpenPictureDialog ? EditorView.OpenPictureDialog(ImageOpenFilter()) : QString();
+    if (source.isEmpty()) return false;
+  }
+  bool result = false;
+  try {
+    FMediaName = QStringLiteral("m") + QString::number(FObjectId) + QLatin1Char('_') +
+                 QString::number(GetTickCount32()) + QLatin1Char('_') + CleanFileName(QFileInfo(source).fileName());
+    if (FProject && CopyWhole(source, FProject->TempFolder + FMediaName) && OpenMedia()) {
+      int w = 0, h = 0;
+      if (FMediaBitmap) {
+        w = int(FMediaBitmap->GetPixelSize().width);
+        h = int(FMediaBitmap->GetPixelSize().height);
+      } else if (FSVG) {
+        w = int(Round(FSVG->GetWidth()));
+        h = int(Round(FSVG->GetHeight()));
+      }
+      // A picture whose object bitmap could not be made would be an object that paints nothing.
+      if ((FMediaBitmap || FSVG) && w <= MaxBitmapSide && h <= MaxBitmapSide) {
+        if (EditorView.EnsurePropertyFrames) EditorView.EnsurePropertyFrames(otImage);
+        if (TKPropList* first = KeyframeProperties(0))
+          if (auto* placement = first->Get<TKPropPlacement>(ptPlacement)) {
+            placement->SetSize({float(w), float(h)});
+            placement->SetOriginalSize({float(w), float(h)});
+            placement->SetAspectRatio(true);
+          }
+        AWidth = w;
+        AHeight = h;
+        result = true;
+      }
+    }
+  } catch (const std::exception&) {
+    result = false;
+  }
+  if (!result) {
+    FMediaBitmap.reset();
+    FSVG.reset();
+    ShowMessageBox(nullptr, QStringLiteral("Orlendra"),
+                   QStringLiteral("Cannot open ") + QFileInfo(source).fileName() + QStringLiteral(" file."), miError,
+                   mbOK);
+  }
+  // The taskbar's recent list has no counterpart here.
+  return result;
+}
+
+bool TKImage::OpenMedia() {
+  FMediaBitmap.reset();
+  FSVG.reset();
+  if (!FProject || !IsPlainName(FMediaName)) return false;
+  const QString path = FProject->TempFolder + FMediaName;
+  if (!QFileInfo(path).isFile()) return false;
+  if (!HasSuffix(FMediaName, QLatin1String("svg"))) {
+    try {
+      if (!WICFactory || !D2DContext) return false;
+      const QImage frame = WICFactory->LoadFrame(path);
+      // Beyond the largest bitmap the drawing device takes, the bitmap cannot be made.
+      if (frame.isNull() || frame.width() > MaxBitmapSide || frame.height() > MaxBitmapSide) return false;
+      FMediaBitmap = D2DContext->CreateBitmapFromImage(frame);
+    } catch (const std::exception&) {
+      FMediaBitmap.reset();
+    }
+    return bool(FMediaBitmap);
+  }
+  FSVG = std::make_unique<TD2DSVG>();
+  FSVG->LoadFromFile(path);  // a document that cannot be read has no size and is refused below
+  if (!(FSVG->GetWidth() > 0) || !(FSVG->GetHeight() > 0)) {
+    FSVG.reset();
+    return false;
+  }
+  return true;
+}
+
+void TKImage::UpdateSvgBitmap(TKPropBase* AFlipOpacity, float AWidth, float AHeight) {
+  const int64_t w = std::max<int64_t>(Round(AWidth), 1), h = std::max<int64_t>(Round(AHeight), 1);
+  if (FMediaBitmap) {
+    const D2D1_SIZE_U s = FMediaBitmap->GetPixelSize();
+    if (int64_t(s.width) == w && int64_t(s.height) == h) return;
+  }
+  FMediaBitmap.reset();
+  if (!D2DContext || w > MaxBitmapSide || h > MaxBitmapSide) return;
+  D2D1_BITMAP_PROPERTIES1 props;
+  props.bitmapOptions = D2D1_BITMAP_OPTIONS_TARGET;
+  FMediaBitmap = D2DContext->CreateBitmap(D2D1_SIZE_U{uint32_t(w), uint32_t(h)}, nullptr, uint32_t(w) * 4, props);
+  if (!FMediaBitmap) return;
+  const D2D1_MATRIX_3X2_F savedTransform = D2DContext->GetTransform();
+  const ID2D1Image savedTarget = D2DContext->GetTarget();
+  D2DContext->SetTarget(FMediaBitmap);
+  D2DContext->BeginDraw();
+  D2DContext->Clear({0, 0, 0, 0});
+  D2D1_MATRIX_3X2_F m = D2D1_MATRIX_3X2_F::Identity();
+  auto* flip = dynamic_cast<TKPropFlipOpacity*>(AFlipOpacity);
+  const float sw = FSVG->GetWidth(), sh = FSVG->GetHeight();
+  if (flip && flip->Scale() && sw > 0 && sh > 0)
+    m = D2D1_MATRIX_3X2_F::Scale(BlendScale(AWidth / sw, flip->ScaleProcAnimation),
+                                 BlendScale(AHeight / sh, flip->ScaleProcAnimation));
+  D2DContext->SetTransform(m);
+  try {
+    FSVG->Draw();
+  } catch (const std::exception&) {
+  }
+  D2DContext->EndDraw();
+  D2DContext->SetTarget(savedTarget);
+  D2DContext->SetTransform(savedTransform);
+}
+
+void TKImage::UpdateBitmap() {
+  auto* placement = GetPropertyAs<TKPropPlacement>(ptPlacement, false);
+  auto* border = GetPropertyAs<TKPropBackgroundBorder>(ptBackgroundBorder, false);
+  auto* mask = GetPropertyAs<TKPropMask>(ptMask, false);
+  auto* flip = GetPropertyAs<TKPropFlipOpacity>(ptFlipOpacity, false);
+  if (!D2DContext) return;
+  float b = 0;
+  CreateBitmaps(placement, border, b, false);
+  if (!FBitmap) return;
+  const D2D1_SIZE_F size = placement ? placement->GetScaledSize() : D2D1_SIZE_F{100, 100};
+  const float W = size.width, H = size.height;
+  if (FSVG) UpdateSvgBitmap(flip, W, H);
+
+  const D2D1_MATRIX_3X2_F savedTransform = D2DContext->GetTransform();
+  const ID2D1Image savedTarget = D2DContext->GetTarget();
+  D2DContext->SetTarget(FBitmap);
+  D2DContext->BeginDraw();
+  D2DContext->SetTransform(D2D1_MATRIX_3X2_F::Translation(b, b));
+  D2DContext->Clear({0, 0, 0, 0});
+  const TD2D_RECT_F Z = placement ? placement->GetZeroBoundsRect() : TD2D_RECT_F{0, 0, W, H};
+
+  if (FMediaBitmap) {
+    FetchMediaFrame();
+    ID2D1Image image = FMediaBitmap;
+    const D2D1_SIZE_U px = FMediaBitmap->GetPixelSize();
+    const float w = float(px.width), h = float(px.height);
+
+    // The recorded cursor of a screen recording at the media time.
+    auto* cursorProp = GetPropertyAs<TKPropCursor>(ptCursor, false);
+    const bool hasCursor = CursorReader && cursorProp && cursorProp->GetChecked() && CursorReader->NrCursors() > 0;
+    int t = 0, leftTime = -1, rightTime = -1;
+    TCursorRecord cursor, left, right;
+    TDXGI_OUTDUPL_POINTER_SHAPE_INFO_EX shape;
+    if (hasCursor) {
+      t = GetMediaTime(FTimePosition);
+      CursorReader->GetCursor(t, cursor, shape, leftTime, left, rightTime, right);
+    }
+
+    if (flip && flip->GetChecked()) image = flip->DrawFlip(image, w, h);
+
+    float sx = 1, sy = 1, dx = 0, dy = 0;
+    bool scaled = false;
+    if (W != w || H != h) {
+      if (m_scaleEffect && flip && flip->Scale()) {
+        const float p = flip->ScaleProcAnimation;
+        sx = BlendScale(W / w, p);
+        sy = BlendScale(H / h, p);
+        m_scaleEffect->SetInput(0, image);
+        m_scaleEffect->SetValue(D2D1_SCALE_PROP_SCALE, D2D1_VECTOR_2F{sx, sy});
+        m_scaleEffect->SetValue(D2D1_SCALE_PROP_INTERPOLATION_MODE, int32_t(D2D1_TRANSFORM_INTERPOLATION_MODE_CUBIC));
+        image = m_scaleEffect->GetOutput();
+        if (p != 0 && affineTransform) {
+          dx = float(Trunc((double(W) - double(w) * sx) / 2));
+          dy = float(Trunc((double(H) - double(h) * sy) / 2));
+          affineTransform->SetInput(0, image);
+          affineTransform->SetValue(D2D1_2DAFFINETRANSFORM_PROP_TRANSFORM_MATRIX, D2D1_MATRIX_3X2_F::Translation(dx, dy));
+          image = affineTransform->GetOutput();
+        }
+        scaled = true;
+      } else if (affineTransform) {
+        dx = float(Trunc((double(W) - double(w)) / 2));
+        dy = float(Trunc((double(H) - double(h)) / 2));
+        affineTransform->SetInput(0, image);
+        affineTransform->SetValue(D2D1_2DAFFINETRANSFORM_PROP_TRANSFORM_MATRIX, D2D1_MATRIX_3X2_F::Translation(dx, dy));
+        image = affineTransform->GetOutput();
+      }
+    }
+
+    auto mapPoint = [&](TCursorRecord& R) {
+      R.Position.X = int32_t(Trunc(double(dx) + double(R.Position.X) * sx));
+      R.Position.Y = int32_t(Trunc(double(dy) + double(R.Position.Y) * sy));
+    };
+    if (hasCursor) {
+      mapPoint(cursor);
+      mapPoint(left);
+      mapPoint(right);
+    }
+
+    auto* zoom = GetPropertyAs<TKPropZoomAndPan>(ptZoomAndPan, false);
+    if (zoom && zoom->GetChecked()) {
+      float cx = 0, cy = 0, dx2 = 0, dy2 = 0;
+      image = zoom->Draw(image, W, H, scaled ? W : w, scaled ? H : h, cx, cy, dx2, dy2);
+      if (hasCursor) {
+        const double z = double(zoom->Zoom()) - 1;
+        for (TCursorRecord* r : {&cursor, &left, &right}) {
+          const double x = r->Position.X, y = r->Position.Y;
+          r->Position.X = int32_t(Trunc(x + (x - cx) * z + dx2));
+          r->Position.Y = int32_t(Trunc(y + (y - cy) * z + dy2));
+        }
+      }
+    }
+
+    auto* chroma = GetPropertyAs<TKPropChromaKey>(ptChromaKey, false);
+    if (chroma && chroma->GetChecked()) image = chroma->Draw(image);
+    auto* color = GetPropertyAs<TKPropColorAdjust>(ptColorAdjust, false);
+    if (color && color->GetChecked()) image = color->Draw(image);
+    // Only the inverted and "Colorize" effects belong to the picture; the others are applied on
+    // the scene, so every effect is applied once.
+    auto* effect = GetPropertyAs<TKPropEffect>(ptEffect, false);
+    if (IsBitmapStageEffect(effect)) image = effect->Draw(image, w / 2, h / 2, true, 0, 0);
+
+    ID2D1Geometry G;
+    if (mask && mask->GetChecked()) G = mask->GetGeometry(Z, -1);
+    if (!G && D2DFactory) G = D2DFactory->CreateRectangleGeometry(Z);
+    D2D1_LAYER_PARAMETERS1 layer;
+    layer.geometricMask = G;
+    layer.maskAntialiasMode = D2D1_ANTIALIAS_MODE_ALIASED;
+    D2DContext->PushLayer(layer);
+
+    if (hasCursor) {
+      image = cursorProp->DrawCursorEffect(image, sx, sy, float(cursor.Position.X), float(cursor.Position.Y));
+      if (leftTime != -1)
+        image = cursorProp->DrawLeftClickEffect(image, sx, sy, float(left.Position.X), float(left.Position.Y),
+                                                float(t - leftTime));
+      if (rightTime != -1)
+        image = cursorProp->DrawRightClickEffect(image, sx, sy, float(right.Position.X), float(right.Position.Y),
+                                                 float(t - rightTime));
+    }
+
+    auto* fill = GetPropertyAs<TKPropBackgroundFill>(ptBackgroundFill, false);
+    if (fill && fill->GetChecked() && G)
+      if (const ID2D1Brush brush = fill->Brush(Z.right, Z.bottom, false)) D2DContext->FillGeometry(G, brush);
+
+    if (flip && flip->GetChecked()) image = flip->DrawOpacity(image);
+    const D2D1_POINT_2F origin{0, 0};
+    D2DContext->DrawImage(image, &origin, nullptr, D2D1_INTERPOLATION_MODE_CUBIC, D2D1_COMPOSITE_MODE_SOURCE_OVER);
+
+    if (hasCursor) {
+      // The overlays (highlight, click rings) are painted on the bitmap; their images are dropped.
+      cursorProp->DrawCursorEffect(nullptr, sx, sy, float(cursor.Position.X), float(cursor.Position.Y));
+      if (leftTime != -1)
+        cursorProp->DrawLeftClickEffect(nullptr, sx, sy, float(left.Position.X), float(left.Position.Y),
+                                        float(t - leftTime));
+      if (rightTime != -1)
+        cursorProp->DrawRightClickEffect(nullptr, sx, sy, float(right.Position.X), float(right.Position.Y),
+                                         float(t - rightTime));
+      DrawPointer(shape, cursor, cursorProp->ScaleCursor() / 100, sx, sy);
+    }
+    D2DContext->PopLayer();
+  }
+
+  D2DContext->EndDraw();
+  if (FBitmapBorder) UpdateBitmapBorder(Z, mask, border);
+  D2DContext->SetTarget(savedTarget);
+  D2DContext->SetTransform(savedTransform);
+}
+
+void TKImage::DrawPointer(const TDXGI_OUTDUPL_POINTER_SHAPE_INFO_EX& AShape, const TCursorRecord& ACursor, float k,
+                          float sx, float sy) {
+  CreateCursorBitmap(int(AShape.Width), int(AShape.Height));
+  if (!FCursorBitmap || AShape.Width == 0 || AShape.Height == 0) return;
+  // The pixels come from a recording file: exactly Width × Height rows of Width × 4 bytes or more.
+  const uint64_t pitch = uint64_t(AShape.Width) * 4;
+  if (uint64_t(AShape.PointerShapeBuffer.size()) < pitch * AShape.Height) return;
+  const D2D1_SIZE_U px = FCursorBitmap->GetPixelSize();
+  if (px.width < AShape.Width || px.height < AShape.Height) return;
+  const D2D1_RECT_U rect{0, 0, AShape.Width, AShape.Height};
+  if (FCursorBitmap->CopyFromMemory(&rect, AShape.PointerShapeBuffer.constData(), uint32_t(pitch)) != S_OK) return;
+  const float left = float(ACursor.Position.X) - float(AShape.HotSpot.X) * k * sx;
+  const float top = float(ACursor.Position.Y) - float(AShape.HotSpot.Y) * k * sy;
+  const D2D1_RECT_F dest{left, top, left + float(AShape.Width) * k * sx, top + float(AShape.Height) * k * sy};
+  const D2D1_RECT_F source{0, 0, float(AShape.Width), float(AShape.Height)};
+  D2DContext->DrawBitmap(FCursorBitmap, &dest, 1, D2D1_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC, &source);
+}
+
+void TKImage::PaintOnScene(bool AMouseOver, bool) { ComposeOnScene(*this, AMouseOver, TKCompositionKind::Picture); }

@@ -1,10 +1,14 @@
 #pragma once
-// A shape of the catalogue, filled and outlined.
-// So far its kind, name and flags; media, painting and sound come with the kind itself.
+// A shape of the catalogue on the timeline: its outline filled with the background fill, its text
+// inside (or cut out of the fill), its border along the outline, composed on the scene like a
+// picture. The base of the text object.
 
 #include "model/UKObject.h"
 
 class TKShape : public TKObject {
 public:
   TKShape(TKProject* AProject, TKObjectType AObjectType);
+
+  void UpdateBitmap() override;
+  void PaintOnScene(bool AMouseOver, bool APaintAll) override;
 };

@@ -1,6 +1,5 @@
 #pragma once
-// A text in a shape.
-// So far its kind, name and flags; media, painting and sound come with the kind itself.
+// The text object: a shape whose text is always on and shown expanded in the property panel.
 
 #include "objects/UKShape.h"
 

@@ -1,18 +1,24 @@
-// One 1280 × 720 project frame of 20 pictures (each with a border and a drop shadow, and once
-// without either), painted through TKProject::PaintOnVideo as an export frame is; the peer draws
-// the same 20 pictures straight onto a QImage with QPainter, the floor of any compositing.
-// Frames per second are reported as the "fps" counter.
+// One 1280 × 720 project frame painted through TKProject::PaintOnVideo as an export frame is:
+// 20 imported pictures (plain, and each with a border and a drop shadow), and 10 shapes with 10
+// texts. The peer draws the same content straight onto a QImage with QPainter, the floor of any
+// compositing. Frames per second are reported as the "fps" counter; the summary after the runs
+// gives ours against the peer with all threads and with one thread.
 
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
 
 #include "foundation/UKDX12Base.h"
+#include "foundation/UKFolders.h"
 #include "foundation/UKSettings.h"
 #include "model/UKProject.h"
 #include "objects/UKObjectFactory.h"
+#include "platform/d2d/D2DEffect.h"
 #include "properties/UKPropBackgroundBorder.h"
 #include "properties/UKPropPlacement.h"
 #include "properties/UKPropShadow.h"
@@ -21,6 +27,8 @@ namespace {
 
 constexpr int W = 1280, H = 720, N = 20;
 
+enum class TContent { Pictures, PicturesWithEffects, ShapesAndTexts };
+
 QImage Picture() {
   QImage img(200, 120, QImage::Format_ARGB32_Premultiplied);
   for (int y = 0; y < img.height(); ++y)
@@ -28,77 +36,48 @@ QImage Picture() {
   return img;
 }
 
-// Paints like the picture kind: the picture in its bitmap (made once), the border over it, the
-// shadow below, the whole at its placement.
-class TBenchPicture : public TKObject {
-public:
-  TBenchPicture(TKProject* AProject, ID2D1Bitmap APicture)
-      : TKObject(AProject, otImage), Picture(std::move(APicture)) {}
-  ID2D1Bitmap Picture;
-  bool Ready = false;
-
-  void PaintOnScene(bool, bool) override {
-    auto* placement = GetPropertyAs<TKPropPlacement>(ptPlacement, false);
-    auto* border = GetPropertyAs<TKPropBackgroundBorder>(ptBackgroundBorder, false);
-    auto* shadow = GetPropertyAs<TKPropShadow>(ptShadow, false);
-    if (!placement) return;
-    float b = 0;
-    CreateBitmaps(placement, border, b, false);
-    if (!FBitmap) return;
-    if (!Ready) {
-      const ID2D1Image target = D2DContext->GetTarget();
-      const D2D1_MATRIX_3X2_F saved = D2DContext->GetTransform();
-      D2DContext->EndDraw();
-      D2DContext->SetTarget(FBitmap);
-      D2DContext->BeginDraw();
-      D2DContext->Clear({0, 0, 0, 0});
-      const D2D1_SIZE_F s = placement->GetScaledSize();
-      const D2D1_RECT_F dest{b, b, b + s.width, b + s.height};
-      D2DContext->DrawBitmap(Picture, &dest);
-      D2DContext->EndDraw();
-      D2DContext->SetTarget(target);
-      D2DContext->BeginDraw();
-      D2DContext->SetTransform(saved);
-      if (b != 0) CreateAndUpdateBitmapBorder();
-      Ready = true;
-    }
-    ID2D1Image image = FBitmap;
-    if (b != 0 && FBitmapBorder) image = border->DrawBlurAndComposite(image, FBitmapBorder);
-    const D2D1_MATRIX_3X2_F saved = D2DContext->GetTransform();
-    const D2D1_SIZE_F s = placement->GetScaledSize();
-    D2DContext->SetTransform(D2D1_MATRIX_3X2_F::Translation(-s.width / 2 - b, -s.height / 2 - b) *
-                             placement->GetTransformMatrix() * saved);
-    if (shadow && shadow->GetChecked()) D2DContext->DrawImage(shadow->ComputeShadow(image, 0, 1));
-    D2DContext->DrawImage(image);
-    D2DContext->SetTransform(saved);
-  }
-};
+D2D1_POINT_2F Cell(int i) { return {-520.f + float(i % 5) * 260, -270.f + float(i / 5) * 180}; }
 
 struct TFixture {
   QTemporaryDir Home;
   std::unique_ptr<TKProject> Project;
   ID2D1Bitmap Target;
 
-  explicit TFixture(bool AEffects) {
+  explicit TFixture(TContent AContent) {
     qputenv("HOME", Home.path().toUtf8());
     qputenv("XDG_CACHE_HOME", Home.path().toUtf8());
     RegisterObjectKinds();
     if (!GraphicsReady) InitializeGraphics();
+    SetUpTempRootFolder();
     Settings.DefaultObjectDuration = 5;
     Project = std::make_unique<TKProject>();
     Project->SetProjectSize(W, H);
-    const ID2D1Bitmap picture = D2DContext->CreateBitmapFromImage(Picture());
+    const QString file = Home.filePath(QStringLiteral("picture.png"));
+    Picture().save(file, "png");
     for (int i = 0; i < N; ++i) {
-      auto object = std::make_unique<TBenchPicture>(Project.get(), picture);
+      TKObject* object = nullptr;
+      int w = 0, h = 0;
+      if (AContent == TContent::ShapesAndTexts)
+        object = i % 2 ? Project->AddText() : Project->AddShape();
+      else
+        object = Project->AddImage(file, w, h);
+      if (!object) {
+        std::fprintf(stderr, "the object could not be made\n");
+        std::exit(1);
+      }
       object->SetTimeStartField(0);
       object->SetTimeEnd(5000);
+      // The frame itself, not the in and out transitions, is measured.
+      object->TrIn()->SetChecked(false);
+      object->TrOut()->SetChecked(false);
       auto* p = object->GetPropertyAs<TKPropPlacement>(ptPlacement, true);
-      p->SetPosition({-520.f + (i % 5) * 260, -270.f + (i / 5) * 180});
+      p->SetPosition(Cell(i));
       p->SetSize({200, 120});
-      auto* border = object->GetPropertyAs<TKPropBackgroundBorder>(ptBackgroundBorder, true);
-      border->SetChecked(AEffects);
-      if (auto* shadow = object->GetPropertyAs<TKPropShadow>(ptShadow, true)) shadow->SetChecked(AEffects);
-      Project->Objects.push_back(std::move(object));
+      if (AContent != TContent::ShapesAndTexts) {
+        const bool effects = AContent == TContent::PicturesWithEffects;
+        object->GetPropertyAs<TKPropBackgroundBorder>(ptBackgroundBorder, true)->SetChecked(effects);
+        object->GetPropertyAs<TKPropShadow>(ptShadow, true)->SetChecked(effects);
+      }
     }
     D2D1_BITMAP_PROPERTIES1 props;
     props.bitmapOptions = D2D1_BITMAP_OPTIONS_TARGET;
@@ -115,8 +94,40 @@ struct TFixture {
   }
 };
 
-void Run(benchmark::State& state, bool AEffects) {
-  TFixture f(AEffects);
+// The same content drawn straight with QPainter.
+struct TPeer {
+  QImage Pic = Picture();
+  QImage Target{W, H, QImage::Format_ARGB32_Premultiplied};
+  TContent Content;
+  explicit TPeer(TContent AContent) : Content(AContent) {}
+
+  void Frame() {
+    Target.fill(Qt::transparent);
+    QPainter p(&Target);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < N; ++i) {
+      const QPointF at(W / 2 + Cell(i).x - 100, H / 2 + Cell(i).y - 60);
+      if (Content != TContent::ShapesAndTexts) {
+        p.drawImage(at, Pic);
+        continue;
+      }
+      // a rounded box with its fill and border, and in every second one a line of text
+      QPainterPath box;
+      box.addRoundedRect(QRectF(at, QSizeF(200, 120)), 12, 12);
+      p.fillPath(box, QColor(0, 120, 215));
+      p.strokePath(box, QPen(QColor(255, 255, 255), 5));
+      if (i % 2) {
+        p.setPen(Qt::white);
+        p.setFont(QFont(QStringLiteral("DejaVu Sans"), 24));
+        p.drawText(QRectF(at, QSizeF(200, 120)), Qt::AlignCenter, QStringLiteral("Sample text"));
+      }
+    }
+  }
+};
+
+void RunOurs(benchmark::State& state, TContent AContent) {
+  TFixture f(AContent);
   int32_t t = 0;
   for (auto _ : state) {
     f.Frame(t);
@@ -126,26 +137,55 @@ void Run(benchmark::State& state, bool AEffects) {
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_ProjectFrame_BordersAndShadows(benchmark::State& state) { Run(state, true); }
-void BM_ProjectFrame_NoEffects(benchmark::State& state) { Run(state, false); }
-
-void BM_Peer_QPainterPictures(benchmark::State& state) {
-  const QImage picture = Picture();
-  QImage target(W, H, QImage::Format_ARGB32_Premultiplied);
+void RunPeer(benchmark::State& state, TContent AContent) {
+  TPeer peer(AContent);
   for (auto _ : state) {
-    target.fill(Qt::transparent);
-    QPainter p(&target);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    for (int i = 0; i < N; ++i) p.drawImage(QPointF(20 + (i % 5) * 260, 30 + (i / 5) * 180), picture);
-    p.end();
-    benchmark::DoNotOptimize(target.constBits());
+    peer.Frame();
+    benchmark::DoNotOptimize(peer.Target.constBits());
   }
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_ProjectFrame_BordersAndShadows)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ProjectFrame_NoEffects)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_ProjectFrame_Pictures(benchmark::State& state) { RunOurs(state, TContent::Pictures); }
+void BM_ProjectFrame_PicturesBordersAndShadows(benchmark::State& state) {
+  RunOurs(state, TContent::PicturesWithEffects);
+}
+void BM_ProjectFrame_ShapesAndTexts(benchmark::State& state) { RunOurs(state, TContent::ShapesAndTexts); }
+void BM_Peer_QPainterPictures(benchmark::State& state) { RunPeer(state, TContent::Pictures); }
+void BM_Peer_QPainterShapesAndTexts(benchmark::State& state) { RunPeer(state, TContent::ShapesAndTexts); }
+
+BENCHMARK(BM_ProjectFrame_Pictures)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProjectFrame_PicturesBordersAndShadows)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProjectFrame_ShapesAndTexts)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Peer_QPainterPictures)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Peer_QPainterShapesAndTexts)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Milliseconds per call, the best of five runs of AFrames calls (a busy machine only slows).
+template <class F>
+double MsPer(int AFrames, F&& AFn) {
+  double best = 1e30;
+  for (int run = 0; run < 5; ++run) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < AFrames; ++i) AFn(i);
+    best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() /
+                              AFrames);
+  }
+  return best;
+}
+
+void Summary(const char* AName, TContent AContent) {
+  TFixture f(AContent);
+  TPeer peer(AContent);
+  auto ours = [&](int i) { f.Frame(int32_t(i * 33 % 4000)); };
+  const double all = MsPer(40, ours);
+  const int threads = D2DKernelThreads();
+  D2DSetKernelThreads(1);
+  const double one = MsPer(40, ours);
+  D2DSetKernelThreads(0);
+  const double floor = MsPer(40, [&](int) { peer.Frame(); });
+  std::printf("%s: ours %.3f ms (%d threads), %.3f ms (one thread); QPainter %.3f ms; ratio %.2f, one thread %.2f\n",
+              AName, all, threads, one, floor, all / floor, one / floor);
+}
 
 }  // namespace
 
@@ -155,5 +195,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  Summary("20 pictures", TContent::Pictures);
+  Summary("10 shapes and 10 texts", TContent::ShapesAndTexts);
   return 0;
 }

@@ -102,3 +102,46 @@ bool EncodeHeif(const QImage& AImage, QByteArray& AData, int AQuality, QString* 
   }
   return true;
 }
+
+bool IsHeifData(const QByteArray& AHead) {
+  if (AHead.size() < 12) return false;
+  const heif_filetype_result r =
+      heif_check_filetype(reinterpret_cast<const uint8_t*>(AHead.constData()), int(std::min<qsizetype>(AHead.size(), 64)));
+  return r == heif_filetype_yes_supported || r == heif_filetype_yes_unsupported;
+}
+
+QImage DecodeHeif(const QByteArray& AData, qint64 AMaxPixels, QString* AError) {
+  auto fail = [&](const QString& AText) {
+    if (AError) *AError = QStringLiteral("HEIF: ") + AText;
+    return QImage();
+  };
+  std::unique_ptr<heif_context, TContextFree> context(heif_context_alloc());
+  if (!context) return fail(QStringLiteral("out of memory"));
+  // The bytes stay alive for the whole decoding, so libheif may read them in place.
+  if (Failed(heif_context_read_from_memory_without_copy(context.get(), AData.constData(), size_t(AData.size()), nullptr),
+             "reading", AError))
+    return {};
+  heif_image_handle* rawHandle = nullptr;
+  if (Failed(heif_context_get_primary_image_handle(context.get(), &rawHandle), "primary image", AError)) return {};
+  std::unique_ptr<heif_image_handle, THandleFree> handle(rawHandle);
+  const qint64 w = heif_image_handle_get_width(handle.get()), h = heif_image_handle_get_height(handle.get());
+  if (w < 1 || h < 1) return fail(QStringLiteral("the picture is empty"));
+  if (w * h > AMaxPixels) return fail(QStringLiteral("the picture is too large"));
+
+  heif_image* rawImage = nullptr;
+  if (Failed(heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr),
+             "decoding", AError))
+    return {};
+  std::unique_ptr<heif_image, TImageFree> image(rawImage);
+  const int pw = heif_image_get_width(image.get(), heif_channel_interleaved);
+  const int ph = heif_image_get_height(image.get(), heif_channel_interleaved);
+  int stride = 0;
+  const uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+  if (!plane || pw < 1 || ph < 1 || qint64(pw) * ph > AMaxPixels || stride < pw * 4)
+    return fail(QStringLiteral("no image plane"));
+  const bool premultiplied = heif_image_handle_is_premultiplied_alpha(handle.get()) != 0;
+  QImage out(pw, ph, premultiplied ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGBA8888);
+  if (out.isNull()) return fail(QStringLiteral("out of memory"));
+  for (int y = 0; y < ph; ++y) std::memcpy(out.scanLine(y), plane + ptrdiff_t(y) * stride, size_t(pw) * 4);
+  return out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}

@@ -3,6 +3,7 @@
 #include <gif_lib.h>
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 #include <vector>
@@ -13,9 +14,12 @@
 
 namespace {
 
+// Pictures beyond 256 MB of pixels are refused rather than allocated.
+constexpr int AllocationLimitMB = 256;
+constexpr qint64 MaxPixels = qint64(AllocationLimitMB) * 1024 * 1024 / 4;
+
 QImage ReadFirst(QImageReader& R, QString* AError) {
-  // Pictures beyond 256 MB of pixels are refused rather than allocated.
-  R.setAllocationLimit(256);
+  R.setAllocationLimit(AllocationLimitMB);
   R.setAutoTransform(true);
   QImage img = R.read();
   if (img.isNull()) {
@@ -103,12 +107,20 @@ bool Encode(const QImage& AImage, QByteArray& AData, const char* AFormat, int AQ
 }  // namespace
 
 QImage TD2DImagingFactory::LoadFrame(const QString& AFileName, QString* AError) const {
+  // Qt has no HEIF reader: such files, whatever their name, go to libheif.
+  QFile file(AFileName);
+  if (file.open(QIODevice::ReadOnly) && IsHeifData(file.read(64))) {
+    file.seek(0);
+    return DecodeHeif(file.readAll(), MaxPixels, AError);
+  }
+  file.close();
   QImageReader r(AFileName);
   r.setDecideFormatFromContent(true);
   return ReadFirst(r, AError);
 }
 
 QImage TD2DImagingFactory::LoadFrame(const QByteArray& AData, QString* AError) const {
+  if (IsHeifData(AData.left(64))) return DecodeHeif(AData, MaxPixels, AError);
   QBuffer b;
   b.setData(AData);
   b.open(QIODevice::ReadOnly);

@@ -2,6 +2,8 @@
 
 #include "TestSupport.h"
 #include "platform/d2d/D2DContext.h"
+#include "platform/SafeFile.h"
+#include "platform/d2d/D2DHeif.h"
 #include "platform/d2d/D2DImaging.h"
 #include "platform/d2d/D2DText.h"
 
@@ -151,6 +153,34 @@ TEST(D2DContext, ImageFilesThroughTheImagingLayer) {
   // a PNG header that claims a huge picture is refused before allocation
   QByteArray huge = QByteArray::fromHex("89504e470d0a1a0a0000000d494844520000ffff0000ffff0806000000");
   EXPECT_TRUE(wic->LoadFrame(huge, &err).isNull());
+}
+
+// HEIF has no Qt reader: the imaging layer decodes it through libheif, by content, and checks the
+// size before any pixel is decoded.
+TEST(D2DContext, HeifFilesThroughLibheif) {
+  QTemporaryDir dir;
+  auto wic = TD2DImagingFactory::Create();
+  QImage img(64, 32, QImage::Format_ARGB32);
+  img.fill(qRgb(200, 40, 40));
+  QByteArray heif;
+  QString err;
+  ASSERT_TRUE(EncodeHeif(img, heif, 90, &err)) << err.toStdString();
+  EXPECT_TRUE(IsHeifData(heif));
+  EXPECT_FALSE(IsHeifData(QByteArray("\x89PNG\r\n\x1a\n0000000")));
+  // named as anything: the bytes decide
+  const QString file = dir.filePath(QStringLiteral("photo.PNG"));
+  ASSERT_TRUE(WriteFileSafely(file, heif));
+  const QImage back = wic->LoadFrame(file, &err);
+  ASSERT_FALSE(back.isNull()) << err.toStdString();
+  EXPECT_EQ(back.size(), QSize(64, 32));
+  EXPECT_EQ(back.format(), QImage::Format_ARGB32_Premultiplied);
+  EXPECT_NEAR(qRed(back.pixel(30, 15)), 200, 8);
+  EXPECT_NEAR(qGreen(back.pixel(30, 15)), 40, 8);
+  // more pixels than allowed: refused before decoding
+  EXPECT_TRUE(DecodeHeif(heif, 64 * 32 - 1, &err).isNull());
+  EXPECT_TRUE(err.contains(QStringLiteral("too large"))) << err.toStdString();
+  // cut short
+  EXPECT_TRUE(wic->LoadFrame(heif.left(heif.size() / 2), &err).isNull());
 }
 
 // The same picture drawn on two threads at once, each with its own factory and context, equals

@@ -1,0 +1,85 @@
+#include "objects/UKComposition.h"
+
+#include "foundation/UKDX12Base.h"
+#include "foundation/UKMath.h"
+#include "model/UKObject.h"
+#include "model/UKPaintModels.h"
+#include "model/UKProject.h"
+#include "properties/UKPropBackgroundBorder.h"
+#include "properties/UKPropEffect.h"
+#include "properties/UKPropPlacement.h"
+#include "properties/UKPropShadow.h"
+
+bool IsBitmapStageEffect(const TKPropEffect* AEffect) {
+  return AEffect && AEffect->GetChecked() &&
+         (AEffect->Invert() || AEffect->EffectName() == QLatin1String("Colorize"));
+}
+
+bool TransitionsShown(const TKProject* AProject) {
+  return (EditorView.PlayerRunning && EditorView.PlayerRunning()) ||
+         (EditorView.Timeline && EditorView.Timeline->MovingPlayhead) || (AProject && AProject->Exporting);
+}
+
+void ComposeOnScene(TKObject& AObject, bool AMouseOver, TKCompositionKind AKind) {
+  if (!D2DContext) return;
+  const int32_t position = AObject.TimePosition();
+  if (position < AObject.TimeStart() || position > AObject.TimeEnd()) return;
+  // The bitmap is drawn with the context's target switched to it.
+  const bool drawing = D2DContext->Drawing();
+  if (drawing) D2DContext->EndDraw();
+  AObject.UpdateBitmap();
+  if (drawing) D2DContext->BeginDraw();
+  const ID2D1Bitmap1 bitmap = AObject.Bitmap();
+  if (!bitmap) return;
+
+  const D2D1_MATRIX_3X2_F S = D2DContext->GetTransform();
+  auto* placement = AObject.GetPropertyAs<TKPropPlacement>(ptPlacement, false);
+  auto* border = AObject.GetPropertyAs<TKPropBackgroundBorder>(ptBackgroundBorder, false);
+  D2D1_MATRIX_3X2_F M = (placement ? placement->GetTransformMatrix() : D2D1_MATRIX_3X2_F::Identity()) * S;
+  D2DContext->SetTransform(M);
+
+  if (AMouseOver) {
+    // One screen pixel wide at every zoom of the scene.
+    if (EditorView.Timeline) {
+      const TKProject* project = AObject.Project();
+      const float scale =
+          project && project->InterfaceOptions.DesignScale > 0 ? project->InterfaceOptions.DesignScale : 1;
+      AObject.PaintMouseOverRectangle(placement, border, EditorView.Timeline->m_brush_front, 1 / scale);
+    }
+    D2DContext->SetTransform(S);
+    return;
+  }
+
+  const D2D1_SIZE_U px = bitmap->GetPixelSize();
+  const int W = int(px.width), H = int(px.height);
+  ID2D1Image image = bitmap;
+  auto* effect = AObject.GetPropertyAs<TKPropEffect>(ptEffect, false);
+  if (effect && effect->GetChecked() && !IsBitmapStageEffect(effect))
+    image = effect->Draw(image, float(W) / 2, float(H) / 2, AKind == TKCompositionKind::Shape, 0, 0);
+  if (AObject.BitmapBorder() && border) image = border->DrawBlurAndComposite(image, AObject.BitmapBorder());
+
+  float trOpacity = 1, trRotation = 0;
+  if (TransitionsShown(AObject.Project())) {
+    TD2D_MATRIX_3X2_F T = TD2D_MATRIX_3X2_F::Identity();
+    const D2D1_POINT_2F at = placement ? placement->Position() : D2D1_POINT_2F{0, 0};
+    AObject.ApplyInOutTransition(image, at.x, at.y, float(W), float(H), T, trOpacity, trRotation, image);
+    M = T * M;
+    D2DContext->SetTransform(M);
+  }
+  if (placement) image = placement->DrawRotations(image, W, H);
+
+  const float opacity = (placement ? placement->Opacity() : 1) * trOpacity;
+  auto* shadow = AObject.GetPropertyAs<TKPropShadow>(ptShadow, false);
+  if (shadow && shadow->GetChecked()) {
+    // Under the object; it keeps the half pixel of an odd size.
+    const D2D1_POINT_2F at{-float(W) / 2, -float(H) / 2};
+    D2DContext->DrawImage(shadow->ComputeShadow(image, -trRotation, opacity), &at, nullptr,
+                          D2D1_INTERPOLATION_MODE_CUBIC, D2D1_COMPOSITE_MODE_SOURCE_OVER);
+  }
+  if (placement && opacity != 1) image = placement->DrawOpacity(image, trOpacity);
+  const D2D1_POINT_2F at = AKind == TKCompositionKind::Picture
+                               ? D2D1_POINT_2F{-float(Trunc(double(W) / 2)), -float(Trunc(double(H) / 2))}
+                               : D2D1_POINT_2F{-float(W) / 2, -float(H) / 2};
+  D2DContext->DrawImage(image, &at, nullptr, D2D1_INTERPOLATION_MODE_CUBIC, D2D1_COMPOSITE_MODE_SOURCE_OVER);
+  D2DContext->SetTransform(S);
+}

@@ -1,0 +1,23 @@
+#pragma once
+// What the picture and shape kinds share of composing their bitmap on the scene: the effect, the
+// border, the running transition, the 3D rotations, the drop shadow and the opacity, then the
+// bitmap centred on the placement position; in the hover pass only the outline.
+
+class TKObject;
+class TKProject;
+class TKPropEffect;
+
+enum class TKCompositionKind {
+  Picture,  // scene effects without the picture input; drawn at whole pixels
+  Shape     // scene effects with the picture input; drawn at the exact half size
+};
+
+// Whether an effect belongs to the bitmap stage: on, and inverted or "Colorize". Every other
+// effect that is on is applied on the scene, so each is applied once.
+bool IsBitmapStageEffect(const TKPropEffect* AEffect);
+// Whether objects show their in and out transitions: while the preview plays, the playhead is
+// dragged or the project exports; the idle editor shows every object at rest.
+bool TransitionsShown(const TKProject* AProject);
+// Refreshes AObject's bitmap through UpdateBitmap and composes it on the shared context's current
+// target (between a begin and an end of drawing there).
+void ComposeOnScene(TKObject& AObject, bool AMouseOver, TKCompositionKind AKind);
