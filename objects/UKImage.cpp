@@ -333,6 +333,9 @@ void TKImage::UpdateBitmap() {
     const D2D1_POINT_2F origin{0, 0};
     D2DContext->DrawImage(image, &origin, nullptr, D2D1_INTERPOLATION_MODE_CUBIC, D2D1_COMPOSITE_MODE_SOURCE_OVER);
 
+    // The text, in the mask's text box also while the mask itself is off.
+    if (mask) BuildTextLayout(mask->GetTextRectangle(Z), placement ? placement->Scale() : 1);
+
     if (hasCursor) {
       // The overlays (highlight, click rings) are painted on the bitmap; their images are dropped.
       cursorProp->DrawCursorEffect(nullptr, sx, sy, float(cursor.Position.X), float(cursor.Position.Y));
@@ -348,6 +351,7 @@ void TKImage::UpdateBitmap() {
   }
 
   D2DContext->EndDraw();
+  FreeTextLayout();
   if (FBitmapBorder) UpdateBitmapBorder(Z, mask, border);
   D2DContext->SetTarget(savedTarget);
   D2DContext->SetTransform(savedTransform);

@@ -47,8 +47,37 @@ void TKShape::UpdateBitmap() {
     } else if (shape) {
       G = shape->GetGeometry(Z, -1);
     }
-    const ID2D1Brush brush = fill && fill->GetChecked() ? fill->Brush(Z.right, Z.bottom, false) : nullptr;
-    if (G && brush) D2DContext->FillGeometry(G, brush);
+    const bool filled = fill && fill->GetChecked();
+    const float scale = placement ? placement->Scale() : 1;
+    const TD2D_RECT_F R = shape ? shape->GetTextRectangle(Z) : Z;
+    if (!HasEraseBackgroundText()) {
+      if (filled && G)
+        if (const ID2D1Brush brush = fill->Brush(Z.right, Z.bottom, false)) D2DContext->FillGeometry(G, brush);
+      BuildTextLayout(R, scale);
+    } else if (filled && G) {
+      // The letters are cut out of the fill; without a fill there is nothing to cut them from.
+      BuildTextLayout(R, scale);
+      const ID2D1Brush brush = fill->Brush(Z.right, Z.bottom, false);
+      ID2D1PathGeometry cut;
+      if (textGeometry && D2DFactory) {
+        cut = D2DFactory->CreatePathGeometry();
+        ID2D1GeometrySink sink = cut->Open();
+        G->CombineWithGeometry(textGeometry.get(), D2D1_COMBINE_MODE_EXCLUDE, nullptr, 1, sink.get());
+        sink->Close();
+      }
+      if (brush && cut) {
+        D2D1_LAYER_PARAMETERS1 layer;
+        layer.geometricMask = cut;
+        layer.maskAntialiasMode = D2D1_ANTIALIAS_MODE_ALIASED;
+        D2DContext->PushLayer(layer);
+        D2DContext->FillGeometry(G, brush);
+        D2DContext->PopLayer();
+      } else if (brush) {
+        // No letters (an empty text): nothing to cut, the fill stays whole.
+        D2DContext->FillGeometry(G, brush);
+      }
+    }
+    FreeTextLayout();
     D2DContext->EndDraw();
   }
 

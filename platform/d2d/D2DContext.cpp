@@ -76,6 +76,36 @@ QTransform D2DPerspectiveToQTransform(const D2D1_MATRIX_4X4_F& M) {
 
 namespace {
 
+// A picture moved right and down by fractions (0 <= AFx, AFy < 1) of a pixel, one pixel larger
+// where it moved: each pixel shares its colour with its neighbours by the part it covers.
+QImage ShiftedByFraction(const QImage& AImage, double AFx, double AFy) {
+  const QImage src = AImage.format() == QImage::Format_ARGB32_Premultiplied
+                         ? AImage
+                         : AImage.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const uint32_t wx = uint32_t(std::lround(AFx * 256)), wy = uint32_t(std::lround(AFy * 256));
+  const int sw = src.width(), sh = src.height();
+  const int w = sw + (wx ? 1 : 0), h = sh + (wy ? 1 : 0);
+  QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
+  if (out.isNull()) return {};
+  auto at = [&](int x, int y) -> uint32_t {
+    return x < 0 || y < 0 || x >= sw || y >= sh ? 0 : reinterpret_cast<const uint32_t*>(src.constScanLine(y))[x];
+  };
+  // Each channel of a + b weighted 256 - t and t, the weights summing to 256.
+  auto mix = [](uint32_t a, uint32_t b, uint32_t t) {
+    const uint32_t rb = ((a & 0x00FF00FF) * (256 - t) + (b & 0x00FF00FF) * t) >> 8 & 0x00FF00FF;
+    const uint32_t ag = (((a >> 8) & 0x00FF00FF) * (256 - t) + ((b >> 8) & 0x00FF00FF) * t) & 0xFF00FF00;
+    return rb | ag;
+  };
+  for (int y = 0; y < h; ++y) {
+    auto* line = reinterpret_cast<uint32_t*>(out.scanLine(y));
+    for (int x = 0; x < w; ++x) {
+      const uint32_t upper = mix(at(x, y - 1), at(x - 1, y - 1), wx), lower = mix(at(x, y), at(x - 1, y), wx);
+      line[x] = mix(lower, upper, wy);
+    }
+  }
+  return out;
+}
+
 bool IsInfinite(const D2D1_RECT_F& r) {
   return !std::isfinite(r.left) || !std::isfinite(r.top) || !std::isfinite(r.right) || !std::isfinite(r.bottom);
 }
@@ -579,11 +609,23 @@ void TD2DDeviceContext::DrawImage(const ID2D1Image& AImage, const D2D1_POINT_2F*
   const TD2DImageData d = AImage->Realize(region);
   if (d.IsNull()) return;
   const QTransform saved = p->transform();
-  p->setTransform(QTransform(d.ScaleX, 0, 0, d.ScaleY, d.OriginX + off.x, d.OriginY + off.y) * saved);
+  const QTransform placed = QTransform(d.ScaleX, 0, 0, d.ScaleY, d.OriginX + off.x, d.OriginY + off.y) * saved;
+  p->setTransform(placed);
   p->setRenderHint(QPainter::SmoothPixmapTransform, AMode != D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
   const auto mode = D2DQtComposite(AComposite);
   if (mode != QPainter::CompositionMode_SourceOver) p->setCompositionMode(mode);
-  if (AImageRect) {
+  // Moved by a fraction of a pixel, a picture is resampled as Direct2D does; the raster painter
+  // would snap it to whole pixels.
+  const double ix = std::floor(placed.dx()), iy = std::floor(placed.dy());
+  const double fx = placed.dx() - ix, fy = placed.dy() - iy;
+  const bool fraction = !AImageRect && placed.type() <= QTransform::TxTranslate &&
+                        AMode != D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR &&
+                        (std::min(fx, 1 - fx) > 1.0 / 512 || std::min(fy, 1 - fy) > 1.0 / 512);
+  if (fraction) {
+    const QImage shifted = ShiftedByFraction(d.Image, fx, fy);
+    p->setTransform(QTransform::fromTranslate(ix, iy));
+    if (!shifted.isNull()) p->drawImage(QPointF(0, 0), shifted);
+  } else if (AImageRect) {
     // only the image rectangle, in pixels of the realized image
     const QRectF r((AImageRect->left - d.OriginX) / d.ScaleX, (AImageRect->top - d.OriginY) / d.ScaleY,
                    (AImageRect->right - AImageRect->left) / d.ScaleX, (AImageRect->bottom - AImageRect->top) / d.ScaleY);

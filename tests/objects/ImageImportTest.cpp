@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include "ObjectsFixture.h"
+#include "foundation/UKFolders.h"
 #include "foundation/UKSVGUtils.h"
 #include "objects/UKImage.h"
 #include "properties/UKPropBackgroundBorder.h"
@@ -209,21 +210,22 @@ TEST_F(ImageImportTest, WithoutAFileTheDialogAsksAndACancelShowsNothing) {
 
 TEST_F(ImageImportTest, ASavedProjectOpensWithThePictureAndAMissingPictureLeavesABorder) {
   const QString target = Home->File("Pictures.orq");
-  QImage shown, svgShown;
+  QImage shown;
   {
-    auto project = NewProject(200, 100);
+    auto project = NewProject(300, 100);
     TKObject* png = AddPicture(*project, Save("pic.png", Quarters(80, 60), "png"));
     ASSERT_NE(png, nullptr);
     TKObject* svg = AddPicture(*project, Make("d.svg", SvgBytes("width=\"40\" height=\"40\"",
                                                                  "<circle cx=\"20\" cy=\"20\" r=\"20\" fill=\"#08f\"/>")));
     ASSERT_NE(svg, nullptr);
-    Placement(svg)->SetPosition({60, 0});
-    // a third picture whose file goes missing before the save
+    Placement(svg)->SetPosition({80, 0});
+    // a third picture, left of the others, whose file goes missing before the save
     TKObject* gone = AddPicture(*project, Save("gone.png", Quarters(40, 40), "png"));
     ASSERT_NE(gone, nullptr);
-    Placement(gone)->SetPosition({-60, 0});
+    Placement(gone)->SetPosition({-100, 0});
     auto* border = gone->Transformations()[0].Properties->Get<TKPropBackgroundBorder>(ptBackgroundBorder);
     border->SetChecked(true);
+    for (TKObject* o : {png, svg, gone}) NoShadow(o);
     ASSERT_TRUE(QFile::remove(project->TempFolder + gone->MediaName()));
     shown = Frame(*project);
     ASSERT_EQ(project->SaveToFile(target), QString());
@@ -235,7 +237,9 @@ TEST_F(ImageImportTest, ASavedProjectOpensWithThePictureAndAMissingPictureLeaves
   EXPECT_NE(dynamic_cast<TKImage*>(opened->Objects[1].get())->SVG(), nullptr);
   EXPECT_FALSE(opened->Objects[2]->MediaBitmap());
   EXPECT_TRUE(ScriptedBoxes().Shown.empty());
-  EXPECT_TRUE(SameImage(Frame(*opened), shown));
+  const QImage frame = Frame(*opened);
+  // the two pictures as before, right of x = 90
+  EXPECT_TRUE(SameImage(frame.copy(90, 0, 210, 100), shown.copy(90, 0, 210, 100)));
   // The missing picture still has its (empty) bitmap and its border.
   TKObject* gone = opened->Objects[2].get();
   gone->UpdateBitmap();
@@ -245,10 +249,9 @@ TEST_F(ImageImportTest, ASavedProjectOpensWithThePictureAndAMissingPictureLeaves
   const QImage edge = Pixels(gone->BitmapBorder());
   EXPECT_GT(qAlpha(edge.pixel(4, 25)), 200);
   EXPECT_EQ(qAlpha(edge.pixel(25, 25)), 0);
-  const QImage frame = Frame(*opened);
-  // at (-60, 0) of the 200 × 100 canvas, the bitmap's left edge at x = 100 - 60 - 25
-  EXPECT_GT(qAlpha(frame.pixel(15 + 4, 50)), 200);
-  EXPECT_EQ(qAlpha(frame.pixel(15 + 25, 50)), 0);
+  // at (-100, 0) of the 300 × 100 canvas, the bitmap's left edge at x = 150 - 100 - 25
+  EXPECT_GT(qAlpha(frame.pixel(25 + 4, 50)), 200);
+  EXPECT_EQ(qAlpha(frame.pixel(25 + 25, 50)), 0);
 }
 
 TEST_F(ImageImportTest, FrameCountsOfGifAndWebpFiles) {

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "ObjectsFixture.h"
+#include "foundation/UKDX12Base.h"
 #include "objects/UKImage.h"
 #include "properties/UKPropBackgroundBorder.h"
 #include "properties/UKPropBackgroundFill.h"
@@ -15,6 +16,7 @@
 #include "properties/UKPropMask.h"
 #include "properties/UKPropPlacement.h"
 #include "properties/UKPropShadow.h"
+#include "properties/UKPropText.h"
 #include "properties/UKPropTransition.h"
 #include "properties/UKPropZoomAndPan.h"
 #include "tests/platform/d2d/GoldenImage.h"
@@ -166,7 +168,50 @@ TEST_F(ImagePaintTest, AdjustmentsInTheBitmap) {
   // a picture half the object's size, centred
   TKObject* small = Picture(*project, Quarters(60, 40), at(5), {120, 80});
   Prop<TKPropFlipOpacity>(small, ptFlipOpacity)->SetScale(false);
+  for (const auto& o : project->Objects) NoShadow(o.get());
   EXPECT_TRUE(MatchesGolden(Frame(*project), "picture-bitmap-stage"));
+}
+
+TEST_F(ImagePaintTest, TheTextLiesInTheMasksTextBoxAndThePictureInItsOutline) {
+  auto project = NewProject();
+  QImage blue(200, 100, QImage::Format_ARGB32);
+  blue.fill(qRgb(0, 0, 255));
+  TKObject* o = Picture(*project, blue, {0, 0}, {200, 100});
+  auto* text = Prop<TKPropText>(o, ptText);
+  text->SetChecked(true);
+  text->SetFontName("DejaVu Sans");
+  text->SetFontSize(40);
+  text->SetText("HH");
+  text->SetAlignmentH(0);
+  text->SetAlignmentV(0);
+  text->SetColor(0, 0xFFFFFF, 0, 1);
+  text->SetColor(1, 0xFFFFFF, 1, 1);
+  auto* mask = Prop<TKPropMask>(o, ptMask);
+  const TD2D_RECT_F Z{0, 0, 200, 100};
+  struct TCase {
+    const char* Shape;
+    bool Clipped;
+  };
+  // a circle's text box starts 50 pixels further right than a rectangle's; an unknown shape masks
+  // like the rectangle
+  const TCase cases[] = {{"Rectangle", false}, {"Circle", true}, {"No such shape", false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Shape);
+    mask->SetShapeName(c.Shape);
+    const TD2D_RECT_F R = mask->GetTextRectangle(Z);
+    const QImage px = Bitmap(o);
+    QRect ink;
+    for (int y = 0; y < px.height(); ++y)
+      for (int x = 0; x < px.width(); ++x)
+        if (qRed(px.pixel(x, y)) > 128) ink |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_GE(ink.left(), R.left);
+    EXPECT_LE(ink.left(), R.left + 8);
+    EXPECT_GE(ink.top(), R.top);
+    EXPECT_LE(ink.top(), R.top + 12);
+    EXPECT_EQ(qAlpha(px.pixel(2, 2)), c.Clipped ? 0 : 255);
+    EXPECT_TRUE(ColorNear(px.pixel(100, 95), qRgb(0, 0, 255), 0));
+  }
 }
 
 TEST_F(ImagePaintTest, ColorizeAndInvertedEffectsBelongToTheBitmapAndAllOthersToTheScene) {
@@ -186,6 +231,7 @@ TEST_F(ImagePaintTest, ColorizeAndInvertedEffectsBelongToTheBitmapAndAllOthersTo
     SCOPED_TRACE(std::string(c.Effect) + (c.Invert ? " inverted" : ""));
     auto project = NewProject(400, 300);
     TKObject* o = Picture(*project, q, {0, 0}, {120, 80});
+    NoShadow(o);
     auto* effect = Prop<TKPropEffect>(o, ptEffect);
     effect->SetChecked(true);
     effect->SetEffectName(c.Effect);
@@ -223,6 +269,7 @@ TEST_F(ImagePaintTest, BorderShadowRotationsAndOpacityOnTheScene) {
   auto* effect = Prop<TKPropEffect>(blurred, ptEffect);
   effect->SetChecked(true);
   effect->SetEffectName("Gaussian Blur");
+  for (TKObject* o : {bordered, turned, faint, blurred}) NoShadow(o);
   EXPECT_TRUE(MatchesGolden(Frame(*project), "picture-scene-stage"));
 }
 
@@ -231,6 +278,7 @@ TEST_F(ImagePaintTest, OddSizesPlaceThePictureOnWholePixelsAndItsShadowOnTheHalf
   QImage solid(101, 51, QImage::Format_ARGB32);
   solid.fill(qRgb(0, 0, 255));
   TKObject* o = Picture(*project, solid, {0, 0}, {101, 51});
+  NoShadow(o);
   QImage frame = Frame(*project);
   // at (-50, -25) of the position (100, 50)
   EXPECT_TRUE(ColorNear(frame.pixel(50, 25), qRgb(0, 0, 255), 0));

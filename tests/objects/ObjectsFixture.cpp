@@ -7,6 +7,7 @@
 #include <QtEndian>
 #include <vector>
 
+#include "foundation/UKCustomEffect.h"
 #include "foundation/UKDX12Base.h"
 #include "foundation/UKFolders.h"
 #include "foundation/UKSettings.h"
@@ -25,6 +26,10 @@ void TObjectsTest::SetUp() {
   SetUpTempRootFolder();
   if (!GraphicsReady) InitializeGraphics();
   ASSERT_TRUE(D2DContext);
+  // The opacity, shadow and other effects of the property models are the program's own.
+  static QString code;
+  static const bool effects = RegisterCustomEffects(code);
+  ASSERT_TRUE(effects) << code.toStdString();
   EditorView = TKEditorView{};
 }
 
@@ -60,6 +65,10 @@ TKObject* TObjectsTest::AddPicture(TKProject& AProject, const QString& AFileName
   TKObject* object = AProject.AddImage(AFileName, w, h);
   EXPECT_NE(object, nullptr) << AFileName.toStdString();
   return object;
+}
+
+void TObjectsTest::NoShadow(TKObject* AObject) {
+  if (TKPropBase* shadow = AObject->Transformations()[0].Properties->GetProperty(ptShadow)) shadow->SetChecked(false);
 }
 
 QImage TObjectsTest::Frame(TKProject& AProject, int32_t APosition) {

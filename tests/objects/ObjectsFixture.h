@@ -1,7 +1,7 @@
 #pragma once
-// Tests of the object kinds: a private home with a working-folder root, the kinds and property
-// models registered, the shared drawing context, no editor hooks, and helpers that make picture
-// files and paint export frames.
+// Tests of the object kinds: a private home with a working-folder root, the kinds, property
+// models and custom effects registered, the shared drawing context, no editor hooks, and helpers
+// that make picture files and paint export frames.
 
 #include <QByteArray>
 #include <QImage>
@@ -23,6 +23,8 @@ protected:
   TKObject* AddObject(TKProject& AProject, TKObjectType AType, D2D1_POINT_2F APosition, D2D1_SIZE_F ASize);
   // An image object imported from AFileName (a failure fails the test).
   TKObject* AddPicture(TKProject& AProject, const QString& AFileName);
+  // Switches off the drop shadow that objects have from the start.
+  static void NoShadow(TKObject* AObject);
   // The export frame at APosition through PaintOnVideo, the canvas centred in the picture.
   static QImage Frame(TKProject& AProject, int32_t APosition = 1000);
   // Anything drawn on a target of AWidth × AHeight whose origin is the centre, scaled by AScale.

@@ -11,6 +11,7 @@
 #include "properties/UKPropPlacement.h"
 #include "properties/UKPropShadow.h"
 #include "properties/UKPropShape.h"
+#include "properties/UKPropText.h"
 #include "tests/platform/d2d/GoldenImage.h"
 
 namespace {
@@ -33,7 +34,21 @@ protected:
     AObject->UpdateBitmap();
     return Pixels(AObject->Bitmap());
   }
+  // A text object of 200 × 100 without a border, its text a large red "H".
+  TKObject* AddLetter(TKProject& AProject) {
+    TKObject* o = AddObject(AProject, otText, {0, 0}, {200, 100});
+    Prop<TKPropBackgroundBorder>(o, ptBackgroundBorder)->SetChecked(false);
+    auto* text = Prop<TKPropText>(o, ptText);
+    text->SetFontName("DejaVu Sans");
+    text->SetFontSize(80);
+    text->SetBold(true);
+    text->SetText("H");
+    text->SetColor(0, 0x0000FF, 0, 1);
+    text->SetColor(1, 0x0000FF, 1, 1);
+    return o;
+  }
 };
+
 
 }  // namespace
 
@@ -72,16 +87,29 @@ TEST_F(ShapeTextTest, TheOutlineIsFilledAndBorderedAndComposedOnTheScene) {
   auto project = NewProject(400, 200);
   const char* const shapes[] = {"Rectangle", "Ellipse", "Circle", "Rectangle AB"};
   for (int i = 0; i < 4; ++i) {
-    TKObject* o = AddObject(*project, otShape, {-150.f + float(i) * 100, -40}, {80, 60});
+    TKObject* o = AddObject(*project, otShape, {-150.f + float(i) * 100, -45}, {80, 60});
     Prop<TKPropShape>(o, ptShape)->SetShapeName(shapes[i]);
     Fill(o, 0x3080F0);
+    NoShadow(o);
   }
-  // shadow, a turn, and no border
-  TKObject* shadowed = AddObject(*project, otShape, {-100, 55}, {100, 50});
-  Prop<TKPropShadow>(shadowed, ptShadow)->SetChecked(true);
-  TKObject* turned = AddObject(*project, otShape, {100, 55}, {100, 50});
+  // a shadow; a turn without a border; a text; a text cut out of its fill
+  AddObject(*project, otShape, {-150, 50}, {80, 50});
+  TKObject* turned = AddObject(*project, otShape, {-50, 50}, {80, 50});
   Prop<TKPropPlacement>(turned, ptPlacement)->SetRotationZ(20);
   Prop<TKPropBackgroundBorder>(turned, ptBackgroundBorder)->SetChecked(false);
+  Fill(turned, 0x30A050);
+  NoShadow(turned);
+  for (const TKBrushStyle style : {brsSolid, brsEraseBackGround}) {
+    TKObject* o = AddObject(*project, otText, {style == brsSolid ? 50.f : 150.f, 50}, {90, 60});
+    auto* text = Prop<TKPropText>(o, ptText);
+    text->SetFontName("DejaVu Sans");
+    text->SetFontSize(24);
+    text->SetBold(true);
+    text->SetText("Ab");
+    text->SetBrushStyle(style);
+    Fill(o, 0x3080F0);
+    NoShadow(o);
+  }
   EXPECT_TRUE(MatchesGolden(Frame(*project), "shapes"));
 }
 
@@ -89,6 +117,7 @@ TEST_F(ShapeTextTest, ColorizeAndInvertedEffectsDrawTheShapeInTwoStages) {
   auto project = NewProject(300, 200);
   TKObject* o = AddObject(*project, otShape, {0, 0}, {100, 60});
   Prop<TKPropShape>(o, ptShape)->SetShapeName("Ellipse");
+  Prop<TKPropShape>(o, ptShape)->SetRoundness(0);  // a whole ellipse, no ring
   Prop<TKPropBackgroundBorder>(o, ptBackgroundBorder)->SetChecked(false);
   Fill(o, 0x0000FF);
   // one stage: no intermediate picture
@@ -127,6 +156,7 @@ TEST_F(ShapeTextTest, AnOddSizedShapeIsPlacedOnTheHalfPixel) {
   auto project = NewProject(200, 100);
   TKObject* o = AddObject(*project, otShape, {0, 0}, {101, 51});
   Prop<TKPropBackgroundBorder>(o, ptBackgroundBorder)->SetChecked(false);
+  NoShadow(o);
   Fill(o, 0x00FF00);
   const QImage frame = Frame(*project);
   // from 49.5 to 150.5 and from 24.5 to 75.5: half pixels at all four edges
@@ -134,4 +164,50 @@ TEST_F(ShapeTextTest, AnOddSizedShapeIsPlacedOnTheHalfPixel) {
     EXPECT_NEAR(qAlpha(frame.pixel(at)), 128, 20) << at.x() << "," << at.y();
   EXPECT_EQ(qAlpha(frame.pixel(100, 50)), 255);
   EXPECT_EQ(qAlpha(frame.pixel(48, 50)), 0);
+}
+
+TEST_F(ShapeTextTest, TextInTheEraseStyleLeavesTransparentLettersInAFilledShapeAndNothingInAnEmptyOne) {
+  auto project = NewProject();
+  TKObject* o = AddLetter(*project);
+  Prop<TKPropShape>(o, ptShape)->SetShapeName("Rectangle");
+  Fill(o, 0xFF0000);
+  // Painted: where the red letter lies, and a place inside the fill but outside it.
+  const QImage painted = Bitmap(o);
+  std::vector<QPoint> ink;
+  for (int y = 0; y < painted.height(); ++y)
+    for (int x = 0; x < painted.width(); ++x)
+      if (ColorNear(painted.pixel(x, y), qRgb(255, 0, 0), 0)) ink.emplace_back(x, y);
+  ASSERT_GT(ink.size(), 500u);
+  ASSERT_TRUE(ColorNear(painted.pixel(100, 50), qRgb(255, 0, 0), 0));  // the bar of the H
+  const QPoint outside(15, 50);
+  ASSERT_TRUE(ColorNear(painted.pixel(outside), qRgb(0, 0, 255), 0));
+
+  Prop<TKPropText>(o, ptText)->SetBrushStyle(brsEraseBackGround);
+  const QImage erased = Bitmap(o);
+  for (const QPoint& at : ink) ASSERT_EQ(qAlpha(erased.pixel(at)), 0) << at.x() << "," << at.y();
+  EXPECT_TRUE(ColorNear(erased.pixel(outside), qRgb(0, 0, 255), 0));
+
+  // Without a fill the letters have nothing to be cut from.
+  Prop<TKPropBackgroundFill>(o, ptBackgroundFill)->SetChecked(false);
+  const QImage empty = Bitmap(o);
+  for (int y = 0; y < empty.height(); ++y)
+    for (int x = 0; x < empty.width(); ++x) ASSERT_EQ(qAlpha(empty.pixel(x, y)), 0) << x << "," << y;
+}
+
+TEST_F(ShapeTextTest, AnEmptyTextLeavesTheFillAndBorderOfAPlainShape) {
+  auto project = NewProject();
+  TKObject* shape = AddObject(*project, otShape, {0, 0}, {200, 100});
+  Fill(shape, 0xFF0000);
+  const QImage plain = Bitmap(shape);
+  const QImage plainBorder = Pixels(shape->BitmapBorder());
+  for (const TKBrushStyle style : {brsSolid, brsEraseBackGround}) {
+    SCOPED_TRACE(int(style));
+    TKObject* text = AddLetter(*project);
+    Prop<TKPropBackgroundBorder>(text, ptBackgroundBorder)->SetChecked(true);
+    Fill(text, 0xFF0000);
+    Prop<TKPropText>(text, ptText)->SetText("");
+    Prop<TKPropText>(text, ptText)->SetBrushStyle(style);
+    EXPECT_TRUE(SameImage(Bitmap(text), plain, 0));
+    EXPECT_TRUE(SameImage(Pixels(text->BitmapBorder()), plainBorder, 0));
+  }
 }
