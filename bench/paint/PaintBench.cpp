@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "foundation/UKCustomEffect.h"
 #include "foundation/UKDX12Base.h"
 #include "foundation/UKFolders.h"
 #include "foundation/UKSettings.h"
@@ -48,6 +49,10 @@ struct TFixture {
     qputenv("XDG_CACHE_HOME", Home.path().toUtf8());
     RegisterObjectKinds();
     if (!GraphicsReady) InitializeGraphics();
+    // The opacity, shadow and border effects of the property models are the program's own.
+    static QString code;
+    static const bool effects = RegisterCustomEffects(code);
+    if (!effects) std::fprintf(stderr, "effects not registered: %s\n", qPrintable(code));
     SetUpTempRootFolder();
     Settings.DefaultObjectDuration = 5;
     Project = std::make_unique<TKProject>();
@@ -73,11 +78,11 @@ struct TFixture {
       auto* p = object->GetPropertyAs<TKPropPlacement>(ptPlacement, true);
       p->SetPosition(Cell(i));
       p->SetSize({200, 120});
-      if (AContent != TContent::ShapesAndTexts) {
-        const bool effects = AContent == TContent::PicturesWithEffects;
+      // Shapes keep their fill and border; pictures get a border and a shadow only as effects.
+      const bool effects = AContent == TContent::PicturesWithEffects;
+      if (AContent != TContent::ShapesAndTexts)
         object->GetPropertyAs<TKPropBackgroundBorder>(ptBackgroundBorder, true)->SetChecked(effects);
-        object->GetPropertyAs<TKPropShadow>(ptShadow, true)->SetChecked(effects);
-      }
+      object->GetPropertyAs<TKPropShadow>(ptShadow, true)->SetChecked(effects);
     }
     D2D1_BITMAP_PROPERTIES1 props;
     props.bitmapOptions = D2D1_BITMAP_OPTIONS_TARGET;
@@ -119,7 +124,9 @@ struct TPeer {
       p.strokePath(box, QPen(QColor(255, 255, 255), 5));
       if (i % 2) {
         p.setPen(Qt::white);
-        p.setFont(QFont(QStringLiteral("DejaVu Sans"), 24));
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(32);
+        p.setFont(font);
         p.drawText(QRectF(at, QSizeF(200, 120)), Qt::AlignCenter, QStringLiteral("Sample text"));
       }
     }

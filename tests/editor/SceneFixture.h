@@ -41,6 +41,8 @@ protected:
   // A shape of W × H centred at (X, Y) on the canvas, selected in the scene.
   TKObject* AddShapeAt(float X, float Y, float W, float H, bool ASelect = true) {
     TKObject* o = project->AddShape();
+    // without the border a new shape has, so that the outline is the box itself
+    o->GetProperty(ptBackgroundBorder, true)->SetChecked(false);
     TKPropPlacement* p = ObjectPlacement(o);
     p->SetScale(1);
     p->SetPosition({X, Y});

@@ -136,6 +136,7 @@ TEST_F(HTMLDataTest, ThePageDataHoldsEveryClickAreaSpanAndVideoActionInTheRange)
 
   // A: moved over three keyframes, each with an action of its own.
   TKObject* a = At(project.AddShape(), 0, 10000);
+  a->Transformations()[0].Properties->GetProperty(ptBackgroundBorder)->SetChecked(false);  // on in a new shape
   a->AddNewTransformation(4000);
   a->AddNewTransformation(7000);
   a->Transformations()[1].AnimateDuration = 500;

@@ -95,7 +95,9 @@ QImage Grid(const std::vector<QImage>& ACells, int ACols) {
 TEST_F(TextPainterTest, NothingIsBuiltWithoutACheckedTextOrWithBlanksOnly) {
   const ID2D1Geometry earlier = std::make_shared<TD2DRectangleGeometry>(D2D1_RECT_F{0, 0, 1, 1});
   Object->Text().SetBrushStyle(brsEraseBackGround);
-  // unchecked: nothing drawn and the earlier geometry stays (it is still an erase text)
+  // unchecked: nothing drawn and the earlier geometry stays (it is still an erase text); the text
+  // object's own text has no check box, so it is given one here
+  Object->Text().SetUseCheckBox(true);
   Object->Text().SetChecked(false);
   Object->textGeometry = earlier;
   EXPECT_EQ(Inked(Paint(200, 60)), 0);
