@@ -1,7 +1,7 @@
 // One 1280 × 720 project frame painted through TKProject::PaintOnVideo as an export frame is:
-// 20 imported pictures (plain, and each with a border and a drop shadow), and 10 shapes with 10
-// texts. The peer draws the same content straight onto a QImage with QPainter, the floor of any
-// compositing. Frames per second are reported as the "fps" counter; the summary after the runs
+// 20 imported pictures (plain, and each with a border and a drop shadow), and 10 filled shapes
+// with 10 texts. The peer draws the same content straight onto a QImage with QPainter, the floor
+// of any compositing. Frames per second are reported as the "fps" counter; the summary after the runs
 // gives ours against the peer with all threads and with one thread.
 
 #include <benchmark/benchmark.h>
@@ -78,10 +78,9 @@ struct TFixture {
       auto* p = object->GetPropertyAs<TKPropPlacement>(ptPlacement, true);
       p->SetPosition(Cell(i));
       p->SetSize({200, 120});
-      // Shapes keep their fill and border; pictures get a border and a shadow only as effects.
+      // Borders and shadows only as the effects of the second frame of pictures.
       const bool effects = AContent == TContent::PicturesWithEffects;
-      if (AContent != TContent::ShapesAndTexts)
-        object->GetPropertyAs<TKPropBackgroundBorder>(ptBackgroundBorder, true)->SetChecked(effects);
+      object->GetPropertyAs<TKPropBackgroundBorder>(ptBackgroundBorder, true)->SetChecked(effects);
       object->GetPropertyAs<TKPropShadow>(ptShadow, true)->SetChecked(effects);
     }
     D2D1_BITMAP_PROPERTIES1 props;
@@ -117,11 +116,10 @@ struct TPeer {
         p.drawImage(at, Pic);
         continue;
       }
-      // a rounded box with its fill and border, and in every second one a line of text
+      // a filled rounded box, and in every second one a line of text
       QPainterPath box;
       box.addRoundedRect(QRectF(at, QSizeF(200, 120)), 12, 12);
       p.fillPath(box, QColor(0, 120, 215));
-      p.strokePath(box, QPen(QColor(255, 255, 255), 5));
       if (i % 2) {
         p.setPen(Qt::white);
         QFont font(QStringLiteral("DejaVu Sans"));

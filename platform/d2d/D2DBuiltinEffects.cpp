@@ -630,10 +630,41 @@ protected:
     }
     return r;
   }
+  // Source-over row by row: the destination row copied, then each source's span laid over it;
+  // a clear source pixel leaves the row and an opaque one replaces it, as the blend would.
+  static void RenderSourceOver(const TD2DPixels* AIn, uint32_t ACount, const D2D1_RECT_L& AOut, TD2DPixels& out) {
+    D2DParallelFor(out.Height(), 16, [&](int y0, int y1) {
+      for (int y = AOut.top + y0; y < AOut.top + y1; ++y) {
+        uint32_t* d = out.Line(y);
+        std::fill(d, d + out.Width(), 0u);
+        for (uint32_t i = 0; i < ACount; ++i) {
+          const TD2DPixels& s = AIn[i];
+          if (s.Empty() || y < s.Rect.top || y >= s.Rect.bottom) continue;
+          const int x0 = std::max(AOut.left, s.Rect.left), x1 = std::min(AOut.right, s.Rect.right);
+          if (x1 <= x0) continue;
+          const uint32_t* src = s.Line(y) + (x0 - s.Rect.left);
+          uint32_t* dst = d + (x0 - AOut.left);
+          if (i == 0) {
+            std::copy(src, src + (x1 - x0), dst);
+            continue;
+          }
+          for (int x = 0; x < x1 - x0; ++x) {
+            const uint32_t sv = src[x];
+            if (sv == 0) continue;
+            dst[x] = sv >> 24 == 255 ? sv : Blend(dst[x], sv, D2D1_COMPOSITE_MODE_SOURCE_OVER, true);
+          }
+        }
+      }
+    });
+  }
   TD2DPixels Render(const TD2DPixels* AIn, const D2D1_RECT_L*, uint32_t ACount, const D2D1_RECT_L& AOut) override {
     TD2DPixels out = TD2DPixels::Allocate(AOut, false);
     if (out.Empty() || ACount == 0) return out;
     const uint32_t mode = Mode;
+    if (mode == D2D1_COMPOSITE_MODE_SOURCE_OVER) {
+      RenderSourceOver(AIn, ACount, AOut, out);
+      return out;
+    }
     D2DParallelFor(out.Height(), 16, [&](int y0, int y1) {
       for (int y = AOut.top + y0; y < AOut.top + y1; ++y) {
         uint32_t* d = out.Line(y);
