@@ -151,6 +151,8 @@ TEST_F(TEditorScreensTest, AMultipleSelectionShowsOnTheSceneWithoutATimeline) {
   const float xs[] = {-500, 0, 500};
   for (const float x : xs) {
     TKObject* o = p->AddShape();
+    // without their own border, so that only the selection outline has the highlight's hue
+    o->GetProperty(ptBackgroundBorder, true)->SetChecked(false);
     TKPropPlacement* pl = ObjectPlacement(o);
     pl->SetScale(1);
     pl->SetPosition({x, 0});
