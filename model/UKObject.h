@@ -12,6 +12,7 @@
 #include "platform/d2d/D2DTypes.h"
 
 #include <QList>
+#include <Qt>
 #include <array>
 #include <QString>
 #include <cstdint>
@@ -90,7 +91,7 @@ public:
   bool HasPlacement() const { return FHasPlacement; }
   bool CanResizeTimeline() const { return FCanResizeTimeline; }
   bool CanAddAnimation() const { return FCanAddAnimation; }
-  bool CanSplit() const { return FCanSplit; }
+  bool CanSplitFlag() const { return FCanSplit; }  // may be split and trimmed at all
   bool MultiSelect() const { return FMultiSelect; }
   void SetMultiSelect(bool AValue) { FMultiSelect = AValue; }
   TKProject* Project() const { return FProject; }
@@ -121,11 +122,11 @@ public:
   virtual QString OpenFromFile(const QString& AFileName);                                  // 16
   virtual void OpenFromXML(TXmlNode AXMLNode);                                             // 17
   virtual TKObject* PasteObjectsFromClipboard() { return nullptr; }                        // 18
-  virtual bool CanSplitAll() { return false; }                                             // 19
+  virtual bool CanSplitAll();                                                              // 19
   virtual void SplitObject(TKObject* AObject, bool AFreeze);                               // 20
   virtual void SplitAllObjects() {}                                                        // 21
-  virtual bool CanTrimFrontAll() { return false; }                                         // 22
-  virtual bool CanTrimEndAll() { return false; }                                           // 23
+  virtual bool CanTrimFrontAll();                                                          // 22
+  virtual bool CanTrimEndAll();                                                            // 23
   virtual void TrimObject(TKObject* AObject, bool AEnd);                                   // 24
   virtual void TrimProject(bool AEnd);                                                     // 25
   virtual bool IsVisibleInScene();                                                         // 26
@@ -138,6 +139,36 @@ public:
   virtual int GetMediaTime(int ATime);                                                     // 33
   virtual int GetVideoAction() { return 0; }                                               // 34
   virtual QString GetText();                                                               // 35
+  // Frees a clip's separate sound (reader, player, waveform) once its AudioName was cleared; the
+  // video kinds override it.
+  virtual void CloseAndFreeMediaAudio() {}
+
+  // ---- timeline and scene edits (UKObjectEdit.cpp) ----
+  // None records undo steps or repaints; the callers do. 500 ms is the shortest part a cut leaves.
+  // The split and trim tests at the position; each also needs the object's split flag and a
+  // position outside an animation.
+  bool CanSplit();
+  bool CanTrimEnd();
+  bool CanTrimFront();
+  // Cuts at APosition (ms after TimeStart) and keeps the front part (AEnd) or the back part, with
+  // the keyframes, transitions and media range to match.
+  void TrimWithDeleteObject(int32_t APosition, bool AEnd);
+  // Moves the object in time, not before 0, and lets the project end follow.
+  void OffsetTime(int32_t AValue);
+  // The timeline drags: each applies the change only when it is allowed and says whether it did.
+  // The keyframe drags act on keyframe hitTransfIndex (1 to the last).
+  bool TestAndSetTrInEndTime(int32_t AEndTime);
+  bool TestAndSetTrOutStartTime(int32_t AStartTime);
+  bool TestAndSetTransfLeft(int32_t ALeftTime);
+  bool TestAndSetTransfRight(int32_t ARightTime);
+  bool TestAndMoveTransf(int32_t AOffsetTime);
+  // The scene edits of the current keyframe's placement. Move does nothing during an animation or on
+  // a locked placement; Align puts an edge (1 left, 3 right, 4 top, 6 bottom) or a centre (2
+  // horizontal, 5 vertical) on Target; Resize drags handle AType (0 top left, clockwise to 7 left),
+  // about the centre with Ctrl.
+  void Move(float Adx, float Ady);
+  void Align(uint8_t AType, float Target);
+  void Resize(uint8_t AType, float Adx, float Ady, Qt::KeyboardModifiers Shift);
 
   // ---- painting, scene and timeline hit tests (UKObjectPaint.cpp) ----
   // Makes FBitmap, FBitmapBorder (when the border size is not 0) and, with AMediaBitmap,

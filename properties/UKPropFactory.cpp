@@ -98,5 +98,6 @@ void RegisterPropertyModels() {
   models.ClipboardProperty = &ClipboardProperty;
   SetPropertyModels(models);
   RegisterPaintModels();
+  RegisterEditModels();
   RegisterCursorClicks();
 }

@@ -6,3 +6,5 @@
 void RegisterPropertyModels();
 // What object and project painting read of the property models (UKPaintModels.cpp).
 void RegisterPaintModels();
+// What the timeline and scene edits of objects write into the models (UKEditModels.cpp).
+void RegisterEditModels();

@@ -66,7 +66,7 @@ TEST_F(ObjectTest, EachKindStartsAtThePlayheadWithItsNameFlagsAndTheNextIdAndFre
     EXPECT_EQ(first.HasPlacement(), row.HasPlacement);
     EXPECT_EQ(first.CanResizeTimeline(), row.CanResizeTimeline);
     EXPECT_EQ(first.CanAddAnimation(), row.CanAddAnimation);
-    EXPECT_EQ(first.CanSplit(), row.CanSplit);
+    EXPECT_EQ(first.CanSplitFlag(), row.CanSplit);
     ASSERT_EQ(first.Transformations().size(), 1u);
     EXPECT_EQ(first.Transformations()[0].Time, 0);
     EXPECT_EQ(first.Transformations()[0].AnimateDuration, 500);
