@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 
+#include "foundation/UKClipboard.h"
 #include "foundation/UKDX12Base.h"
 #include "foundation/UKFolders.h"
 #include "foundation/UKSettings.h"
@@ -200,8 +201,11 @@ TKProject::TKProject() : TKObject(this, otProject) {
   m_Undo_GroupIndex = 1;
 }
 
-// The objects go first: they may still refer to the project while they are freed.
+// The objects go first: they may still refer to the project while they are freed. The clipboard
+// never keeps what is freed here.
 TKProject::~TKProject() {
+  for (const auto& object : Objects) AppClipboard.Objects.removeAll(object.get());
+  if (AppClipboard.Project == this) AppClipboard.Project = nullptr;
   Objects.clear();
   if (!TempFolder.isEmpty()) DeleteUnlockedFiles(TempFolder);
 }

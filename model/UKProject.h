@@ -219,14 +219,93 @@ public:
   TKObject* AddVideo(const QString& AFileName, int& AWidth, int& AHeight);
   bool AddScreenRecorder(bool AScreen, bool ACamera, bool AMic, bool ASound, int& AWidth, int& AHeight,
                          TKObject*& SelObject);
-  // Removes the object from the list and frees it; nothing for an object not in the list.
-  void DeleteObject(TKObject* AObject);
-  // The project end grows to cover every object.
-  void UpdateTimeEnd();
-  // The project end is trimmed to the last object's end.
-  void ShrinkTimeEnd();
   // True when AObject is the project or one of its objects (a pointer that may be used).
   bool IsLiveObject(const TKObject* AObject) const;
+
+  // ---- selection and multi-selection (UKProjectSelection.cpp) ----
+  // Flags the placed objects under the playhead that the rubber band rectMultiSelect touches, then
+  // UpdateMultiSelect.
+  void ComputeMultiSelect();
+  // Counts the flagged objects n and selects through the editor: the one object when n = 1 (its
+  // flag cleared with the others), else the project (flags cleared when n = 0). Returns n.
+  int UpdateMultiSelect();
+  // Clears every flag; true when one was set.
+  bool UnSelectAll();
+  // Flags every object under the playhead, also the ones without placement; then UpdateMultiSelect.
+  void SelectAll();
+  bool HasMultiSelect() const;
+  bool HasObjectToSelectAll() const;
+  // Aligns the flagged placed objects' edges or centres (1 to 6 as TKObject::Align) to the canvas
+  // or to their common bounds; one undo group.
+  void AlignMultiSelect(uint8_t AType, bool AlignToSelection);
+  // Moves every flagged object; one undo group.
+  void MoveMultiSelect(float Adx, float Ady);
+  // Appends the flagged objects to the clipboard's list and sets its StartTime (0 for none).
+  void CopyMultiSelect();
+  // Deletes every flagged object; one undo group.
+  void DeleteMultiSelect();
+  // Lets go of the object as the selection (through the editor), as a clipboard entry and as the
+  // hovered one, and frees it. Records nothing: callers record undoDelete before.
+  void DeleteObject(TKObject* ToDeleteObject);
+  // The paint order of the selected object: 0 to the top, 1 just above the next object it overlaps
+  // (the top without one), 2 just below the previous one it overlaps (the bottom without one), 3 to
+  // the bottom. Not undoable; sets Modified.
+  void Arrange(int AType);
+  // ATotal: the objects shown on the scene at the playhead; APos: the selected object's 1-based
+  // place among them, -1 when it is not one of them.
+  void HelperArrange(int& APos, int& ATotal);
+  // The scene guides of the selected object: its motion path to the neighbouring keyframes and
+  // lines to the objects within 20 pixels in x or y.
+  void ComputeSceneHelperLines();
+  // A timeline guide at ATime when it meets an edge, transition end or keyframe of another object.
+  void ComputeTimeLineHelperLines(int32_t ATime);
+
+  // ---- timeline editing operations (UKProjectEditing.cpp) ----
+  // The largest TimeEnd of the objects; 0 without objects.
+  int32_t GetMaxMediaTime() const;
+  // The project end grows to 1 ms short of the last object's end.
+  void UpdateTimeEnd();
+  // The project end shrinks to the last object's end, not below the playhead (1 ms short of either).
+  void ShrinkTimeEnd();
+  // Moves the later of the first two overlapping objects on one track to a free track; true when
+  // it did.
+  bool CheckAndResolveOverlap();
+  // The tests the timeline runs before it moves, stretches or re-tracks an object.
+  bool TestChangeObjectTrack(TKObject* AObject, int32_t ANewTrack) const;
+  bool TestMoveObjectTimeline(TKObject* AObject, int32_t AOffsetTime) const;
+  bool TestExtendLeftObjectTimeline(TKObject* AObject, int32_t AOffsetTime) const;
+  bool TestExtendRightObjectTimeline(TKObject* AObject, int32_t AOffsetTime) const;
+  // Shifts every object starting at or after APlayHead, and the project end, by AOffset (negative
+  // removes time); one undo group.
+  void InsertTime(int32_t APlayHead, int32_t AOffset);
+  bool CanSplitAll() override;
+  bool CanTrimEndAll() override;
+  bool CanTrimFrontAll() override;
+  // Splits AObject at the playhead: the front part stays, the back part is a new object on top.
+  // AFreeze holds the front part's last frame for the default object duration. Records into the
+  // current undo group.
+  void SplitObject(TKObject* AObject, bool AFreeze) override;
+  // Splits every object that can be split at the playhead (the back parts made are not visited).
+  void SplitAllObjects() override;
+  // Cuts AObject's end (AEnd) or front at the playhead; its own undo group.
+  void TrimObject(TKObject* AObject, bool AEnd) override;
+  // Cuts every object at the playhead and deletes what lies after (AEnd) or before it; a front trim
+  // moves everything left to start at 0.
+  void TrimProject(bool AEnd) override;
+  // Deletes the timeline's selected range (through EditorHooks.TimelineSelection); ARipple closes
+  // the gap and moves the playhead to its start. One undo group.
+  void DeleteSelection(bool ARipple);
+  void DeleteSelection(bool ARipple, int32_t ASelectionStart, int32_t ASelectionEnd);
+  // Moves the selected clip's sound into an audio object of its own.
+  void SeparateAudioVideo();
+  // The object starting nearest after / before the playhead (the earlier in the list on a tie).
+  TKObject* GetNextObject() const;
+  TKObject* GetPreviousObject() const;
+
+  // ---- pasting (UKProjectPaste.cpp) ----
+  // New objects from the clipboard at the playhead; after a cut the cut objects go. The first
+  // object pasted, or nil.
+  TKObject* PasteObjectsFromClipboard() override;
 
   // ---- captions and SubRip files (UKProjectCaptions.cpp) ----
   // Adds one caption per block of the file from the playhead on, as one undo group. 0 when the
@@ -264,6 +343,12 @@ public:
 
 private:
   IKProjectSizeModel* ProjectSizeProperty();
+  // The editor's SetSelectedObject for this project, or its plain part.
+  void EditorSetSelectedObject(TKObject* AObject, bool AUnSelect);
+  // Takes the object out of the list (freeing it) and drops the hovered and selected references.
+  void RemoveObject(TKObject* AObject);
+  // The project end changed: the editor refreshes what shows it.
+  void TimeEndChanged();
 
   float FProgress = 0;
   bool m_Modified = false;

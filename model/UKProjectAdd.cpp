@@ -19,27 +19,6 @@ bool TKProject::IsLiveObject(const TKObject* AObject) const {
   return std::any_of(Objects.begin(), Objects.end(), [&](const auto& o) { return o.get() == AObject; });
 }
 
-void TKProject::DeleteObject(TKObject* AObject) {
-  if (!AObject || AObject == this) return;
-  const auto it = std::find_if(Objects.begin(), Objects.end(), [&](const auto& o) { return o.get() == AObject; });
-  if (it == Objects.end()) return;
-  if (MouseOverObject == AObject) MouseOverObject = nullptr;
-  if (SelectedObject == AObject) SelectedObject = this;
-  Objects.erase(it);
-}
-
-void TKProject::UpdateTimeEnd() {
-  for (const auto& object : Objects)
-    if (object && object->TimeEnd() > FTimeEnd) FTimeEnd = object->TimeEnd();
-}
-
-void TKProject::ShrinkTimeEnd() {
-  int32_t end = 0;
-  for (const auto& object : Objects)
-    if (object) end = std::max(end, object->TimeEnd());
-  if (end > 0) FTimeEnd = end;
-}
-
 namespace {
 
 // Appends a new object of a kind without media and records it as a new undo group.

@@ -87,10 +87,10 @@ TEST_F(HTMLDataTest, MarkersAreTheBeginningTheMarkedObjectsByTimeAndTheEnd) {
   EXPECT_EQ(markers[2].ObjectName, QStringLiteral("Late"));
   EXPECT_EQ(markers[2].ObjectCode, otShape * 1000 + 1);
   EXPECT_EQ(markers[3].ObjectCode, 1000000);
-  EXPECT_EQ(markers[3].ObjectTime, 12000);
+  EXPECT_EQ(markers[3].ObjectTime, 11999);  // the project end, 1 ms short of the last end
 
   EXPECT_EQ(project.GetMarkerTime(0), 0);
-  EXPECT_EQ(project.GetMarkerTime(1000000), 12000);
+  EXPECT_EQ(project.GetMarkerTime(1000000), 11999);
   EXPECT_EQ(project.GetMarkerTime(otText * 1000 + 1), 3000);
   EXPECT_EQ(project.GetMarkerTime(otShape * 1000 + 2), 0);  // an object that is no marker
   EXPECT_EQ(project.GetMarkerTime(otImage * 1000 + 1), 0);  // nothing of that kind
@@ -176,7 +176,7 @@ TEST_F(HTMLDataTest, ThePageDataHoldsEveryClickAreaSpanAndVideoActionInTheRange)
   mail->SetURL(QStringLiteral(" mailto:someone@example.org "));
   mail->SetWindow(0);
   project.UpdateTimeEnd();
-  ASSERT_EQ(project.TimeEnd(), 22000);
+  ASSERT_EQ(project.TimeEnd(), 21999);
 
   const QString expected = QStringLiteral(
       R"("clickareas":[)"
@@ -189,7 +189,7 @@ TEST_F(HTMLDataTest, ThePageDataHoldsEveryClickAreaSpanAndVideoActionInTheRange)
       R"("url":"https://example.org/a?q=\"x\"\u0026r=\u003c/script\u003e\u00fc","window":2},)"
       R"({"x1":156,"y1":68,"x2":184,"y2":68,"x3":184,"y3":92,"x4":156,"y4":92,)"
       R"("timestart":1000,"timeend":2500,"hand":0,"event":2,"action":1}],)"
-      R"("videoactions":[{"time":14000,"action":1},{"time":4000,"action":2,"gototime":21000},)"
+      R"("videoactions":[{"time":14000,"action":1},{"time":4000,"action":2,"gototime":20999},)"
       R"({"time":0,"action":3,"url":"","window":1},{"time":6000,"action":3,"url":"mailto:someone@example.org","window":0}])");
   // Wherever the playhead stands, each span keeps the corners of its own keyframe.
   for (const int32_t playhead : {0, 4200, 8000, 15000}) {
@@ -299,7 +299,7 @@ TEST_F(HTMLDataTest, ScreenshotsFollowEachOtherFromThePlayheadInOneUndoStep) {
   EXPECT_EQ(project.Objects[1]->TimeStart(), 5033);
   EXPECT_EQ(project.Objects[2]->TimeStart(), SnapToFrame(project.Objects[1]->TimeEnd() + 33));
   EXPECT_EQ(project.Objects[2]->TimeStart(), 10067);
-  EXPECT_EQ(project.TimeEnd(), project.Objects[2]->TimeEnd());
+  EXPECT_EQ(project.TimeEnd(), project.Objects[2]->TimeEnd() - 1);
   EXPECT_EQ(project.TimePosition(), 0);
   EXPECT_TRUE(project.Modified());
 

@@ -62,7 +62,7 @@ TEST_F(ProjectFileTest, SavedProjectOpensWithTheSameObjectsOptionsAndName) {
   EXPECT_EQ(packed.mid(9 + 8, 21), "project_thumbnail.jpg");
   const int64_t thumbSize = qFromLittleEndian<qint64>(packed.constData() + 9 + 8 + 21);
   EXPECT_EQ(packed.mid(9 + 8 + 21 + 8 + thumbSize + 8, 11), "project.xml");
-  EXPECT_EQ(check.TotalTimeMs(), 6000);
+  EXPECT_EQ(check.TotalTimeMs(), 5999);
   QImage thumb;
   ASSERT_TRUE(thumb.load(dir + "/project_thumbnail.jpg"));
   EXPECT_EQ(thumb.size(), QSize(240, 135));

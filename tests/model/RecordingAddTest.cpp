@@ -139,7 +139,7 @@ TEST_F(RecordingAddTest, RecoveredRecordingTakesItsSizeAndTrimsTheEnd) {
   EXPECT_EQ(h, 1080);
   ASSERT_EQ(project.Objects.size(), 1u);  // the microphone went into the screen clip
   EXPECT_EQ(project.Objects[0]->ObjectType(), otScreenRecorder);
-  EXPECT_EQ(project.TimeEnd(), 3000);
+  EXPECT_EQ(project.TimeEnd(), 2999);
   EXPECT_TRUE(project.ObjectName().endsWith("_r"));
   EXPECT_TRUE(project.Modified());
 }
