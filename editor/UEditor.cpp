@@ -37,6 +37,7 @@
 #include "foundation/UKSettings.h"
 #include "foundation/UKStartUp.h"
 #include "foundation/USplashScreen.h"
+#include "model/UKEditorHooks.h"
 #include "model/UKProject.h"
 #include "platform/Opener.h"
 #include "platform/SafeFile.h"
@@ -101,6 +102,7 @@ TEditor::~TEditor() {
   FormDestroy();
   if (Editor == this) {
     SetUpdateCaptionHandler(nullptr);
+    EditorHooks = TKEditorHooks{};
     Editor = nullptr;
   }
 }
@@ -241,6 +243,7 @@ void TEditor::FormCreate() {
       a->setToolTip(QString::fromLatin1(hint).replace('\r', '\n'));
 
   SetUpdateCaptionHandler(&UpdateCaptionHandler);
+  if (Editor == this) InstallEditorHooks();
   qApp->installEventFilter(this);
 
   // 10: the start page

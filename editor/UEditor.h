@@ -166,6 +166,9 @@ public:
   // ---- selection, hover, easing, captions ----
   void SetSelectedObject(TKObject* AObject, bool AUnSelect);
   void SetMouseOverObject(TKObject* AObject);
+  // Lets the projects reach the window's selection, playhead and refreshes, the scene's and the
+  // timeline's guides and the timeline's range (EditorHooks); undone when the window goes.
+  void InstallEditorHooks();
   void Linear1Click(QAction* Sender);
   void SetCheckMenuItemAnimation(int Value);
   // Deletes every caption of the active project after the delete confirmation; one undo group.

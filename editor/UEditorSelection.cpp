@@ -6,6 +6,8 @@
 #include "editor/UKMessageBox.h"
 #include "editor/UKScene.h"
 #include "editor/UKSelectionTool.h"
+#include "editor/UKTimeline.h"
+#include "model/UKEditorHooks.h"
 #include "model/UKObject.h"
 #include "model/UKProject.h"
 
@@ -25,12 +27,43 @@ void TEditor::SetSelectedObject(TKObject* AObject, bool AUnSelect) {
   TKObject* before = ActiveProject->SelectedObject;
   ActiveProject->SelectedObject = AObject ? AObject : ActiveProject;
   bool cleared = false;
-  if (AUnSelect) cleared = UnSelectAll(ActiveProject);
+  if (AUnSelect) cleared = ActiveProject->UnSelectAll();
   if (before != ActiveProject->SelectedObject || cleared) {
     RepaintScene();
     ShowSelectedProperties();
   }
   ActiveProject->SelectedObject->SetMultiSelect(true);
+}
+
+void TEditor::InstallEditorHooks() {
+  // Each acts only for the project the window shows; another project does the plain part itself.
+  EditorHooks.SetSelectedObject = [this](TKProject* AProject, TKObject* AObject, bool AUnSelect) {
+    if (!AProject || AProject != ActiveProject) return false;
+    SetSelectedObject(AObject, AUnSelect);
+    return true;
+  };
+  EditorHooks.SetPlayHead = [this](TKProject* AProject, int32_t ATime) {
+    if (!AProject || AProject != ActiveProject) return false;
+    SetPlayHead(ATime);
+    return true;
+  };
+  EditorHooks.TimeEndChanged = [this](TKProject* AProject) {
+    if (!AProject || AProject != ActiveProject) return;
+    UpdateMAXTimelineHScrollbar();
+    UpdateCaption();
+    UpdateLabelTime();
+  };
+  EditorHooks.TimelineSelection = [this](TKProject* AProject, int32_t& AStart, int32_t& AEnd) {
+    if (!AProject || AProject != ActiveProject) return false;
+    AStart = Timeline->SelectionStart;
+    AEnd = Timeline->SelectionEnd;
+    return true;
+  };
+  EditorHooks.AddSceneHelperLine = [this](float AX, float AY, float BX, float BY, float ASnapX, float ASnapY,
+                                          bool ASelected) {
+    Scene->AddNewHelperLine(AX, AY, BX, BY, ASnapX, ASnapY, ASelected);
+  };
+  EditorHooks.AddTimelineHelperLine = [this](int32_t ATime) { Timeline->AddNewHelperLine(ATime); };
 }
 
 void TEditor::SetMouseOverObject(TKObject* AObject) {

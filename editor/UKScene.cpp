@@ -240,7 +240,7 @@ void TKScene::SelectObject(TKObject* AObject, bool AUnSelect) {
   SelectionTool->SetObject(AObject);
   if (!FProject) return;
   FProject->SelectedObject = AObject ? AObject : FProject;
-  if (AUnSelect) UnSelectAll(FProject);
+  if (AUnSelect) FProject->UnSelectAll();
   FProject->SelectedObject->SetMultiSelect(true);
 }
 
@@ -285,9 +285,9 @@ void TKScene::MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int
     }
     if (ctrl) {
       object->SetMultiSelect(!object->MultiSelect());
-      UpdateMultiSelect(FProject, [this](TKObject* o, bool u) { SelectObject(o, u); });
+      FProject->UpdateMultiSelect();
       drag = false;
-    } else if (HasMultiSelect(FProject)) {
+    } else if (FProject->HasMultiSelect()) {
       drag = false;
       dragms = true;
     } else {
@@ -310,7 +310,7 @@ void TKScene::MouseMove(Qt::KeyboardModifiers Shift, int X, int Y) {
   if (dragms) {
     const float dx = (X - hitX) / s, dy = (Y - hitY) / s;
     if (std::fabs(dx) >= 2 || std::fabs(dy) >= 2) {
-      MoveMultiSelect(FProject, dx, dy);
+      FProject->MoveMultiSelect(dx, dy);
       Repaint();
       hitX = X;
       hitY = Y;
@@ -321,7 +321,7 @@ void TKScene::MouseMove(Qt::KeyboardModifiers Shift, int X, int Y) {
     const D2D1_POINT_2F p = CanvasPoint(X, Y);
     FProject->rectMultiSelect.right = p.x;
     FProject->rectMultiSelect.bottom = p.y;
-    ComputeMultiSelect(FProject, [this](TKObject* o, bool u) { SelectObject(o, u); });
+    FProject->ComputeMultiSelect();
     Repaint();
     return;
   }
@@ -337,7 +337,7 @@ void TKScene::MouseMove(Qt::KeyboardModifiers Shift, int X, int Y) {
         if (OnComputeHelperLines)
           OnComputeHelperLines();
         else
-          ComputeSceneHelperLines(FProject, this);
+          FProject->ComputeSceneHelperLines();
         Repaint();
         hitX = X;
         hitY = Y;
@@ -396,95 +396,4 @@ void TKScene::mouseMoveEvent(QMouseEvent* AEvent) {
 void TKScene::mouseReleaseEvent(QMouseEvent* AEvent) {
   const QPoint p = AEvent->position().toPoint();
   MouseUp(AEvent->button(), AEvent->modifiers(), p.x(), p.y());
-}
-
-// ---------------------------------------------------------------------------------------------
-
-bool HasMultiSelect(TKProject* AProject) {
-  if (!AProject) return false;
-  int n = 0;
-  for (const auto& o : AProject->Objects)
-    if (o->MultiSelect() && ++n > 1) return true;
-  return false;
-}
-
-bool UnSelectAll(TKProject* AProject) {
-  bool any = false;
-  if (!AProject) return false;
-  for (const auto& o : AProject->Objects) {
-    any = any || o->MultiSelect();
-    o->SetMultiSelect(false);
-  }
-  return any;
-}
-
-int UpdateMultiSelect(TKProject* AProject, const std::function<void(TKObject*, bool)>& ASelect) {
-  if (!AProject) return 0;
-  int n = 0;
-  TKObject* one = nullptr;
-  for (const auto& o : AProject->Objects)
-    if (o->MultiSelect()) {
-      ++n;
-      one = o.get();
-    }
-  if (ASelect) ASelect(n == 1 ? one : nullptr, n < 2);
-  return n;
-}
-
-void MoveMultiSelect(TKProject* AProject, float Adx, float Ady) {
-  if (!AProject) return;
-  AProject->History_Increment();
-  for (const auto& o : AProject->Objects) {
-    if (!o->MultiSelect()) continue;
-    ObjectMove(o.get(), Adx, Ady);
-    AProject->History_AddModify(o.get(), undoPlacement, undoCurrent);
-  }
-}
-
-void ComputeMultiSelect(TKProject* AProject, const std::function<void(TKObject*, bool)>& ASelect) {
-  if (!AProject) return;
-  const TD2D_RECT_F& b = AProject->rectMultiSelect;
-  const float l = std::min(b.left, b.right), r = std::max(b.left, b.right);
-  const float t = std::min(b.top, b.bottom), bt = std::max(b.top, b.bottom);
-  const int32_t pos = AProject->TimePosition();
-  for (const auto& o : AProject->Objects) {
-    bool in = false;
-    TKPropPlacement* pl = ObjectPlacement(o.get(), false);
-    if (pl && o->TimeStart() <= pos && pos <= o->TimeEnd()) {
-      const auto pts = o->GetTransformedPoints();
-      QPolygonF outline;
-      for (int i = 1; i <= 4; ++i) {
-        if (pts[i].x >= l && pts[i].x <= r && pts[i].y >= t && pts[i].y <= bt) in = true;
-        outline << QPointF(pts[i].x, pts[i].y);
-      }
-      // a band that lies inside the object touches it too
-      for (const QPointF& c : {QPointF(l, t), QPointF(r, t), QPointF(r, bt), QPointF(l, bt)})
-        if (!in && outline.containsPoint(c, Qt::OddEvenFill)) in = true;
-    }
-    o->SetMultiSelect(in);
-  }
-  UpdateMultiSelect(AProject, ASelect);
-}
-
-void ComputeSceneHelperLines(TKProject* AProject, TKScene* AScene) {
-  if (!AProject || !AScene) return;
-  TKObject* sel = AProject->SelectedObject;
-  if (!sel || sel == AProject || !AProject->IsLiveObject(sel)) return;
-  TKPropPlacement* pl = ObjectPlacement(sel, false);
-  if (!pl) return;
-  const D2D1_POINT_2F P = pl->Position();
-  D2D1_POINT_2F Q;
-  if (sel->GetPreviousPosition(Q))
-    AScene->AddNewHelperLine(Q.x, Q.y, P.x, P.y, float(Round(P.x - Q.x)), float(Round(P.y - Q.y)), true);
-  if (sel->GetNextPosition(Q))
-    AScene->AddNewHelperLine(P.x, P.y, Q.x, Q.y, float(Round(P.x - Q.x)), float(Round(P.y - Q.y)), true);
-  for (const auto& o : AProject->Objects) {
-    if (!o->IsVisibleInScene()) continue;
-    TKPropPlacement* op = o->GetPropertyAs<TKPropPlacement>(ptPlacement, false);
-    if (!op) continue;
-    const D2D1_POINT_2F O = op->Position();
-    const int64_t dx = Round(P.x - O.x), dy = Round(P.y - O.y);
-    if (std::llabs(dx) <= 20 || std::llabs(dy) <= 20)
-      AScene->AddNewHelperLine(P.x, P.y, O.x, O.y, float(dx), float(dy), false);
-  }
 }

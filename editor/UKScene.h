@@ -48,6 +48,9 @@ public:
   std::function<void()> OnZoomSourceChanged;   // the zoom-source frame follows a drag
   std::function<void()> OnComputeHelperLines;  // the project's guides for the selected object
 
+  // Selects through OnSelectObject, or does the plain part: the handles, the project's selected
+  // object (unselecting first when asked), its membership in the selection.
+  void SelectObject(TKObject* AObject, bool AUnSelect);
   // Sets the cursor of a handle or a standard shape (crRotate for the rotation handle).
   void SetSceneCursor(int ACursor);
   // Repaints when the event loop next runs.
@@ -83,7 +86,6 @@ protected:
 
 private:
   void PaintCheckerboard();
-  void SelectObject(TKObject* AObject, bool AUnSelect);
   void MouseOverObject(TKObject* AObject);
   D2D1_POINT_2F CanvasPoint(int X, int Y) const;
 
@@ -92,18 +94,3 @@ private:
   ID2D1StrokeStyle m_istrokeStyle;
   TKProject* FProject = nullptr;
 };
-
-// The multiple selection of a project: what the scene and the main window need of it.
-bool HasMultiSelect(TKProject* AProject);
-// Counts the flagged objects and selects through ASelect (the one object when n = 1, else nil; the
-// flags are cleared when n < 2).
-int UpdateMultiSelect(TKProject* AProject, const std::function<void(TKObject*, bool)>& ASelect);
-// Clears every object's flag; true when any was set.
-bool UnSelectAll(TKProject* AProject);
-// Moves every flagged object, one undo group.
-void MoveMultiSelect(TKProject* AProject, float Adx, float Ady);
-// The guides for the selected placed object: its motion path to the neighbouring keyframes and
-// alignment lines to the objects it lines up with within 20 canvas pixels.
-void ComputeSceneHelperLines(TKProject* AProject, TKScene* AScene);
-// Flags the placed objects under the playhead whose outline meets the rubber band.
-void ComputeMultiSelect(TKProject* AProject, const std::function<void(TKObject*, bool)>& ASelect);

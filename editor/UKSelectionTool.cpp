@@ -33,39 +33,6 @@ TKPropPlacement* ObjectPlacement(TKObject* AObject, bool ForShowProperties) {
   return AObject->GetPropertyAs<TKPropPlacement>(ptPlacement, ForShowProperties);
 }
 
-void ObjectMove(TKObject* AObject, float Adx, float Ady) {
-  if (!AObject || AObject->InAnimation()) return;
-  TKPropPlacement* p = ObjectPlacement(AObject);
-  if (!p || p->Locked()) return;
-  p->SetPosition({p->Position().x + Adx, p->Position().y + Ady});
-}
-
-void ObjectResize(TKObject* AObject, int AType, float dx, float dy, Qt::KeyboardModifiers Shift) {
-  TKPropPlacement* p = ObjectPlacement(AObject);
-  if (!p || AType < 0 || AType > 7) return;
-  const bool sym = Shift.testFlag(Qt::ControlModifier);
-  const D2D1_SIZE_F s = p->GetScaledSize();
-  float w = s.width, h = s.height;
-  float x = p->Position().x, y = p->Position().y;
-  // Which way each handle grows the width and the height: -1 left/top, +1 right/bottom, 0 not at all.
-  static constexpr int gx[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
-  static constexpr int gy[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
-  const int kx = gx[AType], ky = gy[AType];
-  const float f = sym ? 2 : 1;
-  w += kx * f * dx;
-  h += ky * f * dy;
-  if (!sym) {
-    if (kx != 0) x += dx / 2;
-    if (ky != 0) y += dy / 2;
-  }
-  if ((AType == 3 || AType == 7) && p->AspectRatio()) {
-    const D2D1_SIZE_F o = p->OriginalSize();
-    if (o.width != 0) h = w * o.height / o.width;
-  }
-  p->SetPosition({x, y});
-  p->SetScaledSize({w, h});
-}
-
 // ---------------------------------------------------------------------------------------------
 
 TKHandle::TKHandle(TKSelectionTool* AParent, TKHandleType AType, int ACursor)
@@ -295,7 +262,7 @@ bool TKSelectionTool::MouseMove(Qt::KeyboardModifiers Shift, int X, int Y, const
   const float dx = (X - X0) / s, dy = (Y - Y0) / s;
   if (FActiveHandleId == 9) {
     if (std::fabs(dx) < 2 && std::fabs(dy) < 2) return false;
-    ObjectMove(FActiveObject, dx, dy);
+    FActiveObject->Move(dx, dy);
     return true;
   }
   if (FActiveHandleId == 8) {
@@ -306,6 +273,6 @@ bool TKSelectionTool::MouseMove(Qt::KeyboardModifiers Shift, int X, int Y, const
     pl->SetRotationZ(RotationAngle(float(X), float(Y), c.x, c.y));
     return true;
   }
-  if (dx != 0 || dy != 0) ObjectResize(FActiveObject, FActiveHandleId, dx, dy, Shift);
+  if (dx != 0 || dy != 0) FActiveObject->Resize(uint8_t(FActiveHandleId), dx, dy, Shift);
   return true;
 }

@@ -78,9 +78,5 @@ private:
   ID2D1StrokeStyle FDashStyle;
 };
 
-// What the drags of the handles do to an object: the object's move and resize of the placement
-// in the current keyframe.
-void ObjectMove(TKObject* AObject, float Adx, float Ady);
-void ObjectResize(TKObject* AObject, int AType, float Adx, float Ady, Qt::KeyboardModifiers Shift);
 // The object's own placement in the current keyframe (not an eased copy); nil without one.
 TKPropPlacement* ObjectPlacement(TKObject* AObject, bool ForShowProperties = true);

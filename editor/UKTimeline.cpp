@@ -1,5 +1,7 @@
 #include "editor/UKTimeline.h"
 
+#include <algorithm>
+
 #include "foundation/UKScreen.h"
 
 TKTimeline::TKTimeline(QWidget* AOwner)
@@ -18,6 +20,16 @@ void TKTimeline::SetProject(TKProject* AValue) {
 void TKTimeline::ClearSelection() {
   SelectionStart = -1;
   SelectionEnd = -1;
+}
+
+void TKTimeline::AddNewHelperLine(int ATime) {
+  if (std::find(HelperLines.begin(), HelperLines.end(), ATime) == HelperLines.end()) HelperLines.push_back(ATime);
+}
+
+bool TKTimeline::ClearHelperLines() {
+  const bool any = !HelperLines.empty();
+  HelperLines.clear();
+  return any;
 }
 
 void TKTimeline::Paint() {

@@ -3,6 +3,8 @@
 // sets from its scroll bars and zoom bars (scroll position, pixels per frame, playhead, time range),
 // over the track area it paints.
 
+#include <vector>
+
 #include "foundation/UKCustomControl.h"
 
 class TKProject;
@@ -16,6 +18,9 @@ public:
   // Stores the project and clears the time range.
   void SetProject(TKProject* AValue);
   void ClearSelection();
+  // The guides at the times an object being dragged meets; a time already held is not added again.
+  void AddNewHelperLine(int ATime);
+  bool ClearHelperLines();
 
   int FramePS = 30;
   int PixelPF = 4;    // pixels per frame; 0 is the coarse mode
@@ -31,6 +36,7 @@ public:
   int PlayHead = 0;  // ms
   int SelectionStart = -1;
   int SelectionEnd = -1;
+  std::vector<int> HelperLines;  // ms
 
 protected:
   void Paint() override;

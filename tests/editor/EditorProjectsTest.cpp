@@ -56,7 +56,7 @@ TEST_F(TEditorProjectsTest, ATabSwitchKeepsEachProjectsScrollScaleAndPlayhead) {
     EXPECT_FLOAT_EQ(editor->Scene->GetDesignScale(), float(AView.Zoom / 100));
     // as the switch clears the selection, the project comes back with nothing selected
     EXPECT_EQ(AProject->SelectedObject, AProject);
-    EXPECT_FALSE(HasMultiSelect(AProject));
+    EXPECT_FALSE(AProject->HasMultiSelect());
     EXPECT_EQ(editor->Scene->SelectionTool->ActiveObject(), nullptr);
   };
   for (int round = 0; round < 2; ++round) {
@@ -124,7 +124,7 @@ TEST_F(TEditorProjectsTest, SwitchingTabsDuringADragMovesNothing) {
   QTest::mouseRelease(scene, Qt::LeftButton, {}, at + QPoint(200, 200));
   EXPECT_EQ(a->rectMultiSelect.right - a->rectMultiSelect.left, 0);
   EXPECT_EQ(b->rectMultiSelect.right - b->rectMultiSelect.left, 0);
-  EXPECT_FALSE(HasMultiSelect(b));
+  EXPECT_FALSE(b->HasMultiSelect());
   EXPECT_EQ(b->SelectedObject, b);
 }
 

@@ -11,6 +11,7 @@
 #include "foundation/UKDX12Base.h"
 #include "foundation/UKFolders.h"
 #include "foundation/UKSettings.h"
+#include "model/UKEditorHooks.h"
 #include "model/UKProject.h"
 #include "objects/UKObjectFactory.h"
 #include "properties/UKPropPlacement.h"
@@ -29,8 +30,18 @@ protected:
     scene = std::make_unique<TKScene>(nullptr);
     scene->resize(800, 600);
     scene->SetProject(project.get());
+    // The project's selections and the scene's guides, as the main window routes them.
+    EditorHooks.SetSelectedObject = [this](TKProject* AProject, TKObject* AObject, bool AUnSelect) {
+      if (AProject != scene->Project()) return false;
+      scene->SelectObject(AObject, AUnSelect);
+      return true;
+    };
+    EditorHooks.AddSceneHelperLine = [this](float AX, float AY, float BX, float BY, float SX, float SY, bool ASel) {
+      scene->AddNewHelperLine(AX, AY, BX, BY, SX, SY, ASel);
+    };
   }
   void TearDown() override {
+    EditorHooks = TKEditorHooks{};
     scene.reset();
     project.reset();
     UnlockAllTempFolders();

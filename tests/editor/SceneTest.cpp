@@ -138,7 +138,7 @@ TEST_F(TSceneDragTest, HandlesResizeWithAndWithoutCtrlAndKeepTheAspect) {
   // keeping the aspect of the original size through the side handles
   p->SetAspectRatio(true);
   p->SetOriginalSize({200, 100});
-  ObjectResize(o, 7, -10, 0, Qt::ControlModifier);
+  o->Resize(7, -10, 0, Qt::ControlModifier);
   EXPECT_FLOAT_EQ(p->GetScaledSize().width, 260);
   EXPECT_FLOAT_EQ(p->GetScaledSize().height, 130);
 }
@@ -167,7 +167,7 @@ TEST_F(TSceneDragTest, CtrlOnACornerResizesAndCtrlOnTheCentreTogglesTheMultiSele
   Press(OnScreen(-200, 0), Qt::ControlModifier);
   Release(OnScreen(-200, 0));
   EXPECT_TRUE(a->MultiSelect());
-  EXPECT_TRUE(HasMultiSelect(project.get()));
+  EXPECT_TRUE(project->HasMultiSelect());
   EXPECT_EQ(project->SelectedObject, project.get());
   // a press on one of them moves the whole selection and keeps it
   Layout();
