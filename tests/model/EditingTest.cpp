@@ -45,8 +45,8 @@ TEST_F(EditingTest, GetNextTrackAndOverlaps) {
   EXPECT_EQ(project->GetNextTrack(9001, 12000), 0);
   Add(otShape, 0, 20000, 150);  // outside 0 to 100: counts as track 0
   EXPECT_EQ(project->GetNextTrack(9001, 12000), 1);
-  TKObject* mover = Add(otShape, 1000, 2000, 5);
-  EXPECT_FALSE(project->TestChangeObjectTrack(mover, 0));
+  TKObject* mover = Add(otShape, 10000, 11000, 5);
+  EXPECT_FALSE(project->TestChangeObjectTrack(mover, 0));  // the object on track 150 is there
   EXPECT_FALSE(project->TestChangeObjectTrack(mover, 5));  // its own track
   EXPECT_TRUE(project->TestChangeObjectTrack(mover, 4));
   EXPECT_FALSE(project->TestChangeObjectTrack(nullptr, 4));
