@@ -11,21 +11,41 @@
 class QPainter;
 
 // Glyph numbers of the skinned controls' character-image set that the program uses.
+constexpr int giVolume = 1;
+constexpr int giMagnify = 14;
 constexpr int giEase = 18;
 constexpr int giLocked = 35;
 constexpr int giMuted = 38;
 constexpr int giSound = 40;
+constexpr int giTextFormat = 49;
+constexpr int giTextSize = 52;
+constexpr int giCropFree = 62;
+constexpr int giVectorSquare = 65;
+constexpr int giEffects = 67;
+constexpr int giPencil = 70;
 constexpr int giPlay = 75;
 constexpr int giStop = 77;
 constexpr int giVisible = 110;
 constexpr int giHidden = 112;
 constexpr int giParallel = 116;
+constexpr int giPolygon = 150;
 constexpr int giUnlocked = 156;
 constexpr int giLinked = 193;
 constexpr int giExpand = 218;  // turned by 90 degrees while a panel is expanded
 constexpr int giReset = 226;
+constexpr int giSpeech = 229;
+constexpr int giAnimation = 236;
 constexpr int giRevert = 274;
+constexpr int giKeyboard = 284;
+constexpr int giPointer = 285;
 constexpr int giUnlinked = 295;
+constexpr int giHand = 315;
+constexpr int giPicture = 453;
+constexpr int giMusic = 455;
+constexpr int giFilm = 456;
+constexpr int giFill = 508;
+constexpr int giCaptions = 522;
+constexpr int giCursorArrow = 581;
 // The program's own glyphs: message box, waiting and progress forms.
 constexpr int giWarning = 1001;
 constexpr int giQuestion = 1002;
@@ -71,6 +91,8 @@ constexpr int giQuickRecord = 2052;
 constexpr int giPlayItem = 2053;
 constexpr int giEditItem = 2054;
 constexpr int giFolders = 2055;
+// The dialogs.
+constexpr int giSelectFolder = 2060;
 
 // The icon of the program's icon set behind a glyph number, empty for an unknown number.
 QString GlyphIconName(int AIndex);

@@ -135,7 +135,10 @@ TEST(WidgetKit, EveryGlyphNumberIsAnIconOfTheSet) {
       giChat,         giSkipToBeginning, giPreviousFrame, giNextFrame,     giSkipToEnd,   giReplay,
       giAnimationAdd, giAnimationDelete, giTimelineTools, giDelete,        giTrimFront,   giTrimEnd,
       giSave,         giExport,          giClose,         giNewProject,    giOpenProject, giQuickRecord,
-      giPlayItem,     giEditItem,        giFolders};
+      giPlayItem,     giEditItem,        giFolders,       giVolume,        giMagnify,     giTextFormat,
+      giTextSize,     giCropFree,        giVectorSquare,  giEffects,       giPencil,      giPolygon,
+      giSpeech,       giAnimation,       giKeyboard,      giPointer,       giHand,        giPicture,
+      giMusic,        giFilm,            giFill,          giCaptions,      giCursorArrow, giSelectFolder};
   for (const int n : numbers) {
     SCOPED_TRACE(n);
     EXPECT_TRUE(HasGlyph(n));
