@@ -44,6 +44,7 @@
 #include "properties/UKPropShape.h"
 #include "uikit/KGPEditEx.h"
 #include "uikit/UKIcons.h"
+#include "uikit/UKPageViewer.h"
 
 TEditor* Editor = nullptr;
 
@@ -149,11 +150,12 @@ void TEditor::FormCreate() {
   panelsplitter->setCursor(Qt::SizeVerCursor);
   panelsplitter->installEventFilter(this);
   panelTimeline = new TKTimelineArea(FClient);
-  ObjectInspector = new TKPanel(FClient);
+  ObjectInspector = new TKPageViewer(FClient);
   ObjectInspector->setObjectName(QStringLiteral("ObjectInspector"));
-  ObjectInspector->FrameSides = TKPanel::fsLeft;
+  ObjectInspector->SetFrameLeft(true);
   ObjectInspector->FillColor = clWindow;
   ObjectInspector->resize(ScalePPI(300), 600);
+  ObjectInspector->OnResize = [this](QObject*) { ObjectInspectorResize(); };
   panelBtnSaveExport = new TKPanel(FClient);
   panelBtnSaveExport->setObjectName(QStringLiteral("panelBtnSaveExport"));
   panelBtnSaveExport->FrameSides = 0;

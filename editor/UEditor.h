@@ -29,6 +29,7 @@ class TKCaptionBar;
 class TKGlyphButton;
 class TKObject;
 class TKObjectColumn;
+class TKPageViewer;
 class TKPanel;
 class TKPlayerBar;
 class TKProject;
@@ -71,7 +72,8 @@ public:
   QWidget* panelsplitter;
   TKTimelineArea* panelTimeline;
   TKTimeline* Timeline;
-  TKPanel* ObjectInspector;
+  // The property pages (the property panel builds them).
+  TKPageViewer* ObjectInspector;
   TKPanel* panelBtnSaveExport;
   TKGlyphButton* btnSave;
   TKGlyphButton* btnExport;
@@ -153,6 +155,13 @@ public:
   // Dragging the bar between the player and the timeline by Y pixels (mouse position in the bar).
   void panelsplitterMouseMove(Qt::MouseButtons AButtons, int Y);
 
+  // ---- the property pages ----
+  // The name frames fill the inspector's height.
+  void ObjectInspectorResize();
+  // One notch of the wheel over a property page; true when it was taken (scrolls 8 pixels).
+  bool PagePropertiesMouseWheelDown();
+  bool PagePropertiesMouseWheelUp();
+
   // ---- playhead and view values ----
   void SetPlayHead(int ATime);
   int GetPlayHead() const;
@@ -176,7 +185,8 @@ public:
   // Keyboard re-mapping before the actions see a key: text boxes keep Space, Delete and Ctrl+V.
   // True when the key was consumed.
   bool FormShortCut(QKeyEvent* AEvent);
-  std::function<void(QKeyEvent* AEvent)> ForwardKeystrokeKey;  // the keystroke frame's key box
+  // The keystroke frame's key box; without it the key goes to the property pages.
+  std::function<void(QKeyEvent* AEvent)> ForwardKeystrokeKey;
 
   // ---- closing ----
   // False while a recorder session is open (the recorder panel is asked to close first).
@@ -205,6 +215,7 @@ private:
   void RepaintScene();
   void RepaintTimeline();
   void ShowSelectedProperties();
+  bool PagePropertiesMouseWheel(int ADelta);
   int SlotOf(const TKProject* AProject) const;
   // Puts a new or opened project into ASlot and makes it active.
   void PutIntoSlot(int ASlot, std::unique_ptr<TKProject> AProject);

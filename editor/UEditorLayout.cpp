@@ -17,6 +17,7 @@
 #include "editor/UKTimelineArea.h"
 #include "foundation/UKScreen.h"
 #include "model/UKProject.h"
+#include "uikit/UKPageViewer.h"
 
 bool TEditor::eventFilter(QObject* AWatched, QEvent* AEvent) {
   if (AWatched == FClient && AEvent->type() == QEvent::Resize) {

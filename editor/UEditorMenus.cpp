@@ -349,7 +349,10 @@ void TEditor::BindButtons() {
 bool TEditor::FormShortCut(QKeyEvent* AEvent) {
   QWidget* focused = QApplication::focusWidget();
   if (focused && focused->objectName() == QLatin1String("edKeys")) {
-    if (ForwardKeystrokeKey) ForwardKeystrokeKey(AEvent);
+    if (ForwardKeystrokeKey)
+      ForwardKeystrokeKey(AEvent);
+    else if (IKPropertyPages* pages = PropertyPages())
+      pages->ForwardKeystrokeKey(AEvent->key(), AEvent->modifiers());
     AEvent->accept();
     return true;
   }

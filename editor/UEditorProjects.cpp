@@ -9,6 +9,7 @@
 
 #include "editor/UEditor.h"
 #include "editor/UKCaptionBar.h"
+#include "editor/UKEditorServices.h"
 #include "editor/UKFileDialogs.h"
 #include "editor/UKMessageBox.h"
 #include "editor/UKPlayerBar.h"
@@ -236,6 +237,9 @@ void TEditor::OpenProject() {
   if (isFolder)
     Ask(QStringLiteral("It seems that one project has closed unexpectedly. Please save it in another folder."), MB_OK,
         MB_ICONEXCLAMATION);
+  // the frames of every kind the project holds are made now, not at its first selection
+  if (IKPropertyPages* pages = PropertyPages())
+    for (const auto& o : project->Objects) pages->EnsurePropertyFrames(o->ObjectType());
   PutIntoSlot(slot, std::move(project));
   if (info.isFile()) {
     AddRecentProject(Settings, path);

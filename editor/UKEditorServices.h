@@ -5,8 +5,11 @@
 // session, no property pages, no devices to list).
 
 #include <QStringList>
+#include <cstdint>
 
 class QWidget;
+class TKPageViewer;
+enum TKObjectType : uint8_t;
 
 // The recorder's panel form.
 class IKRecorderPanel {
@@ -18,16 +21,36 @@ public:
   virtual void PostClose() = 0;
 };
 
-// The property pages at the window's right edge.
+// The property pages at the window's right edge: one page per object kind in the window's page
+// viewer, with one frame per property kind of the selected object.
 class IKPropertyPages {
 public:
   virtual ~IKPropertyPages() = default;
-  // Builds the pages inside the window's inspector.
-  virtual void CreatePropertyPages(QWidget* AObjectInspector) = 0;
-  // Fills the pages for the active project's selected object.
+  // Builds the pages inside the window's inspector (and the project's frames).
+  virtual void CreatePropertyPages(TKPageViewer* AObjectInspector) = 0;
+  // Fills the pages for the active project's selected object; nothing when they show it already
+  // at the same keyframe under the same name (a caller that must have a refill sets the object's
+  // LastIndexShowProperties to -1 first).
   virtual void ShowSelectedProperties() = 0;
   // Takes the pages out of the inspector and frees them.
   virtual void FreePropertyPages() = 0;
+  // Makes the frames of a kind ahead of its first showing.
+  virtual void EnsurePropertyFrames(TKObjectType) {}
+  // Lays the frames of a kind (otBase: of every kind) out flat (0) or on category tabs (1).
+  virtual void LayoutPropertyFrames(int /*ALayoutType*/, TKObjectType) {}
+  // The name frames of a kind (otBase: of every kind) fill AHeight in the grouped layout.
+  virtual void ResizeNameFrames(int /*AHeight*/, TKObjectType) {}
+  // Refreshes after edits made outside the panel: the placement (scene drags, alignment, moves),
+  // the name frame's time frame (timeline drags, deletes, trims, splits) and a zoom area's source.
+  virtual void UpdatePlacementFrame() {}
+  virtual void UpdateNameFrame() {}
+  virtual void UpdateZoomSourceFrame() {}
+  // The text layout and text animation frames follow the text's on/off state.
+  virtual void EnableTextFrames(bool /*AEnabled*/) {}
+  // A key typed into the keystroke frame's key box, which the window's shortcuts must not take.
+  virtual void ForwardKeystrokeKey(int /*AKey*/, Qt::KeyboardModifiers /*AShift*/) {}
+  // Scrolls the shown category page by ADelta pixels.
+  virtual void ScrollPropertyPage(int /*ADelta*/) {}
 };
 
 // The devices the recording layers find, for the device report.

@@ -18,6 +18,9 @@ public:
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().constFirst();
   }
+  QString GetExistingDirectory(QWidget* AParent, const QString& ATitle) override {
+    return QFileDialog::getExistingDirectory(AParent, ATitle);
+  }
 };
 
 IKFileDialogs* Installed = nullptr;

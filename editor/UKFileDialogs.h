@@ -14,6 +14,8 @@ public:
   // ADefaultSuffix (without the dot) is added to a name typed without one.
   virtual QString GetSaveFileName(QWidget* AParent, const QString& AProposed, const QString& AFilter,
                                   const QString& ADefaultSuffix) = 0;
+  // The chosen folder, empty when the user cancelled.
+  virtual QString GetExistingDirectory(QWidget* AParent, const QString& ATitle) = 0;
 };
 
 // nullptr restores the default.

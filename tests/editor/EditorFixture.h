@@ -19,6 +19,7 @@
 #include "model/UKPaintModels.h"
 #include "model/UKProject.h"
 #include "objects/UKObjectFactory.h"
+#include "uikit/UKPageViewer.h"
 
 class TScriptedFileDialogs final : public IKFileDialogs {
 public:
@@ -27,9 +28,14 @@ public:
     Proposed << AProposed;
     return Next();
   }
+  QString GetExistingDirectory(QWidget*, const QString& ATitle) override {
+    Titles << ATitle;
+    return Next();
+  }
   // Answers in order; an empty queue cancels.
   std::deque<QString> Answers;
   QStringList Proposed;
+  QStringList Titles;
 
 private:
   QString Next() {
@@ -42,7 +48,7 @@ private:
 
 class TCountingPropertyPages final : public IKPropertyPages {
 public:
-  void CreatePropertyPages(QWidget*) override { ++Created; }
+  void CreatePropertyPages(TKPageViewer*) override { ++Created; }
   void ShowSelectedProperties() override { ++Shown; }
   void FreePropertyPages() override { ++Freed; }
   int Created = 0, Shown = 0, Freed = 0;
