@@ -1,0 +1,15 @@
+// Every test of this folder draws with the icon set that the build copied into the depot.
+#include <gtest/gtest.h>
+
+#include "uikit/UKIconSet.h"
+
+namespace {
+
+class TIconSetEnvironment final : public ::testing::Environment {
+public:
+  void SetUp() override { ASSERT_TRUE(LoadIconSet(QStringLiteral(ORL_ICON_DIR))) << ORL_ICON_DIR; }
+};
+
+const auto* const Environment = ::testing::AddGlobalTestEnvironment(new TIconSetEnvironment);
+
+}  // namespace
