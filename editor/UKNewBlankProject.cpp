@@ -1,7 +1,132 @@
 #include "editor/UKNewBlankProject.h"
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "editor/UEditor.h"
+#include "foundation/UKScreen.h"
+#include "foundation/UKTables.h"
+#include "uikit/UKWidgets.h"
+
 Tnewblankproject* newblankproject = nullptr;
 
 Tnewblankproject::Tnewblankproject(QWidget* AParent) : QDialog(AParent) {
   setObjectName(QStringLiteral("newblankproject"));
+  setWindowTitle(QStringLiteral("Create New Project"));
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setModal(true);
+  const int W = ScalePPI(280), H = ScalePPI(280);
+  setFixedSize(W, H);
+  const int left = ScalePPI(20), field = ScalePPI(90), rowH = ScalePPI(26), fieldW = W - field - left;
+
+  auto label = [this](TKLabel*& ALabel, const char* AName, const char* ACaption) {
+    ALabel = new TKLabel(this);
+    ALabel->setObjectName(QLatin1String(AName));
+    ALabel->AutoSize = false;
+    ALabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    ALabel->SetCaption(QLatin1String(ACaption));
+  };
+  label(lbName, "lbName", "Name");
+  label(lbPresets, "lbPresets", "Presets");
+  label(lbWidth, "lbWidth", "Width");
+  label(lbHeight, "lbHeight", "Height");
+  edName = new QLineEdit(this);
+  edName->setObjectName(QStringLiteral("edName"));
+  cbpresets = new QComboBox(this);
+  cbpresets->setObjectName(QStringLiteral("cbpresets"));
+  auto spin = [this](TKSpinEdit*& AEdit, const char* AName, int AMax) {
+    AEdit = new TKSpinEdit(this);
+    AEdit->setObjectName(QLatin1String(AName));
+    AEdit->setDecimals(0);
+    AEdit->setRange(100, AMax);
+    AEdit->SetUnitText(QStringLiteral("px"));
+    AEdit->setAccelerated(true);
+  };
+  spin(edWidth, "edWidth", 3840);
+  spin(edHeight, "edHeight", 2160);
+  int y = ScalePPI(24);
+  for (auto [l, w] : {std::pair<TKLabel*, QWidget*>{lbName, edName}, {lbPresets, cbpresets}, {lbWidth, edWidth},
+                      {lbHeight, edHeight}}) {
+    l->setGeometry(left, y, field - left, rowH);
+    w->setGeometry(field, y, fieldW, rowH);
+    y += rowH + ScalePPI(14);
+  }
+  edWidth->resize(ScalePPI(100), rowH);
+  edHeight->resize(ScalePPI(100), rowH);
+  connect(cbpresets, &QComboBox::currentIndexChanged, this, [this] { cbpresetsChange(); });
+
+  pButtons = new TKPanel(this);
+  pButtons->setObjectName(QStringLiteral("pButtons"));
+  pButtons->FrameSides = TKPanel::fsTop;
+  pButtons->FrameColor = clBtnText;
+  pButtons->FrameColorAlpha = 40;
+  pButtons->FillColor = clWindow;
+  const int bh = ScalePPI(45);
+  pButtons->setGeometry(0, H - bh, W, bh);
+  btnCreate = new QPushButton(QStringLiteral("Create"), pButtons);
+  btnCreate->setObjectName(QStringLiteral("btnCreate"));
+  btnCreate->setDefault(true);
+  btnCancel = new QPushButton(QStringLiteral("Cancel"), pButtons);
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  btnCancel->setAutoDefault(false);
+  const int w = ScalePPI(80), h = ScalePPI(26), top = (bh - h) / 2;
+  btnCancel->setGeometry(W - left - w, top, w, h);
+  btnCreate->setGeometry(btnCancel->x() - ScalePPI(8) - w, top, w, h);
+  connect(btnCreate, &QPushButton::clicked, this, [this] { btnCreateClick(); });
+  connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
+  FormCreate();
+}
+
+void Tnewblankproject::FormCreate() {
+  const QSignalBlocker quiet(cbpresets);
+  cbpresets->clear();
+  cbpresets->addItem(QStringLiteral("Custom Size"));
+  for (const TKVideoSizePreset& p : VideoSizePresets)
+    cbpresets->addItem(QString::number(p.Width) + QStringLiteral(" x ") + QString::number(p.Height) +
+                       QStringLiteral(" - ") + p.Name);
+}
+
+void Tnewblankproject::cbpresetsChange() {
+  const int item = cbpresets->currentIndex();
+  const bool custom = item <= 0;
+  edWidth->setEnabled(custom);
+  edHeight->setEnabled(custom);
+  if (custom || !VideoSizePresets.Contains(item)) return;
+  edWidth->SetValueByCode(VideoSizePresets[item].Width);
+  edHeight->SetValueByCode(VideoSizePresets[item].Height);
+}
+
+bool Tnewblankproject::Execute(QString& AName, int& AWidth, int& AHeight) {
+  Tag = 0;
+  edWidth->SetValueByCode(AWidth);
+  edHeight->SetValueByCode(AHeight);
+  edName->setText(AName);
+  {
+    const QSignalBlocker quiet(cbpresets);
+    cbpresets->setCurrentIndex(0);
+  }
+  cbpresetsChange();
+  if (Editor) {
+    CenterOnForm(this, Editor);
+    Editor->ShowClientInActiveEffect();
+  }
+  edName->setFocus();
+  edName->selectAll();
+  exec();
+  if (Editor) Editor->HideClientInActiveEffect();
+  AWidth = int(edWidth->value());
+  AHeight = int(edHeight->value());
+  AName = edName->text();
+  return Tag == 1;
+}
+
+void Tnewblankproject::btnCreateClick() {
+  Tag = 1;
+  accept();
+}
+
+void Tnewblankproject::btnCancelClick() {
+  Tag = 0;
+  reject();
 }
