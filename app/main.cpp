@@ -2,6 +2,7 @@
 
 #include "editor/UEditor.h"
 #include "editor/UKColorPicker.h"
+#include "editor/UKEditorServices.h"
 #include "editor/UKCopyProperties.h"
 #include "editor/UKMessageBox.h"
 #include "editor/UKNewBlankProject.h"
@@ -17,6 +18,7 @@
 #include "foundation/UKUtils.h"
 #include "media/UMFApi.h"
 #include "objects/UKObjectFactory.h"
+#include "panel/UKPanelServices.h"
 #include "platform/SessionEnd.h"
 #include "recorder/UKPreviewCamera.h"
 #include "recorder/UKRecordDrawer.h"
@@ -71,6 +73,8 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QStringLiteral("Orlendra"));
   QApplication::setQuitOnLastWindowClosed(false);
   const QStringList args = QApplication::arguments().mid(1);
+  // The main window builds the property pages as it is created.
+  SetPropertyPages(&ProgramPropertyPages());
 
   TKStartUpHooks hooks = TKStartUpHooks::Defaults();
   hooks.SessionEnded = [] { return SessionEndRequested(); };
@@ -126,6 +130,7 @@ int main(int argc, char* argv[]) {
 
   const int code = RunStartUp(args, hooks);
   while (!Forms.empty()) Forms.pop_back();
+  SetPropertyPages(nullptr);
   FinalizeUKUtils();
   return code;
 }
