@@ -11,14 +11,28 @@
 
 Tnewblankproject* newblankproject = nullptr;
 
+namespace {
+
+QString PresetText(const TKVideoSizePreset& APreset) {
+  return QString::number(APreset.Width) + QStringLiteral(" x ") + QString::number(APreset.Height) +
+         QStringLiteral(" - ") + APreset.Name;
+}
+
+}  // namespace
+
 Tnewblankproject::Tnewblankproject(QWidget* AParent) : QDialog(AParent) {
   setObjectName(QStringLiteral("newblankproject"));
   setWindowTitle(QStringLiteral("Create New Project"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setModal(true);
-  const int W = ScalePPI(280), H = ScalePPI(280);
+  const int left = ScalePPI(20), field = ScalePPI(90), rowH = ScalePPI(26);
+  // The list of presets shows its longest item whole: the dialog grows with the font.
+  int longest = 0;
+  for (const TKVideoSizePreset& p : VideoSizePresets)
+    longest = std::max(longest, fontMetrics().horizontalAdvance(PresetText(p)));
+  const int W = std::max(ScalePPI(280), field + longest + ScalePPI(40) + left), H = ScalePPI(280);
   setFixedSize(W, H);
-  const int left = ScalePPI(20), field = ScalePPI(90), rowH = ScalePPI(26), fieldW = W - field - left;
+  const int fieldW = W - field - left;
 
   auto label = [this](TKLabel*& ALabel, const char* AName, const char* ACaption) {
     ALabel = new TKLabel(this);
@@ -82,9 +96,7 @@ void Tnewblankproject::FormCreate() {
   const QSignalBlocker quiet(cbpresets);
   cbpresets->clear();
   cbpresets->addItem(QStringLiteral("Custom Size"));
-  for (const TKVideoSizePreset& p : VideoSizePresets)
-    cbpresets->addItem(QString::number(p.Width) + QStringLiteral(" x ") + QString::number(p.Height) +
-                       QStringLiteral(" - ") + p.Name);
+  for (const TKVideoSizePreset& p : VideoSizePresets) cbpresets->addItem(PresetText(p));
 }
 
 void Tnewblankproject::cbpresetsChange() {

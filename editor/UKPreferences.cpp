@@ -47,7 +47,7 @@ Tpreferences::Tpreferences(QWidget* AParent) : QDialog(AParent) {
   setWindowTitle(QStringLiteral("Preferences"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setModal(true);
-  const int W = ScalePPI(420), H = ScalePPI(440);
+  const int W = ScalePPI(420), H = ScalePPI(400);
   setFixedSize(W, H);
   const int left = ScalePPI(20), rowH = ScalePPI(22);
 

@@ -42,7 +42,19 @@ TKTiming::TKTiming(QWidget* AParent) : QDialog(AParent) {
   setObjectName(QStringLiteral("KTiming"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setModal(true);
-  const int W = ScalePPI(360), H = ScalePPI(170);
+  const std::pair<QPushButton**, const char*> row[] = {{&btnExtendLeft, "Extend Left"},
+                                                       {&btnMoveLeft, "Move Left"},
+                                                       {&btnMoveRight, "Move Right"},
+                                                       {&btnExtendRight, "Extend Right"}};
+  // The four buttons of the row show their whole captions: the dialog grows with the font.
+  int bw = 0;
+  for (const auto& [button, caption] : row) {
+    *button = new QPushButton(QLatin1String(caption), this);
+    bw = std::max(bw, (*button)->fontMetrics().horizontalAdvance(QLatin1String(caption)) + ScalePPI(24));
+  }
+  const int gap = ScalePPI(4);
+  bw = std::max(bw, (ScalePPI(360) - ScalePPI(40) - 3 * gap) / 4);
+  const int W = 4 * bw + 3 * gap + ScalePPI(40), H = ScalePPI(170);
   setFixedSize(W, H);
 
   lbTimeStartEnd = new TKLabel(this);
@@ -74,14 +86,8 @@ TKTiming::TKTiming(QWidget* AParent) : QDialog(AParent) {
   btnFixedDuration->setGeometry((W - ScalePPI(30)) / 2, ScalePPI(38), ScalePPI(30), ScalePPI(26));
   connect(btnFixedDuration, &QToolButton::clicked, this, [this] { btnFixedDurationClick(); });
 
-  const std::pair<QPushButton**, const char*> row[] = {{&btnExtendLeft, "Extend Left"},
-                                                       {&btnMoveLeft, "Move Left"},
-                                                       {&btnMoveRight, "Move Right"},
-                                                       {&btnExtendRight, "Extend Right"}};
-  const int gap = ScalePPI(4), bw = (W - ScalePPI(40) - 3 * gap) / 4;
   int x = ScalePPI(20);
   for (const auto& [button, caption] : row) {
-    *button = new QPushButton(QLatin1String(caption), this);
     (*button)->setObjectName(QStringLiteral("btn") + QString::fromLatin1(caption).remove(QLatin1Char(' ')));
     (*button)->setAutoDefault(false);
     (*button)->setGeometry(x, ScalePPI(76), bw, ScalePPI(26));

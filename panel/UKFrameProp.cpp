@@ -67,6 +67,8 @@ void TFrameProp::SetPanel(TKGPPanelEx* APanel, TKPanel* AContainer, int AContain
   if (container) container->move(0, container->y());
   FPanel->OnChange = [this](QObject*) { WriteProperties(); };
   FPanel->installEventFilter(this);
+  // the container slides under the header while the panel is collapsed
+  FPanel->KHeader()->raise();
   PanelResize();
 }
 

@@ -333,6 +333,10 @@ TEST_F(TDialogsTest, NewProjectPresetsFillTheSizeAndCustomSizeKeepsItEditable) {
   WhenShown(&dialog, [&] {
     EXPECT_EQ(dialog.edName->text(), QStringLiteral("Project 1"));
     EXPECT_TRUE(dialog.edWidth->isEnabled());
+    dialog.cbpresets->setCurrentIndex(8);
+    EXPECT_EQ(dialog.edWidth->value(), 1080);
+    EXPECT_EQ(dialog.edHeight->value(), 1920);
+    Shoot(&dialog, QStringLiteral("dialog-new-blank-project-preset"));
     dialog.cbpresets->setCurrentIndex(5);
     EXPECT_EQ(dialog.edWidth->value(), 1920);
     EXPECT_EQ(dialog.edHeight->value(), 1080);

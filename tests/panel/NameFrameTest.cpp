@@ -127,6 +127,40 @@ TEST_F(TNameFrameTest, RenamingAndHidingMarkTheProjectModifiedWithoutAnUndoStep)
   EXPECT_EQ(project->ObjectName(), before);
 }
 
+TEST_F(TNameFrameTest, TheShapePageOfTheProgramFlatAndGroupedHasNothingOverlapping) {
+  Show();
+  TKProject* project = NewProject();
+  TKObject* shape = project->AddShape();
+  Select(shape);
+  TFramePropName* name = Name(otShape);
+  const auto apart = [](const QWidget* A, const QWidget* B) { return !A->geometry().intersects(B->geometry()); };
+  for (const int layout : {0, 1}) {
+    SCOPED_TRACE(layout);
+    Settings.PropertiesLayout = layout;
+    Panel->LayoutPropertyFrames(layout, otBase);
+    shape->LastIndexShowProperties = -1;
+    Panel->ShowSelectedProperties();
+    QApplication::processEvents();
+    EXPECT_TRUE(apart(name->edName, name->btnVisibility));
+    EXPECT_TRUE(apart(name->icon, name->edName));
+    EXPECT_LE(name->btnVisibility->geometry().right(), name->panelName->width() - 1);
+    EXPECT_EQ(name->width(), editor->ObjectInspector->ActivePage()->viewport()->width());
+    if (layout == 1) {
+      for (int j = 1; j <= 11; ++j) {
+        const TKGlyphButton* b = name->btnCat[size_t(j)];
+        if (b->isHidden()) continue;
+        EXPECT_GE(b->x(), 0) << j;
+        EXPECT_LE(b->geometry().right(), name->panelTabs->width() - 1) << j;
+        for (int i = j + 1; i <= 11; ++i)
+          if (!name->btnCat[size_t(i)]->isHidden()) {
+            EXPECT_TRUE(apart(b, name->btnCat[size_t(i)])) << j << i;
+          }
+      }
+    }
+    Shot(layout == 0 ? QStringLiteral("panel-shape-flat") : QStringLiteral("panel-shape-grouped"));
+  }
+}
+
 TEST_F(TNameFrameTest, EachKindShowsItsIconAndAVisibilitySwitchOnlyWithAPlacement) {
   TKProject project;
   const std::pair<TKObjectType, int> icons[] = {
