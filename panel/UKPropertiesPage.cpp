@@ -127,8 +127,9 @@ void TKPropertiesPages::CreatePropertyPages(TKPageViewer* AObjectInspector) {
 
 void TKPropertiesPages::FreePropertyPages() {
   for (TKPropertiesPageRecord& record : PropertiesPages) {
-    if (record.PageProperties) {
-      if (FObjectInspector) FObjectInspector->removeWidget(record.PageProperties);
+    // without the inspector its pages are gone already
+    if (record.PageProperties && FObjectInspector) {
+      FObjectInspector->removeWidget(record.PageProperties);
       delete record.PageProperties;  // with its frames
     }
     record = TKPropertiesPageRecord{};
@@ -140,12 +141,12 @@ void TKPropertiesPages::FreePropertyPages() {
 }
 
 void TKPropertiesPages::EnsurePropertyFrames(TKObjectType AObjectType) {
-  if (!HasPage(AObjectType)) return;
+  if (!HasPage(AObjectType) || !FObjectInspector) return;
   TKPropertiesPageRecord& record = PropertiesPages[AObjectType];
   if (record.Created || !record.PageProperties) return;
   CreatePropertyFrames(AObjectType);
   LayoutPropertyFrames(PropertiesLayoutType(), AObjectType);
-  ResizeNameFrames(FObjectInspector ? FObjectInspector->height() : 0, otBase);
+  ResizeNameFrames(FObjectInspector->height(), otBase);
   record.Created = true;
 }
 
@@ -186,6 +187,7 @@ void TKPropertiesPages::CreatePropertyFrames(TKObjectType AObjectType) {
 }
 
 void TKPropertiesPages::LayoutPropertyFrames(int ALayoutType, TKObjectType AObjectType) {
+  if (!FObjectInspector) return;
   const int type = ALayoutType == 1 ? 1 : 0;
   int first = AObjectType, last = AObjectType;
   if (AObjectType == otBase) {
@@ -207,8 +209,8 @@ void TKPropertiesPages::LayoutPropertyFrames(int ALayoutType, TKObjectType AObje
     page->DisableAlign();
     for (TKPageViewerPage* category : name->Categories)
       if (category) category->DisableAlign();
-    const bool updates = FObjectInspector && FObjectInspector->updatesEnabled();
-    if (FObjectInspector) FObjectInspector->setUpdatesEnabled(false);
+    const bool updates = FObjectInspector->updatesEnabled();
+    FObjectInspector->setUpdatesEnabled(false);
     name->move(0, 0);
     name->SetLayout(type);
     const TKPropertiesObject& row = ObjectPropertyTable[size_t(k)];
@@ -239,11 +241,12 @@ void TKPropertiesPages::LayoutPropertyFrames(int ALayoutType, TKObjectType AObje
     for (TKPageViewerPage* category : name->Categories)
       if (category) category->EnableAlign();
     page->EnableAlign();
-    if (FObjectInspector) FObjectInspector->setUpdatesEnabled(updates);
+    FObjectInspector->setUpdatesEnabled(updates);
   }
 }
 
 void TKPropertiesPages::ResizeNameFrames(int AHeight, TKObjectType AObjectType) {
+  if (!FObjectInspector) return;
   int first = AObjectType, last = AObjectType;
   if (AObjectType == otBase) {
     first = otProject;
@@ -318,7 +321,7 @@ void TKPropertiesPages::ShowSelectedProperties() {
 
 TFrameProp* TKPropertiesPages::SelectedFrame(TKPropertyType APropertyType, TKObject*& AObject) const {
   AObject = nullptr;
-  if (!Editor || !Editor->ActiveProject) return nullptr;
+  if (!Editor || !Editor->ActiveProject || !FObjectInspector) return nullptr;
   TKObject* O = Editor->ActiveProject->SelectedObject;
   if (!O || !HasPage(O->ObjectType())) return nullptr;
   AObject = O;

@@ -5,6 +5,7 @@
 // they are filled with the selected object's properties, and the scene, the timeline and the
 // commands refresh parts of them after edits made outside the panel.
 
+#include <QPointer>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -12,12 +13,12 @@
 
 #include "editor/UKEditorServices.h"
 #include "model/UKPropBase.h"
+#include "uikit/UKPageViewer.h"
 
 class QWidget;
 class TFrameProp;
 class TFramePropName;
 class TKObject;
-class TKPageViewer;
 class TKPageViewerPage;
 
 struct TKPropertiesPageRecord {
@@ -70,14 +71,15 @@ public:
 
   TFrameProp* Frame(TKObjectType AObjectType, TKPropertyType APropertyType) const;
   TFramePropName* NameFrame(TKObjectType AObjectType) const;
-  TKPageViewer* ObjectInspector() const { return FObjectInspector; }
+  TKPageViewer* ObjectInspector() const { return FObjectInspector.data(); }
 
 private:
   // The selected object of the active project and its frame of a kind, or nil.
   TFrameProp* SelectedFrame(TKPropertyType APropertyType, TKObject*& AObject) const;
 
   std::array<TKFrameMaker, PropertyTypeCount> FMakers;
-  TKPageViewer* FObjectInspector = nullptr;
+  // The pages are the inspector's children and go with it.
+  QPointer<TKPageViewer> FObjectInspector;
 };
 
 // The settings' layout as the pages use it: 1 grouped, anything else flat.
