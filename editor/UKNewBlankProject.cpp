@@ -60,7 +60,9 @@ Tnewblankproject::Tnewblankproject(QWidget* AParent) : QDialog(AParent) {
   spin(edWidth, "edWidth", 3840);
   spin(edHeight, "edHeight", 2160);
   int y = ScalePPI(24);
-  for (auto [l, w] : {std::pair<TKLabel*, QWidget*>{lbName, edName}, {lbPresets, cbpresets}, {lbWidth, edWidth},
+  for (auto [l, w] : {std::pair<TKLabel*, QWidget*>{lbName, edName},
+                      {lbPresets, cbpresets},
+                      {lbWidth, edWidth},
                       {lbHeight, edHeight}}) {
     l->setGeometry(left, y, field - left, rowH);
     w->setGeometry(field, y, fieldW, rowH);

@@ -114,7 +114,8 @@ bool TKPasteProperties::Execute(TKObjectType AObjectType, TKPropertiesChecked& A
   AProps.fill(false);
   for (int i = 1; i <= 19; ++i) {
     const TKCheckBox* box = ck[size_t(i)];
-    if (!box->isHidden() && box->isEnabled() && box->Tag >= 1 && box->Tag <= 35) AProps[size_t(box->Tag)] = box->isChecked();
+    if (!box->isHidden() && box->isEnabled() && box->Tag >= 1 && box->Tag <= 35)
+      AProps[size_t(box->Tag)] = box->isChecked();
   }
   return true;
 }

@@ -213,6 +213,8 @@ void TKTiming::btnExtendRightClick() {
   CrtDuration = TimeEnd() - TimeStart();
 }
 
-void TKTiming::btnMoveLeftClick() { SetTimes(MinStart, int(std::min<int64_t>(int64_t(MinStart) + CrtDuration, LastMs))); }
+void TKTiming::btnMoveLeftClick() {
+  SetTimes(MinStart, int(std::min<int64_t>(int64_t(MinStart) + CrtDuration, LastMs)));
+}
 
 void TKTiming::btnMoveRightClick() { SetTimes(ClampInt(int64_t(MaxEnd) - CrtDuration), MaxEnd); }

@@ -16,8 +16,9 @@
 namespace {
 
 // The glyph of each category tab (1 … 11).
-constexpr int CategoryGlyphs[13] = {-1,         giVectorSquare, giCropFree, giCursorArrow, giFill, giTextSize, giMagnify,
-                                    giEffects,  giPencil,       giAnimation, giHand,       giVolume, -1};
+constexpr int CategoryGlyphs[13] = {-1,         giVectorSquare, giCropFree, giCursorArrow, giFill,
+                                    giTextSize, giMagnify,      giEffects,  giPencil,      giAnimation,
+                                    giHand,     giVolume,       -1};
 
 }  // namespace
 
@@ -215,20 +216,34 @@ void TFramePropName::btnCat1Click(QObject* Sender) {
 
 int TFramePropName::KindIcon(TKObjectType AObjectType) {
   switch (AObjectType) {
-    case otShape: return giPolygon;
-    case otImage: return giPicture;
-    case otVideo: return giFilm;
-    case otBlur: return giEffects;
-    case otText: return giTextFormat;
-    case otAudio: return giMusic;
-    case otSketch: return giPencil;
-    case otZoomArea: return giMagnify;
-    case otAudioTTS: return giSpeech;
-    case otTransition: return giAnimation;
-    case otVideoAction: return giPointer;
-    case otKeystroke: return giKeyboard;
-    case otCaption: return giCaptions;
-    default: return -1;
+    case otShape:
+      return giPolygon;
+    case otImage:
+      return giPicture;
+    case otVideo:
+      return giFilm;
+    case otBlur:
+      return giEffects;
+    case otText:
+      return giTextFormat;
+    case otAudio:
+      return giMusic;
+    case otSketch:
+      return giPencil;
+    case otZoomArea:
+      return giMagnify;
+    case otAudioTTS:
+      return giSpeech;
+    case otTransition:
+      return giAnimation;
+    case otVideoAction:
+      return giPointer;
+    case otKeystroke:
+      return giKeyboard;
+    case otCaption:
+      return giCaptions;
+    default:
+      return -1;
   }
 }
 

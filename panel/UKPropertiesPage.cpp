@@ -20,12 +20,29 @@ constexpr TColor LabelColor = 0x00E8EAEC;
 
 constexpr std::array<uint8_t, PropertyTypeCount> MakeCategoryTable() {
   std::array<uint8_t, PropertyTypeCount> t{};
-  for (auto [kind, category] : {std::pair{ptPlacement, 1}, {ptShape, 1}, {ptMask, 1}, {ptZoomAndPan, 2},
-                                {ptFlipOpacity, 2}, {ptCursor, 3}, {ptBackgroundFill, 4}, {ptBackgroundBorder, 4},
-                                {ptShadow, 4}, {ptText, 5}, {ptTextPath, 5}, {ptTextAnimation, 5}, {ptKeystroke, 5},
-                                {ptZoomSource, 6}, {ptColorAdjust, 7}, {ptChromaKey, 7}, {ptEffect, 7},
-                                {ptSketch, 8}, {ptTrIn, 9}, {ptTrOut, 9}, {ptInteractivity, 10},
-                                {ptHTMLMarker, 10}, {ptAudioV, 11}})
+  for (auto [kind, category] : {std::pair{ptPlacement, 1},
+                                {ptShape, 1},
+                                {ptMask, 1},
+                                {ptZoomAndPan, 2},
+                                {ptFlipOpacity, 2},
+                                {ptCursor, 3},
+                                {ptBackgroundFill, 4},
+                                {ptBackgroundBorder, 4},
+                                {ptShadow, 4},
+                                {ptText, 5},
+                                {ptTextPath, 5},
+                                {ptTextAnimation, 5},
+                                {ptKeystroke, 5},
+                                {ptZoomSource, 6},
+                                {ptColorAdjust, 7},
+                                {ptChromaKey, 7},
+                                {ptEffect, 7},
+                                {ptSketch, 8},
+                                {ptTrIn, 9},
+                                {ptTrOut, 9},
+                                {ptInteractivity, 10},
+                                {ptHTMLMarker, 10},
+                                {ptAudioV, 11}})
     t[kind] = uint8_t(category);
   return t;
 }
@@ -286,8 +303,7 @@ void TKPropertiesPages::ShowSelectedProperties() {
   FObjectInspector->setUpdatesEnabled(false);
   if (TFramePropName* name = NameFrame(kind)) name->ShowProperties(O, nullptr);
   for (const TKPropertyType k : ObjectPropertyTable[kind]) {
-    if (k == ptBase || k == ptEnd || k == ptName || k == ptTrIn || k == ptTrOut || k == ptHTMLMarker ||
-        k == ptAudioV)
+    if (k == ptBase || k == ptEnd || k == ptName || k == ptTrIn || k == ptTrOut || k == ptHTMLMarker || k == ptAudioV)
       continue;
     TFrameProp* frame = record.Frames[k];
     if (!frame) continue;

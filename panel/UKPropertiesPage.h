@@ -22,9 +22,9 @@ class TKObject;
 class TKPageViewerPage;
 
 struct TKPropertiesPageRecord {
-  TKPageViewerPage* PageProperties = nullptr;  // the kind's page in the inspector
+  TKPageViewerPage* PageProperties = nullptr;           // the kind's page in the inspector
   std::array<TFrameProp*, PropertyTypeCount> Frames{};  // by property kind; nil where none
-  bool Created = false;  // the kind's frames exist
+  bool Created = false;                                 // the kind's frames exist
 };
 
 // The category tab of each property kind in the grouped layout (0: none).

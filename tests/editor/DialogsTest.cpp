@@ -96,10 +96,12 @@ TEST_F(TDialogsTest, TimingKeepsAnObjectBetweenItsNeighboursAndTravelsInWholeMil
          1000, 6000},
         {"end typed past the next start", [&] { Type(timing.edTimeEnd, 7500); }, 1000, 6000},
         {"end typed too close to the start", [&] { Type(timing.edTimeEnd, 1050); }, 1000, 1100},
-        {"start typed to the millisecond", [&] {
+        {"start typed to the millisecond",
+         [&] {
            Type(timing.edTimeEnd, 6000);
            Type(timing.edTimeStart, 1234);
-         }, 1234, 6000},
+         },
+         1234, 6000},
     };
     for (const Step& s : steps) {
       SCOPED_TRACE(s.What);
@@ -213,8 +215,8 @@ TEST_F(TDialogsTest, PastePropertiesOffersTheObjectsKindsAndOnlyWhatTheCopyHolds
       EXPECT_EQ(box->isHidden(), k == ptBase);
       if (k == ptBase) continue;
       EXPECT_EQ(box->Tag, k);
-      const bool offered = k == ptTrIn || k == ptTrOut || k == ptHTMLMarker ||
-                           AppClipboard.PropList.get()->GetProperty(k) != nullptr;
+      const bool offered =
+          k == ptTrIn || k == ptTrOut || k == ptHTMLMarker || AppClipboard.PropList.get()->GetProperty(k) != nullptr;
       EXPECT_EQ(box->isEnabled(), offered);
       EXPECT_EQ(box->isChecked(), offered);
     }
@@ -236,8 +238,8 @@ TEST_F(TDialogsTest, PastePropertiesOffersTheObjectsKindsAndOnlyWhatTheCopyHolds
   });
   ASSERT_TRUE(paste.Execute(otImage, props));
   TKPropertiesChecked expected{};
-  for (const TKPropertyType k : {ptPlacement, ptBackgroundFill, ptEffect, ptBackgroundBorder, ptTrIn, ptTrOut,
-                                 ptHTMLMarker, ptInteractivity})
+  for (const TKPropertyType k :
+       {ptPlacement, ptBackgroundFill, ptEffect, ptBackgroundBorder, ptTrIn, ptTrOut, ptHTMLMarker, ptInteractivity})
     expected[k] = true;
   for (int k = 0; k < PropertyTypeCount; ++k) EXPECT_EQ(props[size_t(k)], expected[size_t(k)]) << k;
 }

@@ -16,10 +16,9 @@ TEST_F(TNameFrameTest, EachKindOffersItsTabsAtTheirWidthsAndTheFirstIsActive) {
     TKObjectType Kind;
     int Tabs;
   };
-  const Case cases[] = {{otProject, 0},  {otShape, 5},       {otImage, 7},      {otVideo, 8},
-                        {otScreenRecorder, 9}, {otBlur, 4},  {otText, 6},       {otAudio, 0},
-                        {otSketch, 5},   {otZoomArea, 6},    {otAudioTTS, 0},   {otTransition, 0},
-                        {otVideoAction, 0}, {otKeystroke, 5}, {otCaption, 0}};
+  const Case cases[] = {{otProject, 0},  {otShape, 5},      {otImage, 7},       {otVideo, 8},     {otScreenRecorder, 9},
+                        {otBlur, 4},     {otText, 6},       {otAudio, 0},       {otSketch, 5},    {otZoomArea, 6},
+                        {otAudioTTS, 0}, {otTransition, 0}, {otVideoAction, 0}, {otKeystroke, 5}, {otCaption, 0}};
   for (const int ppi : {96, 144}) {
     SetScreenPPI(ppi);
     for (const Case& c : cases) {
@@ -164,8 +163,8 @@ TEST_F(TNameFrameTest, TheShapePageOfTheProgramFlatAndGroupedHasNothingOverlappi
 TEST_F(TNameFrameTest, EachKindShowsItsIconAndAVisibilitySwitchOnlyWithAPlacement) {
   TKProject project;
   const std::pair<TKObjectType, int> icons[] = {
-      {otShape, 150},    {otImage, 453},      {otVideo, 456},     {otScreenRecorder, -1}, {otBlur, 67},
-      {otText, 49},      {otAudio, 455},      {otSketch, 70},     {otZoomArea, 14},       {otAudioTTS, 229},
+      {otShape, 150},      {otImage, 453},       {otVideo, 456},     {otScreenRecorder, -1}, {otBlur, 67},
+      {otText, 49},        {otAudio, 455},       {otSketch, 70},     {otZoomArea, 14},       {otAudioTTS, 229},
       {otTransition, 236}, {otVideoAction, 285}, {otKeystroke, 284}, {otCaption, 522}};
   for (const auto& [kind, index] : icons) {
     SCOPED_TRACE(int(kind));

@@ -218,14 +218,18 @@ TEST_F(TPropertiesPageTest, TheSkipTestRefillsOnlyForAnotherKeyframeAnotherNameO
       {"still inside it", [&] { editor->SetPlayHead(1966); }, 1},
       {"into the second keyframe", [&] { editor->SetPlayHead(2500); }, 2},
       {"inside the second", [&] { editor->SetPlayHead(4000); }, 2},
-      {"a rename", [&] {
+      {"a rename",
+       [&] {
          Name(otShape)->edName->setText(QStringLiteral("Renamed"));
          editor->SetPlayHead(4000);
-       }, 3},
-      {"a forced refill", [&] {
+       },
+       3},
+      {"a forced refill",
+       [&] {
          shape->LastIndexShowProperties = -1;
          Panel->ShowSelectedProperties();
-       }, 4},
+       },
+       4},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.What);
