@@ -1,0 +1,114 @@
+#include "recording/UCircleBuffer.h"
+
+#include <algorithm>
+#include <cstring>
+
+TCircleBuffer::TCircleBuffer(int BuffSize) : FMS(size_t(std::max(BuffSize, 0)), 0) {
+  FCanWriteCount = int(FMS.size());
+}
+
+TCircleBuffer::~TCircleBuffer() = default;
+
+int TCircleBuffer::Write(const void* Buffer, int Count) {
+  const int size = Size();
+  if (FCanWriteCount <= 0 || Count <= 0 || !Buffer) return 0;
+  const auto* from = static_cast<const uint8_t*>(Buffer);
+  const int n = std::min(FCanWriteCount, Count);
+  const int at = FWritePosition % size;
+  int w = std::min(n, size - at);
+  std::memcpy(FMS.data() + at, from, size_t(w));
+  // The rest wraps to the start, up to where the unread bytes begin.
+  if (w < n) {
+    const int second = std::min(FReadPosition % size, n - w);
+    std::memcpy(FMS.data(), from + w, size_t(second));
+    w += second;
+  }
+  FCanWriteCount -= w;
+  FCanReadCount = std::min(FCanReadCount + w, size);
+  FWritePosition += w;
+  if (FWritePosition > size) FWritePosition -= size;
+  return w;
+}
+
+int TCircleBuffer::Read(void* Buffer, int Count) {
+  const int size = Size();
+  if (FCanReadCount <= 0 || Count <= 0 || !Buffer) return 0;
+  auto* to = static_cast<uint8_t*>(Buffer);
+  const int n = std::min(FCanReadCount, Count);
+  const int at = FReadPosition % size;
+  int r = std::min(n, size - at);
+  std::memcpy(to, FMS.data() + at, size_t(r));
+  FCanReadCount -= r;
+  if (r < n && FCanReadCount > 0) {
+    const int second = std::min(FCanReadCount, n - r);
+    std::memcpy(to + r, FMS.data(), size_t(second));
+    FCanReadCount -= second;
+    r += second;
+  }
+  FCanWriteCount = std::min(FCanWriteCount + r, size);
+  FReadPosition += r;
+  if (FReadPosition > size) FReadPosition -= size;
+  return r;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TCircleBufferThread::TCircleBufferThread(int BuffSize) : TCircleBuffer(BuffSize) {}
+
+int TCircleBufferThread::Write(const void* Buffer, int Count) {
+  std::lock_guard g(FCS);
+  if (Count <= 0 || FCanWriteCount < Count) return 0;
+  return TCircleBuffer::Write(Buffer, Count);
+}
+
+int TCircleBufferThread::Read(void* Buffer, int Count) {
+  std::lock_guard g(FCS);
+  if (Count <= 0 || FCanReadCount < Count) return 0;
+  return TCircleBuffer::Read(Buffer, Count);
+}
+
+int TCircleBufferThread::ReadPosition() const {
+  std::lock_guard g(FCS);
+  return FReadPosition;
+}
+
+int TCircleBufferThread::WritePosition() const {
+  std::lock_guard g(FCS);
+  return FWritePosition;
+}
+
+int TCircleBufferThread::CanReadCount() const {
+  std::lock_guard g(FCS);
+  return FCanReadCount;
+}
+
+int TCircleBufferThread::CanWriteCount() const {
+  std::lock_guard g(FCS);
+  return FCanWriteCount;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TKBufferThread::TKBufferThread(int BuffSize) : FDatasize(BuffSize) {
+  if (BuffSize > 0) FData = std::make_unique<uint8_t[]>(size_t(BuffSize));
+}
+
+TKBufferThread::~TKBufferThread() = default;
+
+void TKBufferThread::Write(const void* PSource) {
+  if (!PSource || !FData) return;
+  std::lock_guard g(FCS);
+  std::memcpy(FData.get(), PSource, size_t(FDatasize));
+  FDataValid = true;
+}
+
+void TKBufferThread::Read(void* PDest) const {
+  if (!PDest || !FData) return;
+  std::lock_guard g(FCS);
+  std::memcpy(PDest, FData.get(), size_t(FDatasize));
+}
+
+bool TKBufferThread::HasData() const {
+  std::lock_guard g(FCS);
+  return FDataValid;
+}
