@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/audio/AudioFormat.h"
+
 #pragma pack(push, 1)
 struct TWaveFormatEx {
   uint16_t wFormatTag;
@@ -40,7 +42,6 @@ static_assert(offsetof(TWavHeader, Format) + offsetof(TWaveFormatEx, wBitsPerSam
 static_assert(offsetof(TWavHeader, Data) == 38);
 static_assert(offsetof(TWavHeader, DataSize) == 42);
 
-constexpr uint16_t WAVE_FORMAT_PCM = 1;
 constexpr int kWavHeaderSize = int(sizeof(TWavHeader));
 
 // PCM, 2 channels, 44,100 Hz, 16 bits: the format of the mixdown files.

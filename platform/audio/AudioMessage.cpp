@@ -15,3 +15,9 @@ bool PostAudioMessage(QObject* AWindow, uint32_t AMsg, intptr_t AWParam, intptr_
   QCoreApplication::postEvent(AWindow, new TAudioMessage(AMsg, AWParam, ALParam));
   return true;
 }
+
+bool TAudioMessageWindow::event(QEvent* AEvent) {
+  if (AEvent->type() != TAudioMessage::EventType()) return QObject::event(AEvent);
+  if (FHandler) FHandler(*static_cast<const TAudioMessage*>(AEvent));
+  return true;
+}

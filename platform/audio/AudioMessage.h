@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QObject>
 #include <cstdint>
+#include <functional>
 
 class TAudioMessage final : public QEvent {
 public:
@@ -21,3 +22,15 @@ public:
 
 // Posts to AWindow (any thread may call it); false without a receiver.
 bool PostAudioMessage(QObject* AWindow, uint32_t AMsg, intptr_t AWParam, intptr_t ALParam);
+
+// A hidden window: a receiver on the thread that made it that hands each posted message to its
+// handler. Messages still queued when it is destroyed are dropped with it.
+class TAudioMessageWindow final : public QObject {
+public:
+  using THandler = std::function<void(const TAudioMessage&)>;
+  explicit TAudioMessageWindow(THandler AHandler) : FHandler(std::move(AHandler)) {}
+  bool event(QEvent* AEvent) override;
+
+private:
+  THandler FHandler;
+};
