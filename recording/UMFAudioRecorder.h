@@ -1,0 +1,186 @@
+#pragma once
+// Records one sound source, the microphone (device type 1) or the system sound (device type 0, what
+// the default playback endpoint plays), into an AAC file "<name>.m4a".
+//
+// The capture thread reads the source in 16-bit integers at its own rate and channel count,
+// converts them to 16-bit stereo at the owner's rate, and writes them into the saver's ring and,
+// during a direct recording, into a ring of the live recorder; it measures the level of every packet
+// and follows the endpoint's volume. The saver drains its ring into the encoder in chunks of a
+// thirtieth of a second. Capture runs from Start, so that the level meter moves before recording;
+// audio enters the rings only while Recording is on. The threads report to the owner by posted
+// messages, which the owner turns into OnLevel, OnVolume and OnSize on its own thread.
+//
+// Use: SetParams, assign the events, Start(False), Recording True and False as needed, then
+// Terminate and Stop before the owner goes.
+
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "foundation/UKWorkerThread.h"
+
+class QObject;
+class TAudioCaptureClient;
+class TAudioClient;
+class TAudioEndpointVolume;
+class TAudioMessage;
+class TAudioMessageWindow;
+class TCircleBufferThread;
+class TMFAudioRecorder;
+class TMFAudioResampler;
+class TMFEncoder;
+class TMMDeviceEnumerator;
+class TRecorderVolumeCallback;
+
+// Posted by the capture thread every second packet: wParam = Round(peak x 100), 0 while muted.
+constexpr uint32_t WM_AUDIO_LEVEL = 2025;
+// Posted by the saver at most every 500 ms: wParam = the encoded bytes so far div 1024.
+constexpr uint32_t WM_AUDIO_SIZE = 2027;
+
+// Level 0 to 100.
+using TAudioLevelEvent = std::function<void(TMFAudioRecorder* Sender, int Level)>;
+// Level: Round(master volume x 100); Mute 0 or 1.
+using TAudioVolumeEvent = std::function<void(TMFAudioRecorder* Sender, int Level, int Mute)>;
+// Size in KB.
+using TAudioSizeEvent = std::function<void(TMFAudioRecorder* Sender, int Size)>;
+
+class TMFAudioRecorderThread final : public TKWorkerThread {
+public:
+  // ACircleBuffer: the saver's ring or nullptr; AHWin: where the level and the volume go, or nullptr.
+  TMFAudioRecorderThread(uint32_t ADeviceType, int ASamplesPerSecDest, TCircleBufferThread* ACircleBuffer,
+                         QObject* AHWin, const QString& AMicName, bool ARecording);
+  ~TMFAudioRecorderThread() override;
+
+  void StartRecording() { FRecording = true; }
+  void StopRecording() { FRecording = false; }
+  // The live recorder's ring, or nullptr to detach it; once this returns the thread no longer
+  // writes into the ring it replaced.
+  void SetVRBuffer(TCircleBufferThread* AValue);
+  // The endpoint's master volume x 100, rounded; 0 without an endpoint volume or on failure.
+  int Volume();
+  void SetVolume(int AValue);
+  bool Mute();
+  void SetMute(bool AValue);
+  // Posts the endpoint's volume and mute to the level window.
+  void SendStatus();
+  QString GetStatus() const;
+
+protected:
+  void Execute() override;
+
+private:
+  void CreateRecorder();
+  bool InitializeRecorder();
+  void CleanupRecorder();
+  // Converted audio into the rings: the saver's, and the live recorder's when set.
+  void WriteRings(const int16_t* AData, uint32_t AFrames);
+  // What the resampler still holds, into the rings.
+  void FlushResampler();
+
+  uint32_t FDeviceType;
+  QString FMicName;
+  TCircleBufferThread* FSaveBuffer;
+  std::mutex FVRLock;  // held while the live recorder's ring is written or replaced
+  TCircleBufferThread* FVRBuffer = nullptr;
+  uint32_t FSamplesPerSecSource = 0;
+  uint16_t FNumChannelsSource = 0;
+  uint32_t FSamplesPerSecDest;
+  std::atomic<bool> FRecording;
+  std::unique_ptr<TMMDeviceEnumerator> Recorder_DeviceEnumerator;
+  std::unique_ptr<TAudioClient> Recorder_pAudioClient;
+  std::unique_ptr<TAudioCaptureClient> Recorder_pAudioCaptureClient;
+  std::mutex FVolumeLock;  // guards the endpoint volume against the owner's calls
+  std::unique_ptr<TAudioEndpointVolume> Recorder_pVolume;
+  std::shared_ptr<TRecorderVolumeCallback> Recorder_pVolumeCallback;
+  std::atomic<bool> FMuted{false};
+  int64_t hnsDefaultDevicePeriod = 0;
+  std::vector<int16_t> pBufferAudio;           // one second of source audio
+  std::vector<int16_t> pBufferAudioResampled;  // the converted audio of one packet
+  std::unique_ptr<TMFAudioResampler> audioresampler;
+  bool FResamplerHolds = false;  // audio went into the resampler since it was last flushed
+  QObject* FHWin;
+  std::atomic<int> m_status{0};
+};
+
+class TMFAudioSaver final : public TKWorkerThread {
+public:
+  TMFAudioSaver(TCircleBufferThread* AAudioBuffer, const QString& AFileName, int AAudioFramePS, int AAudioBytesPS,
+                int ABackupTimeMs, bool AMp4aFile, QObject* AHWin);
+  ~TMFAudioSaver() override;
+  QString GetStatus() const;
+
+protected:
+  void Execute() override;
+
+private:
+  // Encodes whole chunks from the ring: while more than one waits, or, at the end, every one.
+  void Drain(std::vector<uint8_t>& AChunk, bool AAll);
+  void Fail(int32_t AResult, int AStep);
+
+  QString FFileName;
+  bool FMp4aFile;
+  TCircleBufferThread* FAudioBuffer;
+  QObject* FHWin;
+  int FAudioFramePS, FAudioBytesPS, FBackupTimeMs;
+  std::unique_ptr<TMFEncoder> FEncoder;
+  int64_t FLastSizeReport = -1;  // ms of the last size report, -1 before the first
+  std::atomic<int> m_status{0};
+  std::atomic<int32_t> m_hr{0};
+  std::atomic<int> m_step{0};
+};
+
+class TMFAudioRecorder {
+public:
+  TMFAudioRecorder();
+  virtual ~TMFAudioRecorder();
+  TMFAudioRecorder(const TMFAudioRecorder&) = delete;
+  TMFAudioRecorder& operator=(const TMFAudioRecorder&) = delete;
+
+  // ADeviceType 1 microphone, 0 system sound; AFileName without ".m4a", empty for no file;
+  // AMicName the endpoint's friendly name, empty (or not found) for the default endpoint.
+  void SetParams(uint32_t ADeviceType, int AAudioFramePS, int AAudioBytesPS, int ABackupTimeMs,
+                 const QString& AFileName, bool AMp4aFile, const QString& AMicName);
+  // Starts capturing (recording off) and, with a file name, the saver.
+  void Start(bool ARecording);
+  void SetRecording(bool AValue);
+  // The live recorder's ring (after Start); nullptr detaches it.
+  void SetVRBuffer(TCircleBufferThread* ABuffer);
+  int Volume();
+  void SetVolume(int AValue);
+  bool Mute();
+  void SetMute(bool AValue);
+  // Asks the capture thread to end, without waiting; the saver ends in Stop, after the capture
+  // thread, so that it saves everything the capture thread wrote.
+  void Terminate();
+  // Ends and frees both threads, leaving the markers of each step.
+  void Stop();
+
+  TAudioLevelEvent OnLevel;
+  TAudioVolumeEvent OnVolume;
+  TAudioSizeEvent OnSize;
+
+  // For status texts and tests.
+  TMFAudioRecorderThread* RecorderThread() const { return FAudioRecorderThread.get(); }
+  TMFAudioSaver* Saver() const { return FAudioSaver.get(); }
+
+private:
+  void ReceiveLevel(const TAudioMessage& AMessage);
+  void ReceiveSize(const TAudioMessage& AMessage);
+
+  uint32_t FDeviceType = 1;
+  QString FFileName;
+  bool FMp4aFile = true;
+  QString FMicName;
+  int FAudioFramePS = 0;
+  int FAudioBytesPS = 0;
+  int FBackupTimeMs = 1000;
+  std::unique_ptr<TCircleBufferThread> FAudioBuffer;
+  std::unique_ptr<TMFAudioRecorderThread> FAudioRecorderThread;
+  std::unique_ptr<TMFAudioSaver> FAudioSaver;
+  std::unique_ptr<TAudioMessageWindow> FHWin;
+  std::unique_ptr<TAudioMessageWindow> FHWinSize;
+};

@@ -1,0 +1,324 @@
+// The audio recorder against the test run's sound server: a tone that the player plays into the
+// default sink, recorded from the sink's monitor and from recording endpoints remapped from it in
+// other formats; the meter, the volume and the size on their way to the owner; pauses; the live
+// recorder's ring; the stop protocol; and the saver's end. These tests hold the default sink alone
+// (a ctest resource lock).
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+
+#include "media/UAudioPlayer.h"
+#include "media/UMFApi.h"
+#include "recording/UCircleBuffer.h"
+#include "tests/recording/RecordingFixtures.h"
+
+namespace {
+
+using rec::TEvents;
+using rec::TRemapSource;
+
+class AudioRecorderTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(pulse::ServerRuns()) << "scripts/test starts the sound server";
+    LoadMediaFoundation();
+    SetRecordingSteps(&Log);
+    Sink = pulse::Pactl({QStringLiteral("get-default-sink")});
+    ASSERT_FALSE(Sink.isEmpty());
+  }
+  void TearDown() override {
+    SetRecordingSteps(nullptr);
+    pulse::Pactl({QStringLiteral("set-sink-mute"), Sink, QStringLiteral("0")});
+    pulse::Pactl({QStringLiteral("set-sink-volume"), Sink, QStringLiteral("100%")});
+  }
+  // A long 440 Hz tone at a quarter of full scale, playing into the default sink.
+  void PlayTone() {
+    const QString file = Dir.filePath(QStringLiteral("tone.wav"));
+    ASSERT_TRUE(audio::WriteWav(file, 44100, 2, false, 60 * 44100, audio::Tone(440, 44100, 8000)));
+    ASSERT_TRUE(Player.SetFile(file, 0, 0, MF_SOURCE_READER_FIRST_AUDIO_STREAM));
+    Player.Play();
+  }
+  QString Monitor() const { return Sink + QStringLiteral(".monitor"); }
+  QString Path(const char* AName) const { return Dir.filePath(QString::fromLatin1(AName)); }
+
+  rec::TStepLog Log;
+  QString Sink;
+  QTemporaryDir Dir;
+  TAudioPlayer Player;
+};
+
+// Waits for ACount more level messages than AEvents holds now: packets the capture thread handled.
+bool WaitForLevels(const TEvents& AEvents, size_t ACount) {
+  const size_t target = AEvents.Levels.size() + ACount;
+  return pulse::WaitFor([&] { return AEvents.Levels.size() >= target; });
+}
+
+bool HasLevelAbove0(const TEvents& AEvents, size_t AFrom) {
+  for (size_t i = AFrom; i < AEvents.Levels.size(); ++i)
+    if (AEvents.Levels[i] > 0) return true;
+  return false;
+}
+
+}  // namespace
+
+TEST_F(AudioRecorderTest, SystemSoundWithItsMeterVolumeAndSize) {
+  TMFAudioRecorder recorder;
+  TEvents ev;
+  ev.Watch(recorder);
+  recorder.SetParams(0, 44100, 24000, 1000, Path("sound"), true, QString());
+  recorder.Start(false);
+  // The volume once at the start, and the meter before recording: silence while nothing plays.
+  ASSERT_TRUE(pulse::WaitFor([&] { return !ev.Volumes.empty() && ev.Levels.size() >= 3; }));
+  EXPECT_EQ(ev.Volumes.front(), std::make_pair(100, 0));
+  EXPECT_EQ(*std::max_element(ev.Levels.begin(), ev.Levels.end()), 0);
+  EXPECT_EQ(recorder.Volume(), 100);
+  EXPECT_FALSE(recorder.Mute());
+
+  PlayTone();
+  ASSERT_TRUE(pulse::WaitFor([&] { return HasLevelAbove0(ev, 0); }));
+  recorder.SetRecording(true);
+  QElapsedTimer recording;
+  recording.start();
+  ASSERT_TRUE(pulse::WaitFor([&] { return ev.Sizes.size() >= 2 && ev.LastSize() > ev.Sizes.front(); }));
+
+  // Muted while recording: the meter shows 0 once the mute is told.
+  pulse::Pactl({QStringLiteral("set-sink-mute"), Sink, QStringLiteral("1")});
+  ASSERT_TRUE(pulse::WaitFor([&] { return !ev.Volumes.empty() && ev.Volumes.back().second == 1; }));
+  ASSERT_TRUE(pulse::WaitFor([&] { return !ev.Levels.empty() && ev.Levels.back() == 0; }));
+  ASSERT_TRUE(WaitForLevels(ev, 5));
+  EXPECT_EQ(*std::max_element(ev.Levels.end() - 5, ev.Levels.end()), 0);
+  EXPECT_TRUE(recorder.Mute());
+  recorder.SetMute(false);
+  ASSERT_TRUE(pulse::WaitFor([&] { return ev.Volumes.back().second == 0; }));
+  const size_t unmuted = ev.Levels.size();
+  ASSERT_TRUE(pulse::WaitFor([&] { return HasLevelAbove0(ev, unmuted); }));
+
+  pulse::Pactl({QStringLiteral("set-sink-volume"), Sink, QStringLiteral("50%")});
+  ASSERT_TRUE(pulse::WaitFor([&] { return ev.Volumes.back() == std::make_pair(50, 0); }));
+  EXPECT_EQ(recorder.Volume(), 50);
+  recorder.SetVolume(100);
+  ASSERT_TRUE(pulse::WaitFor([&] { return ev.Volumes.back() == std::make_pair(100, 0); }));
+
+  ASSERT_TRUE(pulse::WaitFor([&] { return ev.LastSize() >= 40; }));
+  recorder.Terminate();
+  const int64_t recorded = recording.elapsed();
+  recorder.Stop();
+  Player.Stop();
+
+  const rec::TSound sound = rec::ReadSound(Path("sound.m4a"));
+  ASSERT_GT(sound.Duration, 0);
+  EXPECT_NEAR(double(sound.Duration), double(recorded), 300 + recorded * 0.15);
+  EXPECT_EQ(rec::DominantFrequency(sound.Values), 440.0);
+  EXPECT_TRUE(Log.Reports.isEmpty());
+}
+
+TEST_F(AudioRecorderTest, MicrophoneInOtherFormatsWithAPause) {
+  PlayTone();
+  struct TCase {
+    const char* Name;
+    int Rate, Channels;
+    bool Pause;
+  };
+  const TCase cases[] = {
+      {"44.1 kHz stereo, paused for a while", 44100, 2, true},
+      {"48 kHz mono", 48000, 1, false},
+      {"six channels", 44100, 6, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRemapSource source(Monitor(), c.Rate, c.Channels);
+    ASSERT_TRUE(source.Loaded());
+    const QString file = Path("mic");
+    QFile::remove(file + QStringLiteral(".m4a"));
+    TMFAudioRecorder recorder;
+    TEvents ev;
+    ev.Watch(recorder);
+    recorder.SetParams(1, 44100, 24000, 1000, file, true, source.Description);
+    recorder.Start(false);
+    ASSERT_TRUE(pulse::WaitFor([&] { return HasLevelAbove0(ev, 0); }));
+
+    QElapsedTimer stretch;
+    recorder.SetRecording(true);
+    stretch.start();
+    ASSERT_TRUE(pulse::WaitFor([&] { return ev.LastSize() >= 16; }));
+    int64_t on = 0, off = 0;
+    if (c.Pause) {
+      on = stretch.elapsed();
+      recorder.SetRecording(false);
+      stretch.restart();
+      // Packets enough to tell in the file's length; the meter goes on meanwhile.
+      ASSERT_TRUE(WaitForLevels(ev, 60));
+      off = stretch.elapsed();
+      recorder.SetRecording(true);
+      stretch.restart();
+      const int size = ev.LastSize();
+      ASSERT_TRUE(pulse::WaitFor([&] { return ev.LastSize() >= size + 16; }));
+    }
+    recorder.Terminate();
+    on += stretch.elapsed();
+    recorder.Stop();
+
+    const rec::TSound sound = rec::ReadSound(file + QStringLiteral(".m4a"));
+    ASSERT_GT(sound.Duration, 0);
+    EXPECT_NEAR(double(sound.Duration), double(on), 300 + on * 0.15) << "paused " << off << " ms";
+    EXPECT_EQ(rec::DominantFrequency(sound.Values), 440.0);
+  }
+  Player.Stop();
+}
+
+TEST_F(AudioRecorderTest, WithoutAFileNameOnlyTheLiveRingIsFed) {
+  TMFAudioRecorder recorder;
+  TEvents ev;
+  ev.Watch(recorder);
+  recorder.SetParams(1, 44100, 24000, 1000, QString(), true, QString());
+  recorder.Start(false);
+  EXPECT_EQ(recorder.Saver(), nullptr);
+  TCircleBufferThread ring(44100 * 40);
+  recorder.SetVRBuffer(&ring);
+  ASSERT_TRUE(WaitForLevels(ev, 5));
+  EXPECT_EQ(ring.CanReadCount(), 0);  // not recording yet
+  recorder.SetRecording(true);
+  ASSERT_TRUE(pulse::WaitFor([&] { return ring.CanReadCount() >= 44100; }));
+  recorder.SetVRBuffer(nullptr);
+  const int held = ring.CanReadCount();
+  EXPECT_EQ(held % 4, 0);
+  ASSERT_TRUE(WaitForLevels(ev, 5));
+  EXPECT_EQ(ring.CanReadCount(), held);
+  recorder.Terminate();
+  recorder.Stop();
+  EXPECT_TRUE(Dir.isValid() && QDir(Dir.path()).entryList(QDir::Files).isEmpty());
+  EXPECT_TRUE(Log.Reports.isEmpty());
+}
+
+TEST_F(AudioRecorderTest, StopLeavesItsMarkersAndReportsAnEncoderFailure) {
+  TMFAudioRecorder recorder;
+  TEvents ev;
+  ev.Watch(recorder);
+  // A folder that does not exist: the encoder cannot start.
+  recorder.SetParams(1, 44100, 24000, 1000, Path("missing/mic"), true, QString());
+  recorder.Start(false);
+  recorder.SetRecording(true);
+  // The saver posts its size with its first chunk, after it tried to start the encoder.
+  ASSERT_TRUE(pulse::WaitFor([&] { return !ev.Sizes.empty(); }));
+  EXPECT_EQ(ev.Sizes.front(), 0);
+  recorder.Terminate();
+  recorder.Stop();
+
+  ASSERT_EQ(Log.Reports.size(), 1);
+  EXPECT_TRUE(Log.Reports[0].startsWith(QStringLiteral("Error:B:AudioSaverThread_wf_11"))) << Log.Reports[0].toStdString();
+  EXPECT_TRUE(Log.Reports[0].endsWith(QStringLiteral("-1"))) << Log.Reports[0].toStdString();
+
+  // The markers in order, each poll while a thread winds down with its count.
+  QStringList fixed;
+  for (const QString& s : Log.Steps) {
+    const QRegularExpression polled(QStringLiteral("^B:Audio(Recorder|Saver)Thread_wf_[0-9A-F-]+_[0-9]+$"));
+    if (!polled.match(s).hasMatch()) fixed << s;
+  }
+  ASSERT_EQ(fixed.size(), 9) << fixed.join(QLatin1Char(' ')).toStdString();
+  EXPECT_EQ(fixed[0], QStringLiteral("B:AudioRecorderThread"));
+  EXPECT_TRUE(fixed[1].startsWith(QStringLiteral("B:AudioRecorderThread_wf_11"))) << fixed[1].toStdString();
+  EXPECT_EQ(fixed[2], QStringLiteral("B:AudioRecorderThread_waitfor"));
+  EXPECT_EQ(fixed[3], QStringLiteral("B:AudioRecorderThread_free"));
+  EXPECT_EQ(fixed[4], Log.Reports[0].mid(6));
+  EXPECT_EQ(fixed[5], QStringLiteral("B:AudioSaverThread_waitfor"));
+  EXPECT_EQ(fixed[6], QStringLiteral("B:AudioSaverThread_Free"));
+  EXPECT_EQ(fixed[7], QStringLiteral("B:AudioRecorder_free"));
+  EXPECT_EQ(fixed[8], QStringLiteral("B:AudioRecorder_End"));
+  EXPECT_FALSE(QFileInfo::exists(Path("missing/mic.m4a")));
+}
+
+TEST_F(AudioRecorderTest, SourceThatGoesAwayKeepsWhatWasRecorded) {
+  PlayTone();
+  TRemapSource source(Monitor(), 44100, 2);
+  ASSERT_TRUE(source.Loaded());
+  TMFAudioRecorder recorder;
+  TEvents ev;
+  ev.Watch(recorder);
+  recorder.SetParams(1, 44100, 24000, 1000, Path("mic"), true, source.Description);
+  recorder.Start(false);
+  recorder.SetRecording(true);
+  ASSERT_TRUE(pulse::WaitFor([&] { return ev.LastSize() >= 20; }));
+  source.Unload();
+  recorder.Terminate();
+  recorder.Stop();
+  Player.Stop();
+  const rec::TSound sound = rec::ReadSound(Path("mic.m4a"));
+  EXPECT_GE(sound.Duration, 700);
+  EXPECT_EQ(rec::DominantFrequency(sound.Values), 440.0);
+}
+
+TEST_F(AudioRecorderTest, StopRightAfterTheStartAndNoSoundServer) {
+  {
+    TMFAudioRecorder recorder;
+    recorder.SetParams(1, 44100, 24000, 1000, Path("quick"), true, QString());
+    recorder.Start(false);
+    recorder.SetRecording(true);
+    recorder.Terminate();
+    recorder.Stop();
+    // At most a packet or two went in: less than a thirtieth of a second makes no file.
+    const rec::TSound sound = rec::ReadSound(Path("quick.m4a"));
+    EXPECT_LE(sound.Duration, 100);
+  }
+  pulse::TNoServer none;
+  for (const uint32_t type : {0u, 1u}) {
+    SCOPED_TRACE(type);
+    TMFAudioRecorder recorder;
+    TEvents ev;
+    ev.Watch(recorder);
+    recorder.SetParams(type, 44100, 24000, 1000, Path("idle"), true, QString());
+    recorder.Start(false);
+    recorder.SetRecording(true);
+    // Idle once it found nothing to open.
+    ASSERT_TRUE(pulse::WaitFor([&] { return recorder.RecorderThread()->GetStatus() == QStringLiteral("10012"); }));
+    EXPECT_EQ(recorder.Volume(), 0);
+    EXPECT_FALSE(recorder.Mute());
+    recorder.Terminate();
+    recorder.Stop();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ev.Levels.empty() && ev.Volumes.empty() && ev.Sizes.empty());
+    EXPECT_FALSE(QFileInfo::exists(Path("idle.m4a")));
+  }
+}
+
+TEST(AudioSaver, AtTheEndWritesEveryWholeChunkStillWaiting) {
+  LoadMediaFoundation();
+  QTemporaryDir dir;
+  constexpr int kChunk = 1470 * 4;
+  struct TCase {
+    const char* Name;
+    int Bytes;        // waiting in the ring when the saver is told to end
+    int64_t Duration;  // of the file, ms; -1: no file
+  };
+  const TCase cases[] = {
+      {"ten seconds behind", 44100 * 40, 10000},
+      {"one chunk and a little", kChunk + 400, 33},
+      {"less than one chunk", kChunk - 4, -1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TCircleBufferThread ring(44100 * 40);
+    std::vector<int16_t> tone(size_t(c.Bytes / 2));
+    for (size_t i = 0; i < tone.size(); ++i) tone[i] = int16_t(8000 * std::sin(2 * M_PI * 440 * double(i / 2) / 44100));
+    ASSERT_EQ(ring.Write(tone.data(), c.Bytes), c.Bytes);
+    const QString file = dir.filePath(QString::fromLatin1(c.Name));
+    TMFAudioSaver saver(&ring, file, 44100, 24000, 1000, true, nullptr);
+    // Ended at once: the ring is what is left at the end of a recording.
+    saver.Terminate();
+    saver.Start();
+    saver.WaitFor();
+    EXPECT_EQ(saver.GetStatus(), QStringLiteral("11115"));
+    const rec::TSound sound = rec::ReadSound(file + QStringLiteral(".m4a"));
+    if (c.Duration < 0) {
+      EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral(".m4a")));
+      continue;
+    }
+    EXPECT_NEAR(double(sound.Duration), double(c.Duration), 30);
+    EXPECT_EQ(ring.CanReadCount(), c.Bytes % kChunk);
+  }
+}
