@@ -65,11 +65,11 @@ TTimelinePlayerThread::~TTimelinePlayerThread() {
   WaitFor();
 }
 
-bool TTimelinePlayerThread::Synchronize(const TTimelinePlayerProc& AProc, int AValue) {
+uint64_t TTimelinePlayerThread::Post(const TTimelinePlayerProc& AProc, int AValue) {
   uint64_t id;
   {
     std::lock_guard g(FSync->Lock);
-    if (FSync->Cancelled) return false;
+    if (FSync->Cancelled) return 0;
     id = ++FSync->Requested;
   }
   // The call holds the hand-over, not the thread: a call that runs late (or never, when the player
@@ -91,19 +91,30 @@ bool TTimelinePlayerThread::Synchronize(const TTimelinePlayerProc& AProc, int AV
         sync->Done.notify_all();
       },
       Qt::QueuedConnection);
+  return id;
+}
+
+bool TTimelinePlayerThread::WaitDone(uint64_t AId) {
   std::unique_lock g(FSync->Lock);
-  FSync->Done.wait(g, [this, id] { return FSync->Finished >= id || FSync->Cancelled; });
+  FSync->Done.wait(g, [this, AId] { return FSync->Finished >= AId || FSync->Cancelled; });
   return !FSync->Cancelled;
 }
 
 void TTimelinePlayerThread::Execute() {
   int last = -1;
+  uint64_t posted = 0;
+  double due = 0;  // the start is reported at once
   const double fps = FFramePS;
   while (!Terminated()) {
     if (FCurrentPos != last) {
       last = FCurrentPos;
-      if (!Synchronize(FProcedure, FCurrentPos)) break;
+      posted = Post(FProcedure, FCurrentPos);
+      if (posted == 0) break;
     }
+    // Asleep until the next frame is due while the callback runs; then the callback must have
+    // returned before the clock goes on (mostly it has: a frame costs the thread one wake-up).
+    FClock.WaitUntil(due);
+    if (posted != 0 && !WaitDone(posted)) break;
     // Whole milliseconds of the stopwatch.
     const double e = std::floor(FClock.ElapsedMs());
     // The start of the frame after the current one.
@@ -111,15 +122,14 @@ void TTimelinePlayerThread::Execute() {
     FCurrentPos = int(Round(double(frame + 1) * 1000 / fps));
     if (FCurrentPos >= FEndPos) {
       FCurrentPos = FRestore ? FBeforePos : FEndPos;
-      Synchronize(FEndProcedure, FCurrentPos);
+      const uint64_t id = Post(FEndProcedure, FCurrentPos);
+      if (id != 0) WaitDone(id);
       break;
     }
-    if (FCurrentPos != last) continue;
-    // Asleep until the frame changes: the first millisecond at or past the border where the rounding
-    // moves on to the next frame. Exactly on the border a half may round down to even: then the next.
-    double due = std::ceil((double(frame) + 0.5) * 1000 / fps - FStartPos);
+    // The position moves on at the first millisecond at or past the border where the rounding goes
+    // to the next frame. Exactly on the border a half may round down to even: then the next one.
+    due = std::ceil((double(frame) + 0.5) * 1000 / fps - FStartPos);
     if (due <= e) due = e + 1;
-    FClock.WaitUntil(due);
   }
 }
 

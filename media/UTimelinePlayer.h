@@ -1,8 +1,8 @@
 #pragma once
 // The preview clock: a thread that measures the time since Play, turns it into positions on the
 // project's frame grid, and calls the editor on the thread that made the player each time the
-// position moves to a new frame, and once at the end. Each call waits until the callback has run,
-// so a slow callback makes the clock skip frames, never drift.
+// position moves to a new frame, and once at the end. The clock goes on only once a callback has
+// returned, so a slow callback makes it skip frames, never drift.
 //
 // Between frames the thread sleeps until the next one is due. Stop ends the thread without an end
 // callback; it may also be called from inside a callback.
@@ -54,8 +54,10 @@ protected:
   void Execute() override;
 
 private:
-  // Runs AProc(AValue) on the receiver's thread and waits for it; false when the player stopped.
-  bool Synchronize(const TTimelinePlayerProc& AProc, int AValue);
+  // Queues AProc(AValue) to the receiver's thread; 0 when the player stopped, else the call's number.
+  uint64_t Post(const TTimelinePlayerProc& AProc, int AValue);
+  // Waits until call AId has returned; false when the player stopped.
+  bool WaitDone(uint64_t AId);
 
   int FStartPos, FEndPos, FBeforePos, FFramePS;
   bool FRestore;
