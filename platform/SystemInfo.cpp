@@ -1,5 +1,6 @@
 #include "platform/SystemInfo.h"
 
+#include <atomic>
 #include <time.h>
 
 bool CpuHasSSSE3() {
@@ -25,3 +26,16 @@ uint32_t GetTickCount32() {
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u + ts.tv_nsec / 1000000);
 }
+
+namespace {
+std::atomic<IMonotonicClock*> gClock{nullptr};
+}
+
+int64_t MonotonicMs() {
+  if (IMonotonicClock* clock = gClock.load(std::memory_order_acquire)) return clock->NowMs();
+  timespec ts {};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void SetMonotonicClock(IMonotonicClock* AClock) { gClock.store(AClock, std::memory_order_release); }

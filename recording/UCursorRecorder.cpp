@@ -1,0 +1,310 @@
+#include "recording/UCursorRecorder.h"
+
+#include "platform/SafeFile.h"
+#include "platform/SystemInfo.h"
+
+#include <QtEndian>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int32_t kGrowBy = 1000;     // records reserved at a time
+constexpr uint32_t kTransitions = 0x3FF;  // the ten button transition flags
+constexpr uint32_t kDuplicationMonochrome = 1;
+constexpr uint32_t kDuplicationColor = 2;
+
+void PutI32(QByteArray& AData, int32_t AValue) {
+  char b[4];
+  qToLittleEndian(AValue, b);
+  AData.append(b, 4);
+}
+void PutU32(QByteArray& AData, uint32_t AValue) {
+  char b[4];
+  qToLittleEndian(AValue, b);
+  AData.append(b, 4);
+}
+
+bool SameShape(const TDXGI_OUTDUPL_POINTER_SHAPE_INFO_EX& A, const TDXGI_OUTDUPL_POINTER_SHAPE_INFO_EX& B) {
+  return A._Type == B._Type && A.Width == B.Width && A.Height == B.Height && A.Pitch == B.Pitch &&
+         A.HotSpot.X == B.HotSpot.X && A.HotSpot.Y == B.HotSpot.Y &&
+         A.PointerShapeBufferSize == B.PointerShapeBufferSize && A.PointerShapeBuffer == B.PointerShapeBuffer;
+}
+
+// x + (t − t0) × (x1 − x) / (t1 − t0), the product in integers and the division in floating point,
+// truncated.
+int32_t Interpolate(int32_t AFrom, int32_t ATo, int64_t AElapsed, int64_t ASpan) {
+  const int64_t product = AElapsed * (int64_t(ATo) - AFrom);
+  return int32_t(AFrom + int64_t(std::trunc(double(product) / double(ASpan))));
+}
+
+}  // namespace
+
+int CursorSamplingIntervalMs(int AFramePS) {
+  if (AFramePS <= 0) return 30;
+  // 200 frames per second and more would give no pause at all, or a negative one.
+  return std::max(1, 1000 / AFramePS - 5);
+}
+
+bool ConvertDuplicationPointer(const TDXGI_OUTDUPL_POINTER_SHAPE_INFO_EX& APointer,
+                               TDXGI_OUTDUPL_POINTER_SHAPE_INFO_EX& AShape) {
+  const int64_t given = APointer.PointerShapeBuffer.size();
+  if (int64_t(APointer.PointerShapeBufferSize) > given) return false;
+  if (APointer._Type != kDuplicationMonochrome) {
+    AShape = APointer;
+    AShape._Type = APointer._Type + 80;
+    AShape.PointerShapeBuffer.truncate(qsizetype(APointer.PointerShapeBufferSize));
+    return true;
+  }
+  // AND mask in the upper half of the rows, XOR mask in the lower, one bit per pixel from the top bit.
+  const int64_t w = APointer.Width, h = APointer.Height / 2, pitch = APointer.Pitch;
+  if (w <= 0 || h <= 0 || w > pitch * 8 || pitch * h * 2 > given || w * h * 4 > INT32_MAX) return false;
+  AShape = TDXGI_OUTDUPL_POINTER_SHAPE_INFO_EX();
+  AShape._Type = kDuplicationMonochrome + 80;
+  AShape.Width = uint32_t(w);
+  AShape.Height = uint32_t(h);
+  AShape.Pitch = uint32_t(w * 4);
+  AShape.HotSpot = APointer.HotSpot;
+  AShape.PointerShapeBufferSize = uint32_t(w * h * 4);
+  AShape.PointerShapeBuffer = QByteArray(qsizetype(w * h * 4), Qt::Uninitialized);
+  const auto* mask = reinterpret_cast<const uint8_t*>(APointer.PointerShapeBuffer.constData());
+  auto* out = reinterpret_cast<uint8_t*>(AShape.PointerShapeBuffer.data());
+  for (int64_t y = 0; y < h; ++y)
+    for (int64_t x = 0; x < w; ++x) {
+      const uint8_t bit = uint8_t(0x80 >> (x & 7));
+      const bool andBit = mask[y * pitch + x / 8] & bit;
+      const bool xorBit = mask[(y + h) * pitch + x / 8] & bit;
+      uint8_t* p = out + (y * w + x) * 4;
+      const uint8_t value = !andBit && xorBit ? 255 : 0;
+      p[0] = p[1] = p[2] = value;
+      p[3] = andBit && !xorBit ? 0 : 255;
+    }
+  return true;
+}
+
+TCursorRecorderThread::TCursorRecorderThread(TPoint Origin, const QString& OutputFileName, int AFramePs,
+                                             int ABackupTimeMs, std::unique_ptr<IPointerSource> ASource)
+    : FOrigin(Origin), FOutputFileName(OutputFileName), FFramePS(AFramePs), FBackupTimeMs(ABackupTimeMs),
+      FSource(ASource ? std::move(ASource) : CreateXPointerSource()) {
+  FCursors.resize(kGrowBy);
+  m_lastLC.Time = -1000;
+  m_lastRC.Time = -1000;
+}
+
+TCursorRecorderThread::~TCursorRecorderThread() { TerminateAndWait(); }
+
+void TCursorRecorderThread::Wake() { FSource->Wake(); }
+
+void TCursorRecorderThread::Execute() {
+  m_status = 1;
+  if (!FSource->Open()) FNoDisplay = true;
+  m_status = 2;
+  const int interval = CursorSamplingIntervalMs(FFramePS);
+  m_status = 3;
+  int64_t next = MonotonicMs();
+  std::vector<uint32_t> buttons;
+  while (!Terminated()) {
+    const int64_t now = MonotonicMs();
+    if (now >= next) {
+      if (FRecording) {
+        try {
+          SampleCursor(0);
+        } catch (...) {
+        }
+      }
+      next = now + interval;
+    }
+    buttons.clear();
+    // A lost server ends the track here; the file keeps what was recorded.
+    if (!FSource->WaitInput(int(std::clamp<int64_t>(next - now, 0, interval)), buttons)) {
+      FDisplayLost = true;
+      break;
+    }
+    for (const uint32_t word : buttons) ReceiveCursorInput(word);
+  }
+  m_status = 4;
+  try {
+    SaveCursorFile();
+  } catch (...) {
+  }
+  m_status = 8;
+  FSource->Close();
+  m_status = 9;
+}
+
+void TCursorRecorderThread::ReceiveCursorInput(uint32_t AButtons) {
+  if (!FRecording || Terminated() || !(AButtons & kTransitions)) return;
+  try {
+    SampleCursor(AButtons);
+  } catch (...) {
+  }
+}
+
+void TCursorRecorderThread::SampleCursor(uint32_t Buttons) {
+  std::lock_guard<std::mutex> lock(FCS);
+  const int64_t now = MonotonicMs();
+  if (m_nrcursors >= int32_t(FCursors.size())) FCursors.resize(FCursors.size() + kGrowBy);
+  TCursorRecord r;
+  r.Time = m_first ? 0 : int32_t(now - FStartTime.load() - FTotalPause.load());
+  m_first = false;
+  r.Buttons = Buttons;
+  int x = 0, y = 0;
+  if (!FSource->QueryPointer(x, y)) x = y = 0;
+  r.Position = {x - FOrigin.X, y - FOrigin.Y};
+  SelectPointerX(FSource->CursorSerial());
+  r.Pointer = m_lastPointer;
+  if (Buttons == LeftClickButtons) {
+    m_lastLC.Time = r.Time;
+    m_lastLC.Position = r.Position;
+  } else if (Buttons == RightClickButtons) {
+    m_lastRC.Time = r.Time;
+    m_lastRC.Position = r.Position;
+  }
+  FCursors[size_t(m_nrcursors)] = r;
+  ++m_nrcursors;
+}
+
+// The display's cursor ACursor becomes the current shape. Caller holds FCS.
+void TCursorRecorderThread::SelectPointerX(uint64_t ACursor) {
+  if (ACursor == 0 || ACursor == m_LastHCursor) return;
+  for (const auto& [cursor, index] : FCursorShapes)
+    if (cursor == ACursor) {
+      m_LastHCursor = ACursor;
+      m_lastPointer = index;
+      return;
+    }
+  TPointerImage image;
+  // Without the picture the current shape stays, and the next sample tries again.
+  if (!FSource->CursorImage(image) || image.Width <= 0 || image.Height <= 0) return;
+  m_LastHCursor = ACursor;
+  TDXGI_OUTDUPL_POINTER_SHAPE_INFO_EX raw;
+  raw._Type = kDuplicationColor;
+  raw.Width = uint32_t(image.Width);
+  raw.Height = uint32_t(image.Height);
+  raw.Pitch = uint32_t(image.Width) * 4;
+  raw.HotSpot = {image.HotX, image.HotY};
+  raw.PointerShapeBufferSize = uint32_t(image.Pixels.size());
+  raw.PointerShapeBuffer = image.Pixels;
+  TDXGI_OUTDUPL_POINTER_SHAPE_INFO_EX shape;
+  if (!ConvertDuplicationPointer(raw, shape)) return;
+  SelectOrAppendPointer(std::move(shape));
+  // The picture may already be of a later cursor than the one announced: remember both.
+  FCursorShapes.emplace_back(ACursor, m_lastPointer);
+  if (image.Serial != ACursor && image.Serial != 0) FCursorShapes.emplace_back(image.Serial, m_lastPointer);
+}
+
+void TCursorRecorderThread::AddPointerWin8(const TDXGI_OUTDUPL_POINTER_SHAPE_INFO_EX& APointer) {
+  TDXGI_OUTDUPL_POINTER_SHAPE_INFO_EX shape;
+  if (!ConvertDuplicationPointer(APointer, shape)) return;
+  std::lock_guard<std::mutex> lock(FCS);
+  try {
+    SelectOrAppendPointer(std::move(shape));
+  } catch (...) {
+  }
+}
+
+// Caller holds FCS.
+void TCursorRecorderThread::SelectOrAppendPointer(TDXGI_OUTDUPL_POINTER_SHAPE_INFO_EX&& AShape) {
+  for (size_t i = 0; i < FPointers.size(); ++i)
+    if (SameShape(FPointers[i], AShape)) {
+      m_lastPointer = int32_t(i);
+      return;
+    }
+  FPointers.push_back(std::move(AShape));
+  m_lastPointer = int32_t(FPointers.size()) - 1;
+}
+
+bool TCursorRecorderThread::GetCursor(int ATimeMs, TCursorRecord& ACursor, TDXGI_OUTDUPL_POINTER_SHAPE_INFO_EX& APointer,
+                                      TCursorRecord& ALastLCcursor, TCursorRecord& ALastRCcursor) {
+  ALastLCcursor.Time = -1;
+  ALastRCcursor.Time = -1;
+  APointer = TDXGI_OUTDUPL_POINTER_SHAPE_INFO_EX();
+  std::lock_guard<std::mutex> lock(FCS);
+  const int32_t n = m_nrcursors;
+  if (n < 2) return false;
+  ACursor = FCursors[size_t(n) - 1];
+  if (m_lastPos >= n) m_lastPos = n - 1;
+  if (ATimeMs < FCursors[size_t(m_lastPos)].Time) {
+    // An earlier time than last asked: the last record stands, and the next search starts there.
+    m_lastPos = n - 1;
+  } else {
+    for (int32_t i = m_lastPos; i < n - 1; ++i) {
+      const TCursorRecord& from = FCursors[size_t(i)];
+      const TCursorRecord& to = FCursors[size_t(i) + 1];
+      if (from.Time <= ATimeMs && ATimeMs < to.Time) {
+        ACursor = from;
+        if (m_lastPos > 0 && from.Time != to.Time) {
+          const int64_t elapsed = int64_t(ATimeMs) - from.Time, span = int64_t(to.Time) - from.Time;
+          ACursor.Position.X = Interpolate(from.Position.X, to.Position.X, elapsed, span);
+          ACursor.Position.Y = Interpolate(from.Position.Y, to.Position.Y, elapsed, span);
+        }
+        m_lastPos = i;
+        break;
+      }
+    }
+  }
+  ALastLCcursor = m_lastLC;
+  ALastRCcursor = m_lastRC;
+  if (ACursor.Pointer == -2) return true;  // hidden
+  if (ACursor.Pointer == -1) {
+    if (FPointers.empty()) return true;
+    ACursor.Pointer = 0;
+  }
+  if (ACursor.Pointer >= 0 && size_t(ACursor.Pointer) < FPointers.size()) APointer = FPointers[size_t(ACursor.Pointer)];
+  return true;
+}
+
+void TCursorRecorderThread::SaveCursorFile() {
+  std::lock_guard<std::mutex> lock(FCS);
+  if (FOutputFileName.trimmed().isEmpty()) return;
+  TSafeFileWriter file;
+  if (!file.Open(FOutputFileName + QStringLiteral(".qcf"))) return;
+  m_status = 5;
+  QByteArray data;
+  PutI32(data, int32_t(FPointers.size()));
+  for (const TDXGI_OUTDUPL_POINTER_SHAPE_INFO_EX& s : FPointers) {
+    PutU32(data, s._Type);
+    PutU32(data, s.Width);
+    PutU32(data, s.Height);
+    PutU32(data, s.Pitch);
+    PutI32(data, s.HotSpot.X);
+    PutI32(data, s.HotSpot.Y);
+    PutU32(data, s.PointerShapeBufferSize);
+    data.append(s.PointerShapeBuffer.constData(), qsizetype(s.PointerShapeBufferSize));
+  }
+  PutI32(data, m_nrcursors);
+  m_status = m_nrcursors;
+  for (int32_t i = 0; i < m_nrcursors; ++i) {
+    const TCursorRecord& r = FCursors[size_t(i)];
+    PutI32(data, r.Time);
+    PutI32(data, r.Position.X);
+    PutI32(data, r.Position.Y);
+    PutU32(data, r.Buttons);
+    PutI32(data, r.Pointer);
+  }
+  if (!file.Write(data) || !file.Commit()) return;
+  m_status = 7;
+}
+
+QString TCursorRecorderThread::GetStatus() const {
+  QString text = FlagsText(FRecording) + QString::number(m_status.load());
+  if (FNoDisplay)
+    text += QStringLiteral(" no X display");
+  else if (Started() && m_status.load() >= 2) {
+    if (!FSource->HasButtons()) text += QStringLiteral(" no XInput2");
+    if (!FSource->HasShapes()) text += QStringLiteral(" no XFixes");
+  }
+  if (FDisplayLost) text += QStringLiteral(" X display lost");
+  return text;
+}
+
+int TCursorRecorderThread::NrCursors() const {
+  std::lock_guard<std::mutex> lock(FCS);
+  return m_nrcursors;
+}
+
+int TCursorRecorderThread::NrPointers() const {
+  std::lock_guard<std::mutex> lock(FCS);
+  return int(FPointers.size());
+}
