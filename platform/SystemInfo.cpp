@@ -1,7 +1,8 @@
 #include "platform/SystemInfo.h"
 
-#include <atomic>
 #include <time.h>
+
+#include <atomic>
 
 bool CpuHasSSSE3() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -22,7 +23,7 @@ bool CpuHasAVX2() {
 }
 
 uint32_t GetTickCount32() {
-  timespec ts {};
+  timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u + ts.tv_nsec / 1000000);
 }
@@ -33,7 +34,7 @@ std::atomic<IMonotonicClock*> gClock{nullptr};
 
 int64_t MonotonicMs() {
   if (IMonotonicClock* clock = gClock.load(std::memory_order_acquire)) return clock->NowMs();
-  timespec ts {};
+  timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }

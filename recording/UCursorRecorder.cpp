@@ -1,16 +1,16 @@
 #include "recording/UCursorRecorder.h"
 
-#include "platform/SafeFile.h"
-#include "platform/SystemInfo.h"
-
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "platform/SafeFile.h"
+#include "platform/SystemInfo.h"
+
 namespace {
 
-constexpr int32_t kGrowBy = 1000;     // records reserved at a time
+constexpr int32_t kGrowBy = 1000;         // records reserved at a time
 constexpr uint32_t kTransitions = 0x3FF;  // the ten button transition flags
 constexpr uint32_t kDuplicationMonochrome = 1;
 constexpr uint32_t kDuplicationColor = 2;
@@ -85,7 +85,10 @@ bool ConvertDuplicationPointer(const TDXGI_OUTDUPL_POINTER_SHAPE_INFO_EX& APoint
 
 TCursorRecorderThread::TCursorRecorderThread(TPoint Origin, const QString& OutputFileName, int AFramePs,
                                              int ABackupTimeMs, std::unique_ptr<IPointerSource> ASource)
-    : FOrigin(Origin), FOutputFileName(OutputFileName), FFramePS(AFramePs), FBackupTimeMs(ABackupTimeMs),
+    : FOrigin(Origin),
+      FOutputFileName(OutputFileName),
+      FFramePS(AFramePs),
+      FBackupTimeMs(ABackupTimeMs),
       FSource(ASource ? std::move(ASource) : CreateXPointerSource()) {
   FCursors.resize(kGrowBy);
   m_lastLC.Time = -1000;
@@ -215,8 +218,9 @@ void TCursorRecorderThread::SelectOrAppendPointer(TDXGI_OUTDUPL_POINTER_SHAPE_IN
   m_lastPointer = int32_t(FPointers.size()) - 1;
 }
 
-bool TCursorRecorderThread::GetCursor(int ATimeMs, TCursorRecord& ACursor, TDXGI_OUTDUPL_POINTER_SHAPE_INFO_EX& APointer,
-                                      TCursorRecord& ALastLCcursor, TCursorRecord& ALastRCcursor) {
+bool TCursorRecorderThread::GetCursor(int ATimeMs, TCursorRecord& ACursor,
+                                      TDXGI_OUTDUPL_POINTER_SHAPE_INFO_EX& APointer, TCursorRecord& ALastLCcursor,
+                                      TCursorRecord& ALastRCcursor) {
   ALastLCcursor.Time = -1;
   ALastRCcursor.Time = -1;
   APointer = TDXGI_OUTDUPL_POINTER_SHAPE_INFO_EX();

@@ -8,16 +8,16 @@
 // thread may hand over shapes (AddPointerWin8); the compositing thread reads (GetCursor). FCS guards
 // the records, the shapes and the m_ fields; the display's own lock is only ever taken inside it.
 
-#include "platform/screen/XPointer.h"
-#include "properties/UCursorReader.h"
-#include "recording/UThread.h"
-
 #include <QString>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include "platform/screen/XPointer.h"
+#include "properties/UCursorReader.h"
+#include "recording/UThread.h"
 
 // The pause between two samples: the frame period less 5 ms, at least 1 ms; 30 ms without a frame rate.
 int CursorSamplingIntervalMs(int AFramePS);

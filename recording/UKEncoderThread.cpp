@@ -1,14 +1,19 @@
 #include "recording/UKEncoderThread.h"
 
+#include <cstring>
+
 #include "media/UMFApi.h"
 #include "media/UMFEncoderGif.h"
 
-#include <cstring>
-
 TKEncoderThread::TKEncoderThread(int AWidth, int AHeight, int AFramePS, int AQuality, int AGifOptimize,
                                  TColor AGifColor, const QString& AFileName)
-    : FWidth(AWidth), FHeight(AHeight), FQuality(AQuality), FFramePS(AFramePS), FGifOptimize(AGifOptimize),
-      FGifColor(AGifColor), FFileName(AFileName) {
+    : FWidth(AWidth),
+      FHeight(AHeight),
+      FQuality(AQuality),
+      FFramePS(AFramePS),
+      FGifOptimize(AGifOptimize),
+      FGifColor(AGifColor),
+      FFileName(AFileName) {
   frames.resize(1000);
 }
 

@@ -7,9 +7,6 @@
 // is dropped (the time stamps of the frames kept preserve the timing) instead of memory growing
 // without end. Frames still queued when the thread is terminated are written with their own times.
 
-#include "foundation/UKTypes.h"
-#include "recording/UThread.h"
-
 #include <QString>
 #include <algorithm>
 #include <atomic>
@@ -19,8 +16,11 @@
 #include <mutex>
 #include <vector>
 
+#include "foundation/UKTypes.h"
+#include "recording/UThread.h"
+
 struct TKEncoderFrame {
-  int32_t Time = 0;               // recording time, ms
+  int32_t Time = 0;                 // recording time, ms
   std::unique_ptr<uint8_t[]> Data;  // width × height × 4 bytes; empty once taken
 };
 

@@ -18,10 +18,14 @@ TKBackgroundFit BackgroundFitOf(int32_t AScaleMode) {
 
 int32_t AudioBytesPerSecond(int32_t AOutputAudioBitrate) {
   switch (AOutputAudioBitrate) {
-    case 0: return 12000;
-    case 1: return 16000;
-    case 2: return 20000;
-    default: return 24000;
+    case 0:
+      return 12000;
+    case 1:
+      return 16000;
+    case 2:
+      return 20000;
+    default:
+      return 24000;
   }
 }
 
@@ -41,13 +45,20 @@ double LogoScaleFactor(int32_t ALogoScale) {
   if (ALogoScale < 0) return 1;
   if (ALogoScale < 9) return (double(ALogoScale) + 1) / 10;
   switch (ALogoScale) {
-    case 9: return 1;
-    case 10: return 1.25;
-    case 11: return 1.5;
-    case 12: return 1.75;
-    case 13: return 2;
-    case 14: return 3;
-    default: return 1;
+    case 9:
+      return 1;
+    case 10:
+      return 1.25;
+    case 11:
+      return 1.5;
+    case 12:
+      return 1.75;
+    case 13:
+      return 2;
+    case 14:
+      return 3;
+    default:
+      return 1;
   }
 }
 

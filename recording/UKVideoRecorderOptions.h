@@ -7,10 +7,10 @@
 // Several fields are indexes into small tables; the helpers below turn them into what they stand for,
 // with the answer for values outside the table.
 
-#include "foundation/UKTypes.h"
-
 #include <QString>
 #include <cstdint>
+
+#include "foundation/UKTypes.h"
 
 struct TKVideoRecorderOptions {
   bool RecordScreen = false;
@@ -50,12 +50,12 @@ struct TKVideoRecorderOptions {
   TColor CameraChColor = 0;
   int32_t CameraChTol = 0;  // percent
   bool CameraBack = false;
-  QString CameraBackFile;  // an image, or a video that loops
+  QString CameraBackFile;           // an image, or a video that loops
   int32_t CameraBackScaleMode = 0;  // fit: BackgroundFitOf
   int32_t CameraBackBlur = 0;       // standard deviation in pixels
   bool RecordMic = false;
   bool RecordSC = false;
-  QString OutputFileName;  // without extension
+  QString OutputFileName;    // without extension
   int32_t OutputFormat = 0;  // 1, 2 H.264; 3, 4 HEVC (2 and 4 may use hardware); 6 GIF; others nothing
   int32_t OutputFramePS = 0;
   int32_t OutputFrameMode = 0;  // 0 variable, 1 constant frame rate

@@ -1,6 +1,7 @@
 #include "platform/screen/XDisplay.h"
 
 #include <X11/Xlib.h>
+
 #include <atomic>
 #include <csignal>
 #include <mutex>

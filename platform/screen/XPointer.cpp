@@ -1,26 +1,38 @@
 #include "platform/screen/XPointer.h"
 
-#include "platform/screen/XDisplay.h"
-
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/Xfixes.h>
-#include <atomic>
-#include <cstring>
-#include <mutex>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+#include "platform/screen/XDisplay.h"
+
 uint32_t XButtonWord(int AButton, bool APress) {
   uint32_t down = 0;
   switch (AButton) {
-    case 1: down = 0x001; break;
-    case 3: down = 0x004; break;
-    case 2: down = 0x010; break;
-    case 8: down = 0x040; break;
-    case 9: down = 0x100; break;
-    default: return 0;
+    case 1:
+      down = 0x001;
+      break;
+    case 3:
+      down = 0x004;
+      break;
+    case 2:
+      down = 0x010;
+      break;
+    case 8:
+      down = 0x040;
+      break;
+    case 9:
+      down = 0x100;
+      break;
+    default:
+      return 0;
   }
   return APress ? down : down << 1;
 }

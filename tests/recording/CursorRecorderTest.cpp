@@ -1,14 +1,14 @@
 // The cursor track without a display: records injected through a scripted pointer and a driven clock.
 
-#include "properties/UCursorReader.h"
-#include "recording/UCursorRecorder.h"
-#include "tests/support/DrivenClock.h"
-#include "tests/support/TestSupport.h"
-
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <condition_variable>
 #include <thread>
+
+#include "properties/UCursorReader.h"
+#include "recording/UCursorRecorder.h"
+#include "tests/support/DrivenClock.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -151,15 +151,15 @@ TEST_F(CursorRecorderTest, GetCursorSearchesAndInterpolates) {
     int RecordTime;
   };
   const TCase calls[] = {
-      {50, 0, 0, 0},          // first record, not interpolated yet
-      {150, 100, 50, 100},    // found from the first record: taken as it is
-      {150, 200, 50, 100},    // halfway to (300, 50)
-      {250, 300, 150, 200},   //
-      {333, 198, 253, 300},   // (300, 250) → (−10, 260): 300 + trunc(33 × −310 / 100)
-      {480, 3, 36, 400},      // (−10, 260) → (7, −21): 260 + trunc(−224.8), towards zero
-      {600, 7, -21, 500},     // after the last record
-      {120, 7, -21, 500},     // earlier than the last found: the last record
-      {130, 7, -21, 500},     // and the search now starts at the end
+      {50, 0, 0, 0},         // first record, not interpolated yet
+      {150, 100, 50, 100},   // found from the first record: taken as it is
+      {150, 200, 50, 100},   // halfway to (300, 50)
+      {250, 300, 150, 200},  //
+      {333, 198, 253, 300},  // (300, 250) → (−10, 260): 300 + trunc(33 × −310 / 100)
+      {480, 3, 36, 400},     // (−10, 260) → (7, −21): 260 + trunc(−224.8), towards zero
+      {600, 7, -21, 500},    // after the last record
+      {120, 7, -21, 500},    // earlier than the last found: the last record
+      {130, 7, -21, 500},    // and the search now starts at the end
   };
   for (const TCase& c : calls) {
     SCOPED_TRACE(c.Time);
@@ -224,10 +224,10 @@ TEST_F(CursorRecorderTest, ButtonWordsAndWhatIsLogged) {
   Pointer->Y = 20;
   Add(*track, 0, 50, 20, 0x1);
   Add(*track, 5, 50, 20, 0x2);
-  Add(*track, 6, 50, 20, 0x0078 << 16);  // wheel data alone
+  Add(*track, 6, 50, 20, 0x0078 << 16);        // wheel data alone
   Add(*track, 7, 50, 20, 0x0078 << 16 | 0x4);  // a flag with wheel data: the whole word
-  Add(*track, 8, 50, 20, 0x8 | 0x10);  // several flags at once
-  Add(*track, 9, 50, 20, 0x400);  // no transition flag
+  Add(*track, 8, 50, 20, 0x8 | 0x10);          // several flags at once
+  Add(*track, 9, 50, 20, 0x400);               // no transition flag
   track->StopRecording();
   Add(*track, 10, 50, 20, 0x1);  // not recording
   track->StartRecording();
@@ -327,7 +327,11 @@ TEST_F(CursorRecorderTest, DuplicationShapesAreConvertedAndStoredOnce) {
   mono.Pitch = 2;   // padded rows
   mono.HotSpot = {2, 1};
   // Row 0: AND 0011…, XOR 0101…; row 1: AND 1111, XOR 0000.
-  mono.PointerShapeBuffer = QByteArray::fromHex("30ff" "f0ff" "50ff" "00ff");
+  mono.PointerShapeBuffer = QByteArray::fromHex(
+      "30ff"
+      "f0ff"
+      "50ff"
+      "00ff");
   mono.PointerShapeBufferSize = 8;
   TDXGI_OUTDUPL_POINTER_SHAPE_INFO_EX shape;
   ASSERT_TRUE(ConvertDuplicationPointer(mono, shape));
@@ -338,8 +342,14 @@ TEST_F(CursorRecorderTest, DuplicationShapesAreConvertedAndStoredOnce) {
   EXPECT_EQ(shape.PointerShapeBufferSize, 32u);
   EXPECT_EQ(shape.HotSpot.X, 2);
   // AND 0 XOR 0 black, AND 0 XOR 1 white, AND 1 XOR 0 transparent, AND 1 XOR 1 black; row 1 transparent.
-  EXPECT_EQ(shape.PointerShapeBuffer.toHex(),
-            QByteArray("000000ff" "ffffffff" "00000000" "000000ff" "00000000" "00000000" "00000000" "00000000"));
+  EXPECT_EQ(shape.PointerShapeBuffer.toHex(), QByteArray("000000ff"
+                                                         "ffffffff"
+                                                         "00000000"
+                                                         "000000ff"
+                                                         "00000000"
+                                                         "00000000"
+                                                         "00000000"
+                                                         "00000000"));
 
   // Sizes that do not fit the bytes are refused.
   TDXGI_OUTDUPL_POINTER_SHAPE_INFO_EX bad = mono;
@@ -378,8 +388,8 @@ TEST_F(CursorRecorderTest, ThreeThreadsAddWhileAFourthAsks) {
   SetMonotonicClock(nullptr);  // the real clock: the thread samples every millisecond
   auto pointer = std::make_unique<TScriptedPointer>();
   Pointer = pointer.get();
-  auto track = std::make_unique<TCursorRecorderThread>(TPoint{}, Path(QStringLiteral("busy")), 1000, 0,
-                                                       std::move(pointer));
+  auto track =
+      std::make_unique<TCursorRecorderThread>(TPoint{}, Path(QStringLiteral("busy")), 1000, 0, std::move(pointer));
   track->SetStartTime(MonotonicMs());
   track->StartRecording();
   track->Start();
@@ -446,8 +456,8 @@ TEST_F(CursorRecorderTest, FirstRecordIsTimeZeroWhateverTheStartTime) {
   auto track = Make();
   track->SetStartTime(400);
   track->SetTotalPause(100);
-  Add(*track, 0, 1, 1);    // clock 1000
-  Add(*track, 10, 2, 2);   // clock 1010: 1010 − 400 − 100
+  Add(*track, 0, 1, 1);   // clock 1000
+  Add(*track, 10, 2, 2);  // clock 1010: 1010 − 400 − 100
   TCursorRecord cursor, lc, rc;
   TDXGI_OUTDUPL_POINTER_SHAPE_INFO_EX pointer;
   ASSERT_TRUE(track->GetCursor(0, cursor, pointer, lc, rc));

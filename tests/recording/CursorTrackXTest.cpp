@@ -1,17 +1,20 @@
 // The cursor track on a real X server: the display of the test run, driven through XTest, and
 // private servers that lack extensions or go away.
 
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 #include "properties/UCursorReader.h"
 #include "recording/UCursorRecorder.h"
 #include "tests/support/DrivenClock.h"
 #include "tests/support/TestSupport.h"
 
-#include <QFileInfo>
-#include <QTemporaryDir>
-
+// Xlib's short macros come last.
+// clang-format off
 #include "tests/platform/screen/XTestSupport.h"
 #include <X11/extensions/Xfixes.h>
-#undef Status  // Xlib's, not the track's
+#undef Status
+// clang-format on
 
 namespace {
 
@@ -86,14 +89,12 @@ TEST(CursorTrackXTest, MovesClicksAndShapesOfOneSecond) {
   ASSERT_NO_FATAL_FAILURE(press(3, {4, 8}, x, y));
   // Into the window: its cursor is announced by an event, so samples go on until the shape shows.
   driver.Move(x = 650, y = 350);
-  do
-    ASSERT_NO_FATAL_FAILURE(sample(x, y));
+  do ASSERT_NO_FATAL_FAILURE(sample(x, y));
   while (track.NrPointers() < 2 && expected.size() < 200);
   ASSERT_EQ(track.NrPointers(), 2);
   EXPECT_EQ(lastPointer(), 1);
   driver.Move(x = 400, y = 400);
-  do
-    ASSERT_NO_FATAL_FAILURE(sample(x, y));
+  do ASSERT_NO_FATAL_FAILURE(sample(x, y));
   while (lastPointer() != 0 && expected.size() < 200);
   EXPECT_EQ(lastPointer(), 0);
   // 37 samples and 4 button records: a little over a second.

@@ -1,10 +1,11 @@
-#include "recording/UKEncoderThread.h"
-#include "tests/support/DrivenClock.h"
-#include "tests/support/TestSupport.h"
+#include <gif_lib.h>
 
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <gif_lib.h>
+
+#include "recording/UKEncoderThread.h"
+#include "tests/support/DrivenClock.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 

@@ -1,28 +1,73 @@
+#include <tuple>
+
 #include "recording/UKVideoRecorderOptions.h"
 #include "tests/support/TestSupport.h"
-
-#include <tuple>
 
 // The record's fields in their order and with their types: designated initialisers must follow the
 // declaration order, and the structured binding needs exactly 59 fields.
 TEST(VideoRecorderOptionsTest, FiftyNineFieldsInOrder) {
-  const TKVideoRecorderOptions o{
-      .RecordScreen = true, .ScreenWidth = 2, .ScreenHeight = 3, .ShowCursor = true, .ScaleCursor = 5,
-      .CursorEffect = true, .CEId = 7, .CEColor = 8, .CEOpacity = 9, .CESize = 10, .CEZoom = 11,
-      .LeftClick = true, .LEColor = 13, .LEOpacity = 14, .LESize = 15, .LEThickness = 16, .LEDuration = 17,
-      .RightClick = true, .REColor = 19, .REOpacity = 20, .RESize = 21, .REThickness = 22, .REDuration = 23,
-      .RecordCamera = true, .CameraWidth = 25, .CameraHeight = 26, .CameraScale = 27, .CameraMask = 28,
-      .CameraBorderWidth = 29, .CameraBorderColor = 30, .CameraFlipH = true, .CameraFlipV = true,
-      .CameraOpacity = 33, .CameraChroma = true, .CameraChColor = 35, .CameraChTol = 36, .CameraBack = true,
-      .CameraBackFile = QStringLiteral("38"), .CameraBackScaleMode = 39, .CameraBackBlur = 40,
-      .RecordMic = true, .RecordSC = true, .OutputFileName = QStringLiteral("43"), .OutputFormat = 44,
-      .OutputFramePS = 45, .OutputFrameMode = 46, .OutputVideoQuality = 47, .OutputBkColor = 48,
-      .OutputAudioBitrate = 49, .OutputFrameGIF = 50, .OutputGifOptimize = 51, .OutputGifColor = 52,
-      .Logo = true, .LogoFileName = QStringLiteral("54"), .LogoPosition = 55, .LogoMarginsX = 56,
-      .LogoMarginsY = 57, .LogoOpacity = 58, .LogoScale = 59};
-  const auto& [f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13, f14, f15, f16, f17, f18, f19, f20, f21, f22,
-               f23, f24, f25, f26, f27, f28, f29, f30, f31, f32, f33, f34, f35, f36, f37, f38, f39, f40, f41, f42,
-               f43, f44, f45, f46, f47, f48, f49, f50, f51, f52, f53, f54, f55, f56, f57, f58, f59] = o;
+  const TKVideoRecorderOptions o{.RecordScreen = true,
+                                 .ScreenWidth = 2,
+                                 .ScreenHeight = 3,
+                                 .ShowCursor = true,
+                                 .ScaleCursor = 5,
+                                 .CursorEffect = true,
+                                 .CEId = 7,
+                                 .CEColor = 8,
+                                 .CEOpacity = 9,
+                                 .CESize = 10,
+                                 .CEZoom = 11,
+                                 .LeftClick = true,
+                                 .LEColor = 13,
+                                 .LEOpacity = 14,
+                                 .LESize = 15,
+                                 .LEThickness = 16,
+                                 .LEDuration = 17,
+                                 .RightClick = true,
+                                 .REColor = 19,
+                                 .REOpacity = 20,
+                                 .RESize = 21,
+                                 .REThickness = 22,
+                                 .REDuration = 23,
+                                 .RecordCamera = true,
+                                 .CameraWidth = 25,
+                                 .CameraHeight = 26,
+                                 .CameraScale = 27,
+                                 .CameraMask = 28,
+                                 .CameraBorderWidth = 29,
+                                 .CameraBorderColor = 30,
+                                 .CameraFlipH = true,
+                                 .CameraFlipV = true,
+                                 .CameraOpacity = 33,
+                                 .CameraChroma = true,
+                                 .CameraChColor = 35,
+                                 .CameraChTol = 36,
+                                 .CameraBack = true,
+                                 .CameraBackFile = QStringLiteral("38"),
+                                 .CameraBackScaleMode = 39,
+                                 .CameraBackBlur = 40,
+                                 .RecordMic = true,
+                                 .RecordSC = true,
+                                 .OutputFileName = QStringLiteral("43"),
+                                 .OutputFormat = 44,
+                                 .OutputFramePS = 45,
+                                 .OutputFrameMode = 46,
+                                 .OutputVideoQuality = 47,
+                                 .OutputBkColor = 48,
+                                 .OutputAudioBitrate = 49,
+                                 .OutputFrameGIF = 50,
+                                 .OutputGifOptimize = 51,
+                                 .OutputGifColor = 52,
+                                 .Logo = true,
+                                 .LogoFileName = QStringLiteral("54"),
+                                 .LogoPosition = 55,
+                                 .LogoMarginsX = 56,
+                                 .LogoMarginsY = 57,
+                                 .LogoOpacity = 58,
+                                 .LogoScale = 59};
+  const auto& [f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13, f14, f15, f16, f17, f18, f19, f20, f21, f22, f23,
+               f24, f25, f26, f27, f28, f29, f30, f31, f32, f33, f34, f35, f36, f37, f38, f39, f40, f41, f42, f43, f44,
+               f45, f46, f47, f48, f49, f50, f51, f52, f53, f54, f55, f56, f57, f58, f59] = o;
   using TBool = bool;
   using TInt = int32_t;
   using TSingle = float;
@@ -35,14 +80,14 @@ TEST(VideoRecorderOptionsTest, FiftyNineFieldsInOrder) {
                            const TColor, const TSingle, const TSingle, const TSingle, const TBool, const TColor,
                            const TSingle, const TSingle, const TSingle, const TSingle, const TBool, const TColor,
                            const TSingle, const TSingle, const TSingle, const TSingle>>);
-  static_assert(std::is_same_v<
-                std::tuple<decltype(f24), decltype(f25), decltype(f26), decltype(f27), decltype(f28), decltype(f29),
-                           decltype(f30), decltype(f31), decltype(f32), decltype(f33), decltype(f34), decltype(f35),
-                           decltype(f36), decltype(f37), decltype(f38), decltype(f39), decltype(f40), decltype(f41),
-                           decltype(f42)>,
-                std::tuple<const TBool, const TInt, const TInt, const TInt, const TInt, const TInt, const TColor,
-                           const TBool, const TBool, const TInt, const TBool, const TColor, const TInt, const TBool,
-                           const QString, const TInt, const TInt, const TBool, const TBool>>);
+  static_assert(
+      std::is_same_v<std::tuple<decltype(f24), decltype(f25), decltype(f26), decltype(f27), decltype(f28),
+                                decltype(f29), decltype(f30), decltype(f31), decltype(f32), decltype(f33),
+                                decltype(f34), decltype(f35), decltype(f36), decltype(f37), decltype(f38),
+                                decltype(f39), decltype(f40), decltype(f41), decltype(f42)>,
+                     std::tuple<const TBool, const TInt, const TInt, const TInt, const TInt, const TInt, const TColor,
+                                const TBool, const TBool, const TInt, const TBool, const TColor, const TInt,
+                                const TBool, const QString, const TInt, const TInt, const TBool, const TBool>>);
   static_assert(std::is_same_v<
                 std::tuple<decltype(f43), decltype(f44), decltype(f45), decltype(f46), decltype(f47), decltype(f48),
                            decltype(f49), decltype(f50), decltype(f51), decltype(f52), decltype(f53), decltype(f54),
@@ -60,8 +105,8 @@ TEST(VideoRecorderOptionsTest, FiftyNineFieldsInOrder) {
 }
 
 TEST(VideoRecorderOptionsTest, IndexEncodings) {
-  const std::pair<int, double> scales[] = {{0, 0.1}, {4, 0.5}, {8, 0.9}, {9, 1},  {10, 1.25}, {11, 1.5},
-                                           {12, 1.75}, {13, 2}, {14, 3}, {15, 1}, {-1, 1},    {1000, 1}};
+  const std::pair<int, double> scales[] = {{0, 0.1},   {4, 0.5}, {8, 0.9}, {9, 1},  {10, 1.25}, {11, 1.5},
+                                           {12, 1.75}, {13, 2},  {14, 3},  {15, 1}, {-1, 1},    {1000, 1}};
   for (const auto& [index, scale] : scales) {
     SCOPED_TRACE(index);
     EXPECT_DOUBLE_EQ(LogoScaleFactor(index), scale);
@@ -88,8 +133,8 @@ TEST(VideoRecorderOptionsTest, IndexEncodings) {
   EXPECT_EQ(BackgroundFitOf(2), TKBackgroundFit::AspectFit);
   EXPECT_EQ(BackgroundFitOf(3), TKBackgroundFit::AspectFill);
   EXPECT_EQ(BackgroundFitOf(7), TKBackgroundFit::ScaleToFill);
-  for (const auto& [value, percent] : std::initializer_list<std::pair<int, int>>{
-           {10, 10}, {55, 55}, {100, 100}, {9, 100}, {101, 100}, {0, 100}}) {
+  for (const auto& [value, percent] :
+       std::initializer_list<std::pair<int, int>>{{10, 10}, {55, 55}, {100, 100}, {9, 100}, {101, 100}, {0, 100}}) {
     SCOPED_TRACE(value);
     EXPECT_EQ(CameraOpacityPercent(value), percent);
   }

@@ -2,12 +2,12 @@
 // A recording clock that the test moves by hand, installed for as long as it lives, and a wait for
 // states the test can observe.
 
-#include "platform/SystemInfo.h"
-
 #include <QElapsedTimer>
 #include <atomic>
 #include <chrono>
 #include <thread>
+
+#include "platform/SystemInfo.h"
 
 class TDrivenClock final : public IMonotonicClock {
 public:

@@ -3,8 +3,11 @@
 #include "tests/support/DrivenClock.h"
 #include "tests/support/TestSupport.h"
 
+// Xlib's short macros come last.
+// clang-format off
 #include "tests/platform/screen/XTestSupport.h"
 #include <X11/extensions/Xfixes.h>
+// clang-format on
 
 namespace {
 
@@ -27,8 +30,8 @@ TEST(XPointerTest, ButtonWordsFollowTheRawInputLayout) {
     int Button;
     uint32_t Down, Up;
   };
-  const TCase cases[] = {{1, 0x1, 0x2},   {3, 0x4, 0x8},   {2, 0x10, 0x20}, {8, 0x40, 0x80}, {9, 0x100, 0x200},
-                         {4, 0, 0},       {5, 0, 0},       {6, 0, 0},       {7, 0, 0},       {10, 0, 0}};
+  const TCase cases[] = {{1, 0x1, 0x2}, {3, 0x4, 0x8}, {2, 0x10, 0x20}, {8, 0x40, 0x80}, {9, 0x100, 0x200},
+                         {4, 0, 0},     {5, 0, 0},     {6, 0, 0},       {7, 0, 0},       {10, 0, 0}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Button);
     EXPECT_EQ(XButtonWord(c.Button, true), c.Down);

@@ -3,19 +3,23 @@
 // that a test may start with extensions turned off and kill to see a server go away.
 // Include after the Qt and project headers: Xlib defines short macros.
 
-#include <QByteArray>
-#include <QString>
-#include <QStringList>
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <cerrno>
+#include <csignal>
 #include <vector>
+
+// clang-format off
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+// clang-format on
 
 extern char** environ;
 
