@@ -1,6 +1,10 @@
 #include "recording/UThread.h"
 
-TThread::~TThread() { TerminateAndWait(); }
+TThread::~TThread() {
+  TerminateAndWait();
+  // Freed by its own thread: nothing is left to wait for but the thread's return.
+  if (FThread.joinable()) FThread.detach();
+}
 
 void TThread::Start() {
   std::lock_guard<std::mutex> lock(FJoin);
