@@ -83,6 +83,16 @@ TEST(CursorTrackXTest, MovesClicksAndShapesOfOneSecond) {
     ASSERT_NO_FATAL_FAILURE(sample(x, y));
   }
   ASSERT_NO_FATAL_FAILURE(press(1, {1, 2}, x, y));
+  {
+    // The release is the last left click, at the time and place of its record.
+    TCursorRecord cursor, lc, rc;
+    TDXGI_OUTDUPL_POINTER_SHAPE_INFO_EX pointer;
+    ASSERT_TRUE(track.GetCursor(INT32_MAX, cursor, pointer, lc, rc));
+    EXPECT_EQ(lc.Time, 10 * 28);
+    EXPECT_EQ(lc.Position.X, x - origin.X);
+    EXPECT_EQ(lc.Position.Y, y - origin.Y);
+    EXPECT_EQ(rc.Time, -1000);
+  }
   // A wheel turn adds nothing: the right click after it comes next.
   driver.Click(4);
   driver.Click(5);
