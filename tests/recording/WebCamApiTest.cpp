@@ -180,7 +180,7 @@ TEST_F(WebCamApiTest, DescribeWebCam) {
   EXPECT_TRUE(lines.contains("Type[1/2] : 6 attributes"));
   EXPECT_TRUE(lines.contains("subtype : 00000048 : {47504A4D-0000-0010-8000-00AA00389B71}"));
   EXPECT_TRUE(lines.contains("width : 00000013 : 640"));
-  EXPECT_EQ(lines[lines.size() - 2], "Locked") << "a camera that does not open is named and skipped";
+  EXPECT_FALSE(lines.contains("Locked")) << "a node that does not open has no name to report";
   EXPECT_EQ(lines.last(), QString(64, QChar('-')));
 }
 
