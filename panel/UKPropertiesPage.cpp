@@ -284,7 +284,7 @@ void TKPropertiesPages::ShowSelectedProperties() {
   TKObject* O = project->SelectedObject;
   if (!O || !HasPage(O->ObjectType())) return;
   const TKObjectType kind = O->ObjectType();
-  const bool M = O == project ? HasMultiSelect(project) : false;
+  const bool M = O == project && project->HasMultiSelect();
 
   // The skip test: the same object under the same name at the same keyframe is left as shown.
   if (O == ShownObject && O->ObjectName() == ShownObjectName) {
