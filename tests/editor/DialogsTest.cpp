@@ -151,14 +151,15 @@ TEST_F(TDialogsTest, TimingKeepsALoneObjectInTheProjectAndLongEnoughForItsTransi
     QTest::mouseClick(timing.btnMoveLeft, Qt::LeftButton);
     EXPECT_EQ(Ms(timing.edTimeStart), 0);
     EXPECT_EQ(Ms(timing.edTimeEnd), 2000);
+    // the project ends 1 ms before the last object's end
     QTest::mouseClick(timing.btnMoveRight, Qt::LeftButton);
-    EXPECT_EQ(Ms(timing.edTimeStart), 10000);
-    EXPECT_EQ(Ms(timing.edTimeEnd), 12000);
+    EXPECT_EQ(Ms(timing.edTimeStart), 9999);
+    EXPECT_EQ(Ms(timing.edTimeEnd), 11999);
     QTest::mouseClick(timing.btnFixedDuration, Qt::LeftButton);
     Type(timing.edTimeEnd, 10200);
-    EXPECT_EQ(Ms(timing.edTimeEnd), 11500);  // 1000 + 500 ms of transitions
+    EXPECT_EQ(Ms(timing.edTimeEnd), 11499);  // 1000 + 500 ms of transitions
     Type(timing.edTimeStart, 11000);
-    EXPECT_EQ(Ms(timing.edTimeStart), 10000);
+    EXPECT_EQ(Ms(timing.edTimeStart), 9999);
     QTest::mouseClick(timing.btnCancel, Qt::LeftButton);
   });
   EXPECT_FALSE(timing.Execute(object));

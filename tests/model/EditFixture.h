@@ -51,6 +51,8 @@ protected:
     p->SetPosition({X, Y});
     p->SetSize({W, H});
     p->SetRotationZ(ARotation);
+    // A new shape has a border, which widens what aligning and the band see; these cases use the bare box.
+    o->GetProperty(ptBackgroundBorder, true)->SetChecked(false);
     return o;
   }
   static TKPropPlacement* Placement(TKObject* AObject) {
