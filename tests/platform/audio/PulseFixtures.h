@@ -46,15 +46,17 @@ public:
   QString Name, Description, Module;
 };
 
-// Waits for ACondition, which only changes through events posted to this thread (the sound layer's
-// messages): the loop sleeps until the next event arrives. A single-shot timer is the failure guard
-// and also wakes the loop when it fires.
+// Waits for ACondition while this thread's events run (the sound layer's messages arrive as events).
+// Some conditions change on other threads without an event (a player's position, a ring's fill), so a
+// repeating tick wakes the loop to look again; a single-shot timer is the failure guard.
 inline bool WaitFor(const std::function<bool()>& ACondition, int ADeadlineMs = 60000) {
   bool expired = false;
   QTimer guard;
   guard.setSingleShot(true);
   QObject::connect(&guard, &QTimer::timeout, [&expired] { expired = true; });
   guard.start(ADeadlineMs);
+  QTimer tick;
+  tick.start(5);
   while (!ACondition()) {
     if (expired) return false;
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
