@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "editor/UEditor.h"
+#include "editor/UKDialogButtons.h"
 #include "foundation/UKScreen.h"
 #include "foundation/UKServer.h"
 #include "foundation/UKSettings.h"
@@ -80,12 +81,7 @@ TKMessageBox::TKMessageBox(QWidget* AParent) : QDialog(AParent) {
   lbtext->setWordWrap(true);
   lbtext->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-  pButtons = new TKPanel(this);
-  pButtons->setObjectName(QStringLiteral("pButtons"));
-  pButtons->FrameSides = TKPanel::fsTop;
-  pButtons->FrameColor = clBtnText;
-  pButtons->FrameColorAlpha = 40;
-  pButtons->FillColor = clWindow;
+  pButtons = MakeButtonBand(this);
 
   auto makeButton = [this](const char* AName) {
     auto* b = new QPushButton(pButtons);

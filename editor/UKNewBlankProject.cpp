@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "editor/UEditor.h"
+#include "editor/UKDialogButtons.h"
 #include "foundation/UKScreen.h"
 #include "foundation/UKTables.h"
 #include "uikit/UKWidgets.h"
@@ -72,23 +73,10 @@ Tnewblankproject::Tnewblankproject(QWidget* AParent) : QDialog(AParent) {
   edHeight->resize(ScalePPI(100), rowH);
   connect(cbpresets, &QComboBox::currentIndexChanged, this, [this] { cbpresetsChange(); });
 
-  pButtons = new TKPanel(this);
-  pButtons->setObjectName(QStringLiteral("pButtons"));
-  pButtons->FrameSides = TKPanel::fsTop;
-  pButtons->FrameColor = clBtnText;
-  pButtons->FrameColorAlpha = 40;
-  pButtons->FillColor = clWindow;
-  const int bh = ScalePPI(45);
-  pButtons->setGeometry(0, H - bh, W, bh);
-  btnCreate = new QPushButton(QStringLiteral("Create"), pButtons);
-  btnCreate->setObjectName(QStringLiteral("btnCreate"));
-  btnCreate->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("Cancel"), pButtons);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
-  btnCancel->setAutoDefault(false);
-  const int w = ScalePPI(80), h = ScalePPI(26), top = (bh - h) / 2;
-  btnCancel->setGeometry(W - left - w, top, w, h);
-  btnCreate->setGeometry(btnCancel->x() - ScalePPI(8) - w, top, w, h);
+  const TKDialogButtons buttons = MakeDialogButtons(this, W, H, left, QStringLiteral("Create"));
+  pButtons = buttons.Band;
+  btnCreate = buttons.Default;
+  btnCancel = buttons.Cancel;
   connect(btnCreate, &QPushButton::clicked, this, [this] { btnCreateClick(); });
   connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
   FormCreate();

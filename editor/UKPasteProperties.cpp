@@ -3,6 +3,7 @@
 #include <QPushButton>
 
 #include "editor/UEditor.h"
+#include "editor/UKDialogButtons.h"
 #include "foundation/UKClipboard.h"
 #include "foundation/UKScreen.h"
 #include "model/UKPropBase.h"
@@ -40,14 +41,10 @@ TKPasteProperties::TKPasteProperties(QWidget* AParent) : QDialog(AParent) {
     ck[size_t(i)] = box;
   }
 
-  pButtons = new TKPanel(this);
-  pButtons->setObjectName(QStringLiteral("pButtons"));
-  pButtons->FrameSides = TKPanel::fsTop;
-  pButtons->FrameColor = clBtnText;
-  pButtons->FrameColorAlpha = 40;
-  pButtons->FillColor = clWindow;
-  const int bh = ScalePPI(45);
-  pButtons->setGeometry(0, H - bh, W, bh);
+  const TKDialogButtons buttons = MakeDialogButtons(this, W, H, ScalePPI(20), QStringLiteral("Paste"));
+  pButtons = buttons.Band;
+  btnPaste = buttons.Default;
+  btnCancel = buttons.Cancel;
   ckAll = new TKCheckBox(pButtons);
   ckAll->setObjectName(QStringLiteral("ckAll"));
   ckAll->setText(QStringLiteral("Check All"));
@@ -55,16 +52,9 @@ TKPasteProperties::TKPasteProperties(QWidget* AParent) : QDialog(AParent) {
   ckAll->setCursor(Qt::PointingHandCursor);
   ckAll->setChecked(true);
   connect(ckAll, &TKCheckBox::Click, this, [this] { ckAllClick(); });
-  btnPaste = new QPushButton(QStringLiteral("Paste"), pButtons);
-  btnPaste->setObjectName(QStringLiteral("btnPaste"));
-  btnPaste->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("Cancel"), pButtons);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
-  btnCancel->setAutoDefault(false);
-  const int w = ScalePPI(80), h = ScalePPI(26), top = (bh - h) / 2;
-  btnCancel->setGeometry(W - ScalePPI(20) - w, top, w, h);
-  btnPaste->setGeometry(btnCancel->x() - ScalePPI(8) - w, top, w, h);
-  ckAll->setGeometry(ScalePPI(20), top, std::max(0, btnPaste->x() - ScalePPI(28)), h);
+  ckAll->setGeometry(ScalePPI(20), btnPaste->y(), std::max(0, btnPaste->x() - ScalePPI(28)), btnPaste->height());
+  QWidget::setTabOrder(ckAll, btnPaste);
+  QWidget::setTabOrder(btnPaste, btnCancel);
   connect(btnPaste, &QPushButton::clicked, this, [this] { btnPasteClick(); });
   connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
   LayoutBoxes();

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "editor/UEditor.h"
+#include "editor/UKDialogButtons.h"
 #include "editor/UKFileDialogs.h"
 #include "editor/UKMessageBox.h"
 #include "foundation/UKFolders.h"
@@ -143,23 +144,10 @@ Tpreferences::Tpreferences(QWidget* AParent) : QDialog(AParent) {
   connect(btnFolder, &QToolButton::clicked, this, [this] { btnFolderClick(); });
   connect(btnReset, &QToolButton::clicked, this, [this] { btnResetClick(); });
 
-  pButtons = new TKPanel(this);
-  pButtons->setObjectName(QStringLiteral("pButtons"));
-  pButtons->FrameSides = TKPanel::fsTop;
-  pButtons->FrameColor = clBtnText;
-  pButtons->FrameColorAlpha = 40;
-  pButtons->FillColor = clWindow;
-  const int bh = ScalePPI(45);
-  pButtons->setGeometry(0, H - bh, W, bh);
-  btnSave = new QPushButton(QStringLiteral("Save"), pButtons);
-  btnSave->setObjectName(QStringLiteral("btnSave"));
-  btnSave->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("Cancel"), pButtons);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
-  btnCancel->setAutoDefault(false);
-  const int w = ScalePPI(80), h = ScalePPI(26), top = (bh - h) / 2;
-  btnCancel->setGeometry(W - left - w, top, w, h);
-  btnSave->setGeometry(btnCancel->x() - ScalePPI(8) - w, top, w, h);
+  const TKDialogButtons buttons = MakeDialogButtons(this, W, H, left, QStringLiteral("Save"));
+  pButtons = buttons.Band;
+  btnSave = buttons.Default;
+  btnCancel = buttons.Cancel;
   connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
   connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
   FormCreate();

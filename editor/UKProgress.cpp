@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "editor/UEditor.h"
+#include "editor/UKDialogButtons.h"
 #include "foundation/UKScreen.h"
 #include "foundation/UKServer.h"
 #include "foundation/UKSettings.h"
@@ -81,12 +82,7 @@ TkProgressForm::TkProgressForm(QWidget* AParent) : QDialog(AParent) {
   lbRemaining->hide();
 
   const int bh = ScalePPI(41);
-  pBottom = new TKPanel(this);
-  pBottom->setObjectName(QStringLiteral("pBottom"));
-  pBottom->FrameSides = TKPanel::fsTop;
-  pBottom->FrameColor = clBtnText;
-  pBottom->FrameColorAlpha = 40;
-  pBottom->FillColor = clWindow;
+  pBottom = MakeButtonBand(this, QStringLiteral("pBottom"));
   pBottom->setGeometry(0, height() - bh, width(), bh);
   btnCancel = new QPushButton(QStringLiteral("Cancel"), pBottom);
   btnCancel->setObjectName(QStringLiteral("btnCancel"));

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "editor/UEditor.h"
+#include "editor/UKDialogButtons.h"
 #include "foundation/UKScreen.h"
 #include "model/UKProject.h"
 #include "properties/UKPropTransition.h"
@@ -98,23 +99,10 @@ TKTiming::TKTiming(QWidget* AParent) : QDialog(AParent) {
   connect(btnMoveLeft, &QPushButton::clicked, this, [this] { btnMoveLeftClick(); });
   connect(btnMoveRight, &QPushButton::clicked, this, [this] { btnMoveRightClick(); });
 
-  pButtons = new TKPanel(this);
-  pButtons->setObjectName(QStringLiteral("pButtons"));
-  pButtons->FrameSides = TKPanel::fsTop;
-  pButtons->FrameColor = clBtnText;
-  pButtons->FrameColorAlpha = 40;
-  pButtons->FillColor = clWindow;
-  const int bh = ScalePPI(45);
-  pButtons->setGeometry(0, H - bh, W, bh);
-  btnSave = new QPushButton(QStringLiteral("Save"), pButtons);
-  btnSave->setObjectName(QStringLiteral("btnSave"));
-  btnSave->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("Cancel"), pButtons);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
-  btnCancel->setAutoDefault(false);
-  const int w = ScalePPI(80), h = ScalePPI(26), top = (bh - h) / 2;
-  btnCancel->setGeometry(W - ScalePPI(20) - w, top, w, h);
-  btnSave->setGeometry(btnCancel->x() - ScalePPI(8) - w, top, w, h);
+  const TKDialogButtons buttons = MakeDialogButtons(this, W, H, ScalePPI(20), QStringLiteral("Save"));
+  pButtons = buttons.Band;
+  btnSave = buttons.Default;
+  btnCancel = buttons.Cancel;
   connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
   connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
 }
