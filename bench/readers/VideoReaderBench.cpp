@@ -27,6 +27,7 @@
 #include "media/UVideoReader.h"
 #include "media/UVideoReaderMF.h"
 #include "platform/media/MediaSourceReader.h"
+#include "tests/platform/media/WatchedReader.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -86,31 +87,6 @@ bool MakeScreencast(const QString& AFile, int ASeconds) {
   return p.waitForFinished(-1) && p.exitCode() == 0;
 }
 
-// Counts the seeks of the readers the facade opens.
-class TCountingReader final : public IMFSourceReader {
-public:
-  TCountingReader(std::unique_ptr<IMFSourceReader> AReader, int& ASeeks) : F(std::move(AReader)), FSeeks(ASeeks) {}
-  HRESULT GetPresentationAttribute(uint32_t S, TMFKey K, uint64_t& V) override {
-    return F->GetPresentationAttribute(S, K, V);
-  }
-  HRESULT GetNativeMediaType(uint32_t S, TMFMediaType& T) override { return F->GetNativeMediaType(S, T); }
-  HRESULT GetCurrentMediaType(uint32_t S, TMFMediaType& T) override { return F->GetCurrentMediaType(S, T); }
-  HRESULT SetCurrentMediaType(uint32_t S, const TMFMediaType& T) override { return F->SetCurrentMediaType(S, T); }
-  HRESULT SetStreamSelection(uint32_t S, bool On) override { return F->SetStreamSelection(S, On); }
-  HRESULT SetCurrentPosition(int64_t P) override {
-    ++FSeeks;
-    return F->SetCurrentPosition(P);
-  }
-  HRESULT ReadSample(uint32_t S, uint32_t C, uint32_t* A, uint32_t* Fl, int64_t* T,
-                     const TMFSourceSample** Smp) override {
-    return F->ReadSample(S, C, A, Fl, T, Smp);
-  }
-
-private:
-  std::unique_ptr<IMFSourceReader> F;
-  int& FSeeks;
-};
-
 struct TResult {
   double SequentialFps = 0;
   double RandomMeanMs = 0, RandomWorstMs = 0;
@@ -127,14 +103,9 @@ std::vector<int> RandomTimes(int ADurationMs) {
 
 TResult RunOurs(const QString& AFile, int AThreads) {
   TResult out;
-  int seeks = 0;
   MFSetDecoderThreadCount(AThreads);
-  MFSetSourceReaderCreator([&](const QString& AURL, std::unique_ptr<IMFSourceReader>& AReader) {
-    std::unique_ptr<IMFSourceReader> real;
-    const HRESULT hr = MFCreateMediaSourceReader(AURL, real);
-    if (SUCCEEDED(hr)) AReader = std::make_unique<TCountingReader>(std::move(real), seeks);
-    return hr;
-  });
+  TWatch watch;
+  int& seeks = watch.Seeks;
   std::vector<uint8_t> picture(size_t(kW) * kH * 4);
   {
     TVideoReaderEx ex(AFile);
@@ -165,7 +136,6 @@ TResult RunOurs(const QString& AFile, int AThreads) {
     }
     out.ForwardSeeks = seeks;
   }
-  MFSetSourceReaderCreator(nullptr);
   MFSetDecoderThreadCount(0);
   return out;
 }

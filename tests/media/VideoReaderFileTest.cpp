@@ -14,102 +14,9 @@
 #include "platform/media/MediaSourceReader.h"
 #include "tests/platform/media/MediaFixtures.h"
 #include "tests/platform/media/MediaReadBack.h"
+#include "tests/platform/media/WatchedReader.h"
 
 namespace {
-
-// Wraps the real source reader to count seeks and, where a test asks, to report another type.
-class TWatchedReader final : public IMFSourceReader {
-public:
-  TWatchedReader(std::unique_ptr<IMFSourceReader> AReader, int& ASeeks, std::function<void(TMFMediaType&)> AAlter)
-      : F(std::move(AReader)), FSeeks(ASeeks), FAlter(std::move(AAlter)) {}
-  HRESULT GetPresentationAttribute(uint32_t S, TMFKey K, uint64_t& V) override {
-    return F->GetPresentationAttribute(S, K, V);
-  }
-  HRESULT GetNativeMediaType(uint32_t S, TMFMediaType& T) override { return F->GetNativeMediaType(S, T); }
-  HRESULT GetCurrentMediaType(uint32_t S, TMFMediaType& T) override {
-    const HRESULT hr = F->GetCurrentMediaType(S, T);
-    if (SUCCEEDED(hr) && FAlter) FAlter(T);
-    return hr;
-  }
-  HRESULT SetCurrentMediaType(uint32_t S, const TMFMediaType& T) override { return F->SetCurrentMediaType(S, T); }
-  HRESULT SetStreamSelection(uint32_t S, bool On) override { return F->SetStreamSelection(S, On); }
-  HRESULT SetCurrentPosition(int64_t P) override {
-    ++FSeeks;
-    return F->SetCurrentPosition(P);
-  }
-  HRESULT ReadSample(uint32_t S, uint32_t C, uint32_t* A, uint32_t* Fl, int64_t* T,
-                     const TMFSourceSample** Smp) override {
-    return F->ReadSample(S, C, A, Fl, T, Smp);
-  }
-
-private:
-  std::unique_ptr<IMFSourceReader> F;
-  int& FSeeks;
-  std::function<void(TMFMediaType&)> FAlter;
-};
-
-// Installs the watch for its lifetime.
-struct TWatch {
-  int Seeks = 0;
-  std::function<void(TMFMediaType&)> Alter;
-  TWatch() {
-    MFSetSourceReaderCreator([this](const QString& AURL, std::unique_ptr<IMFSourceReader>& AReader) {
-      std::unique_ptr<IMFSourceReader> real;
-      const HRESULT hr = MFCreateMediaSourceReader(AURL, real);
-      if (SUCCEEDED(hr)) AReader = std::make_unique<TWatchedReader>(std::move(real), Seeks, Alter);
-      return hr;
-    });
-  }
-  ~TWatch() { MFSetSourceReaderCreator(nullptr); }
-};
-
-// ffmpeg's decode of the first video stream as B, G, R, A with the BT.709 video-level arithmetic the
-// program uses, in presentation order.
-std::vector<std::vector<uint8_t>> ReferenceDecode(const QString& AFile, int& AWidth, int& AHeight) {
-  std::vector<std::vector<uint8_t>> out;
-  AVFormatContext* fmt = nullptr;
-  if (avformat_open_input(&fmt, AFile.toUtf8().constData(), nullptr, nullptr) < 0) return out;
-  avformat_find_stream_info(fmt, nullptr);
-  const int index = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  const AVCodec* codec = avcodec_find_decoder(fmt->streams[index]->codecpar->codec_id);
-  AVCodecContext* dec = avcodec_alloc_context3(codec);
-  avcodec_parameters_to_context(dec, fmt->streams[index]->codecpar);
-  avcodec_open2(dec, codec, nullptr);
-  AVPacket* pkt = av_packet_alloc();
-  AVFrame* frame = av_frame_alloc();
-  SwsContext* sws = nullptr;
-  auto take = [&] {
-    while (avcodec_receive_frame(dec, frame) >= 0) {
-      AWidth = frame->width;
-      AHeight = frame->height;
-      sws = sws_getCachedContext(
-          sws, frame->width, frame->height, AVPixelFormat(frame->format), frame->width, frame->height, AV_PIX_FMT_BGRA,
-          SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr);
-      sws_setColorspaceDetails(sws, sws_getCoefficients(SWS_CS_ITU709), 0, sws_getCoefficients(SWS_CS_ITU709), 1, 0,
-                               1 << 16, 1 << 16);
-      std::vector<uint8_t> p(size_t(frame->width) * frame->height * 4);
-      uint8_t* dst[4] = {p.data(), nullptr, nullptr, nullptr};
-      int stride[4] = {frame->width * 4, 0, 0, 0};
-      sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, stride);
-      out.push_back(std::move(p));
-    }
-  };
-  while (av_read_frame(fmt, pkt) >= 0) {
-    if (pkt->stream_index == index) {
-      avcodec_send_packet(dec, pkt);
-      take();
-    }
-    av_packet_unref(pkt);
-  }
-  avcodec_send_packet(dec, nullptr);
-  take();
-  sws_freeContext(sws);
-  av_frame_free(&frame);
-  av_packet_free(&pkt);
-  avcodec_free_context(&dec);
-  avformat_close_input(&fmt);
-  return out;
-}
 
 // The largest colour difference inside the index blocks, away from their edges where the two
 // conversions upsample chroma differently (ffmpeg interpolates, the program repeats samples). The
@@ -201,7 +108,7 @@ TEST_F(VideoReaderFile, EveryFormatServesTheFrameOfItsTime) {
     ASSERT_TRUE(
         fixtures::MakeVideo(file, c.Width, c.Height, QString::fromLatin1(c.Rate), c.Frames, c.Encode, c.Inputs));
     int rw = 0, rh = 0;
-    const std::vector<std::vector<uint8_t>> reference = ReferenceDecode(file, rw, rh);
+    const std::vector<TDecodedFrame> reference = DecodeVideo(file, &rw, &rh, 100000, TDecodeArithmetic::ProgramBt709);
     ASSERT_EQ(int(reference.size()), c.Frames);
 
     TWatch watch;
@@ -237,8 +144,8 @@ TEST_F(VideoReaderFile, EveryFormatServesTheFrameOfItsTime) {
     for (int i = 0; i < c.Frames; ++i) {
       ASSERT_EQ(shown(middle(i)), i) << "in order, time " << middle(i);
       if (i % 7 == 0) {
-        EXPECT_LE(InteriorDifference(pic, reference[size_t(i)], c.Width, c.Height), 13) << i;
-        EXPECT_GT(PsnrBGRA(pic.data(), reference[size_t(i)].data(), c.Width, c.Height), 25.0) << i;
+        EXPECT_LE(InteriorDifference(pic, reference[size_t(i)].BGRA, c.Width, c.Height), 13) << i;
+        EXPECT_GT(PsnrBGRA(pic.data(), reference[size_t(i)].BGRA.data(), c.Width, c.Height), 25.0) << i;
       }
     }
     EXPECT_EQ(watch.Seeks, indexless ? 1 : 0);

@@ -101,9 +101,14 @@ struct TDecodedFrame {
   std::vector<uint8_t> BGRA;  // top-down, width x 4 bytes per row
 };
 
+// How DecodeVideo turns the pictures into B, G, R, A: by the stream's own colour facts, or with exactly
+// the BT.709 video-level arithmetic the program uses (nearest samples), for comparisons to the pixel.
+enum class TDecodeArithmetic { Stream, ProgramBt709 };
+
 // Decodes the first video stream into 32-bit pictures of the stream's size.
 inline std::vector<TDecodedFrame> DecodeVideo(const QString& AFileName, int* AWidth = nullptr, int* AHeight = nullptr,
-                                              size_t AMaxFrames = 100000) {
+                                              size_t AMaxFrames = 100000,
+                                              TDecodeArithmetic AArithmetic = TDecodeArithmetic::Stream) {
   std::vector<TDecodedFrame> frames;
   AVFormatContext* fmt = nullptr;
   if (avformat_open_input(&fmt, AFileName.toUtf8().constData(), nullptr, nullptr) < 0) return frames;
@@ -124,11 +129,13 @@ inline std::vector<TDecodedFrame> DecodeVideo(const QString& AFileName, int* AWi
   auto take = [&] {
     while (avcodec_receive_frame(dec, frame) >= 0) {
       if (!sws) {
+        const bool exact = AArithmetic == TDecodeArithmetic::ProgramBt709;
+        const int flags = exact ? SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP
+                                : SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT;
         sws = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width, frame->height,
-                             AV_PIX_FMT_BGRA, SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr,
-                             nullptr);
-        const int cs = frame->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_ITU601;
-        sws_setColorspaceDetails(sws, sws_getCoefficients(cs), frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0,
+                             AV_PIX_FMT_BGRA, flags, nullptr, nullptr, nullptr);
+        const int cs = exact || frame->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_ITU601;
+        sws_setColorspaceDetails(sws, sws_getCoefficients(cs), !exact && frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0,
                                  sws_getCoefficients(cs), 1, 0, 1 << 16, 1 << 16);
         if (AWidth) *AWidth = frame->width;
         if (AHeight) *AHeight = frame->height;
