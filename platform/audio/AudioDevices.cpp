@@ -62,8 +62,12 @@ void ServerInfo(pa_context*, const pa_server_info* AInfo, void* AData) {
 
 }  // namespace
 
-void PulseEndpointFromSink(const pa_sink_info& AInfo, TPulseEndpoint& AEndpoint) {
-  AEndpoint.Device.Flow = eRender;
+namespace {
+
+// Sinks and sources describe themselves in the same fields.
+template <class TInfo>
+void FillEndpoint(const TInfo& AInfo, uint32_t AFlow, TPulseEndpoint& AEndpoint) {
+  AEndpoint.Device.Flow = AFlow;
   AEndpoint.Device.Id = Text(AInfo.name);
   AEndpoint.Device.FriendlyName = Text(AInfo.description);
   AEndpoint.Device.State = DEVICE_STATE_ACTIVE;
@@ -73,16 +77,15 @@ void PulseEndpointFromSink(const pa_sink_info& AInfo, TPulseEndpoint& AEndpoint)
   AEndpoint.Mute = AInfo.mute != 0;
 }
 
+}  // namespace
+
+void PulseEndpointFromSink(const pa_sink_info& AInfo, TPulseEndpoint& AEndpoint) {
+  FillEndpoint(AInfo, eRender, AEndpoint);
+}
+
 bool PulseEndpointFromSource(const pa_source_info& AInfo, TPulseEndpoint& AEndpoint) {
   if (AInfo.monitor_of_sink != PA_INVALID_INDEX) return false;
-  AEndpoint.Device.Flow = eCapture;
-  AEndpoint.Device.Id = Text(AInfo.name);
-  AEndpoint.Device.FriendlyName = Text(AInfo.description);
-  AEndpoint.Device.State = DEVICE_STATE_ACTIVE;
-  AEndpoint.Device.SampleRate = AInfo.sample_spec.rate;
-  AEndpoint.Device.Channels = AInfo.sample_spec.channels;
-  AEndpoint.Volume = AInfo.volume;
-  AEndpoint.Mute = AInfo.mute != 0;
+  FillEndpoint(AInfo, eCapture, AEndpoint);
   return true;
 }
 
@@ -117,9 +120,9 @@ bool PulseFindEndpoint(TPulseSession& ASession, uint32_t AFlow, const QString& A
   const QByteArray name = AName.toUtf8();
   if (name.contains('\0')) return true;
   TFindQuery q{&AEndpoint};
-  pa_operation* op =
-      AFlow == eRender ? pa_context_get_sink_info_by_name(ASession.Context(), name.constData(), SinkFound, &q)
-                       : pa_context_get_source_info_by_name(ASession.Context(), name.constData(), SourceFound, &q);
+  pa_operation* op = AFlow == eRender
+                         ? pa_context_get_sink_info_by_name(ASession.Context(), name.constData(), SinkFound, &q)
+                         : pa_context_get_source_info_by_name(ASession.Context(), name.constData(), SourceFound, &q);
   // An unknown name ends the operation with an error of the entity alone; the connection stays good.
   if (!ASession.Wait(op)) return PA_CONTEXT_IS_GOOD(pa_context_get_state(ASession.Context()));
   AFound = q.Found;
