@@ -48,6 +48,13 @@ function(orl_test folder)
   set_tests_properties(${folder} PROPERTIES TIMEOUT 900)
 endfunction()
 
+# orl_test_uses_icon_set(<target>): the folder's tests draw with the icon set the build bundles into
+# the depot.
+function(orl_test_uses_icon_set target)
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/IconSetEnvironment.cpp)
+  target_compile_definitions(${target} PRIVATE ORL_ICON_DIR="${CMAKE_BINARY_DIR}/Depot/Icons/")
+endfunction()
+
 # Adds every listed sub-folder that has a CMakeLists.txt.
 macro(orl_add_existing_subdirectories)
   foreach(d ${ARGN})

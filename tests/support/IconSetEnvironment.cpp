@@ -1,4 +1,4 @@
-// Every test of this folder draws with the icon set that the build copied into the depot.
+// The tests of a folder that calls orl_test_uses_icon_set draw with the icon set the build copied into the depot.
 #include <gtest/gtest.h>
 
 #include "uikit/UKIconSet.h"
