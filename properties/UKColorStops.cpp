@@ -92,3 +92,17 @@ ID2D1Brush CreateStopsBrush(TKBrushStyle AStyle, const TKColorList& AColors, flo
   }
   return CreateGradientBrush(AStyle, AColors, ARotation, AOpacity, AWidth, AHeight, ATranslate);
 }
+
+void TKStopsBrush::SaveBrushAttributes(TXmlNode ANode) const {
+  ANode.SetAttribute(QStringLiteral("Style"), int32_t(FBrushStyle));
+  ANode.SetAttribute(QStringLiteral("Rotation"), FRotation);
+  ANode.SetAttribute(QStringLiteral("Opacity"), FOpacity);
+}
+
+void TKStopsBrush::OpenBrushAttributes(TXmlNode ANode) {
+  int32_t style = 0;
+  if (ANode.ReadAttribute(QStringLiteral("Style"), style) && style >= brsSolid && style <= brsEraseBackGround)
+    FBrushStyle = TKBrushStyle(style);
+  ANode.ReadAttribute(QStringLiteral("Rotation"), FRotation);
+  ANode.ReadAttribute(QStringLiteral("Opacity"), FOpacity);
+}

@@ -68,3 +68,35 @@ ID2D1Brush CreateGradientBrush(TKBrushStyle AStyle, const TKColorList& AColors, 
 // or the gradient above. Nil for any other style or without stops.
 ID2D1Brush CreateStopsBrush(TKBrushStyle AStyle, const TKColorList& AColors, float ARotation, float AOpacity,
                             float AWidth, float AHeight, bool ATranslate);
+
+// What a model painted from colour stops holds: the brush style, the gradient's angle, an opacity and
+// the stops, with their XML attributes (the stops are written by the model, after its own attributes).
+class TKStopsBrush {
+public:
+  TKBrushStyle BrushStyle() const { return FBrushStyle; }
+  void SetBrushStyle(TKBrushStyle AValue) { FBrushStyle = AValue; }
+  float Rotation() const { return FRotation; }
+  void SetRotation(float AValue) { FRotation = AValue; }
+  float Opacity() const { return FOpacity; }
+  void SetOpacity(float AValue) { FOpacity = AValue; }
+
+  void BeginAddColors() { FColors.BeginAddColors(); }
+  void AddColor(TColor AColor, float APosition, float AOpacity) { FColors.AddColor(AColor, APosition, AOpacity); }
+  void EndAddColors() { FColors.EndAddColors(); }
+  void GetColor(int AIndex, TKColor& AColor) const { FColors.GetColor(AIndex, AColor); }
+  void SetColor(int AIndex, TColor AColor, float APosition, float AOpacity) {
+    FColors.SetColor(AIndex, AColor, APosition, AOpacity);
+  }
+  int NrColors() const { return FColors.NrColors(); }
+  const TKColorList& Colors() const { return FColors; }
+
+protected:
+  // "Style", "Rotation" and "Opacity"; a style number the program does not know is not taken over.
+  void SaveBrushAttributes(TXmlNode ANode) const;
+  void OpenBrushAttributes(TXmlNode ANode);
+
+  TKBrushStyle FBrushStyle = brsSolid;
+  float FRotation = 0;
+  float FOpacity = 1;
+  TKColorList FColors;
+};

@@ -97,9 +97,7 @@ void TKPropBackgroundBorder::EaseTo(float APos, TKPropBase* ATo, TKPropBase* ADe
 
 TXmlNode TKPropBackgroundBorder::SaveToXML(TXmlNode AXMLNode) const {
   TXmlNode node = TKPropBase::SaveToXML(AXMLNode);
-  node.SetAttribute(QStringLiteral("Style"), int32_t(FBrushStyle));
-  node.SetAttribute(QStringLiteral("Rotation"), FRotation);
-  node.SetAttribute(QStringLiteral("Opacity"), FOpacity);
+  SaveBrushAttributes(node);
   node.SetAttribute(QStringLiteral("Thickness"), FThickness);
   node.SetAttribute(QStringLiteral("Inflate"), FInflate);
   node.SetAttribute(QStringLiteral("Dash"), FDashStyle);
@@ -112,11 +110,7 @@ TXmlNode TKPropBackgroundBorder::SaveToXML(TXmlNode AXMLNode) const {
 void TKPropBackgroundBorder::OpenFromXML(TXmlNode AXMLNode, bool APaste) {
   TKPropBase::OpenFromXML(AXMLNode, APaste);
   if (AXMLNode.IsNull()) return;
-  int32_t style = 0;
-  if (AXMLNode.ReadAttribute(QStringLiteral("Style"), style) && style >= brsSolid && style <= brsEraseBackGround)
-    FBrushStyle = TKBrushStyle(style);
-  AXMLNode.ReadAttribute(QStringLiteral("Rotation"), FRotation);
-  AXMLNode.ReadAttribute(QStringLiteral("Opacity"), FOpacity);
+  OpenBrushAttributes(AXMLNode);
   AXMLNode.ReadAttribute(QStringLiteral("Thickness"), FThickness);
   AXMLNode.ReadAttribute(QStringLiteral("Inflate"), FInflate);
   AXMLNode.ReadAttribute(QStringLiteral("Dash"), FDashStyle);

@@ -10,17 +10,11 @@
 
 class TD2DEffect;
 
-class TKPropBackgroundBorder : public TKPropBase {
+class TKPropBackgroundBorder : public TKPropBase, public TKStopsBrush {
 public:
   TKPropBackgroundBorder();
   ~TKPropBackgroundBorder() override;
 
-  TKBrushStyle BrushStyle() const { return FBrushStyle; }
-  void SetBrushStyle(TKBrushStyle AValue) { FBrushStyle = AValue; }
-  float Rotation() const { return FRotation; }
-  void SetRotation(float AValue) { FRotation = AValue; }
-  float Opacity() const { return FOpacity; }
-  void SetOpacity(float AValue) { FOpacity = AValue; }
   int32_t DashStyle() const { return FDashStyle; }
   void SetDashStyle(int32_t AValue) { FDashStyle = AValue; }
   int32_t CapStyle() const { return FCapStyle; }
@@ -31,16 +25,6 @@ public:
   void SetThickness(float AValue) { FThickness = AValue; }
   float Blur() const { return FBlur; }
   void SetBlur(float AValue) { FBlur = AValue; }
-
-  void BeginAddColors() { FColors.BeginAddColors(); }
-  void AddColor(TColor AColor, float APosition, float AOpacity) { FColors.AddColor(AColor, APosition, AOpacity); }
-  void EndAddColors() { FColors.EndAddColors(); }
-  void GetColor(int AIndex, TKColor& AColor) const { FColors.GetColor(AIndex, AColor); }
-  void SetColor(int AIndex, TColor AColor, float APosition, float AOpacity) {
-    FColors.SetColor(AIndex, AColor, APosition, AOpacity);
-  }
-  int NrColors() const { return FColors.NrColors(); }
-  const TKColorList& Colors() const { return FColors; }
 
   // The stroke brush for a box of AWidth × AHeight, made as the fill's brush and kept until the next
   // call; nil for styles other than solid and the two gradients.
@@ -63,10 +47,6 @@ public:
   void CopyValuesFrom(const TKPropBase& ASource) override;
 
 private:
-  TKBrushStyle FBrushStyle = brsSolid;
-  float FRotation = 0;
-  float FOpacity = 1;
-  TKColorList FColors;
   int32_t FDashStyle = 0;
   int32_t FCapStyle = 0;
   float FInflate = 0;

@@ -40,9 +40,7 @@ void TKPropBackgroundFill::EaseTo(float APos, TKPropBase* ATo, TKPropBase* ADest
 
 TXmlNode TKPropBackgroundFill::SaveToXML(TXmlNode AXMLNode) const {
   TXmlNode node = TKPropBase::SaveToXML(AXMLNode);
-  node.SetAttribute(QStringLiteral("Style"), int32_t(FBrushStyle));
-  node.SetAttribute(QStringLiteral("Rotation"), FRotation);
-  node.SetAttribute(QStringLiteral("Opacity"), FOpacity);
+  SaveBrushAttributes(node);
   FColors.SaveToXML(node);
   return node;
 }
@@ -50,11 +48,7 @@ TXmlNode TKPropBackgroundFill::SaveToXML(TXmlNode AXMLNode) const {
 void TKPropBackgroundFill::OpenFromXML(TXmlNode AXMLNode, bool APaste) {
   TKPropBase::OpenFromXML(AXMLNode, APaste);
   if (AXMLNode.IsNull()) return;
-  int32_t style = 0;
-  if (AXMLNode.ReadAttribute(QStringLiteral("Style"), style) && style >= brsSolid && style <= brsEraseBackGround)
-    FBrushStyle = TKBrushStyle(style);
-  AXMLNode.ReadAttribute(QStringLiteral("Rotation"), FRotation);
-  AXMLNode.ReadAttribute(QStringLiteral("Opacity"), FOpacity);
+  OpenBrushAttributes(AXMLNode);
   FColors.OpenFromXML(AXMLNode);
 }
 

@@ -46,9 +46,7 @@ void TKPropProgressBar::EaseTo(float APos, TKPropBase* ATo, TKPropBase* ADestina
 
 TXmlNode TKPropProgressBar::SaveToXML(TXmlNode AXMLNode) const {
   TXmlNode node = TKPropShape::SaveToXML(AXMLNode);
-  node.SetAttribute(QStringLiteral("Style"), int32_t(FBrushStyle));
-  node.SetAttribute(QStringLiteral("Rotation"), FRotation);
-  node.SetAttribute(QStringLiteral("Opacity"), FOpacity);
+  SaveBrushAttributes(node);
   node.SetAttribute(QStringLiteral("Thickness"), FThickness);
   FColors.SaveToXML(node);
   return node;
@@ -57,12 +55,7 @@ TXmlNode TKPropProgressBar::SaveToXML(TXmlNode AXMLNode) const {
 void TKPropProgressBar::OpenFromXML(TXmlNode AXMLNode, bool APaste) {
   TKPropShape::OpenFromXML(AXMLNode, APaste);
   if (AXMLNode.IsNull()) return;
-  int32_t style = 0;
-  // A style number the program does not know is not taken over.
-  if (AXMLNode.ReadAttribute(QStringLiteral("Style"), style) && style >= brsSolid && style <= brsEraseBackGround)
-    FBrushStyle = TKBrushStyle(style);
-  AXMLNode.ReadAttribute(QStringLiteral("Rotation"), FRotation);
-  AXMLNode.ReadAttribute(QStringLiteral("Opacity"), FOpacity);
+  OpenBrushAttributes(AXMLNode);
   AXMLNode.ReadAttribute(QStringLiteral("Thickness"), FThickness);
   FColors.OpenFromXML(AXMLNode);
 }

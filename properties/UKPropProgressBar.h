@@ -7,28 +7,12 @@
 #include "properties/UKColorStops.h"
 #include "properties/UKPropShape.h"
 
-class TKPropProgressBar : public TKPropShape {
+class TKPropProgressBar : public TKPropShape, public TKStopsBrush {
 public:
   TKPropProgressBar();
 
-  TKBrushStyle BrushStyle() const { return FBrushStyle; }
-  void SetBrushStyle(TKBrushStyle AValue) { FBrushStyle = AValue; }
-  float Rotation() const { return FRotation; }
-  void SetRotation(float AValue) { FRotation = AValue; }
-  float Opacity() const { return FOpacity; }
-  void SetOpacity(float AValue) { FOpacity = AValue; }
   float Thickness() const { return FThickness; }
   void SetThickness(float AValue) { FThickness = AValue; }
-
-  void BeginAddColors() { FColors.BeginAddColors(); }
-  void AddColor(TColor AColor, float APosition, float AOpacity) { FColors.AddColor(AColor, APosition, AOpacity); }
-  void EndAddColors() { FColors.EndAddColors(); }
-  void GetColor(int AIndex, TKColor& AColor) const { FColors.GetColor(AIndex, AColor); }
-  void SetColor(int AIndex, TColor AColor, float APosition, float AOpacity) {
-    FColors.SetColor(AIndex, AColor, APosition, AOpacity);
-  }
-  int NrColors() const { return FColors.NrColors(); }
-  const TKColorList& Colors() const { return FColors; }
 
   // The brush for a frame of AWidth x AHeight (centred on the origin when ATranslate), kept until
   // the next call. nullptr for a style other than solid and the two gradients, or without stops.
@@ -41,10 +25,6 @@ public:
   void CopyValuesFrom(const TKPropBase& ASource) override;
 
 private:
-  TKBrushStyle FBrushStyle = brsSolid;
-  float FRotation = 0;
-  float FOpacity = 1;
-  TKColorList FColors;
   float FThickness = 5;
   ID2D1Brush FBrush;
 };

@@ -200,9 +200,7 @@ void TKPropSketch::EaseTo(float APos, TKPropBase* ATo, TKPropBase* ADestination)
 
 TXmlNode TKPropSketch::SaveToXML(TXmlNode AXMLNode) const {
   TXmlNode node = TKPropShape::SaveToXML(AXMLNode);
-  node.SetAttribute(QStringLiteral("Style"), int32_t(FBrushStyle));
-  node.SetAttribute(QStringLiteral("Rotation"), FRotation);
-  node.SetAttribute(QStringLiteral("Opacity"), FOpacity);
+  SaveBrushAttributes(node);
   node.SetAttribute(QStringLiteral("Thickness"), FThickness);
   node.SetAttribute(QStringLiteral("Blur"), FBlur);
   node.SetAttribute(QStringLiteral("FlipH"), FFlipH);
@@ -220,12 +218,7 @@ TXmlNode TKPropSketch::SaveToXML(TXmlNode AXMLNode) const {
 void TKPropSketch::OpenFromXML(TXmlNode AXMLNode, bool APaste) {
   TKPropShape::OpenFromXML(AXMLNode, APaste);
   if (AXMLNode.IsNull()) return;
-  int32_t style = 0;
-  // A style number the program does not know is not taken over.
-  if (AXMLNode.ReadAttribute(QStringLiteral("Style"), style) && style >= brsSolid && style <= brsEraseBackGround)
-    FBrushStyle = TKBrushStyle(style);
-  AXMLNode.ReadAttribute(QStringLiteral("Rotation"), FRotation);
-  AXMLNode.ReadAttribute(QStringLiteral("Opacity"), FOpacity);
+  OpenBrushAttributes(AXMLNode);
   AXMLNode.ReadAttribute(QStringLiteral("Thickness"), FThickness);
   AXMLNode.ReadAttribute(QStringLiteral("Blur"), FBlur);
   AXMLNode.ReadAttribute(QStringLiteral("FlipH"), FFlipH);

@@ -9,17 +9,11 @@
 #include "properties/UKColorStops.h"
 #include "properties/UKPropShape.h"
 
-class TKPropSketch : public TKPropShape {
+class TKPropSketch : public TKPropShape, public TKStopsBrush {
 public:
   TKPropSketch();
   ~TKPropSketch() override;
 
-  TKBrushStyle BrushStyle() const { return FBrushStyle; }
-  void SetBrushStyle(TKBrushStyle AValue) { FBrushStyle = AValue; }
-  float Rotation() const { return FRotation; }
-  void SetRotation(float AValue) { FRotation = AValue; }
-  float Opacity() const { return FOpacity; }
-  void SetOpacity(float AValue) { FOpacity = AValue; }
   float Thickness() const { return FThickness; }
   void SetThickness(float AValue) { FThickness = AValue; }
   float Blur() const { return FBlur; }
@@ -40,16 +34,6 @@ public:
   void SetEase(int32_t AValue) { FEase = AValue; }
   float PauseTime() const { return FPauseTime; }
   void SetPauseTime(float AValue) { FPauseTime = AValue; }
-
-  void BeginAddColors() { FColors.BeginAddColors(); }
-  void AddColor(TColor AColor, float APosition, float AOpacity) { FColors.AddColor(AColor, APosition, AOpacity); }
-  void EndAddColors() { FColors.EndAddColors(); }
-  void GetColor(int AIndex, TKColor& AColor) const { FColors.GetColor(AIndex, AColor); }
-  void SetColor(int AIndex, TColor AColor, float APosition, float AOpacity) {
-    FColors.SetColor(AIndex, AColor, APosition, AOpacity);
-  }
-  int NrColors() const { return FColors.NrColors(); }
-  const TKColorList& Colors() const { return FColors; }
 
   // The stroke's brush for a box of AWidth x AHeight (centred on the origin when ATranslate), kept
   // until the next call. nullptr for a style other than solid and the two gradients, or without stops.
@@ -76,10 +60,6 @@ public:
   void CopyValuesFrom(const TKPropBase& ASource) override;
 
 protected:
-  TKBrushStyle FBrushStyle = brsSolid;
-  float FRotation = 0;
-  float FOpacity = 1;
-  TKColorList FColors;
   float FThickness = 5;
   float FBlur = 0;
   bool FFlipH = false;

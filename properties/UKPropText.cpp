@@ -55,7 +55,8 @@ ID2D1Brush TKPropText::Brush(float AWidth, float AHeight, bool ATranslate, TKPro
       }
       break;  // no picture: the solid colour
     }
-    default: break;
+    default:
+      break;
   }
   const TKColor first = colors.Colors().front();
   FBrush = SolidOf(first.Color, first.Opacity * FOpacity);
@@ -96,9 +97,7 @@ void TKPropText::EaseTo(float APos, TKPropBase* ATo, TKPropBase* ADestination) {
 
 TXmlNode TKPropText::SaveToXML(TXmlNode AXMLNode) const {
   TXmlNode node = TKPropBase::SaveToXML(AXMLNode);
-  node.SetAttribute(QStringLiteral("Style"), int32_t(FBrushStyle));
-  node.SetAttribute(QStringLiteral("Rotation"), FRotation);
-  node.SetAttribute(QStringLiteral("Opacity"), FOpacity);
+  SaveBrushAttributes(node);
   node.SetAttribute(QStringLiteral("BitmapCode"), FBitmapCode);
   node.SetAttribute(QStringLiteral("FontName"), FFontName);
   node.SetAttribute(QStringLiteral("FontSize"), FFontSize);
@@ -124,10 +123,7 @@ void TKPropText::OpenFromXML(TXmlNode AXMLNode, bool APaste) {
   TKPropBase::OpenFromXML(AXMLNode, APaste);
   if (AXMLNode.IsNull()) return;
   int32_t value = 0;
-  if (AXMLNode.ReadAttribute(QStringLiteral("Style"), value) && value >= brsSolid && value <= brsEraseBackGround)
-    FBrushStyle = TKBrushStyle(value);
-  AXMLNode.ReadAttribute(QStringLiteral("Rotation"), FRotation);
-  AXMLNode.ReadAttribute(QStringLiteral("Opacity"), FOpacity);
+  OpenBrushAttributes(AXMLNode);
   AXMLNode.ReadAttribute(QStringLiteral("BitmapCode"), FBitmapCode);
   AXMLNode.ReadAttribute(QStringLiteral("FontName"), FFontName);
   AXMLNode.ReadAttribute(QStringLiteral("FontSize"), FFontSize);

@@ -9,16 +9,10 @@
 
 class TKProject;
 
-class TKPropText : public TKPropBase, public IKTextModel {
+class TKPropText : public TKPropBase, public IKTextModel, public TKStopsBrush {
 public:
   TKPropText();
 
-  TKBrushStyle BrushStyle() const { return FBrushStyle; }
-  void SetBrushStyle(TKBrushStyle AValue) { FBrushStyle = AValue; }
-  float Rotation() const { return FRotation; }
-  void SetRotation(float AValue) { FRotation = AValue; }
-  float Opacity() const { return FOpacity; }
-  void SetOpacity(float AValue) { FOpacity = AValue; }
   int32_t BitmapCode() const { return FBitmapCode; }
   void SetBitmapCode(int32_t AValue) { FBitmapCode = AValue; }
   QString FontName() const { return FFontName; }
@@ -55,16 +49,6 @@ public:
   bool WordWrap() const { return FWordWrap; }
   void SetWordWrap(bool AValue) { FWordWrap = AValue; }
 
-  void BeginAddColors() { FColors.BeginAddColors(); }
-  void AddColor(TColor AColor, float APosition, float AOpacity) { FColors.AddColor(AColor, APosition, AOpacity); }
-  void EndAddColors() { FColors.EndAddColors(); }
-  void GetColor(int AIndex, TKColor& AColor) const { FColors.GetColor(AIndex, AColor); }
-  void SetColor(int AIndex, TColor AColor, float APosition, float AOpacity) {
-    FColors.SetColor(AIndex, AColor, APosition, AOpacity);
-  }
-  int NrColors() const { return FColors.NrColors(); }
-  const TKColorList& Colors() const { return FColors; }
-
   // The fill brush for a text area of AWidth × AHeight (ATranslate: the area is centred on the
   // origin), kept until the next call: a solid colour (also for the erase style), a gradient, or
   // the picture of the project's media object BitmapCode (the solid colour when it has none).
@@ -82,10 +66,6 @@ public:
   void CopyValuesFrom(const TKPropBase& ASource) override;
 
 private:
-  TKBrushStyle FBrushStyle = brsSolid;
-  float FRotation = 0;
-  float FOpacity = 1;
-  TKColorList FColors;
   int32_t FBitmapCode = 0;
   QString FFontName = QStringLiteral("Segoe UI");
   float FFontSize = 32;
@@ -100,8 +80,8 @@ private:
   TColor FOutlineColor = 0;
   float FOutlineSize = 0;
   QString FText = QStringLiteral("Sample text");  // lines separated by CR LF
-  uint8_t FAlignmentH = 2;  // 0 leading, 1 trailing, 2 centre, 3 justified
-  uint8_t FAlignmentV = 2;  // 0 top, 1 bottom, 2 centre
+  uint8_t FAlignmentH = 2;                        // 0 leading, 1 trailing, 2 centre, 3 justified
+  uint8_t FAlignmentV = 2;                        // 0 top, 1 bottom, 2 centre
   bool FWordWrap = true;
   ID2D1Brush FBrush, FOutlineBrush, FUnderlineBrush, FStrikeBrush;
 };
