@@ -1,0 +1,130 @@
+#pragma once
+// The picture of a direct recording, one frame at a time, drawn on a drawing-layer factory and
+// context of the compositing thread's own: the background colour, the latest screen frame, the
+// pointer effect (highlight disc, magnifier or fisheye lens), the expanding click rings, the pointer;
+// then, in a layer masked by the camera outline and faded by the camera opacity, the camera's
+// background (picture or looping video, blurred once when asked) and the camera frame, keyed by
+// colour when asked, with its border; last the logo.
+//
+// The context draws straight into the output buffer it is given: there is no read-back copy. All of
+// it is made, used and freed on one thread.
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+#include "platform/d2d/D2DContext.h"
+#include "properties/UCursorReader.h"
+#include "recording/UKVideoRecorderOptions.h"
+#include "recording/UKVideoRecorderThread.h"
+
+class TVideoReaderEx;
+
+// What the cursor thread answered for one frame.
+struct TKCursorFrame {
+  bool HasPosition = false;  // false until the cursor thread holds two samples
+  TCursorRecord Cursor;
+  TDXGI_OUTDUPL_POINTER_SHAPE_INFO_EX Pointer;  // Width 0: no pointer image
+  TCursorRecord LastLeft, LastRight;            // Time < 0: no click yet
+};
+
+// A click ring at one frame: its outer radius, its alpha and its four gradient stops.
+struct TKClickRing {
+  bool Visible = false;
+  float Radius = 0;  // ρ = r + 2 W
+  float Alpha = 0;
+  float Stops[4] = {};
+};
+// The ring of a click made at AClickTime, seen at time t, for colour-less parameters: opacity, final
+// size, thickness and life in ms.
+TKClickRing ClickRingOf(int32_t t, int32_t AClickTime, float AOpacity, float ASize, float AThickness,
+                        float ADuration);
+
+// Where the pointer image lands: the hot spot at (AX, AY), scaled by AScalePercent / 100.
+D2D1_RECT_F PointerRectOf(int32_t AX, int32_t AY, const TPoint& AHotSpot, uint32_t AWidth, uint32_t AHeight,
+                          float AScalePercent);
+
+// Where a camera background of ABackW × ABackH lands on the output, by fit mode.
+struct TKBackgroundPlacement {
+  int32_t Left = 0, Top = 0, Width = 0, Height = 0;
+  double ScaleX = 1, ScaleY = 1;
+};
+TKBackgroundPlacement PlaceBackground(int32_t AScaleMode, int32_t ABackW, int32_t ABackH, int32_t AVideoW,
+                                      int32_t AVideoH);
+
+// The time of a looping background video of ADurationMs at recording time t.
+int32_t BackgroundVideoTime(int32_t t, int32_t ADurationMs);
+
+class TKFrameComposer {
+public:
+  // AOutput: the output frame, layout width × height × 4 bytes, which the context draws into.
+  TKFrameComposer(const TKVideoRecorderOptions& AData, const TKVideoLayout& ALayout, uint8_t* AOutput);
+  ~TKFrameComposer();
+  TKFrameComposer(const TKFrameComposer&) = delete;
+  TKFrameComposer& operator=(const TKFrameComposer&) = delete;
+
+  // Makes every drawing object; call once, on the thread that composes.
+  void InitGraphics();
+  // Releases them (also done by the destructor).
+  void FreeGraphics();
+  // True when frames can be drawn (a picture and a context with its target).
+  bool Ready() const;
+
+  // Where the latest screen (capture size) and camera (frame size) pictures go, rows of width × 4
+  // bytes; nullptr without that source.
+  uint8_t* ScreenPixels();
+  uint8_t* CameraPixels();
+
+  // Draws the frame of recording time t into the output.
+  void ComposeFrame(int32_t t, const TKCursorFrame& ACursor);
+
+  bool HasLogo() const { return FLogoBitmap != nullptr; }
+  bool HasBackground() const { return FBackBitmap != nullptr; }
+  bool BackgroundIsVideo() const { return m_videofile; }
+  bool HasChromaKey() const { return m_chromekeyeffect != nullptr; }
+
+private:
+  void CreateDevices();
+  void CreateCameraObjects();
+  void LoadBackground();
+  void LoadBackgroundImage(const QString& AFile);
+  void LoadBackgroundVideo(const QString& AFile);
+  void LoadLogo();
+  void DrawPointerEffect(const TKCursorFrame& ACursor);
+  void DrawClickRing(int32_t t, const TCursorRecord& AClick, TColor AColor, float AOpacity, float ASize,
+                     float AThickness, float ADuration);
+  void DrawPointer(const TKCursorFrame& ACursor);
+  void UpdateCursorBitmap(int w, int h);
+  void DrawCamera(int32_t t);
+  void DrawBackground(int32_t t);
+  void UpdateBackgroundFrame(int32_t t);
+  void DrawLogo();
+
+  const TKVideoRecorderOptions FData;
+  const TKVideoLayout FLayout;
+  uint8_t* const pOutputData;
+
+  ID2D1Factory FDirect2DFactory;
+  ID2D1DeviceContext FDevice2DContext;
+  ID2D1Bitmap FTargetBitmap;
+  ID2D1Bitmap FScreenBitmap;
+  ID2D1Bitmap FCursorBitmap;
+  ID2D1Bitmap FCameraBitmap;
+  ID2D1Bitmap FLogoBitmap;
+  ID2D1Bitmap FBackBitmap;
+  // The background as drawn: the blurred picture, made once for a still background.
+  ID2D1Image FBackImage;
+  D2D1_MATRIX_3X2_F m_cameramatrix;
+  ID2D1SolidColorBrush m_camerabrush;
+  ID2D1Geometry m_camerageom;
+  ID2D1Layer m_cameralayer;
+  D2D1_LAYER_PARAMETERS1 m_cameralayerp;
+  ID2D1SolidColorBrush m_opacitybrush;
+  std::unique_ptr<TVideoReaderEx> m_videoreaderex;
+  bool m_videofile = false;
+  ID2D1Effect m_chromekeyeffect;
+  ID2D1Effect m_blureffect;
+  ID2D1Effect m_magnifyeffect;
+  ID2D1Effect m_fisheyelensffect;
+  bool FChromaRegistered = false, FMagnifyRegistered = false, FFisheyeRegistered = false;
+};
