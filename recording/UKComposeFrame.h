@@ -22,6 +22,7 @@ class TVideoReaderEx;
 
 // What the cursor thread answered for one frame.
 struct TKCursorFrame {
+  TKCursorFrame() { LastLeft.Time = LastRight.Time = -1; }
   bool HasPosition = false;  // false until the cursor thread holds two samples
   TCursorRecord Cursor;
   TDXGI_OUTDUPL_POINTER_SHAPE_INFO_EX Pointer;  // Width 0: no pointer image

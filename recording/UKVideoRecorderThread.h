@@ -9,7 +9,6 @@
 // attaches or detaches the cursor thread. Everything the thread draws with belongs to it alone.
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <atomic>
 #include <condition_variable>
@@ -18,6 +17,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/HResult.h"
 #include "recording/UKVideoRecorderOptions.h"
 #include "recording/UThread.h"
 
@@ -97,6 +97,8 @@ protected:
   void Wake() override;
   // The MP4 or sound-only encoder for AOutputFormat; nullptr for a format that writes nothing.
   virtual std::unique_ptr<TMFEncoder> CreateEncoder(int32_t AOutputFormat);
+  // The GIF encoding thread of a GIF output (created suspended).
+  virtual std::unique_ptr<TKEncoderThread> CreateGifThread();
 
 private:
   void ExecuteGif();
@@ -116,7 +118,7 @@ private:
 
   TKVideoRecorderOptions FData;
   const TKVideoLayout FLayout;
-  QPointer<QObject> FHWinSize;
+  QObject* const FHWinSize;  // not owned; outlives the thread
   std::atomic<bool> FRecording{false};
   std::atomic<int64_t> FStartTime{0};
   std::atomic<int64_t> FPauseTime{0};
@@ -126,6 +128,7 @@ private:
   std::unique_ptr<TKBufferThread> FCameraBuffer;
   std::unique_ptr<TCircleBufferThread> FMicBuffer;
   std::unique_ptr<TCircleBufferThread> FSCBuffer;
+  std::vector<uint8_t> pOutputData;  // one output frame; the composer draws into it
   std::unique_ptr<TKFrameComposer> FComposer;
 
   bool m_audio = false;

@@ -1,0 +1,443 @@
+#include "recording/UKVideoRecorderThread.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "media/UMFApi.h"
+#include "media/UMFEncoderH264.h"
+#include "media/UMFencoder.h"
+#include "media/UMFencoderAAC.h"
+#include "platform/SystemInfo.h"
+#include "platform/audio/AudioMessage.h"
+#include "recording/UCircleBuffer.h"
+#include "recording/UCursorRecorder.h"
+#include "recording/UKComposeFrame.h"
+#include "recording/UKEncoderThread.h"
+
+namespace {
+
+// A side beyond this is no capture or camera the recorder can hold a frame of.
+constexpr int32_t kMaxSide = 16384;
+constexpr int kAudioRate = 44100;
+// Five seconds of 44.1 kHz stereo 16-bit audio.
+constexpr int kAudioRingBytes = 882000;
+constexpr HRESULT kNoEncoder = int32_t(0x80070057u);  // E_INVALIDARG: the output format writes nothing
+
+bool SideOk(int32_t w, int32_t h) { return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide; }
+
+}  // namespace
+
+TKVideoLayout VideoLayoutOf(const TKVideoRecorderOptions& AData) {
+  TKVideoLayout l;
+  l.Screen = AData.RecordScreen && SideOk(AData.ScreenWidth, AData.ScreenHeight);
+  l.Camera = AData.RecordCamera && SideOk(AData.CameraWidth, AData.CameraHeight);
+  int32_t w = 0, h = 0;
+  if (l.Screen) {
+    w = AData.ScreenWidth;
+    h = AData.ScreenHeight;
+  } else if (l.Camera) {
+    const double scale = AData.CameraScale + 1;
+    l.CameraW = int32_t(scale * AData.CameraWidth / 10);
+    l.CameraH = int32_t(scale * AData.CameraHeight / 10);
+    w = l.CameraW;
+    h = l.CameraH;
+    if (CameraMaskOf(AData.CameraMask) == TKCameraMask::Circle) {
+      const int32_t side = std::min(l.CameraW, l.CameraH);
+      w = h = side;
+      l.CameraX = (side - l.CameraW) / 2;
+      l.CameraY = (side - l.CameraH) / 2;
+    }
+    // A scale index beyond its range must not make an output larger than a frame can be.
+    if (!SideOk(w, h)) w = h = 0;
+  }
+  l.VideoWidth = w - w % 2;
+  l.VideoHeight = h - h % 2;
+  l.Video = l.VideoWidth >= 1 && l.VideoHeight >= 1 && (l.Screen || l.Camera);
+  return l;
+}
+
+int AudioChunkBytes(int32_t AOutputFramePS) { return (kAudioRate / std::max(1, AOutputFramePS)) * 4; }
+
+void MixAudioChunk(const int16_t* AMic, const int16_t* ASC, int16_t* ADest, int ASamples) {
+  for (int i = 0; i < ASamples; ++i)
+    ADest[i] = int16_t(std::clamp(int32_t(AMic[i]) + int32_t(ASC[i]), -32700, 32700));
+}
+
+TKVideoRecorderThread::TKVideoRecorderThread(const TKVideoRecorderOptions& Data, QObject* AHWinSize)
+    : FData(Data), FLayout(VideoLayoutOf(Data)), FHWinSize(AHWinSize) {
+  if (FData.OutputFramePS < 1) FData.OutputFramePS = 1;
+  if (FData.OutputFrameGIF < 1) FData.OutputFrameGIF = 1;
+  if (FLayout.Screen) FScreenBuffer = std::make_unique<TKBufferThread>(FData.ScreenWidth * FData.ScreenHeight * 4);
+  if (FLayout.Camera) FCameraBuffer = std::make_unique<TKBufferThread>(FData.CameraWidth * FData.CameraHeight * 4);
+  // The output starts black: a recording stopped before any frame still writes a defined picture.
+  if (FLayout.Video) pOutputData.assign(size_t(FLayout.VideoWidth) * FLayout.VideoHeight * 4, 0);
+  m_audio_buffer_size = AudioChunkBytes(FData.OutputFramePS);
+  m_audio_BytesPS = AudioBytesPerSecond(FData.OutputAudioBitrate);
+  m_audio = FData.RecordMic || FData.RecordSC;
+  if (m_audio) {
+    pAudioData.assign(size_t(m_audio_buffer_size) / 2, 0);
+    pAudioDatamix.assign(size_t(m_audio_buffer_size) / 2, 0);
+  }
+  if (FData.RecordMic) FMicBuffer = std::make_unique<TCircleBufferThread>(kAudioRingBytes);
+  if (FData.RecordSC) FSCBuffer = std::make_unique<TCircleBufferThread>(kAudioRingBytes);
+  FComposer = std::make_unique<TKFrameComposer>(FData, FLayout, pOutputData.empty() ? nullptr : pOutputData.data());
+}
+
+TKVideoRecorderThread::~TKVideoRecorderThread() { TerminateAndWait(); }
+
+void TKVideoRecorderThread::SetScreenData(const uint8_t* PSource) {
+  if (FScreenBuffer) FScreenBuffer->Write(PSource);
+}
+
+void TKVideoRecorderThread::SetCameraData(const uint8_t* PSource) {
+  if (FCameraBuffer) FCameraBuffer->Write(PSource);
+}
+
+void TKVideoRecorderThread::SetCursorRecorderThread(TCursorRecorderThread* AThread) {
+  std::lock_guard<std::mutex> lock(FCursorCS);
+  FCursorRecorderThread = AThread;
+}
+
+TCursorRecorderThread* TKVideoRecorderThread::CursorRecorderThread() const {
+  std::lock_guard<std::mutex> lock(FCursorCS);
+  return FCursorRecorderThread;
+}
+
+QString TKVideoRecorderThread::GetStatus() const {
+  QString s = FlagsText(FRecording.load()) + QString::number(m_status.load());
+  const int32_t hr = m_hr.load();
+  if (hr != 0)
+    s += QStringLiteral("%1_%2").arg(uint32_t(hr), 8, 16, QLatin1Char('0')).toUpper().arg(m_step.load());
+  return s;
+}
+
+void TKVideoRecorderThread::KeepFailure(HRESULT hr, int AStep) {
+  if (hr >= 0 || m_hr.load() != 0) return;
+  m_step.store(AStep);
+  m_hr.store(hr);
+}
+
+int64_t TKVideoRecorderThread::MediaTime() const {
+  return MonotonicMs() - FStartTime.load() - FTotalPause.load();
+}
+
+void TKVideoRecorderThread::Wake() {
+  std::lock_guard<std::mutex> lock(FWaitCS);
+  FWaitCV.notify_all();
+}
+
+void TKVideoRecorderThread::Pause(int AMs) {
+  std::unique_lock<std::mutex> lock(FWaitCS);
+  FWaitCV.wait_for(lock, std::chrono::milliseconds(std::max(AMs, 0)), [this] { return Terminated(); });
+}
+
+void TKVideoRecorderThread::PauseUntil(int64_t ATarget) {
+  while (!Terminated()) {
+    const int64_t now = MonotonicMs();
+    if (now >= ATarget) return;
+    Pause(int(std::min<int64_t>(ATarget - now, 30)));
+  }
+}
+
+void TKVideoRecorderThread::WaitFirstFrame() {
+  const TKBufferThread* slot = FLayout.Screen ? FScreenBuffer.get() : FCameraBuffer.get();
+  if (!slot) return;
+  const int64_t deadline = MonotonicMs() + 1000;
+  while (!slot->HasData() && !Terminated() && MonotonicMs() < deadline) Pause(1);
+}
+
+void TKVideoRecorderThread::PullFrames() {
+  if (FLayout.Screen) {
+    if (uint8_t* pixels = FComposer->ScreenPixels()) FScreenBuffer->Read(pixels);
+  } else if (FLayout.Camera) {
+    if (uint8_t* pixels = FComposer->CameraPixels()) FCameraBuffer->Read(pixels);
+  }
+}
+
+void TKVideoRecorderThread::ComposeFrame(int32_t t) {
+  if (!FComposer->Ready()) return;
+  TKCursorFrame cursor;
+  if (FLayout.Screen) {
+    // Held for the whole question, so that detaching waits for it.
+    std::lock_guard<std::mutex> lock(FCursorCS);
+    if (FCursorRecorderThread)
+      cursor.HasPosition =
+          FCursorRecorderThread->GetCursor(t, cursor.Cursor, cursor.Pointer, cursor.LastLeft, cursor.LastRight);
+  }
+  FComposer->ComposeFrame(t, cursor);
+}
+
+void TKVideoRecorderThread::PostSize(uint64_t ABytes) {
+  if (FHWinSize) PostAudioMessage(FHWinSize, WM_VIDEO_SIZE, intptr_t(ABytes / 1024), 0);
+}
+
+std::unique_ptr<TMFEncoder> TKVideoRecorderThread::CreateEncoder(int32_t AOutputFormat) {
+  std::unique_ptr<TMFEncoder> e;
+  switch (AOutputFormat) {
+    case 1:
+    case 2:
+      e = std::make_unique<TMFEncoderH264Ex>();
+      break;
+    case 3:
+    case 4:
+      e = std::make_unique<TMFEncoderH265>();
+      break;
+    case 6:
+      // A GIF without a picture: the sound alone.
+      e = std::make_unique<TMFEncoderAAC>();
+      break;
+    default:
+      return nullptr;
+  }
+  e->UseHardware = AOutputFormat == 2 || AOutputFormat == 4;
+  return e;
+}
+
+std::unique_ptr<TKEncoderThread> TKVideoRecorderThread::CreateGifThread() {
+  return std::make_unique<TKEncoderThread>(FLayout.VideoWidth, FLayout.VideoHeight, FData.OutputFrameGIF,
+                                           FData.OutputVideoQuality, FData.OutputGifOptimize, FData.OutputGifColor,
+                                           FData.OutputFileName);
+}
+
+void TKVideoRecorderThread::Execute() {
+  try {
+    StartMediaFoundation();
+    FComposer->InitGraphics();
+    m_status = 1;
+    if (FData.OutputFormat == 6 && FLayout.Video)
+      ExecuteGif();
+    else
+      ExecuteMP4();
+  } catch (...) {
+  }
+  m_status = 16;
+  try {
+    FComposer->FreeGraphics();
+  } catch (...) {
+  }
+  StopMediaFoundation();
+  m_status = 17;
+}
+
+void TKVideoRecorderThread::ExecuteGif() {
+  const int interval = 1000 / FData.OutputFrameGIF;
+  std::unique_ptr<TKEncoderThread> gif = CreateGifThread();
+  gif->Start();
+  m_status = 2;
+  bool first = true;
+  int64_t lastSize = 0;
+  while (!Terminated()) {
+    if (!FRecording.load()) {
+      Pause(10);
+      continue;
+    }
+    const int64_t b = MonotonicMs();
+    int64_t t = 0, done = b;
+    if (first) {
+      first = false;
+      m_status = 4;
+      WaitFirstFrame();
+      PullFrames();
+      ComposeFrame(0);
+      done = MonotonicMs();
+      gif->AddVideoFrame(0, pOutputData.data());
+      m_status = 3;
+    } else {
+      t = MediaTime();
+      PullFrames();
+      ComposeFrame(int32_t(t));
+      done = MonotonicMs();
+      gif->AddVideoFrame(int32_t(t), pOutputData.data());
+      m_status = 4;
+    }
+    if (FHWinSize && t - lastSize > 500) {
+      PostSize(gif->CompressedSize.load());
+      lastSize = t;
+    }
+    // One frame every interval, 3 ms early, at least 1 ms after this one was made.
+    PauseUntil(std::max(b + interval - 3, done + 1));
+  }
+  m_status = 5;
+  gif->Terminate();
+  m_status = 6;
+  gif->WaitFor();
+  gif.reset();
+}
+
+void TKVideoRecorderThread::ExecuteMP4() {
+  std::unique_ptr<TMFEncoder> enc = CreateEncoder(FData.OutputFormat);
+  m_status = 2;
+  if (enc) {
+    enc->UseVFR = false;
+    enc->SetParams(FLayout.Video ? FLayout.VideoWidth : 0, FLayout.Video ? FLayout.VideoHeight : 0,
+                   FData.OutputFramePS, FData.OutputVideoQuality, m_audio, kAudioRate, m_audio_BytesPS,
+                   FData.OutputFileName);
+    const HRESULT hr = enc->StartEncode();
+    KeepFailure(hr, 1);
+    if (hr < 0) enc.reset();
+  } else {
+    // Nothing will be written: the status says why.
+    KeepFailure(kNoEncoder, 1);
+  }
+  m_status = 3;
+  const bool video = FLayout.Video && enc && enc->Video();
+  const bool constant = FData.OutputFrameMode == 1;
+  uint8_t* const out = video ? pOutputData.data() : nullptr;
+  bool first = true, behind = false;
+  int64_t lastSize = 0;
+  while (!Terminated()) {
+    if (!FRecording.load() || !enc) {
+      Pause(5);
+      continue;
+    }
+    const int64_t f = enc->SampleVideoDuration() / 10000;
+    auto next = [&] { return enc->SampleVideoStartMS(); };
+    if (first) {
+      first = false;
+      m_status = 4;
+      if (video) {
+        WaitFirstFrame();
+        PullFrames();
+        ComposeFrame(0);
+        KeepFailure(enc->AddVideoFrame(out), 2);
+        // Catching up with a late start: frames close to their time are composed, others skipped.
+        int64_t t = MediaTime();
+        while (next() + f < t && t < 500 && !Terminated()) {
+          if (t - next() - f < 100) {
+            ComposeFrame(int32_t(next()));
+            KeepFailure(enc->AddVideoFrame(out), 3);
+          } else {
+            KeepFailure(enc->AddVideoFrame(nullptr), 4);
+          }
+          t = MediaTime();
+        }
+      }
+      continue;
+    }
+    int64_t t = MediaTime();
+    m_status = 5;
+    if (video) {
+      while (next() + f < t && !Terminated()) {
+        m_status = 6;
+        if (t - next() - f > 100) behind = true;
+        if (!constant || behind) {
+          KeepFailure(enc->AddVideoFrame(nullptr), 5);
+        } else {
+          ComposeFrame(int32_t(next()));
+          KeepFailure(enc->AddVideoFrame(out), 6);
+        }
+      }
+      m_status = 7;
+      PullFrames();
+      ComposeFrame(int32_t(next()));
+      KeepFailure(enc->AddVideoFrame(out), 7);
+      m_status = 8;
+    }
+    m_status = 9;
+    if (m_audio) FeedAudio(*enc, t, false);
+    m_status = 10;
+    // The wait below counts from this reading of the clock.
+    const int64_t clock = MonotonicMs();
+    t = clock - FStartTime.load() - FTotalPause.load();
+    if (FHWinSize && t - lastSize > 500 && !Terminated()) {
+      m_status = 11;
+      uint64_t bytes = 0;
+      if (video) bytes += enc->GetVideoCompressedSize();
+      if (m_audio) bytes += enc->GetAudioCompressedSize();
+      PostSize(bytes);
+      lastSize = t;
+    }
+    int64_t s;
+    if (video) {
+      m_status = 12;
+      s = next();
+    } else {
+      m_status = 13;
+      s = enc->SampleaudioStartMS();
+    }
+    PauseUntil(t < s ? clock + std::min<int64_t>(s - t, 30) : clock + 1);
+  }
+  m_status = 14;
+  if (enc) {
+    if (video && enc->SampleVideoStartMS() == 0) KeepFailure(enc->AddVideoFrame(out), 8);
+    if (m_audio) EndAudio(*enc);
+    KeepFailure(enc->StopEncode(), 8);
+    m_status = 15;
+    enc.reset();
+  }
+}
+
+void TKVideoRecorderThread::FeedAudio(TMFEncoder& AEncoder, int32_t t, bool AEnd) {
+  const int chunk = m_audio_buffer_size;
+  const int samples = chunk / 2;
+  int16_t* mic = pAudioData.data();
+  int16_t* sc = pAudioDatamix.data();
+  for (int i = 0; i < 10 || AEnd; ++i) {
+    const bool micHas = FMicBuffer && FMicBuffer->CanReadCount() >= chunk;
+    const bool scHas = FSCBuffer && FSCBuffer->CanReadCount() >= chunk;
+    if (FMicBuffer && FSCBuffer) {
+      if (micHas) m_micShortSince = -1;
+      if (scHas) m_scShortSince = -1;
+      if (!micHas && !scHas) return;
+      if (!micHas || !scHas) {
+        // One source is late: wait for it a while, then count it as silence.
+        int64_t& since = micHas ? m_scShortSince : m_micShortSince;
+        if (since < 0) since = t;
+        if (!AEnd && t - since <= kStalledAudioMs) return;
+      }
+      if (micHas)
+        FMicBuffer->Read(mic, chunk);
+      else
+        std::fill_n(mic, samples, int16_t(0));
+      if (scHas)
+        FSCBuffer->Read(sc, chunk);
+      else
+        std::fill_n(sc, samples, int16_t(0));
+      MixAudioChunk(mic, sc, sc, samples);
+      KeepFailure(AEncoder.AddAudioFrame(reinterpret_cast<const uint8_t*>(sc)), 8);
+    } else if (FMicBuffer || FSCBuffer) {
+      if (!micHas && !scHas) return;
+      TCircleBufferThread& ring = FMicBuffer ? *FMicBuffer : *FSCBuffer;
+      ring.Read(mic, chunk);
+      KeepFailure(AEncoder.AddAudioFrame(reinterpret_cast<const uint8_t*>(mic)), 9);
+    } else {
+      return;
+    }
+  }
+}
+
+void TKVideoRecorderThread::EndAudio(TMFEncoder& AEncoder) {
+  if (!AEncoder.Audio()) return;
+  if (!AEncoder.Video()) {
+    // Sound alone: every whole chunk still held.
+    FeedAudio(AEncoder, int32_t(MediaTime()), true);
+    return;
+  }
+  // The sound ends with the picture: what the rings still hold up to the last frame, and silence for
+  // a source that gave less.
+  const int64_t half = AEncoder.SampleVideoDuration() / 10000 / 2;
+  const int samples = m_audio_buffer_size / 2;
+  while (AEncoder.SampleaudioStartMS() + half < AEncoder.SampleVideoStartMS()) {
+    const int64_t before = AEncoder.SampleaudioStartMS();
+    const bool micHas = FMicBuffer && FMicBuffer->CanReadCount() >= m_audio_buffer_size;
+    const bool scHas = FSCBuffer && FSCBuffer->CanReadCount() >= m_audio_buffer_size;
+    if (micHas)
+      FMicBuffer->Read(pAudioData.data(), m_audio_buffer_size);
+    else
+      std::fill(pAudioData.begin(), pAudioData.end(), int16_t(0));
+    if (scHas)
+      FSCBuffer->Read(pAudioDatamix.data(), m_audio_buffer_size);
+    else
+      std::fill(pAudioDatamix.begin(), pAudioDatamix.end(), int16_t(0));
+    const int16_t* chunk = pAudioData.data();
+    if (FMicBuffer && FSCBuffer) {
+      MixAudioChunk(pAudioData.data(), pAudioDatamix.data(), pAudioDatamix.data(), samples);
+      chunk = pAudioDatamix.data();
+    } else if (FSCBuffer) {
+      chunk = pAudioDatamix.data();
+    }
+    const HRESULT hr = AEncoder.AddAudioFrame(reinterpret_cast<const uint8_t*>(chunk));
+    KeepFailure(hr, FMicBuffer && FSCBuffer ? 8 : 9);
+    if (hr < 0 || AEncoder.SampleaudioStartMS() <= before) break;
+  }
+}

@@ -1,0 +1,374 @@
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <cmath>
+#include <cstdlib>
+
+#include "recording/UKComposeFrame.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+// A composer with its output, made and drawn on the test's thread.
+struct TComposed {
+  explicit TComposed(const TKVideoRecorderOptions& AData) : Layout(VideoLayoutOf(AData)) {
+    Output.assign(size_t(Layout.VideoWidth) * Layout.VideoHeight * 4, 0);
+    Composer = std::make_unique<TKFrameComposer>(AData, Layout, Output.data());
+    Composer->InitGraphics();
+  }
+  // Every pixel of the screen or camera picture as AColor (0xRRGGBB).
+  void Fill(uint8_t* APixels, int AW, int AH, uint32_t AColor) {
+    for (int i = 0; i < AW * AH; ++i) reinterpret_cast<uint32_t*>(APixels)[i] = 0xFF000000u | AColor;
+  }
+  // The pixel (x, y) of the output as 0xRRGGBB.
+  uint32_t At(int x, int y) const {
+    return reinterpret_cast<const uint32_t*>(Output.data())[size_t(y) * Layout.VideoWidth + x] & 0xFFFFFF;
+  }
+  TKVideoLayout Layout;
+  std::vector<uint8_t> Output;
+  std::unique_ptr<TKFrameComposer> Composer;
+};
+
+int Red(uint32_t c) { return int(c >> 16) & 0xFF; }
+int Green(uint32_t c) { return int(c >> 8) & 0xFF; }
+
+TKVideoRecorderOptions ScreenOptions(int w, int h) {
+  TKVideoRecorderOptions o;
+  o.RecordScreen = true;
+  o.ScreenWidth = w;
+  o.ScreenHeight = h;
+  o.OutputBkColor = 0;
+  return o;
+}
+
+TKVideoRecorderOptions CameraOptions(int w, int h, int scale, int mask) {
+  TKVideoRecorderOptions o;
+  o.RecordCamera = true;
+  o.CameraWidth = w;
+  o.CameraHeight = h;
+  o.CameraScale = scale;
+  o.CameraMask = mask;
+  o.CameraOpacity = 100;
+  return o;
+}
+
+QString SavePicture(const QTemporaryDir& ADir, const QString& AName, int w, int h, QRgb AColor) {
+  QImage img(w, h, QImage::Format_ARGB32);
+  img.fill(AColor);
+  const QString path = ADir.filePath(AName);
+  EXPECT_TRUE(img.save(path));
+  return path;
+}
+
+}  // namespace
+
+TEST(ComposeFrameTest, OutputSizeFollowsTheSources) {
+  struct Case {
+    const char* Name;
+    TKVideoRecorderOptions Data;
+    int W, H, CameraX, CameraY;
+    bool Video;
+  };
+  TKVideoRecorderOptions none;
+  const Case cases[] = {
+      {"odd capture", ScreenOptions(1365, 767), 1364, 766, 0, 0, true},
+      {"camera only", CameraOptions(640, 480, 4, 0), 320, 240, 0, 0, true},
+      {"camera in a circle", CameraOptions(640, 480, 4, 3), 240, 240, -40, 0, true},
+      {"camera in a tall circle", CameraOptions(480, 640, 4, 3), 240, 240, 0, -40, true},
+      {"no source", none, 0, 0, 0, 0, false},
+      {"camera of no size", CameraOptions(0, 480, 4, 0), 0, 0, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TKVideoLayout l = VideoLayoutOf(c.Data);
+    EXPECT_EQ(l.VideoWidth, c.W);
+    EXPECT_EQ(l.VideoHeight, c.H);
+    EXPECT_EQ(l.CameraX, c.CameraX);
+    EXPECT_EQ(l.CameraY, c.CameraY);
+    EXPECT_EQ(l.Video, c.Video);
+  }
+  // The screen bitmap keeps the full capture: an odd last column is drawn off the output.
+  TKVideoRecorderOptions odd = ScreenOptions(1365, 767);
+  TComposed f(odd);
+  ASSERT_NE(f.Composer->ScreenPixels(), nullptr);
+  f.Fill(f.Composer->ScreenPixels(), 1365, 767, 0x204060);
+  f.Composer->ComposeFrame(0, TKCursorFrame());
+  EXPECT_EQ(f.At(1363, 765), 0x204060u);
+}
+
+TEST(ComposeFrameTest, ClickRingGrowsAndFades) {
+  struct Case {
+    int t, Click;
+    bool Visible;
+    float Radius, Alpha, Stop0;
+  };
+  // LESize 20, LEThickness 2, LEDuration 300, LEOpacity 1.
+  const Case cases[] = {
+      {150, 0, true, 14, 1, 0.6f},       // half way: r 10, h 0.1
+      {270, 0, true, 22, 0.5f, 0.778f},   // d / D = 0.9: half the opacity
+      {301, 0, false, 0, 0, 0},          // the ring's life is over
+      {100, -1000, false, 0, 0, 0},      // no click yet
+      {100, -1, false, 0, 0, 0},         // fewer than two samples
+      {1000, 1020, false, 0, 0, 0},      // a frame before the click
+      {1033, 1020, true, 4.8667f, 1, 0},  // d = 13
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "t " << c.t << " click " << c.Click);
+    const TKClickRing ring = ClickRingOf(c.t, c.Click, 1, 20, 2, 300);
+    ASSERT_EQ(ring.Visible, c.Visible);
+    if (!c.Visible) continue;
+    EXPECT_NEAR(ring.Radius, c.Radius, 1e-3);
+    EXPECT_NEAR(ring.Alpha, c.Alpha, 1e-5);
+    if (c.t == 150) {
+      EXPECT_NEAR(ring.Stops[0], 0.6f, 1e-6);
+      EXPECT_NEAR(ring.Stops[1], 0.7f, 1e-6);
+      EXPECT_NEAR(ring.Stops[2], 0.9f, 1e-6);
+      EXPECT_EQ(ring.Stops[3], 1.0f);
+    }
+  }
+  // The ring on a frame: coloured between the stops, not at its centre nor beyond its edge.
+  TKVideoRecorderOptions o = ScreenOptions(200, 200);
+  o.LeftClick = true;
+  o.LEColor = 0x0000FF;  // red
+  o.LEOpacity = 1;
+  o.LESize = 20;
+  o.LEThickness = 2;
+  o.LEDuration = 300;
+  TComposed f(o);
+  TKCursorFrame cursor;
+  cursor.HasPosition = true;
+  cursor.Cursor.Position = {50, 50};
+  cursor.LastLeft.Time = 0;
+  cursor.LastLeft.Position = {100, 100};
+  f.Composer->ComposeFrame(150, cursor);
+  EXPECT_GT(Red(f.At(111, 100)), 200);  // 0.8 of ρ = 14
+  EXPECT_EQ(f.At(100, 100), 0u);
+  EXPECT_EQ(f.At(116, 100), 0u);
+  f.Composer->ComposeFrame(270, cursor);
+  EXPECT_NEAR(Red(f.At(119, 100)), 128, 12);  // 0.86 of ρ = 22, at half alpha
+  for (const int t : {301, 1000}) {
+    f.Composer->ComposeFrame(t, cursor);
+    EXPECT_EQ(f.At(119, 100), 0u) << t;
+  }
+  cursor.LastLeft.Time = -1000;
+  f.Composer->ComposeFrame(150, cursor);
+  EXPECT_EQ(f.At(111, 100), 0u);
+}
+
+TEST(ComposeFrameTest, PointerLandsByItsHotSpotAndScale) {
+  const D2D1_RECT_F r = PointerRectOf(100, 100, {4, 2}, 32, 32, 200);
+  EXPECT_FLOAT_EQ(r.left, 92);
+  EXPECT_FLOAT_EQ(r.top, 96);
+  EXPECT_FLOAT_EQ(r.right, 156);
+  EXPECT_FLOAT_EQ(r.bottom, 160);
+
+  TKVideoRecorderOptions o = ScreenOptions(200, 200);
+  o.ShowCursor = true;
+  o.ScaleCursor = 200;
+  o.CursorEffect = true;
+  o.CEId = 0;
+  o.CEColor = 0x00FF00;
+  o.CEOpacity = 1;
+  o.CESize = 10;
+  TComposed f(o);
+  TKCursorFrame cursor;
+  cursor.Cursor.Position = {100, 100};
+  cursor.Pointer.Width = cursor.Pointer.Height = 32;
+  cursor.Pointer.Pitch = 128;
+  cursor.Pointer.HotSpot = {4, 2};
+  cursor.Pointer.PointerShapeBuffer = QByteArray(32 * 128, char(0xFF));
+  cursor.Pointer.PointerShapeBufferSize = 32 * 128;
+  // Before the cursor thread gives a position neither the pointer nor its effect is drawn.
+  f.Composer->ComposeFrame(0, cursor);
+  EXPECT_EQ(f.At(100, 100), 0u);
+  EXPECT_EQ(f.At(120, 120), 0u);
+  cursor.HasPosition = true;
+  f.Composer->ComposeFrame(0, cursor);
+  EXPECT_EQ(f.At(94, 98), 0xFFFFFFu);
+  EXPECT_EQ(f.At(154, 158), 0xFFFFFFu);
+  EXPECT_EQ(f.At(90, 150), 0u);
+  EXPECT_EQ(f.At(158, 158), 0u);
+  // A shape whose bytes fall short of its size is not drawn.
+  cursor.Pointer.PointerShapeBuffer.truncate(100);
+  f.Composer->ComposeFrame(0, cursor);
+  EXPECT_EQ(f.At(150, 150), 0u);
+  // The highlight disc around the pointer shows without the pointer over it.
+  EXPECT_GT(Green(f.At(100, 100)), 200);
+  EXPECT_EQ(f.At(100, 112), 0u);
+}
+
+TEST(ComposeFrameTest, LogoByPositionScaleAndOpacity) {
+  QTemporaryDir dir;
+  TKVideoRecorderOptions o = ScreenOptions(1920, 1080);
+  o.Logo = true;
+  o.LogoFileName = SavePicture(dir, QStringLiteral("logo.png"), 200, 100, qRgb(255, 0, 0));
+  o.LogoScale = 10;
+  o.LogoPosition = 4;
+  o.LogoMarginsX = o.LogoMarginsY = 10;
+  o.LogoOpacity = 4;
+  TComposed f(o);
+  ASSERT_TRUE(f.Composer->HasLogo());
+  f.Composer->ComposeFrame(0, TKCursorFrame());
+  // (1660, 945) to (1910, 1070), at half opacity over black.
+  EXPECT_NEAR(Red(f.At(1661, 946)), 128, 3);
+  EXPECT_NEAR(Red(f.At(1908, 1068)), 128, 3);
+  EXPECT_EQ(f.At(1657, 946), 0u);
+  EXPECT_EQ(f.At(1912, 1072), 0u);
+
+  // Indexes out of range and files that are no pictures.
+  struct Case {
+    const char* Name;
+    QString File;
+    int Scale, Opacity;
+    bool Shown;
+  };
+  QFile broken(dir.filePath(QStringLiteral("broken.png")));
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  broken.write("\x89PNG not really");
+  broken.close();
+  const Case cases[] = {
+      {"scale beyond the table", o.LogoFileName, 99, 4, true},
+      {"opacity beyond the table", o.LogoFileName, 10, 99, true},
+      {"missing file", dir.filePath(QStringLiteral("none.png")), 10, 4, false},
+      {"broken file", broken.fileName(), 10, 4, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TKVideoRecorderOptions p = o;
+    p.LogoFileName = c.File;
+    p.LogoScale = c.Scale;
+    p.LogoOpacity = c.Opacity;
+    TComposed g(p);
+    EXPECT_EQ(g.Composer->HasLogo(), c.Shown);
+    g.Composer->ComposeFrame(0, TKCursorFrame());
+    if (c.Shown) {
+      EXPECT_GT(Red(g.At(1800, 1000)), 100);
+    }
+  }
+  // Scale index 99 counts as 1: 200 × 100 at (1710, 970).
+  TKVideoRecorderOptions p = o;
+  p.LogoScale = 99;
+  p.LogoOpacity = 9;
+  TComposed g(p);
+  g.Composer->ComposeFrame(0, TKCursorFrame());
+  EXPECT_EQ(g.At(1711, 971), 0xFF0000u);
+  EXPECT_EQ(g.At(1708, 971), 0u);
+}
+
+TEST(ComposeFrameTest, CameraLayerMaskBorderAndMirror) {
+  // Camera only, 320 × 240 from 640 × 480: left quarter blue, the rest green.
+  auto paint = [](TComposed& f, int w, int h) {
+    uint32_t* p = reinterpret_cast<uint32_t*>(f.Composer->CameraPixels());
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) p[y * w + x] = x < w / 4 ? 0xFF0000FFu : 0xFF00FF00u;
+  };
+  {
+    SCOPED_TRACE("circle");
+    TComposed f(CameraOptions(640, 480, 4, 3));
+    paint(f, 640, 480);
+    f.Composer->ComposeFrame(0, TKCursorFrame());
+    // 240 × 240, the camera's middle at (−40, 0): the blue quarter reaches x = 40 − 40 = 40.
+    EXPECT_EQ(f.At(120, 120), 0x00FF00u);
+    EXPECT_EQ(f.At(30, 120), 0x0000FFu);
+    EXPECT_EQ(f.At(3, 3), 0u);  // outside the circle
+  }
+  {
+    SCOPED_TRACE("border faded with the camera");
+    TKVideoRecorderOptions o = CameraOptions(640, 480, 4, 0);
+    o.CameraBorderWidth = 4;
+    o.CameraBorderColor = 0xFFFFFF;
+    TComposed f(o);
+    paint(f, 640, 480);
+    f.Composer->ComposeFrame(0, TKCursorFrame());
+    EXPECT_EQ(f.At(200, 0), 0xFFFFFFu);
+    EXPECT_EQ(f.At(200, 3), 0xFFFFFFu);
+    EXPECT_EQ(f.At(200, 4), 0x00FF00u);
+    EXPECT_EQ(f.At(316, 120), 0xFFFFFFu);
+    EXPECT_EQ(f.At(315, 120), 0x00FF00u);
+    o.CameraOpacity = 50;
+    TComposed g(o);
+    paint(g, 640, 480);
+    g.Composer->ComposeFrame(0, TKCursorFrame());
+    EXPECT_NEAR(Red(g.At(200, 2)), 128, 3);
+    EXPECT_NEAR(Green(g.At(200, 100)), 128, 3);
+  }
+  // Mirrored with and without the key: the camera lands in the same place.
+  for (const int mask : {0, 3}) {
+    SCOPED_TRACE(mask);
+    std::vector<uint8_t> outputs[2];
+    for (const bool key : {false, true}) {
+      TKVideoRecorderOptions o = CameraOptions(640, 480, 4, mask);
+      o.CameraFlipH = true;
+      o.CameraFlipV = true;
+      o.CameraChroma = key;
+      o.CameraChColor = 0xFF00FF;  // a colour the picture does not hold
+      o.CameraChTol = 0;
+      TComposed f(o);
+      ASSERT_TRUE(f.Composer->HasChromaKey());
+      paint(f, 640, 480);
+      f.Composer->ComposeFrame(0, TKCursorFrame());
+      outputs[key] = f.Output;
+      // mirrored: the blue quarter is on the right now
+      EXPECT_EQ(f.At(f.Layout.VideoWidth - 10, 100), 0x0000FFu);
+      EXPECT_EQ(f.At(10, 100), 0x00FF00u);
+    }
+    int differ = 0;
+    for (size_t i = 0; i < outputs[0].size(); i += 4)
+      if (std::abs(int(outputs[0][i]) - int(outputs[1][i])) > 8 || std::abs(int(outputs[0][i + 1]) - int(outputs[1][i + 1])) > 8)
+        ++differ;
+    EXPECT_EQ(differ, 0);
+  }
+}
+
+TEST(ComposeFrameTest, BackgroundFitsBehindTheKeyedCamera) {
+  struct Case {
+    int Mode, Left, Top, W, H;
+  };
+  const Case cases[] = {{0, 0, 0, 640, 640}, {2, 0, 140, 640, 360}, {3, -249, 0, 1138, 640}, {1, -320, -40, 1280, 720},
+                        {7, 0, 0, 640, 640}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Mode);
+    const TKBackgroundPlacement p = PlaceBackground(c.Mode, 1280, 720, 640, 640);
+    EXPECT_EQ(p.Left, c.Left);
+    EXPECT_EQ(p.Top, c.Top);
+    EXPECT_EQ(p.Width, c.W);
+    EXPECT_EQ(p.Height, c.H);
+  }
+  EXPECT_EQ(BackgroundVideoTime(5300, 2000), 1300);
+  EXPECT_EQ(BackgroundVideoTime(1500, 2000), 1500);
+  EXPECT_EQ(BackgroundVideoTime(700, 0), 700);
+
+  // A green camera keyed out entirely over a yellow picture fitted into 640 × 640.
+  QTemporaryDir dir;
+  for (const int blur : {0, 6}) {
+    SCOPED_TRACE(blur);
+    TKVideoRecorderOptions o = CameraOptions(640, 640, 9, 0);
+    o.OutputBkColor = 0x000000;
+    o.CameraChroma = true;
+    o.CameraChColor = 0x00FF00;
+    o.CameraChTol = 10;
+    o.CameraBack = true;
+    o.CameraBackFile = SavePicture(dir, QStringLiteral("back.png"), 1280, 720, qRgb(255, 255, 0));
+    o.CameraBackScaleMode = 2;
+    o.CameraBackBlur = blur;
+    TComposed f(o);
+    ASSERT_TRUE(f.Composer->HasBackground());
+    EXPECT_FALSE(f.Composer->BackgroundIsVideo());
+    f.Fill(f.Composer->CameraPixels(), 640, 640, 0x00FF00);
+    f.Composer->ComposeFrame(0, TKCursorFrame());
+    EXPECT_EQ(f.At(320, 320), 0xFFFF00u);
+    EXPECT_EQ(f.At(320, 100), 0u);
+    EXPECT_EQ(f.At(320, 139), 0u);
+    EXPECT_EQ(f.At(320, 141 + 3 * blur), 0xFFFF00u);
+    if (blur == 0) {
+      EXPECT_EQ(f.At(320, 498), 0xFFFF00u);
+    }
+  }
+  // A background file that is no picture is left out: the camera shows keyed over nothing.
+  TKVideoRecorderOptions o = CameraOptions(640, 640, 9, 0);
+  o.CameraChroma = true;
+  o.CameraBack = true;
+  o.CameraBackFile = dir.filePath(QStringLiteral("missing.png"));
+  TComposed f(o);
+  EXPECT_FALSE(f.Composer->HasBackground());
+}
