@@ -453,7 +453,8 @@ void TKFrameComposer::DrawBackground(int32_t t) {
 void TKFrameComposer::UpdateBackgroundFrame(int32_t t) {
   if (!m_videoreaderex || !FBackBitmap) return;
   const int32_t at = BackgroundVideoTime(t, m_videoreaderex->GetDurationMs());
-  m_videoreaderex->GetFrame(at, FBackBitmap);
+  // Decoded frames are opaque: the bitmap's rows (width × 4 bytes) take them as they are.
+  m_videoreaderex->GetFrame(at, FBackBitmap->Image().bits());
 }
 
 void TKFrameComposer::DrawLogo() {

@@ -121,15 +121,7 @@ int64_t TKVideoRecorderThread::MediaTime() const {
   return MonotonicMs() - FStartTime.load() - FTotalPause.load();
 }
 
-void TKVideoRecorderThread::Wake() {
-  std::lock_guard<std::mutex> lock(FWaitCS);
-  FWaitCV.notify_all();
-}
-
-void TKVideoRecorderThread::Pause(int AMs) {
-  std::unique_lock<std::mutex> lock(FWaitCS);
-  FWaitCV.wait_for(lock, std::chrono::milliseconds(std::max(AMs, 0)), [this] { return Terminated(); });
-}
+void TKVideoRecorderThread::Pause(int AMs) { SleepUnlessTerminated(std::max(AMs, 0)); }
 
 void TKVideoRecorderThread::PauseUntil(int64_t ATarget) {
   while (!Terminated()) {

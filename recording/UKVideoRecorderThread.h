@@ -11,7 +11,6 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -94,7 +93,6 @@ public:
 
 protected:
   void Execute() override;
-  void Wake() override;
   // The MP4 or sound-only encoder for AOutputFormat; nullptr for a format that writes nothing.
   virtual std::unique_ptr<TMFEncoder> CreateEncoder(int32_t AOutputFormat);
   // The GIF encoding thread of a GIF output (created suspended).
@@ -145,7 +143,4 @@ private:
 
   mutable std::mutex FCursorCS;  // held while a frame asks the cursor thread
   TCursorRecorderThread* FCursorRecorderThread = nullptr;
-
-  std::mutex FWaitCS;
-  std::condition_variable FWaitCV;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "media/UMFEncoderH264.h"
 #include "recording/UKComposeFrame.h"
 #include "tests/support/TestSupport.h"
 
@@ -371,4 +372,43 @@ TEST(ComposeFrameTest, BackgroundFitsBehindTheKeyedCamera) {
   o.CameraBackFile = dir.filePath(QStringLiteral("missing.png"));
   TComposed f(o);
   EXPECT_FALSE(f.Composer->HasBackground());
+}
+
+// A background video of 2 s, red in its first second and blue in its second, loops behind the keyed
+// camera: at 5,300 ms it shows its frame of 1,300.
+TEST(ComposeFrameTest, BackgroundVideoLoops) {
+  QTemporaryDir dir;
+  const QString name = dir.filePath(QStringLiteral("back"));
+  {
+    TMFEncoderH264Ex enc;
+    enc.SetParams(64, 64, 10, 90, false, 44100, 16000, name);
+    ASSERT_EQ(enc.StartEncode(), 0);
+    std::vector<uint32_t> frame(64 * 64);
+    for (int i = 0; i < 20; ++i) {
+      std::fill(frame.begin(), frame.end(), i < 10 ? 0xFFFF0000u : 0xFF0000FFu);
+      ASSERT_EQ(enc.AddVideoFrame(reinterpret_cast<const uint8_t*>(frame.data())), 0);
+    }
+    ASSERT_EQ(enc.StopEncode(), 0);
+  }
+  TKVideoRecorderOptions o = CameraOptions(64, 64, 9, 0);
+  o.CameraChroma = true;
+  o.CameraChColor = 0x00FF00;
+  o.CameraChTol = 10;
+  o.CameraBack = true;
+  o.CameraBackFile = name + QStringLiteral(".mp4");
+  TComposed f(o);
+  ASSERT_TRUE(f.Composer->HasBackground());
+  ASSERT_TRUE(f.Composer->BackgroundIsVideo());
+  f.Fill(f.Composer->CameraPixels(), 64, 64, 0x00FF00);
+  const struct {
+    int t;
+    bool Blue;
+  } cases[] = {{300, false}, {1300, true}, {4500, false}, {5300, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.t);
+    f.Composer->ComposeFrame(c.t, TKCursorFrame());
+    const uint32_t p = f.At(32, 32);
+    EXPECT_EQ(Red(p) > 200, !c.Blue);
+    EXPECT_EQ((p & 0xFF) > 200, c.Blue);
+  }
 }

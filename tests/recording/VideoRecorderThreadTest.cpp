@@ -1,11 +1,13 @@
 #include <gif_lib.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <mutex>
 
 #include "media/UMFEncoderH264.h"
+#include "platform/audio/AudioMessage.h"
 #include "recording/UCircleBuffer.h"
 #include "recording/UCursorRecorder.h"
 #include "recording/UKEncoderThread.h"
@@ -254,7 +256,11 @@ TEST(VideoRecorderThreadTest, WritesAnMp4WithMixedSound) {
   TKVideoRecorderOptions o = Options(dir.filePath(QStringLiteral("direct")), 1, 1);
   o.RecordMic = o.RecordSC = true;
   o.OutputAudioBitrate = 3;
-  TWatchedRecorder thread(o, nullptr);
+  std::vector<intptr_t> sizes;
+  TAudioMessageWindow window([&](const TAudioMessage& AMessage) {
+    if (AMessage.Msg == WM_VIDEO_SIZE) sizes.push_back(AMessage.WParam);
+  });
+  TWatchedRecorder thread(o, &window);
   ASSERT_NE(thread.MicBuffer(), nullptr);
   ASSERT_NE(thread.SCBuffer(), nullptr);
   thread.SetStartTime(kStart);
@@ -284,6 +290,13 @@ TEST(VideoRecorderThreadTest, WritesAnMp4WithMixedSound) {
   }
   thread.TerminateAndWait();
 
+  // The size reached the owner every half second of recording, in kilobytes.
+  ASSERT_TRUE(WaitUntil([&] {
+    QCoreApplication::processEvents();
+    return sizes.size() >= 1;
+  }));
+  EXPECT_LE(sizes.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(sizes.begin(), sizes.end()));
   // The pause left no gap: every frame was composed in its turn.
   for (const TEncoderLog::TFrame& f : thread.Log.Frames) EXPECT_TRUE(f.Written) << f.Time;
   const std::vector<int16_t> firsts = thread.Log.ChunkFirstSamples;
@@ -390,6 +403,7 @@ TEST(VideoRecorderThreadTest, OutputsAndTheirEdges) {
   };
   const Case cases[] = {
       {"hardware H.264 where there is none", 2, true, false, ".mp4", nullptr},
+      {"hardware HEVC where there is none", 4, true, false, ".mp4", nullptr},
       {"a format that writes nothing", 7, true, false, nullptr, "80070057_1"},
       {"no format", 0, true, true, nullptr, "80070057_1"},
       {"GIF without a picture: the sound alone", 6, false, true, ".m4a", nullptr},
