@@ -50,8 +50,7 @@ ID2D1RadialGradientBrush RadialBrush(TD2DDeviceContext& C, D2D1_POINT_2F AC, flo
 
 }  // namespace
 
-TKClickRing ClickRingOf(int32_t t, int32_t AClickTime, float AOpacity, float ASize, float AThickness,
-                        float ADuration) {
+TKClickRing ClickRingOf(int32_t t, int32_t AClickTime, float AOpacity, float ASize, float AThickness, float ADuration) {
   TKClickRing ring;
   if (AClickTime < 0 || !(ADuration > 0)) return ring;
   const float d = float(int64_t(t) - AClickTime);
@@ -140,11 +139,11 @@ void TKFrameComposer::CreateDevices() {
   }
   const D2D1_BITMAP_PROPERTIES1 frame = Props(D2D1_ALPHA_MODE_IGNORE, D2D1_BITMAP_OPTIONS_TARGET);
   if (FLayout.Screen)
-    FScreenBitmap = FDevice2DContext->CreateBitmap({uint32_t(FData.ScreenWidth), uint32_t(FData.ScreenHeight)},
-                                                   nullptr, 0, frame);
+    FScreenBitmap =
+        FDevice2DContext->CreateBitmap({uint32_t(FData.ScreenWidth), uint32_t(FData.ScreenHeight)}, nullptr, 0, frame);
   if (FLayout.Camera)
-    FCameraBitmap = FDevice2DContext->CreateBitmap({uint32_t(FData.CameraWidth), uint32_t(FData.CameraHeight)},
-                                                   nullptr, 0, frame);
+    FCameraBitmap =
+        FDevice2DContext->CreateBitmap({uint32_t(FData.CameraWidth), uint32_t(FData.CameraHeight)}, nullptr, 0, frame);
 }
 
 void TKFrameComposer::CreateCameraObjects() {
@@ -168,8 +167,8 @@ void TKFrameComposer::CreateCameraObjects() {
     case TKCameraMask::NoOutline:
       break;
   }
-  m_opacitybrush =
-      FDevice2DContext->CreateSolidColorBrush(ColorOf(FData.OutputBkColor, CameraOpacityPercent(FData.CameraOpacity) / 100.f));
+  m_opacitybrush = FDevice2DContext->CreateSolidColorBrush(
+      ColorOf(FData.OutputBkColor, CameraOpacityPercent(FData.CameraOpacity) / 100.f));
   m_cameralayer = FDevice2DContext->CreateLayer();
   m_cameralayerp = D2D1_LAYER_PARAMETERS1();
   m_cameralayerp.geometricMask = m_camerageom;
@@ -182,10 +181,10 @@ void TKFrameComposer::CreateCameraObjects() {
   const float scale = float(CameraScaleFactor(FData.CameraScale));
   const D2D1_MATRIX_3X2_F S =
       FData.CameraChroma ? D2D1_MATRIX_3X2_F::Scale(scale, scale) : D2D1_MATRIX_3X2_F::Identity();
-  const D2D1_MATRIX_3X2_F H = FData.CameraFlipH ? D2D1_MATRIX_3X2_F{-1, 0, 0, 1, float(FLayout.VideoWidth), 0}
-                                                : D2D1_MATRIX_3X2_F::Identity();
-  const D2D1_MATRIX_3X2_F V = FData.CameraFlipV ? D2D1_MATRIX_3X2_F{1, 0, 0, -1, 0, float(FLayout.VideoHeight)}
-                                                : D2D1_MATRIX_3X2_F::Identity();
+  const D2D1_MATRIX_3X2_F H =
+      FData.CameraFlipH ? D2D1_MATRIX_3X2_F{-1, 0, 0, 1, float(FLayout.VideoWidth), 0} : D2D1_MATRIX_3X2_F::Identity();
+  const D2D1_MATRIX_3X2_F V =
+      FData.CameraFlipV ? D2D1_MATRIX_3X2_F{1, 0, 0, -1, 0, float(FLayout.VideoHeight)} : D2D1_MATRIX_3X2_F::Identity();
   m_cameramatrix = S * H * V;
 
   FChromaRegistered = SUCCEEDED(TKCEChromakey::RegisterEffect(FDirect2DFactory));
@@ -216,9 +215,9 @@ void TKFrameComposer::LoadBackgroundImage(const QString& AFile) {
   FBackBitmap = FDevice2DContext->CreateBitmapFromImage(image);
   if (!FBackBitmap || !FTargetBitmap) return;
   // A still background is fitted and blurred once, into a picture of the output's size.
-  ID2D1Bitmap fitted = FDevice2DContext->CreateBitmap(
-      {uint32_t(FLayout.VideoWidth), uint32_t(FLayout.VideoHeight)}, nullptr, 0,
-      Props(D2D1_ALPHA_MODE_PREMULTIPLIED, D2D1_BITMAP_OPTIONS_TARGET));
+  ID2D1Bitmap fitted =
+      FDevice2DContext->CreateBitmap({uint32_t(FLayout.VideoWidth), uint32_t(FLayout.VideoHeight)}, nullptr, 0,
+                                     Props(D2D1_ALPHA_MODE_PREMULTIPLIED, D2D1_BITMAP_OPTIONS_TARGET));
   if (!fitted) return;
   FDevice2DContext->SetTarget(fitted);
   FDevice2DContext->BeginDraw();
@@ -235,9 +234,8 @@ void TKFrameComposer::LoadBackgroundVideo(const QString& AFile) {
   try {
     auto reader = std::make_unique<TVideoReaderEx>(AFile);
     if (!reader->IsValid() || reader->GetWidth() <= 0 || reader->GetHeight() <= 0) return;
-    FBackBitmap = FDevice2DContext->CreateBitmap({uint32_t(reader->GetWidth()), uint32_t(reader->GetHeight())},
-                                                 nullptr, 0,
-                                                 Props(D2D1_ALPHA_MODE_PREMULTIPLIED, D2D1_BITMAP_OPTIONS_TARGET));
+    FBackBitmap = FDevice2DContext->CreateBitmap({uint32_t(reader->GetWidth()), uint32_t(reader->GetHeight())}, nullptr,
+                                                 0, Props(D2D1_ALPHA_MODE_PREMULTIPLIED, D2D1_BITMAP_OPTIONS_TARGET));
     if (!FBackBitmap) return;
     m_videoreaderex = std::move(reader);
     m_videofile = true;
@@ -433,8 +431,8 @@ void TKFrameComposer::DrawBackground(int32_t t) {
   }
   if (m_videofile) UpdateBackgroundFrame(t);
   const D2D1_SIZE_U size = FBackBitmap->GetPixelSize();
-  const TKBackgroundPlacement p = PlaceBackground(FData.CameraBackScaleMode, int32_t(size.width),
-                                                  int32_t(size.height), FLayout.VideoWidth, FLayout.VideoHeight);
+  const TKBackgroundPlacement p = PlaceBackground(FData.CameraBackScaleMode, int32_t(size.width), int32_t(size.height),
+                                                  FLayout.VideoWidth, FLayout.VideoHeight);
   if (FData.CameraBackBlur < 1 || !m_blureffect) {
     C.SetTransform(D2D1_MATRIX_3X2_F::Identity());
     const D2D1_RECT_F dest{float(p.Left), float(p.Top), float(p.Left + p.Width), float(p.Top + p.Height)};

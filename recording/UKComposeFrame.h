@@ -38,8 +38,7 @@ struct TKClickRing {
 };
 // The ring of a click made at AClickTime, seen at time t, for colour-less parameters: opacity, final
 // size, thickness and life in ms.
-TKClickRing ClickRingOf(int32_t t, int32_t AClickTime, float AOpacity, float ASize, float AThickness,
-                        float ADuration);
+TKClickRing ClickRingOf(int32_t t, int32_t AClickTime, float AOpacity, float ASize, float AThickness, float ADuration);
 
 // Where the pointer image lands: the hot spot at (AX, AY), scaled by AScalePercent / 100.
 D2D1_RECT_F PointerRectOf(int32_t AX, int32_t AY, const TPoint& AHotSpot, uint32_t AWidth, uint32_t AHeight,

@@ -59,8 +59,7 @@ TKVideoLayout VideoLayoutOf(const TKVideoRecorderOptions& AData) {
 int AudioChunkBytes(int32_t AOutputFramePS) { return (kAudioRate / std::max(1, AOutputFramePS)) * 4; }
 
 void MixAudioChunk(const int16_t* AMic, const int16_t* ASC, int16_t* ADest, int ASamples) {
-  for (int i = 0; i < ASamples; ++i)
-    ADest[i] = int16_t(std::clamp(int32_t(AMic[i]) + int32_t(ASC[i]), -32700, 32700));
+  for (int i = 0; i < ASamples; ++i) ADest[i] = int16_t(std::clamp(int32_t(AMic[i]) + int32_t(ASC[i]), -32700, 32700));
 }
 
 TKVideoRecorderThread::TKVideoRecorderThread(const TKVideoRecorderOptions& Data, QObject* AHWinSize)
@@ -106,8 +105,7 @@ TCursorRecorderThread* TKVideoRecorderThread::CursorRecorderThread() const {
 QString TKVideoRecorderThread::GetStatus() const {
   QString s = FlagsText(FRecording.load()) + QString::number(m_status.load());
   const int32_t hr = m_hr.load();
-  if (hr != 0)
-    s += QStringLiteral("%1_%2").arg(uint32_t(hr), 8, 16, QLatin1Char('0')).toUpper().arg(m_step.load());
+  if (hr != 0) s += QStringLiteral("%1_%2").arg(uint32_t(hr), 8, 16, QLatin1Char('0')).toUpper().arg(m_step.load());
   return s;
 }
 
@@ -117,9 +115,7 @@ void TKVideoRecorderThread::KeepFailure(HRESULT hr, int AStep) {
   m_hr.store(hr);
 }
 
-int64_t TKVideoRecorderThread::MediaTime() const {
-  return MonotonicMs() - FStartTime.load() - FTotalPause.load();
-}
+int64_t TKVideoRecorderThread::MediaTime() const { return MonotonicMs() - FStartTime.load() - FTotalPause.load(); }
 
 void TKVideoRecorderThread::Pause(int AMs) { SleepUnlessTerminated(std::max(AMs, 0)); }
 
@@ -261,9 +257,8 @@ void TKVideoRecorderThread::ExecuteMP4() {
   m_status = 2;
   if (enc) {
     enc->UseVFR = false;
-    enc->SetParams(FLayout.Video ? FLayout.VideoWidth : 0, FLayout.Video ? FLayout.VideoHeight : 0,
-                   FData.OutputFramePS, FData.OutputVideoQuality, m_audio, kAudioRate, m_audio_BytesPS,
-                   FData.OutputFileName);
+    enc->SetParams(FLayout.Video ? FLayout.VideoWidth : 0, FLayout.Video ? FLayout.VideoHeight : 0, FData.OutputFramePS,
+                   FData.OutputVideoQuality, m_audio, kAudioRate, m_audio_BytesPS, FData.OutputFileName);
     const HRESULT hr = enc->StartEncode();
     KeepFailure(hr, 1);
     if (hr < 0) enc.reset();

@@ -36,9 +36,9 @@ constexpr int kStalledAudioMs = 200;
 
 // Where the picture of a recording comes from and how large the output is.
 struct TKVideoLayout {
-  bool Screen = false;  // the screen source is usable
-  bool Camera = false;  // the camera source is usable
-  bool Video = false;   // there is a picture to record
+  bool Screen = false;                      // the screen source is usable
+  bool Camera = false;                      // the camera source is usable
+  bool Video = false;                       // there is a picture to record
   int32_t VideoWidth = 0, VideoHeight = 0;  // output size, both even
   // The camera in the output: set only in a camera-only recording.
   int32_t CameraX = 0, CameraY = 0, CameraW = 0, CameraH = 0;

@@ -10,11 +10,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
-#include <algorithm>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,7 +41,8 @@ QImage Noise(int w, int h, uint32_t ASeed) {
   QRandomGenerator rng(ASeed);
   for (int y = 0; y < h; ++y) {
     auto* row = reinterpret_cast<uint32_t*>(img.scanLine(y));
-    for (int x = 0; x < w; ++x) row[x] = 0xFF000000u | uint32_t(x * 255 / w) << 16 | uint32_t(y * 255 / h) << 8 | rng.bounded(256u);
+    for (int x = 0; x < w; ++x)
+      row[x] = 0xFF000000u | uint32_t(x * 255 / w) << 16 | uint32_t(y * 255 / h) << 8 | rng.bounded(256u);
   }
   return img;
 }
@@ -111,24 +112,27 @@ AVFrame* ToFrame(const QImage& AImage) {
   f->width = img.width();
   f->height = img.height();
   if (av_frame_get_buffer(f, 0) < 0) std::abort();
-  for (int y = 0; y < img.height(); ++y) std::memcpy(f->data[0] + y * f->linesize[0], img.constScanLine(y), size_t(img.width()) * 4);
+  for (int y = 0; y < img.height(); ++y)
+    std::memcpy(f->data[0] + y * f->linesize[0], img.constScanLine(y), size_t(img.width()) * 4);
   return f;
 }
 
 // Inputs in0 … inN (BGRA) → AFilters → out (BGRA), with a given number of threads (0: all).
 class TGraph {
- public:
+public:
   TGraph(const std::vector<AVFrame*>& AInputs, const std::string& AFilters, int AThreads) : FInputs(AInputs) {
     av_log_set_level(AV_LOG_ERROR);
     FGraph = avfilter_graph_alloc();
     FGraph->nb_threads = AThreads;
     AVFilterInOut* outputs = nullptr;
     for (size_t i = 0; i < AInputs.size(); ++i) {
-      const std::string args = "video_size=" + std::to_string(AInputs[i]->width) + "x" + std::to_string(AInputs[i]->height) +
-                               ":pix_fmt=" + std::to_string(int(AV_PIX_FMT_BGRA)) + ":time_base=1/30:pixel_aspect=1/1";
+      const std::string args = "video_size=" + std::to_string(AInputs[i]->width) + "x" +
+                               std::to_string(AInputs[i]->height) + ":pix_fmt=" + std::to_string(int(AV_PIX_FMT_BGRA)) +
+                               ":time_base=1/30:pixel_aspect=1/1";
       AVFilterContext* src = nullptr;
       const std::string name = "in" + std::to_string(i);
-      if (avfilter_graph_create_filter(&src, avfilter_get_by_name("buffer"), name.c_str(), args.c_str(), nullptr, FGraph) < 0)
+      if (avfilter_graph_create_filter(&src, avfilter_get_by_name("buffer"), name.c_str(), args.c_str(), nullptr,
+                                       FGraph) < 0)
         Fail("cannot make a source");
       FSources.push_back(src);
       AVFilterInOut* o = avfilter_inout_alloc();
@@ -152,7 +156,8 @@ class TGraph {
     if (AThreads == 0) {
       std::string inserted;
       for (unsigned i = 0; i < FGraph->nb_filters; ++i)
-        if (std::strncmp(FGraph->filters[i]->name, "auto_", 5) == 0) inserted += std::string(" ") + FGraph->filters[i]->name;
+        if (std::strncmp(FGraph->filters[i]->name, "auto_", 5) == 0)
+          inserted += std::string(" ") + FGraph->filters[i]->name;
       if (!inserted.empty()) std::printf("conversions added by libavfilter:%s\n", inserted.c_str());
     }
     FOut = av_frame_alloc();
@@ -172,7 +177,7 @@ class TGraph {
     av_frame_unref(FOut);
   }
 
- private:
+private:
   [[noreturn]] static void Fail(const std::string& AWhat) {
     std::fprintf(stderr, "libavfilter: %s\n", AWhat.c_str());
     std::exit(1);
@@ -209,8 +214,10 @@ QImage Disc(int ARadius, QColor AColor, bool ARing) {
 }
 
 void Report(const char* AWhat, double AOurs, double APeer, double AOursOne, double APeerOne) {
-  std::printf("%s: ours %.2f ms, filter graph %.2f ms; ratio %.3f; one thread each: ours %.2f ms, filter graph %.2f ms; ratio %.3f\n",
-              AWhat, AOurs, APeer, AOurs / APeer, AOursOne, APeerOne, AOursOne / APeerOne);
+  std::printf(
+      "%s: ours %.2f ms, filter graph %.2f ms; ratio %.3f; one thread each: ours %.2f ms, filter graph %.2f ms; ratio "
+      "%.3f\n",
+      AWhat, AOurs, APeer, AOurs / APeer, AOursOne, APeerOne, AOursOne / APeerOne);
 }
 
 }  // namespace

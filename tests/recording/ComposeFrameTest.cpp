@@ -105,12 +105,12 @@ TEST(ComposeFrameTest, ClickRingGrowsAndFades) {
   };
   // LESize 20, LEThickness 2, LEDuration 300, LEOpacity 1.
   const Case cases[] = {
-      {150, 0, true, 14, 1, 0.6f},       // half way: r 10, h 0.1
+      {150, 0, true, 14, 1, 0.6f},        // half way: r 10, h 0.1
       {270, 0, true, 22, 0.5f, 0.778f},   // d / D = 0.9: half the opacity
-      {301, 0, false, 0, 0, 0},          // the ring's life is over
-      {100, -1000, false, 0, 0, 0},      // no click yet
-      {100, -1, false, 0, 0, 0},         // fewer than two samples
-      {1000, 1020, false, 0, 0, 0},      // a frame before the click
+      {301, 0, false, 0, 0, 0},           // the ring's life is over
+      {100, -1000, false, 0, 0, 0},       // no click yet
+      {100, -1, false, 0, 0, 0},          // fewer than two samples
+      {1000, 1020, false, 0, 0, 0},       // a frame before the click
       {1033, 1020, true, 4.8667f, 1, 0},  // d = 13
   };
   for (const Case& c : cases) {
@@ -315,7 +315,8 @@ TEST(ComposeFrameTest, CameraLayerMaskBorderAndMirror) {
     }
     int differ = 0;
     for (size_t i = 0; i < outputs[0].size(); i += 4)
-      if (std::abs(int(outputs[0][i]) - int(outputs[1][i])) > 8 || std::abs(int(outputs[0][i + 1]) - int(outputs[1][i + 1])) > 8)
+      if (std::abs(int(outputs[0][i]) - int(outputs[1][i])) > 8 ||
+          std::abs(int(outputs[0][i + 1]) - int(outputs[1][i + 1])) > 8)
         ++differ;
     EXPECT_EQ(differ, 0);
   }
@@ -325,7 +326,10 @@ TEST(ComposeFrameTest, BackgroundFitsBehindTheKeyedCamera) {
   struct Case {
     int Mode, Left, Top, W, H;
   };
-  const Case cases[] = {{0, 0, 0, 640, 640}, {2, 0, 140, 640, 360}, {3, -249, 0, 1138, 640}, {1, -320, -40, 1280, 720},
+  const Case cases[] = {{0, 0, 0, 640, 640},
+                        {2, 0, 140, 640, 360},
+                        {3, -249, 0, 1138, 640},
+                        {1, -320, -40, 1280, 720},
                         {7, 0, 0, 640, 640}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Mode);
