@@ -50,10 +50,20 @@ public:
     FFrames.push_back(std::move(AFrame));
     FChanged.notify_all();
   }
+  void DropFrames() {
+    std::lock_guard lock(FMutex);
+    FFrames.clear();
+  }
   // Frames pushed and not yet taken.
   size_t PendingFrames() {
     std::lock_guard lock(FMutex);
     return FFrames.size();
+  }
+  // Returns once every pushed frame has been taken and a reader waits for the next one: whatever the
+  // reader did with the frames is done. The deadline only guards against a reader that never comes.
+  bool WaitIdle() {
+    std::unique_lock lock(FMutex);
+    return FChanged.wait_for(lock, std::chrono::minutes(2), [this] { return FFrames.empty() && FWaiting > 0; });
   }
   int OpenCount() {
     std::lock_guard lock(FMutex);
@@ -249,7 +259,10 @@ public:
       const TFakeCamera& cam = Cameras[size_t(it->second.Camera)];
       return !it->second.Queued.empty() && (!FFrames.empty() || cam.Endless);
     };
+    ++FWaiting;
+    FChanged.notify_all();
     FChanged.wait_for(lock, std::chrono::milliseconds(ATimeoutMs), ready);
+    --FWaiting;
     if (FOpen.find(AFd) == FOpen.end()) return -EBADF;
     return ready() ? 1 : 0;
   }
@@ -271,4 +284,5 @@ private:
   std::map<int, TState> FOpen;
   std::deque<TFakeFrame> FFrames;
   int FNextFd = 100;
+  int FWaiting = 0;  // polls waiting for a frame
 };
