@@ -123,6 +123,8 @@ void TMFWebCamRecorder::ReceiveData(const TAudioMessage& AMessage) {
   const int w = FWebCamFormat.Width, h = FWebCamFormat.Height;
   if (w == 0 || h == 0 || !OnReceiveData || !FCircleBufferCapture) return;
   const int bytes = int(FBufferARGB.size());
+  // SetParams while the thread runs changes the format but not the running ring.
+  if (int64_t(w) * h * 4 != bytes) return;
   // A message that finds the ring empty (its frame was taken by an earlier one) calls nothing.
   if (FCircleBufferCapture->Read(FBufferARGB.data(), bytes) != bytes) return;
   // Exceptions of the handler end here: none may cross the event loop.
