@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/HResult.h"
+#include "recording/UKCameraDataSink.h"
 #include "recording/UKVideoRecorderOptions.h"
 #include "recording/UThread.h"
 
@@ -51,7 +52,7 @@ int AudioChunkBytes(int32_t AOutputFramePS);
 // Adds two 16-bit stereo chunks sample by sample into ADest, each sum limited to −32,700 … 32,700.
 void MixAudioChunk(const int16_t* AMic, const int16_t* ASC, int16_t* ADest, int ASamples);
 
-class TKVideoRecorderThread : public TThread {
+class TKVideoRecorderThread : public TThread, public IKCameraDataSink {
 public:
   // Created suspended; the owner starts it. AHWinSize receives WM_VIDEO_SIZE (may be nullptr).
   TKVideoRecorderThread(const TKVideoRecorderOptions& Data, QObject* AHWinSize);
@@ -75,7 +76,7 @@ public:
   // One screen frame of ScreenWidth × ScreenHeight × 4 bytes; nothing without the screen source.
   void SetScreenData(const uint8_t* PSource);
   // One camera frame of CameraWidth × CameraHeight × 4 bytes; nothing without the camera source.
-  void SetCameraData(const uint8_t* PSource);
+  void SetCameraData(const uint8_t* PSource) override;
 
   // Attaches the cursor thread whose pointer and clicks are drawn (nullptr detaches). Returns only
   // when no frame is asking the previous one any more, so its owner may free it right after.
