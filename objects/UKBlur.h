@@ -1,10 +1,13 @@
 #pragma once
-// An effect applied to what is painted below it, inside its shape.
-// So far its kind, name and flags; media, painting and sound come with the kind itself.
+// An effect area: applies its effect to everything painted on the target before it, inside its
+// shape, or with the effect's Invert everywhere but inside it, then draws its border on top. It
+// has no picture of its own; its bitmap is a copy of the target.
 
 #include "model/UKObject.h"
 
 class TKBlur : public TKObject {
 public:
   TKBlur(TKProject* AProject, TKObjectType AObjectType);
+
+  void PaintOnScene(bool AMouseOver, bool APaintAll) override;
 };

@@ -1,10 +1,13 @@
 #pragma once
-// A shape outline drawn as a growing stroke.
-// So far its kind, name and flags; media, painting and sound come with the kind itself.
+// A shape outline drawn as a stroke that grows while the timeline plays, is scrubbed or exports;
+// the idle editor shows the whole stroke. The stroke's look and timing are its sketch property's.
 
 #include "model/UKObject.h"
 
 class TKSketch : public TKObject {
 public:
   TKSketch(TKProject* AProject, TKObjectType AObjectType);
+
+  void UpdateBitmap() override;
+  void PaintOnScene(bool AMouseOver, bool APaintAll) override;
 };

@@ -1,10 +1,36 @@
 #pragma once
-// A transition between what the project shows before and after it.
-// So far its kind, name and flags; media, painting and sound come with the kind itself.
+// A transition between scenes: during its span it replaces the canvas by two pictures of the
+// whole project (taken at its start, its end or the current time) animated by its transition
+// property. The project paints it after every ordinary object and leaves it out when it renders
+// itself for one, so a transition sees everything below it and never itself.
 
 #include "model/UKObject.h"
+#include "platform/d2d/D2DEffect.h"
+
+// How far a transition from AStart to AEnd has come at APosition: 0 to 1; a span of no length
+// stands at its end.
+double TransitionProgress(int32_t APosition, int32_t AStart, int32_t AEnd);
 
 class TKTransition : public TKObject {
 public:
   TKTransition(TKProject* AProject, TKObjectType AObjectType);
+  ~TKTransition() override;
+
+  void PaintOnScene(bool AMouseOver, bool APaintAll) override;
+
+  // The pictures of the last paint (nil before the first paint during playback or export).
+  const ID2D1Bitmap1& FirstImage() const { return firstImage; }
+  const ID2D1Bitmap1& LastImage() const { return lastImage; }
+  const ID2D1Bitmap1& CurrentImage() const { return currentImage; }
+
+private:
+  // (Re)makes ABitmap at AWidth × AHeight when it is missing or of another size.
+  static void EnsureTransitionBitmap(ID2D1Bitmap1& ABitmap, int64_t AWidth, int64_t AHeight);
+  // Paints the ordinary objects of the project at APosition into ABitmap, the canvas scaled to it.
+  void RenderProjectAt(const ID2D1Bitmap1& ABitmap, int AWidth, int AHeight, int32_t APosition, bool ADrawBackground);
+
+  ID2D1Bitmap1 firstImage;
+  ID2D1Bitmap1 lastImage;
+  ID2D1Bitmap1 currentImage;
+  ID2D1Effect opacityeffect;
 };
