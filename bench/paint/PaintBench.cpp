@@ -1,6 +1,7 @@
 // One 1280 × 720 project frame painted through TKProject::PaintOnVideo as an export frame is:
 // 20 imported pictures (plain, and each with a border and a drop shadow), and 10 filled shapes
-// with 10 texts. The peer draws the same content straight onto a QImage with QPainter, the floor
+// with 10 texts. Two more frames put a zoom area over the 20 pictures, or a transition object in
+// the middle of its span; they are measured against the plain frame of pictures in the same run. The peer draws the same content straight onto a QImage with QPainter, the floor
 // of any compositing. Frames per second are reported as the "fps" counter; the summary after the runs
 // gives ours against the peer with all threads and with one thread.
 
@@ -23,12 +24,14 @@
 #include "properties/UKPropBackgroundBorder.h"
 #include "properties/UKPropPlacement.h"
 #include "properties/UKPropShadow.h"
+#include "properties/UKPropTransition.h"
+#include "properties/UKPropZoomSource.h"
 
 namespace {
 
 constexpr int W = 1280, H = 720, N = 20;
 
-enum class TContent { Pictures, PicturesWithEffects, ShapesAndTexts };
+enum class TContent { Pictures, PicturesWithEffects, ShapesAndTexts, PicturesZoomArea, PicturesTransition };
 
 QImage Picture() {
   QImage img(200, 120, QImage::Format_ARGB32_Premultiplied);
@@ -82,6 +85,29 @@ struct TFixture {
       const bool effects = AContent == TContent::PicturesWithEffects;
       object->GetPropertyAs<TKPropBackgroundBorder>(ptBackgroundBorder, true)->SetChecked(effects);
       object->GetPropertyAs<TKPropShadow>(ptShadow, true)->SetChecked(effects);
+    }
+    if (AContent == TContent::PicturesZoomArea) {
+      // A third of the canvas, showing twice magnified what lies around the canvas centre.
+      TKObject* zoom = Project->AddZoomArea();
+      zoom->SetTimeStartField(0);
+      zoom->SetTimeEnd(5000);
+      zoom->TrIn()->SetChecked(false);
+      zoom->TrOut()->SetChecked(false);
+      auto* p = zoom->GetPropertyAs<TKPropPlacement>(ptPlacement, true);
+      p->SetPosition({300, 150});
+      p->SetSize({W / 3.f, H / 3.f});
+      auto* source = zoom->GetPropertyAs<TKPropZoomSource>(ptZoomSource, true);
+      source->SetZoom(2);
+      source->SetCenterPosition({0, 0});
+    } else if (AContent == TContent::PicturesTransition) {
+      // The first and the last picture are rendered anew for every frame of the span.
+      TKObject* transition = Project->AddVideoTransition();
+      transition->SetTimeStartField(0);
+      transition->SetTimeEnd(4000);
+      auto* tr = transition->GetPropertyAs<TKPropTransition>(ptTransitionObj, true);
+      tr->SetName(QStringLiteral("Custom In"));
+      tr->SetTType(0);
+      tr->SetIncludeBack(false);
     }
     D2D1_BITMAP_PROPERTIES1 props;
     props.bitmapOptions = D2D1_BITMAP_OPTIONS_TARGET;
@@ -156,12 +182,16 @@ void BM_ProjectFrame_PicturesBordersAndShadows(benchmark::State& state) {
   RunOurs(state, TContent::PicturesWithEffects);
 }
 void BM_ProjectFrame_ShapesAndTexts(benchmark::State& state) { RunOurs(state, TContent::ShapesAndTexts); }
+void BM_ProjectFrame_PicturesZoomArea(benchmark::State& state) { RunOurs(state, TContent::PicturesZoomArea); }
+void BM_ProjectFrame_PicturesTransition(benchmark::State& state) { RunOurs(state, TContent::PicturesTransition); }
 void BM_Peer_QPainterPictures(benchmark::State& state) { RunPeer(state, TContent::Pictures); }
 void BM_Peer_QPainterShapesAndTexts(benchmark::State& state) { RunPeer(state, TContent::ShapesAndTexts); }
 
 BENCHMARK(BM_ProjectFrame_Pictures)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProjectFrame_PicturesBordersAndShadows)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProjectFrame_ShapesAndTexts)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProjectFrame_PicturesZoomArea)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProjectFrame_PicturesTransition)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Peer_QPainterPictures)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Peer_QPainterShapesAndTexts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -192,6 +222,23 @@ void Summary(const char* AName, TContent AContent) {
               AName, all, threads, one, floor, all / floor, one / floor);
 }
 
+// A frame with more in it against the plain frame of pictures, measured side by side.
+void SummaryAgainstPlain(const char* AName, TContent AContent, double AGoal) {
+  TFixture plain(TContent::Pictures);
+  TFixture f(AContent);
+  // Positions in the middle of the transition's span.
+  auto ours = [&](int i) { f.Frame(int32_t(1000 + i * 33 % 2000)); };
+  auto base = [&](int i) { plain.Frame(int32_t(1000 + i * 33 % 2000)); };
+  const int threads = D2DKernelThreads();
+  const double all = MsPer(40, ours), allPlain = MsPer(40, base);
+  D2DSetKernelThreads(1);
+  const double one = MsPer(40, ours), onePlain = MsPer(40, base);
+  D2DSetKernelThreads(0);
+  std::printf("%s: %.3f ms against the plain frame's %.3f ms (%d threads), ratio %.2f; one thread %.3f against %.3f ms, "
+              "ratio %.2f; goal at most %.1f\n",
+              AName, all, allPlain, threads, all / allPlain, one, onePlain, one / onePlain, AGoal);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -202,5 +249,7 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   Summary("20 pictures", TContent::Pictures);
   Summary("10 shapes and 10 texts", TContent::ShapesAndTexts);
+  SummaryAgainstPlain("20 pictures under a zoom area", TContent::PicturesZoomArea, 2);
+  SummaryAgainstPlain("20 pictures in a transition", TContent::PicturesTransition, 3);
   return 0;
 }
