@@ -50,10 +50,10 @@ void TKCaption::PaintOnScene(bool, bool) {
 
   if (look->WindowOpacity() > 0) {
     const float left = B.left + metrics.left - mx;
-    const D2D1_RECT_F window{left, B.bottom - metrics.height - my, left + metrics.widthIncludingTrailingWhitespace + 2 * mx,
-                             B.bottom + my};
-    D2DContext->FillRectangle(window, D2DContext->CreateSolidColorBrush(
-                                          ColorOf(look->WindowColor(), look->WindowOpacity() / 100)));
+    const D2D1_RECT_F window{left, B.bottom - metrics.height - my,
+                             left + metrics.widthIncludingTrailingWhitespace + 2 * mx, B.bottom + my};
+    D2DContext->FillRectangle(
+        window, D2DContext->CreateSolidColorBrush(ColorOf(look->WindowColor(), look->WindowOpacity() / 100)));
   }
   if (look->BackOpacity() > 0) {
     const ID2D1SolidColorBrush back =

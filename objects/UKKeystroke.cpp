@@ -9,10 +9,10 @@
 #include "media/UAudioPlayer.h"
 #include "media/UAudioReader.h"
 #include "media/UKAudioExporter.h"
-#include "platform/media/MediaSourceReader.h"
 #include "model/UKPaintModels.h"
 #include "model/UKProject.h"
 #include "objects/UKComposition.h"
+#include "platform/media/MediaSourceReader.h"
 #include "properties/UKPropBackgroundBorder.h"
 #include "properties/UKPropBackgroundFill.h"
 #include "properties/UKPropKeystroke.h"
@@ -45,7 +45,8 @@ std::vector<TKeyItem> KeyItems(const TKHotkey& AKeys) {
 
 D2D1_COLOR_F Rgb(uint32_t ARgb) { return ColorF(ARgb, 1); }
 
-ID2D1Brush Gradient(const D2D1_POINT_2F& AStart, const D2D1_POINT_2F& AEnd, std::initializer_list<D2D1_GRADIENT_STOP> AStops) {
+ID2D1Brush Gradient(const D2D1_POINT_2F& AStart, const D2D1_POINT_2F& AEnd,
+                    std::initializer_list<D2D1_GRADIENT_STOP> AStops) {
   const ID2D1GradientStopCollection stops =
       D2DContext->CreateGradientStopCollection(AStops.begin(), uint32_t(AStops.size()), D2D1_EXTEND_MODE_CLAMP);
   if (!stops) return nullptr;
@@ -56,7 +57,8 @@ ID2D1Brush Gradient(const D2D1_POINT_2F& AStart, const D2D1_POINT_2F& AEnd, std:
 }
 
 // AText centred in ABox with AFormat, clipped to the box.
-void DrawLabel(const QString& AText, const IDWriteTextFormat& AFormat, const D2D1_RECT_F& ABox, const ID2D1Brush& ABrush) {
+void DrawLabel(const QString& AText, const IDWriteTextFormat& AFormat, const D2D1_RECT_F& ABox,
+               const ID2D1Brush& ABrush) {
   if (!AFormat || !DWriteFactory) return;
   const IDWriteTextLayout layout =
       DWriteFactory->CreateTextLayout(AText, AFormat, ABox.right - ABox.left, ABox.bottom - ABox.top);
@@ -202,9 +204,8 @@ void TKKeystroke::DrawKeys(float W, float H) {
       D2DContext->DrawRoundedRectangle(rounded, D2DContext->CreateSolidColorBrush(Rgb(0x8D8D8D)), 1);
       const D2D1_RECT_F top{box.left + 8, box.top + 7, box.right - 8, box.bottom - 10};
       const D2D1_ROUNDED_RECT cap{top, 0.07f * s, 0.07f * s};
-      D2DContext->FillRoundedRectangle(
-          cap, Gradient({top.left, top.top}, {top.right, top.top},
-                        {{0, Rgb(0xD7D7D7)}, {0.5f, Rgb(0xE7E7E7)}, {1, Rgb(0xD7D7D7)}}));
+      D2DContext->FillRoundedRectangle(cap, Gradient({top.left, top.top}, {top.right, top.top},
+                                                     {{0, Rgb(0xD7D7D7)}, {0.5f, Rgb(0xE7E7E7)}, {1, Rgb(0xD7D7D7)}}));
       D2DContext->DrawRoundedRectangle(cap, D2DContext->CreateSolidColorBrush(Rgb(0xF8F8F8)), 0.8f);
       text = black;
     } else if (style == QLatin1String("Dark")) {
@@ -220,9 +221,7 @@ void TKKeystroke::DrawKeys(float W, float H) {
   }
 }
 
-void TKKeystroke::PaintOnScene(bool AMouseOver, bool) {
-  ComposeOnScene(*this, AMouseOver, TKCompositionKind::Shape);
-}
+void TKKeystroke::PaintOnScene(bool AMouseOver, bool) { ComposeOnScene(*this, AMouseOver, TKCompositionKind::Shape); }
 
 void TKKeystroke::PlayAudio() {
   auto* keys = GetPropertyAs<TKPropKeystroke>(ptKeystroke, false);

@@ -82,9 +82,8 @@ void TKSketch::PaintOnScene(bool AMouseOver, bool) {
   const float opacity = (placement ? placement->Opacity() : 1) * trOpacity;
   auto* shadow = GetPropertyAs<TKPropShadow>(ptShadow, false);
   if (shadow && shadow->GetChecked())
-    D2DContext->DrawImage(
-        shadow->ComputeShadow(image, (placement ? placement->RotationZ() : 0) - trRotation, opacity), &offset,
-        nullptr, D2D1_INTERPOLATION_MODE_CUBIC, D2D1_COMPOSITE_MODE_SOURCE_OVER);
+    D2DContext->DrawImage(shadow->ComputeShadow(image, (placement ? placement->RotationZ() : 0) - trRotation, opacity),
+                          &offset, nullptr, D2D1_INTERPOLATION_MODE_CUBIC, D2D1_COMPOSITE_MODE_SOURCE_OVER);
   if (placement && opacity != 1) image = placement->DrawOpacity(image, trOpacity);
   D2DContext->DrawImage(image, &offset, nullptr, D2D1_INTERPOLATION_MODE_CUBIC, D2D1_COMPOSITE_MODE_SOURCE_OVER);
   D2DContext->SetTransform(M0);

@@ -14,6 +14,6 @@ void EnsureTargetBitmap(ID2D1Bitmap1& ABitmap, int64_t AWidth, int64_t AHeight) 
   props.alphaMode = D2D1_ALPHA_MODE_PREMULTIPLIED;
   props.dpiX = props.dpiY = 96;
   props.bitmapOptions = D2D1_BITMAP_OPTIONS_TARGET;
-  ABitmap = D2DContext->CreateBitmap(D2D1_SIZE_U{uint32_t(AWidth), uint32_t(AHeight)}, nullptr, uint32_t(AWidth) * 4,
-                                     props);
+  ABitmap =
+      D2DContext->CreateBitmap(D2D1_SIZE_U{uint32_t(AWidth), uint32_t(AHeight)}, nullptr, uint32_t(AWidth) * 4, props);
 }

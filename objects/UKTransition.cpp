@@ -26,10 +26,10 @@ bool IsTwoPictureName(const QString& AName) {
 
 // Names that run the outgoing picture in the first half and the incoming one in the second.
 bool IsHalvesName(const QString& AName) {
-  static const QSet<QString> names{QStringLiteral("Pixelate"),     QStringLiteral("Magnify"),
-                                   QStringLiteral("Swirl"),        QStringLiteral("Radial Blur"),
-                                   QStringLiteral("Spin Blur"),    QStringLiteral("Fisheye Lens"),
-                                   QStringLiteral("Genie"),        QStringLiteral("Flip")};
+  static const QSet<QString> names{QStringLiteral("Pixelate"),  QStringLiteral("Magnify"),
+                                   QStringLiteral("Swirl"),     QStringLiteral("Radial Blur"),
+                                   QStringLiteral("Spin Blur"), QStringLiteral("Fisheye Lens"),
+                                   QStringLiteral("Genie"),     QStringLiteral("Flip")};
   return names.contains(AName);
 }
 

@@ -127,7 +127,8 @@ void TKZoomArea::PaintZoomSourceOutline(const D2D1_MATRIX_3X2_F& AM0) {
   const TD2D_RECT_F r{cxc - w / 2 - 1, cyc - h / 2 - 1, cxc + w / 2 + 1, cyc + h / 2 + 1};
   const float scale = FProject->InterfaceOptions.DesignScale > 0 ? FProject->InterfaceOptions.DesignScale : 1;
   D2DContext->SetTransform(D2D1_MATRIX_3X2_F::Rotation(source->Rotation(), {cxc, cyc}) * AM0);
-  if (const ID2D1Geometry g = shape->GetGeometry(r, -1)) D2DContext->DrawGeometry(g, timeline->m_brush_zoomsource, 3 / scale);
+  if (const ID2D1Geometry g = shape->GetGeometry(r, -1))
+    D2DContext->DrawGeometry(g, timeline->m_brush_zoomsource, 3 / scale);
   D2DContext->SetTransform(AM0);
 }
 
@@ -214,11 +215,13 @@ void TKZoomArea::PaintOnScene(bool AMouseOver, bool) {
     layer.geometricMask = g;
     layer.maskAntialiasMode = D2D1_ANTIALIAS_MODE_ALIASED;
     D2DContext->PushLayer(layer);
-    const float zoom = source ? source->Zoom() : 1;
+    // A zoom of 0 (only a damaged file has one) magnifies nothing, as the source size says.
+    const float zoom = source ? ZoomFactor(source->Zoom()) : 1;
     const float rotation = source ? source->Rotation() : 0;
-    D2DContext->SetTransform(D2D1_MATRIX_3X2_F::Translation(float(Trunc(-double(srcX))), float(Trunc(-double(srcY)))) *
-                             D2D1_MATRIX_3X2_F::Rotation(-rotation) * D2D1_MATRIX_3X2_F::Scale(zoom, zoom) *
-                             D2D1_MATRIX_3X2_F::Translation(float(Trunc(double(bw) / 2)), float(Trunc(double(bh) / 2))));
+    D2DContext->SetTransform(
+        D2D1_MATRIX_3X2_F::Translation(float(Trunc(-double(srcX))), float(Trunc(-double(srcY)))) *
+        D2D1_MATRIX_3X2_F::Rotation(-rotation) * D2D1_MATRIX_3X2_F::Scale(zoom, zoom) *
+        D2D1_MATRIX_3X2_F::Translation(float(Trunc(double(bw) / 2)), float(Trunc(double(bh) / 2))));
     const D2D1_POINT_2F origin{0, 0};
     D2DContext->DrawImage(FMediaBitmap, &origin, nullptr, D2D1_INTERPOLATION_MODE_CUBIC,
                           D2D1_COMPOSITE_MODE_SOURCE_OVER);

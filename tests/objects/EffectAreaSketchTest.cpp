@@ -50,10 +50,10 @@ TEST_F(EffectAreaTest, BlursTheDiscOrAllButTheDiscAndLeavesLaterObjectsAlone) {
     // painted after the area, in the middle of the disc
     AddBlock(*project, Green, {0, 0}, {10, 10});
     const QImage frame = Frame(*project);
-    EXPECT_EQ(Sharp(frame, 80, 60), invert);    // inside the disc
-    EXPECT_EQ(Sharp(frame, 115, 40), invert);   // inside, off the axes
-    EXPECT_EQ(Sharp(frame, 10, 60), !invert);   // far outside
-    EXPECT_EQ(Sharp(frame, 150, 110), !invert); // outside, beside the disc's bounding box corner
+    EXPECT_EQ(Sharp(frame, 80, 60), invert);     // inside the disc
+    EXPECT_EQ(Sharp(frame, 115, 40), invert);    // inside, off the axes
+    EXPECT_EQ(Sharp(frame, 10, 60), !invert);    // far outside
+    EXPECT_EQ(Sharp(frame, 150, 110), !invert);  // outside, beside the disc's bounding box corner
     EXPECT_TRUE(ColorNear(frame.pixel(100, 60), Rgb(Green), 2));
   }
 }
@@ -130,8 +130,8 @@ TEST_F(SketchTest, TheStrokeGrowsOnlyWhilePlayingScrubbingOrExporting) {
     double Share;  // of the whole stroke
   };
   const TCase cases[] = {
-      {"idle", false, false, false, 250, 1},      {"playing", true, false, false, 250, 0.25},
-      {"scrubbing", false, true, false, 250, 0.25}, {"exporting", false, false, true, 250, 0.25},
+      {"idle", false, false, false, 250, 1},           {"playing", true, false, false, 250, 0.25},
+      {"scrubbing", false, true, false, 250, 0.25},    {"exporting", false, false, true, 250, 0.25},
       {"playing, drawn", true, false, false, 1000, 1}, {"playing, start", true, false, false, 0, 0},
   };
   for (const TCase& c : cases) {

@@ -56,12 +56,19 @@ protected:
   }
   // A sound of ASeconds in the cursor folder as "keystroke.wav": 44,100 Hz stereo, a steady value.
   void KeySound(double ASeconds) {
-    CursorFolder = QDir::tempPath() + QStringLiteral("/orl-keystroke-") + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('/');
+    CursorFolder = QDir::tempPath() + QStringLiteral("/orl-keystroke-") +
+                   QString::number(QCoreApplication::applicationPid()) + QLatin1Char('/');
     QDir().mkpath(CursorFolder);
     const uint32_t frames = uint32_t(44100 * ASeconds), data = frames * 4;
     QByteArray wav("RIFF");
-    auto u32 = [&wav](uint32_t v) { v = qToLittleEndian(v); wav.append(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&wav](uint16_t v) { v = qToLittleEndian(v); wav.append(reinterpret_cast<const char*>(&v), 2); };
+    auto u32 = [&wav](uint32_t v) {
+      v = qToLittleEndian(v);
+      wav.append(reinterpret_cast<const char*>(&v), 4);
+    };
+    auto u16 = [&wav](uint16_t v) {
+      v = qToLittleEndian(v);
+      wav.append(reinterpret_cast<const char*>(&v), 2);
+    };
     u32(36 + data);
     wav.append("WAVEfmt ");
     u32(16), u16(1), u16(2), u32(44100), u32(44100 * 4), u16(4), u16(16);
@@ -189,8 +196,8 @@ TEST_F(KeystrokeTest, TheMixdownTakesTheSoundFromTheEndOfTheInTransitionToTheObj
     uint32_t Begin, Last;
   };
   const TCase cases[] = {
-      {"cut at the end", 1500, true, 39, 45},         // (1000 + 300) × 30 div 1000 .. 1500 × 30 div 1000
-      {"the whole sound", 5000, true, 39, 69},        // .. (1300 + 1000) × 30 div 1000
+      {"cut at the end", 1500, true, 39, 45},   // (1000 + 300) × 30 div 1000 .. 1500 × 30 div 1000
+      {"the whole sound", 5000, true, 39, 69},  // .. (1300 + 1000) × 30 div 1000
       {"no sound effect", 5000, false, 0, 0},
   };
   for (const TCase& c : cases) {

@@ -27,8 +27,8 @@ inline void SolidFill(TKPropBackgroundFill* AFill, TColor AColor, float AOpacity
 class TSceneKindsTest : public TObjectsTest {
 protected:
   // An opaque rectangle of AColor (a TColor, red in the low byte) from AStart to AEnd ms.
-  TKObject* AddBlock(TKProject& AProject, TColor AColor, D2D1_POINT_2F APosition, D2D1_SIZE_F ASize,
-                     int32_t AStart = 0, int32_t AEnd = 5000) {
+  TKObject* AddBlock(TKProject& AProject, TColor AColor, D2D1_POINT_2F APosition, D2D1_SIZE_F ASize, int32_t AStart = 0,
+                     int32_t AEnd = 5000) {
     TKObject* o = AddObject(AProject, otShape, APosition, ASize);
     o->SetTimeStartField(AStart);
     o->SetTimeEnd(AEnd);
@@ -43,7 +43,9 @@ protected:
 };
 
 // The canvas colour of a TColor as the frames show it.
-inline QRgb Rgb(TColor AColor) { return qRgb(int(AColor & 0xFF), int((AColor >> 8) & 0xFF), int((AColor >> 16) & 0xFF)); }
+inline QRgb Rgb(TColor AColor) {
+  return qRgb(int(AColor & 0xFF), int((AColor >> 8) & 0xFF), int((AColor >> 16) & 0xFF));
+}
 
 // Pictures side by side in rows, for one reference image of many cases.
 inline QImage Sheet(const QList<QList<QImage>>& ARows) {

@@ -60,10 +60,8 @@ TEST_F(TransitionObjectTest, PicturesByTypeAndNameAtTheStartMiddleAndEnd) {
     const char* Golden;
   };
   const TCase cases[] = {
-      {"Custom In", true, "transition-custom-in"},
-      {"Custom Out", true, "transition-custom-out"},
-      {"Slide", true, "transition-slide"},
-      {"Slide", false, "transition-slide-no-back"},
+      {"Custom In", true, "transition-custom-in"}, {"Custom Out", true, "transition-custom-out"},
+      {"Slide", true, "transition-slide"},         {"Slide", false, "transition-slide-no-back"},
       {"Flip", true, "transition-flip"},
   };
   for (const TCase& c : cases) {

@@ -76,6 +76,16 @@ TEST_F(ZoomAreaTest, ShowsItsSourceMagnifiedWithoutTheBackgroundOrWhatComesAfter
   EXPECT_TRUE(IsRed(own.pixel(40, 40)));
 }
 
+TEST_F(ZoomAreaTest, AZoomOfNoneShowsTheSourceAtItsSize) {
+  auto project = Scene();
+  TKZoomArea* z = Zoom(*project);
+  FirstProp<TKPropZoomSource>(z, ptZoomSource)->SetZoom(0);
+  const QImage frame = Frame(*project);
+  EXPECT_TRUE(IsRed(frame.pixel(150 - 8, 150 - 8)));
+  EXPECT_TRUE(IsRed(frame.pixel(150 + 8, 150 + 8)));
+  EXPECT_FALSE(IsRed(frame.pixel(150 + 13, 150)));
+}
+
 TEST_F(ZoomAreaTest, NestedAreasSeeTheAreasBeforeThem) {
   auto project = Scene();
   Zoom(*project);
@@ -97,7 +107,7 @@ TEST_F(ZoomAreaTest, TheSourceIsHitByItsEdgesSigns) {
     TKHitScene Hit;
   };
   const TCase cases[] = {
-      {2, 0, -50, -50, hsZoomSource}, {2, 0, -31, -69, hsZoomSource}, {2, 0, -26, -50, hsNone},
+      {2, 0, -50, -50, hsZoomSource}, {2, 0, -31, -69, hsZoomSource},  {2, 0, -26, -50, hsNone},
       {2, 0, 50, 50, hsObject},       {2, 45, -26, -50, hsZoomSource}, {2, 45, -35, -35, hsNone},
       {0, 0, -15, -50, hsZoomSource},  // a zoom of 0 takes the object's size
       {0, 0, -5, -50, hsNone},
