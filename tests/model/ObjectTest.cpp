@@ -36,18 +36,26 @@ struct TKindRow {
   TKObjectType Kind;
   const char* Name;
   bool HasPlacement, CanResizeTimeline, CanAddAnimation, CanSplit;
+  int32_t Duration = 5000;  // ms
+  bool InTransition = true;  // switched on from the start
 };
 
 TEST_F(ObjectTest, EachKindStartsAtThePlayheadWithItsNameFlagsAndTheNextIdAndFreeTrack) {
   const TKindRow rows[] = {
-      {otShape, "Shape ", true, true, true, true},          {otImage, "Image ", true, true, true, true},
-      {otVideo, "Video ", true, true, true, true},          {otScreenRecorder, "Screen Recording ", true, true, true, true},
-      {otBlur, "Video Effect ", true, true, true, true},    {otText, "Text ", true, true, true, true},
-      {otAudio, "Audio ", false, true, false, true},        {otSketch, "Sketch ", true, true, true, true},
-      {otZoomArea, "Zoom Area ", true, true, true, true},   {otAudioTTS, "Text-to-Speech ", false, false, false, false},
-      {otTransition, "Video Transition ", false, true, false, false},
-      {otVideoAction, "Video Action ", false, false, false, false},
-      {otKeystroke, "Keystroke ", true, true, true, true},  {otCaption, "Caption ", false, true, false, false},
+      {otShape, "Shape ", true, true, true, true},
+      {otImage, "Image ", true, true, true, true},
+      {otVideo, "Video ", true, true, true, true},
+      {otScreenRecorder, "Screen Recording ", true, true, true, true},
+      {otBlur, "Video Effect ", true, true, true, true, 5000, false},
+      {otText, "Text ", true, true, true, true},
+      {otAudio, "Audio ", false, true, false, true},
+      {otSketch, "Sketch ", true, true, true, true, 5000, false},
+      {otZoomArea, "Zoom Area ", true, true, true, true},
+      {otAudioTTS, "Text-to-Speech ", false, false, false, false},
+      {otTransition, "Video Transition ", false, true, false, false, 5000, false},
+      {otVideoAction, "Video Action ", false, false, false, false, 400, false},
+      {otKeystroke, "Keystroke ", true, true, true, true, 2000, false},
+      {otCaption, "Caption ", false, true, false, false, 5000, false},
   };
   Project->SetTimePosition(7000);
   for (const auto& row : rows) {
@@ -61,7 +69,7 @@ TEST_F(ObjectTest, EachKindStartsAtThePlayheadWithItsNameFlagsAndTheNextIdAndFre
     EXPECT_EQ(second.ObjectId(), first.ObjectId() + 1);
     EXPECT_EQ(second.ObjectName(), QString::fromUtf8(row.Name) + QString::number(second.ObjectId()));
     EXPECT_EQ(first.TimeStart(), 7000);
-    EXPECT_EQ(first.TimeEnd(), 12000);
+    EXPECT_EQ(first.TimeEnd(), 7000 + row.Duration);
     EXPECT_EQ(second.Track(), first.Track() + 1);
     EXPECT_EQ(first.HasPlacement(), row.HasPlacement);
     EXPECT_EQ(first.CanResizeTimeline(), row.CanResizeTimeline);
@@ -74,7 +82,7 @@ TEST_F(ObjectTest, EachKindStartsAtThePlayheadWithItsNameFlagsAndTheNextIdAndFre
     EXPECT_EQ(first.TrIn()->PropType(), ptTrIn);
     EXPECT_EQ(first.TrOut()->PropType(), ptTrOut);
     EXPECT_EQ(first.AudioV()->PropType(), ptAudioV);
-    EXPECT_EQ(first.TrIn()->GetChecked(), true);
+    EXPECT_EQ(first.TrIn()->GetChecked(), row.InTransition);
   }
   EXPECT_EQ(CreateObjectOfType(Project, otProject), nullptr);
   EXPECT_EQ(CreateObjectOfType(Project, otEnd), nullptr);
