@@ -93,6 +93,9 @@ TEST_F(ValueModelsTest, AZoomSourceMovesLinearlyBetweenKeyframes) {
   project.SetTimePosition(1000);
   project.Objects.push_back(CreateObjectOfType(&project, otZoomArea));
   TKObject& area = *project.Objects.back();
+  // A new zoom area looks near the top left corner; this one starts at the centre.
+  dynamic_cast<TKPropZoomSource*>(area.Transformations()[0].Properties->GetProperty(ptZoomSource))
+      ->SetCenterPosition({0, 0});
   area.AddNewTransformation(2000);
   auto* to = dynamic_cast<TKPropZoomSource*>(area.Transformations()[1].Properties->GetProperty(ptZoomSource));
   ASSERT_NE(to, nullptr);
