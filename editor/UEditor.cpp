@@ -37,11 +37,14 @@
 #include "foundation/UKSettings.h"
 #include "foundation/UKStartUp.h"
 #include "foundation/USplashScreen.h"
+#include "media/UTimelinePlayer.h"
 #include "model/UKEditorHooks.h"
+#include "model/UKPaintModels.h"
 #include "model/UKProject.h"
 #include "platform/Opener.h"
 #include "platform/SafeFile.h"
 #include "properties/UKPropShape.h"
+#include "recording/UMFAudioRecorder.h"
 #include "uikit/KGPEditEx.h"
 #include "uikit/UKIcons.h"
 #include "uikit/UKPageViewer.h"
@@ -104,6 +107,8 @@ TEditor::~TEditor() {
   if (Editor == this) {
     SetUpdateCaptionHandler(nullptr);
     EditorHooks = TKEditorHooks{};
+    EditorView.Timeline = nullptr;
+    EditorView.PlayerRunning = nullptr;
     Editor = nullptr;
   }
 }
@@ -188,15 +193,11 @@ void TEditor::FormCreate() {
   Scene->OnMouseOverObject = [this](TKObject* o) { SetMouseOverObject(o); };
   Scene->OnStop = [this] { Stop(); };
   Timeline = panelTimeline->Timeline;
-  connect(panelTimeline->sbhtimeline, &QScrollBar::valueChanged, this, [this] { sbhtimelineScroll(); });
-  connect(panelTimeline->edZoomTimeline, &TKTrackBar::Change, this, [this] { edZoomTimelineChange(); });
-  // Until the timeline draws its tracks its bars would move nothing the user can see: they stay off.
-  for (QWidget* bar : std::initializer_list<QWidget*>{panelTimeline->sbhtimeline, panelTimeline->sbVtimeline,
-                                                      panelTimeline->edZoomTimeline, panelTimeline->edZoomTrack})
-    bar->setEnabled(false);
 
-  // 3: the preview clock comes with the player's layer
+  // 3: the preview clock
   Splash(QStringLiteral("Creating the video player"), 30);
+  CreatePlayback();
+  CreateZoom();
 
   // 4: the shape glyphs
   Splash(QStringLiteral("Creating icons"), 40);
@@ -264,8 +265,8 @@ void TEditor::FormCreate() {
 void TEditor::FormDestroy() {
   ActionManager.StopIdleUpdates();
   qApp->removeEventFilter(this);
-  // the voice-over recorder and the preview clock come with the player's layer; the views hold
-  // the active project and let it go first
+  // the views hold the active project and let it go first
+  StopMic();
   Stop();
   ActiveProject = nullptr;
   if (Scene) Scene->SetProject(nullptr);

@@ -4,8 +4,9 @@
 // are defined by concern: UEditor.cpp (creation, caption, interface state, device report),
 // UEditorProjects.cpp (projects and tabs), UEditorStartPage.cpp (start page), UEditorMenus.cpp
 // (menus and the action table), UEditorLayout.cpp (layout), UEditorSelection.cpp (selection,
-// hover, easing and captions), UEditorPlayback.cpp (playhead and view values), UEditorClosing.cpp
-// (closing); the commands' handlers are in actions/.
+// hover, easing and captions), UEditorPlayback.cpp (playhead and preview playback),
+// UEditorVoiceOver.cpp (voice-over), UEditorZoom.cpp (canvas and timeline zoom, scrolling, wheel),
+// UEditorClosing.cpp (closing); the commands' handlers are in actions/.
 
 #include <QImage>
 #include <QList>
@@ -37,6 +38,8 @@ class TKScene;
 class TKStartPage;
 class TKTimeline;
 class TKTimelineArea;
+class TMFAudioRecorder;
+class TTimelinePlayer;
 
 // The look of the main menu bar's items: taller by Round((PPI / 96 - 1) × 12) pixels on screens
 // above 96 dots per inch.
@@ -151,6 +154,7 @@ public:
   void WriteDeviceReport();
 
   // ---- layout ----
+  // Sizes the scene panel for the active project at its zoom (a zoom outside 0.1 to 2 becomes 1).
   void SetPSceneSize();
   // Dragging the bar between the player and the timeline by Y pixels (mouse position in the bar).
   void panelsplitterMouseMove(Qt::MouseButtons AButtons, int Y);
@@ -162,15 +166,50 @@ public:
   bool PagePropertiesMouseWheelDown();
   bool PagePropertiesMouseWheelUp();
 
-  // ---- playhead and view values ----
+  // ---- playhead and preview playback ----
+  // The preview clock; it calls PlayerProcedure and PlayerEndPlay on this thread.
+  std::unique_ptr<TTimelinePlayer> Player;
+  // The preview frame rates of the play button ("30 fps" … "1 fps", the rate in "Tag").
+  QMenu* pmPlay = nullptr;
   void SetPlayHead(int ATime);
   int GetPlayHead() const;
   void UpdateLabelTime();
+  void Play();
+  // Ends preview playback (and a voice-over); waits for the clock.
+  void Stop();
+  bool PlayerRunning() const;
+  void PlayerProcedure(int Value);
+  void PlayerEndPlay(int Value);
+  void TimerEndPlayTimer();
+  void ltimeClick();
+  void pmPlayClick(QAction* Sender);
+  void btnMuteSoundClick();
+  // The mute button is down.
+  bool SoundMuted() const;
+
+  // ---- voice-over ----
+  void StartMic();
+  void StopMic();
+  bool VoiceOverRecording() const { return FAudioRecorderMic != nullptr; }
+  int FStartRecordPlayHead = 0;
+  int FAudioMicLevel = 0;
+
+  // ---- zoom and scrolling ----
+  // The zoom that fits a project of that size into the scene area: 1 when it fits, else the
+  // fitting factor truncated to a tenth, never below 0.1.
+  float ComputeDesignScale(int AProjWidth, int AProjHeight) const;
+  // The zoom edit changed: the project's zoom follows (a user's edit marks the project modified,
+  // the window's own refit does not).
+  void EdZoomChange(bool AUserEdit = true);
+  void edZoomTimelineChange();
+  void edZoomTrackChange();
   void UpdateMAXTimelineHScrollbar();
   void sbhtimelineScroll();
-  void edZoomTimelineChange();
-  // Ends preview playback (the player comes with the preview clock).
-  void Stop();
+  void sbVtimelineScroll();
+  // One notch of the wheel; the modifiers held decide what moves.
+  void SceneMouseWheel(bool ADown, Qt::KeyboardModifiers AShift);
+  void TimelineMouseWheel(bool ADown, Qt::KeyboardModifiers AShift);
+  void TimerMoveTimer();
 
   // ---- selection, hover, easing, captions ----
   void SetSelectedObject(TKObject* AObject, bool AUnSelect);
@@ -210,6 +249,9 @@ private:
   void CreateMenus();
   void CreatePopupMenus();
   void CreateEaseMenu();
+  // The preview clock, the frame-rate menu, the timeline's callbacks and the zoom and scroll wiring.
+  void CreatePlayback();
+  void CreateZoom();
   void BindButtons();
   void ConnectStartPage();
   void RepaintScene();
@@ -223,6 +265,7 @@ private:
   QWidget* FClient = nullptr;
   QWidget* FDimmer = nullptr;
   int FDimCount = 0;
+  std::unique_ptr<TMFAudioRecorder> FAudioRecorderMic;
 };
 
 // The name shown for a project: its own name, else its file name without extension.

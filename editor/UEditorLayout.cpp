@@ -74,18 +74,6 @@ void TEditor::FormResize() {
   setUpdatesEnabled(true);
 }
 
-void TEditor::SetPSceneSize() {
-  if (!ActiveProject) return;
-  int32_t w = 0, h = 0;
-  ActiveProject->GetProjectSize(w, h);
-  const float s = Scene->GetDesignScale();
-  // the canvas with a margin around it, never smaller than the scroll box
-  const QSize view = sbScene->viewport()->size();
-  const int pw = std::max(view.width(), int(std::lround(w * s)) + 80);
-  const int ph = std::max(view.height(), int(std::lround(h * s)) + 80);
-  pScene->resize(pw, ph);
-}
-
 void TEditor::panelsplitterMouseMove(Qt::MouseButtons AButtons, int Y) {
   if (!AButtons.testFlag(Qt::LeftButton)) return;
   const int R = Timeline->TrackHeight + Timeline->TrackSpace;

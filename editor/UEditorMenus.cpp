@@ -316,8 +316,6 @@ void TEditor::BindButtons() {
   for (const auto& [button, action] : player) bind(button, action);
   b->btnAnimationEase->setMenu(pmEase);
   b->btnTimelineTools->setMenu(pmPlayHead);
-  // the canvas zoom is wired with the canvas zoom commands; until then it only shows the zoom
-  b->EdZoom->setEnabled(false);
 
   bind(btnSave, "actSaveProject");
   bind(btnExport, "actExport");

@@ -71,6 +71,8 @@ void TEditor::PutIntoSlot(int ASlot, std::unique_ptr<TKProject> AProject) {
 }
 
 void TEditor::SetActiveProject(TKProject* AProject) {
+  // the preview belongs to the project it plays
+  if (AProject != ActiveProject) Stop();
   // The leaving project keeps its timeline view.
   if (ActiveProject) {
     ActiveProject->InterfaceOptions.Timeline_PlayHead = Timeline->PlayHead;

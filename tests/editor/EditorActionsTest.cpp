@@ -75,10 +75,10 @@ TEST_F(TEditorActionsTest, EveryMenuItemAndButtonIsEnabledWithAHandlerOrDisabled
   audit("start page");
   TKProject* p = NewProject();
   audit("one project");
-  // the Export button looks disabled while exporting is not there, and so does the unwired zoom
+  // the Export button looks disabled while exporting is not there; the zoom and the scroll bars work
   EXPECT_FALSE(editor->btnExport->isEnabled());
-  EXPECT_FALSE(editor->panelPlayer->EdZoom->isEnabled());
-  EXPECT_FALSE(editor->panelTimeline->sbhtimeline->isEnabled());
+  EXPECT_TRUE(editor->panelPlayer->EdZoom->isEnabled());
+  EXPECT_TRUE(editor->panelTimeline->sbhtimeline->isEnabled());
   Settings.DefaultAnimationDuration = 500;
   TKObject* o = p->AddShape();
   o->AddNewTransformation(2000);

@@ -1,0 +1,78 @@
+// The voice-over: the microphone records into the project's working folder while the project
+// plays; when playback stops the recording becomes an audio object at the playhead where it began.
+#include <QFile>
+#include <QFileInfo>
+#include <exception>
+
+#include "editor/UEditor.h"
+#include "editor/UKMessageBox.h"
+#include "editor/UKObjectColumn.h"
+#include "editor/UKPlayerBar.h"
+#include "foundation/UKSettings.h"
+#include "model/UKProject.h"
+#include "recording/UMFAudioRecorder.h"
+#include "uikit/UKWidgets.h"
+
+namespace {
+
+// A name in AFolder that no voice-over writes: "mic 1.m4a", "mic 2.m4a", …
+QString KeptRecordingName(const QString& AFolder) {
+  for (int n = 1;; ++n) {
+    const QString name = AFolder + QStringLiteral("mic %1.m4a").arg(n);
+    if (!QFileInfo::exists(name)) return name;
+  }
+}
+
+}  // namespace
+
+void TEditor::StartMic() {
+  if (!ActiveProject || FAudioRecorderMic) return;
+  auto recorder = std::make_unique<TMFAudioRecorder>();
+  recorder->SetParams(1, 44100, 24000, 1000, ActiveProject->TempFolder + QStringLiteral("mic"), true,
+                      Settings.MicName.Get());
+  recorder->Start(false);
+  recorder->SetRecording(true);
+  FAudioRecorderMic = std::move(recorder);
+}
+
+void TEditor::StopMic() {
+  if (FAudioRecorderMic) {
+    FAudioRecorderMic->SetRecording(false);
+    FAudioRecorderMic->Terminate();
+    FAudioRecorderMic->Stop();
+    FAudioRecorderMic.reset();
+    if (panelObjects->btnMicRecord->isCheckable()) panelObjects->btnMicRecord->setChecked(false);
+    if (ActiveProject) {
+      TKObject* added = nullptr;
+      QString error;
+      try {
+        SetPlayHead(FStartRecordPlayHead);
+        added = ActiveProject->AddAudioMic();
+        if (added) SetSelectedObject(added, true);
+      } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+      } catch (...) {
+        error = QStringLiteral("Unknown error");
+      }
+      if (!added) {
+        // The recording stays, under a name the next voice-over leaves alone, and the user is told.
+        const QString recorded = ActiveProject->TempFolder + QStringLiteral("mic.m4a");
+        QString text = QStringLiteral("The voice-over cannot be added to the project.");
+        if (QFileInfo::exists(recorded)) {
+          const QString kept = KeptRecordingName(ActiveProject->TempFolder);
+          if (QFile::rename(recorded, kept))
+            text += QStringLiteral("\rThe recording is kept as:\r") + kept;
+          else
+            text += QStringLiteral("\rThe recording is kept as:\r") + recorded;
+        }
+        if (!error.isEmpty()) text += QStringLiteral("\r") + error;
+        if (KMessageBox) KMessageBox->Execute(text, MB_OK, MB_ICONEXCLAMATION);
+      }
+      RepaintScene();
+      RepaintTimeline();
+    }
+  }
+  FAudioMicLevel = 0;
+  panelPlayer->btnPlay->GlyphColor = clBtnText;
+  panelPlayer->btnPlay->update();
+}

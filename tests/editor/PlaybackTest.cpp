@@ -1,0 +1,224 @@
+// Preview playback of the main window on a stopwatch the test moves: the playhead on the frame
+// grid, the frame-rate menu, the end, the timeline scrolling along, the mute button, Stop and
+// project switches while playing; once on the wall clock; and the voice-over against the sound
+// server's null source.
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+
+#include "TimelineFixture.h"
+#include "editor/UKObjectColumn.h"
+#include "editor/UKPlayerBar.h"
+#include "foundation/UKServer.h"
+#include "media/UAudioReader.h"
+#include "media/UMFApi.h"
+#include "foundation/UKTimeTexts.h"
+#include "uikit/UKIcons.h"
+
+namespace {
+
+using TPlaybackTest = TTimelineTest;
+
+// An audio object that counts what playback asks of it.
+class TCountingAudio final : public TKObject {
+public:
+  explicit TCountingAudio(TKProject* AProject) : TKObject(AProject, otAudio) {}
+  void PrepareAudioToPlay(int) override { ++Prepared; }
+  void PlayAudio() override { ++Played; }
+  void StopAudio() override { ++Stopped; }
+  int Prepared = 0, Played = 0, Stopped = 0;
+};
+
+QAction* RateItem(TEditor& AEditor, int ARate) {
+  for (QAction* a : AEditor.pmPlay->actions())
+    if (a->property("Tag").toInt() == ARate) return a;
+  return nullptr;
+}
+
+TEST_F(TPlaybackTest, PlayheadSnapsToTheFrameGrid) {
+  const std::pair<int, int> cases[] = {{1016, 1000}, {1020, 1033}, {0, 0}, {16, 0}, {17, 33}, {999, 1000}, {61984, 61967}};
+  for (auto [given, snapped] : cases) {
+    SCOPED_TRACE(given);
+    editor->SetPlayHead(given);
+    EXPECT_EQ(tl->PlayHead, snapped);
+    EXPECT_EQ(editor->GetPlayHead(), snapped);
+    EXPECT_EQ(project->InterfaceOptions.Timeline_PlayHead, snapped);
+  }
+}
+
+TEST_F(TPlaybackTest, TenFramesASecondPlaysInTenthsAndStopsAtTheEnd) {
+  Bar(0, 1000, 0);
+  project->SetTimeEnd(1000);
+  ASSERT_EQ(editor->pmPlay->actions().size(), 6);
+  editor->pmPlayClick(RateItem(*editor, 10));
+  EXPECT_TRUE(RateItem(*editor, 10)->isChecked());
+  EXPECT_FALSE(RateItem(*editor, 30)->isChecked());
+  editor->SetPlayHead(0);
+  editor->Play();
+  ASSERT_TRUE(editor->PlayerRunning());
+  EXPECT_EQ(editor->panelPlayer->btnPlay->GlyphIndex(), giStop);
+  for (int t = 100; t <= 1000; t += 100) ASSERT_TRUE(ClockTo(t, t));
+  // the end reaches Stop through the end timer, with the playhead at the end
+  ASSERT_TRUE(WaitFor([&] { return !editor->PlayerRunning(); }));
+  EXPECT_EQ(tl->PlayHead, 1000);
+  EXPECT_EQ(Positions, (std::vector<int>{0, 100, 200, 300, 400, 500, 600, 700, 800, 900}));
+  EXPECT_EQ(editor->panelPlayer->btnPlay->GlyphIndex(), giPlay);
+  EXPECT_EQ(project->StartPlay, 0);
+  EXPECT_EQ(project->StopPlay, 1000);
+}
+
+TEST_F(TPlaybackTest, TheTimelineScrollsAlongWithItsBarGuarded) {
+  Bar(0, 60000, 0);
+  editor->UpdateMAXTimelineHScrollbar();
+  editor->SetPlayHead(0);
+  editor->Play();
+  const int view = int((tl->width() - tl->LeftSpace) / tl->PixelPF * 1000 / 30);
+  const int beyond = SnapToFrame(view + 2000);
+  ASSERT_TRUE(ClockTo(beyond, beyond));
+  EXPECT_EQ(tl->StartTime, beyond - 500);
+  QScrollBar* bar = editor->panelTimeline->sbhtimeline;
+  EXPECT_EQ(bar->value(), int(std::lround((beyond - 500) * 30 / 1000.0)));
+  EXPECT_EQ(TagOf(bar), 0);
+  editor->Stop();
+  EXPECT_FALSE(editor->PlayerRunning());
+  EXPECT_EQ(project->StopPlay, beyond);
+}
+
+TEST_F(TPlaybackTest, MuteAndSoundFollowPlayback) {
+  auto owned = std::make_unique<TCountingAudio>(project);
+  TCountingAudio* audio = owned.get();
+  project->Objects.push_back(std::move(owned));
+  project->SetTimeEnd(5000);
+  for (const bool muted : {false, true}) {
+    SCOPED_TRACE(muted ? "muted" : "sound on");
+    audio->Prepared = audio->Played = audio->Stopped = 0;
+    editor->panelPlayer->btnMuteSound->setChecked(muted);
+    EXPECT_EQ(editor->panelPlayer->btnMuteSound->GlyphIndex(), muted ? giMuted : giSound);
+    editor->SetPlayHead(0);
+    editor->Play();
+    ASSERT_TRUE(ClockTo(100, 100));
+    editor->Stop();
+    EXPECT_EQ(audio->Prepared, muted ? 0 : 1);
+    EXPECT_EQ(audio->Played > 0, !muted);
+    EXPECT_EQ(audio->Stopped, 1);
+  }
+}
+
+TEST_F(TPlaybackTest, RapidPlayStopAndSwitchingProjectsWhilePlaying) {
+  Bar(0, 5000, 0);
+  for (int i = 0; i < 20; ++i) {
+    editor->Play();
+    editor->Stop();
+    ASSERT_FALSE(editor->PlayerRunning());
+  }
+  // the end timer of a finished run does not stop the next one
+  editor->Play();
+  editor->PlayerEndPlay(5000);
+  editor->Stop();
+  editor->SetPlayHead(0);
+  editor->Play();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(editor->PlayerRunning());
+  // a new project stops the clock first; no position of the old one reaches it
+  TKProject* other = NewProject();
+  ASSERT_NE(other, nullptr);
+  EXPECT_FALSE(editor->PlayerRunning());
+  editor->scStyledFormTabs0Click(1);
+  EXPECT_EQ(editor->ActiveProject, project);
+  EXPECT_FALSE(editor->PlayerRunning());
+  // nothing without an active project
+  editor->SetActiveProject(nullptr);
+  editor->Play();
+  EXPECT_FALSE(editor->PlayerRunning());
+}
+
+TEST_F(TEditorTest, PlaysOnTheWallClock) {
+  TKProject* p = NewProject();
+  ASSERT_NE(p, nullptr);
+  p->SetTimeEnd(300);
+  editor->SetPlayHead(0);
+  editor->Play();
+  ASSERT_TRUE(WaitFor([&] { return !editor->PlayerRunning(); }));
+  EXPECT_EQ(editor->Timeline->PlayHead, 300);
+}
+
+// The kind of a voice-over in these tests: its length is the recorded file's; a file that cannot
+// be read fails the way a damaged recording does.
+bool FailAudio = false;
+class TRecordedAudio final : public TKObject {
+public:
+  explicit TRecordedAudio(TKProject* AProject) : TKObject(AProject, otAudio) {}
+  bool LoadMedia(const QString& AFileName, int&, int&, const QString&) override {
+    if (FailAudio) return false;
+    TAudioReader reader;
+    if (!reader.OpenFile(AFileName, 0, 0, MF_SOURCE_READER_FIRST_AUDIO_STREAM) || reader.Duration() <= 0) return false;
+    File = AFileName;
+    SetTimeEnd(TimeStart() + int(reader.Duration()));
+    return true;
+  }
+  QString File;
+};
+std::unique_ptr<TKObject> VoiceOverKinds(TKProject* AProject, TKObjectType AType) {
+  if (AType == otAudio) return std::make_unique<TRecordedAudio>(AProject);
+  return nullptr;
+}
+
+class TVoiceOverTest : public TTimelineTest {
+protected:
+  void SetUp() override {
+    TTimelineTest::SetUp();
+    LoadMediaFoundation();
+    Bar(0, 60000, 0);
+    FailAudio = false;
+    SetObjectFactory(&VoiceOverKinds);
+  }
+  void TearDown() override {
+    editor->Stop();
+    RegisterObjectKinds();
+    TTimelineTest::TearDown();
+  }
+  // The voice-over as its command runs it, recording until the file holds some sound.
+  void Record() {
+    editor->Stop();
+    editor->SetPlayHead(5000);
+    editor->FStartRecordPlayHead = editor->GetPlayHead();
+    editor->StartMic();
+    editor->Play();
+    ASSERT_TRUE(editor->VoiceOverRecording());
+    ASSERT_TRUE(ClockTo(100, 5100));
+    const QString mic = project->TempFolder + QStringLiteral("mic.m4a");
+    ASSERT_TRUE(WaitFor([&] { return QFileInfo(mic).size() > 8192; }));
+    editor->Stop();
+    EXPECT_FALSE(editor->VoiceOverRecording());
+  }
+};
+
+TEST_F(TVoiceOverTest, AddsTheRecordingAtItsStartSelectedAndPutsThePlayheadBack) {
+  const size_t before = project->Objects.size();
+  Record();
+  ASSERT_EQ(project->Objects.size(), before + 1);
+  auto* voice = dynamic_cast<TRecordedAudio*>(project->Objects.back().get());
+  ASSERT_NE(voice, nullptr);
+  EXPECT_EQ(QFileInfo(voice->File).fileName(), QStringLiteral("mic.m4a"));
+  EXPECT_EQ(voice->TimeStart(), 5000);
+  EXPECT_GT(voice->TimeEnd(), 5000);
+  EXPECT_EQ(project->SelectedObject, voice);
+  EXPECT_EQ(tl->PlayHead, 5000);
+}
+
+TEST_F(TVoiceOverTest, AFailedAddIsReportedAndTheRecordingKept) {
+  FailAudio = true;
+  const size_t before = project->Objects.size();
+  Record();
+  EXPECT_EQ(project->Objects.size(), before);
+  ASSERT_FALSE(ScriptedBoxes().Shown.empty());
+  const QString kept = project->TempFolder + QStringLiteral("mic 1.m4a");
+  EXPECT_TRUE(LastText().contains(kept)) << LastText().toStdString();
+  EXPECT_GT(QFileInfo(kept).size(), 8192);
+  // the next voice-over leaves it alone
+  Record();
+  EXPECT_TRUE(QFileInfo::exists(kept));
+  EXPECT_TRUE(LastText().contains(project->TempFolder + QStringLiteral("mic 2.m4a")));
+}
+
+}  // namespace
