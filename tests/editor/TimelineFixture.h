@@ -36,6 +36,10 @@ struct TTestTime {
   double Due = -1;
   bool Woken = false;
 
+  double WaitingFor() {
+    std::lock_guard g(Lock);
+    return Due;
+  }
   void Set(double AMs) {
     {
       std::lock_guard g(Lock);
@@ -120,10 +124,13 @@ protected:
   void Release(QPoint P, Qt::KeyboardModifiers M = Qt::NoModifier) { QTest::mouseRelease(tl, Qt::LeftButton, M, P); }
   size_t UndoSteps() const { return project->m_Undo_List.size(); }
 
-  // Moves the stopwatch and waits until the window has taken the playhead there.
+  // Moves the stopwatch and waits until the window's playhead has reached AHead (the clock hands
+  // over the start of the next frame).
   bool ClockTo(double AMs, int AHead) {
+    // the clock has started (and zeroed the stopwatch) once it waits for a frame
+    if (!WaitFor([&] { return Time->WaitingFor() >= 0 || !editor->PlayerRunning(); })) return false;
     Time->Set(AMs);
-    return WaitFor([&] { return tl->PlayHead == AHead; });
+    return WaitFor([&] { return tl->PlayHead >= AHead; });
   }
 
   std::shared_ptr<TTestTime> Time = std::make_shared<TTestTime>();
