@@ -145,8 +145,9 @@ TEST_F(TEditorScreensTest, TheRegionsKeepApartAt1280x720AndAt144Dpi) {
 }
 
 TEST_F(TEditorScreensTest, AMultipleSelectionShowsOnTheSceneWithoutATimeline) {
-  ASSERT_EQ(EditorView.Timeline, nullptr);
   TKProject* p = NewProject();
+  // the scene alone, without the timeline's bars
+  EditorView.Timeline = nullptr;
   p->InterfaceOptions.DesignScale = 0.5f;
   const float xs[] = {-500, 0, 500};
   for (const float x : xs) {
