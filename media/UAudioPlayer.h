@@ -78,6 +78,7 @@ public:
   void SetPosition(int64_t AValue);
   // The reader's volume factor; may be set while playing.
   void SetVolume(float AValue);
+  float Volume() const { return FVolume.load(); }
   // True from Play until Stop, also after the audio has ended.
   bool Running() const;
   bool IsValid() const { return FIsValid; }

@@ -121,6 +121,8 @@ struct TKTimelineView {
   float StartX = 0;
   float StartY = 0;
   int Width = 0;  // of the control, in pixels
+  int PixelPF = 4;       // pixels per 30 fps frame; 0 is the coarse zoom
+  int32_t PlayHead = 0;  // ms
   bool MovingPlayhead = false;
   ID2D1SolidColorBrush m_brush_object;
   ID2D1SolidColorBrush m_brush_stop;
@@ -128,6 +130,7 @@ struct TKTimelineView {
   ID2D1SolidColorBrush m_brush_back;
   ID2D1SolidColorBrush m_brush_selected;
   ID2D1SolidColorBrush m_brush_zoomsource;
+  ID2D1SolidColorBrush m_brush_wave;
   ID2D1SolidColorBrush m_line_red;
   ID2D1StrokeStyle m_end_strokeStyle;
   IDWriteTextFormat m_ruler_textFormat;

@@ -4,14 +4,19 @@
 #include <QFileInfo>
 #include <algorithm>
 
+#include "model/UKCameraLoader.h"
 #include "model/UKProject.h"
 
 namespace {
+
+TKCameraLoader CameraLoader = nullptr;
 
 const QString sMic = QStringLiteral("mic.m4a");
 const QString sSound = QStringLiteral("sound.m4a");
 
 }  // namespace
+
+void SetCameraLoader(TKCameraLoader ALoader) { CameraLoader = ALoader; }
 
 bool TKProject::IsLiveObject(const TKObject* AObject) const {
   if (!AObject) return false;
@@ -120,8 +125,9 @@ bool TKProject::AddScreenRecorder(bool AScreen, bool ACamera, bool AMic, bool AS
   if (ACamera) {
     const QString audio = AMic ? TempFolder + sMic : (ASound && !AScreen ? TempFolder + sSound : QString());
     std::unique_ptr<TKObject> clip = CreateObjectOfType(this, otVideo);
-    int w = 0, h = 0;
-    if (clip && clip->LoadMedia(TempFolder + QStringLiteral("camera.mp4"), w, h, audio)) {
+    // The camera goes into the corner of the screen recording made with it.
+    int w = AWidth, h = AHeight;
+    if (clip && CameraLoader && CameraLoader(clip.get(), w, h, AWidth, AHeight, audio)) {
       if (AWidth == 0) {
         AWidth = w;
         AHeight = h;

@@ -382,7 +382,8 @@ QString TKProject::OpenFromFile(const QString& AFileName) {
   auto recordingFlags = [this](bool& AScreen, bool& ACamera, bool& AMic, bool& ASound) {
     AScreen = QFileInfo::exists(TempFolder + QStringLiteral("screen.mp4")) ||
               QFileInfo::exists(TempFolder + QStringLiteral("screen.qvf"));
-    ACamera = QFileInfo::exists(TempFolder + QStringLiteral("camera.mp4"));
+    ACamera = QFileInfo::exists(TempFolder + QStringLiteral("camera.mp4")) ||
+              QFileInfo::exists(TempFolder + QStringLiteral("camera.qvf"));
     AMic = QFileInfo::exists(TempFolder + QStringLiteral("mic.m4a"));
     ASound = QFileInfo::exists(TempFolder + QStringLiteral("sound.m4a"));
   };

@@ -12,6 +12,7 @@
 #include "model/UKPaintModels.h"
 #include "model/UKProject.h"
 #include "objects/UKComposition.h"
+#include "objects/UKMediaFiles.h"
 #include "platform/MessageBox.h"
 #include "platform/SafeFile.h"
 #include "platform/SystemInfo.h"
@@ -41,28 +42,6 @@ const QString sFilterWithoutSvg = QStringLiteral(
     "*.heic;*.heif|GIF Image (*.gif)|*.gif|Portable Network Graphics (*.png)|*.png|JPEG Image File (*.jpg;*.jpeg)|"
     "*.jpg;*.jpeg|Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico|WebP (*.webp)|*.webp|High Efficiency Image File Format "
     "(*.heic;*.heif)|*.heic;*.heif");
-
-bool HasSuffix(const QString& AFileName, QLatin1String ASuffix) {
-  return QFileInfo(AFileName).suffix().compare(ASuffix, Qt::CaseInsensitive) == 0;
-}
-
-// A media name is joined to the working folder only as a plain name of a file in it.
-bool IsPlainName(const QString& AName) {
-  return !AName.isEmpty() && AName != QLatin1String(".") && AName != QLatin1String("..") &&
-         !AName.contains(QLatin1Char('/')) && !AName.contains(QChar(0));
-}
-
-// Copies ASource over ATarget; an existing target is replaced only by a whole copy.
-bool CopyWhole(const QString& ASource, const QString& ATarget) {
-  QFile in(ASource);
-  if (!in.open(QIODevice::ReadOnly)) return false;
-  TSafeFileWriter out;
-  if (!out.Open(ATarget)) return false;
-  QByteArray chunk;
-  while (!(chunk = in.read(1 << 20)).isEmpty())
-    if (!out.Write(chunk)) return false;
-  return in.error() == QFileDevice::NoError && out.Commit();
-}
 
 // The blend of a fitting scale with the own size while the fit switches between keyframes.
 float BlendScale(float AScale, float p) {

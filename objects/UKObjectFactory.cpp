@@ -44,4 +44,5 @@ std::unique_ptr<TKObject> Create(TKProject* AProject, TKObjectType AObjectType) 
 void RegisterObjectKinds() {
   RegisterPropertyModels();
   SetObjectFactory(&Create);
+  RegisterCameraLoader();
 }

@@ -1,17 +1,84 @@
 #pragma once
-// A video clip on the timeline.
-// So far its kind, name and flags; media, painting and sound come with the kind itself.
+// A video clip on the timeline: an imported video file, an animated GIF or WebP, or the webcam
+// video of a recording. Its picture is the frame of the current time, read through the video
+// reader facade; its sound, from the file itself or from a separate sound file, plays in the
+// preview, draws its waveform in the timeline bar and goes into the export mixdown.
+
+#include <QString>
+#include <memory>
+#include <vector>
 
 #include "objects/UKImage.h"
+#include "objects/UKMediaSound.h"
+
+class TVideoReaderEx;
 
 class TKVideo : public TKImage {
 public:
   TKVideo(TKProject* AProject, TKObjectType AObjectType);
+  ~TKVideo() override;
 
-  // Until the clip reads its frames it takes its media as the base object does: the picture
-  // import would refuse a video file.
-  bool LoadMedia(const QString& AFileName, int& AWidth, int& AHeight, const QString& AAudioFileName) override {
-    return TKObject::LoadMedia(AFileName, AWidth, AHeight, AAudioFileName);
-  }
-  bool OpenMedia() override { return TKObject::OpenMedia(); }
+  // Imports a video file (asking for one when AFileName names no file) into the working folder,
+  // sizes the first keyframe's placement to its frames and the object to its length;
+  // AAudioFileName is not used. False when the user cancelled (silently) or the video cannot be
+  // opened (after telling the user).
+  bool LoadMedia(const QString& AFileName, int& AWidth, int& AHeight, const QString& AAudioFileName) override;
+  // Adopts the webcam video a recording left in the working folder ("camera.mp4", else
+  // "camera.qvf") with its sound file, moving both to names of the object's own. With the size of
+  // a screen recording made at the same time (ASRWidth, ASRHeight not 0) the camera is shrunk into
+  // the bottom-right corner of an AWidth × AHeight area centred on the canvas. AWidth and AHeight
+  // become the camera's size. False, without a message, when there is no camera file or it
+  // cannot be opened.
+  bool LoadCamera(int& AWidth, int& AHeight, int ASRWidth, int ASRHeight, const QString& AAudioFileName);
+  // (Re)opens MediaName from the working folder with its first frame, and its sound.
+  bool OpenMedia() override;
+  // The sound from the media file, or else from the AudioName file.
+  bool OpenMediaAudio();
+  void CloseAndFreeMediaAudio() override;
+  // The media time shown at timeline time ATime: held at the out-point, or looped for animations.
+  int GetMediaTime(int ATime) override;
+  // The frame of the current position into the media bitmap.
+  void FetchMediaFrame() override;
+
+  bool HasAudio() override;
+  void PaintWaveForm() override;
+  void PlayAudio() override;
+  void StopAudio() override;
+  void PrepareAudioToPlay(int Value) override;
+  void AddAudioToVideoExporter(TKAudioExporter* AExporter) override;
+
+  TVideoReaderEx* Reader() const { return readerex.get(); }
+  const TKMediaSound& Sound() const { return FSound; }
+  // The last waveform outline built for the timeline.
+  const ID2D1PathGeometry& WaveFormGeometry() const { return FAudioWFGeometry; }
+
+protected:
+  TKClipSpan Span() const { return {FTimeStart, FTimeEnd, FMediaStart, FMediaEnd}; }
+  // The size of the first frame to the first keyframe's placement and the length of the media to
+  // the object.
+  void TakeMediaSize(int& AWidth, int& AHeight);
+
+  TKMediaSound FSound;
+
+private:
+  // Reads the frame at media time ATimeMs into the media bitmap.
+  void ReadFrame(int ATimeMs);
+  bool IsAnimation() const;
+
+  ID2D1PathGeometry FAudioWFGeometry;
+  std::unique_ptr<TVideoReaderEx> readerex;
+  // A frame for a bitmap whose rows are not packed; empty while frames go straight into the bitmap.
+  std::vector<uint8_t> pdata;
+  // The media time of the frame in the bitmap; -1 when none is known.
+  int FFrameTime = -1;
 };
+
+// The video open dialog's filter.
+QString VideoOpenFilter();
+
+// The placement scale of a webcam video FrameHeight pixels high in the corner of a screen recording:
+// the first of 0.25, 0.5 and 0.75 that leaves it at least 240 pixels high, else 1.
+float CameraScale(int AFrameHeight);
+
+// Makes the project adopt webcam videos through TKVideo::LoadCamera.
+void RegisterCameraLoader();

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "ProjectFileFixture.h"
+#include "model/UKCameraLoader.h"
 #include "model/UKProgressSink.h"
 #include "platform/SafeFile.h"
 
@@ -39,11 +40,16 @@ std::unique_ptr<TKObject> FakeFactory(TKProject* AProject, TKObjectType AType) {
   return std::make_unique<TFakeMedia>(AProject, AType);
 }
 
+bool FakeCamera(TKObject* AObject, int& AWidth, int& AHeight, int, int, const QString& AAudioFileName) {
+  return AObject->LoadMedia(AObject->Project()->TempFolder + "camera.mp4", AWidth, AHeight, AAudioFileName);
+}
+
 class RecordingAddTest : public TProjectFileTest {
 protected:
   void SetUp() override {
     TProjectFileTest::SetUp();
     SetObjectFactory(FakeFactory);
+    SetCameraLoader(FakeCamera);
   }
   void TearDown() override {
     RegisterObjectKinds();

@@ -1,8 +1,25 @@
 // Adding objects at the playhead and the undo history: grouping, merging, re-created objects.
 
 #include "ProjectFileFixture.h"
+#include "model/UKCameraLoader.h"
+#include "objects/UKShape.h"
 
 namespace {
+
+// A clip that takes any recording without files.
+class TFakeClip : public TKObject {
+public:
+  using TKObject::TKObject;
+  bool LoadMedia(const QString&, int& AWidth, int& AHeight, const QString&) override {
+    AWidth = 640;
+    AHeight = 480;
+    return true;
+  }
+};
+
+bool FakeCamera(TKObject* AObject, int& AWidth, int& AHeight, int, int, const QString&) {
+  return AObject->LoadMedia(QString(), AWidth, AHeight, QString());
+}
 
 class UndoTest : public TProjectFileTest {
 protected:
@@ -142,6 +159,11 @@ TEST_F(UndoTest, ADeletedObjectComesBackOnTopAndKeepsItsHistory) {
 }
 
 TEST_F(UndoTest, ScreenRecordingIsOneGroupAndTheTraceListsTheLastSix) {
+  SetObjectFactory([](TKProject* AProject, TKObjectType AType) -> std::unique_ptr<TKObject> {
+    if (AType == otShape) return std::make_unique<TKShape>(AProject, AType);
+    return std::make_unique<TFakeClip>(AProject, AType);
+  });
+  SetCameraLoader(FakeCamera);
   project->History_Init();
   int w = -1, h = -1;
   TKObject* sel = nullptr;

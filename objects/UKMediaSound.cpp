@@ -1,0 +1,162 @@
+#include "objects/UKMediaSound.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "foundation/UKDX12Base.h"
+#include "media/UAudioPlayer.h"
+#include "media/UAudioReader.h"
+#include "media/UAudioWaveForm.h"
+#include "media/UKAudioExporter.h"
+#include "model/UKPaintModels.h"
+#include "properties/UKPropAudio.h"
+
+namespace {
+
+// Frames of 1/30 s, as the mixdown counts.
+int64_t ToFrame(int64_t AMs) { return AMs * 30 / 1000; }
+
+uint32_t ToUnsigned(int64_t AValue) { return uint32_t(std::clamp<int64_t>(AValue, 0, UINT32_MAX)); }
+
+}  // namespace
+
+const TKSoundLevels* SoundLevels(const TKPropBase* AAudio, TKSoundLevels& AStore) {
+  const auto* audio = dynamic_cast<const TKPropAudio*>(AAudio);
+  if (!audio) return nullptr;
+  AStore = {audio->FadeIN(), audio->Volume(), audio->FadeOUT()};
+  return &AStore;
+}
+
+TKMediaSound::TKMediaSound() = default;
+TKMediaSound::~TKMediaSound() { Close(); }
+
+bool TKMediaSound::Open(const QString& APath) {
+  Close();
+  try {
+    FReader = std::make_unique<TAudioReader>();
+    if (FReader->OpenFile(APath, 0, 0, MF_SOURCE_READER_FIRST_AUDIO_STREAM) && FReader->SetFormat(44100, 2, 16)) {
+      FPlayer = std::make_unique<TAudioPlayer>();
+      FPlayer->SetFile(APath, 0, 0, MF_SOURCE_READER_FIRST_AUDIO_STREAM);
+      FWaveForm = std::make_unique<TAudioWaveForm>();
+      FWaveForm->SetFile(APath, 0, 0, MF_SOURCE_READER_FIRST_AUDIO_STREAM);
+      return true;
+    }
+  } catch (const std::exception&) {
+  }
+  Close();
+  return false;
+}
+
+void TKMediaSound::Close() {
+  // The player and the waveform end their threads before the reader goes.
+  FPlayer.reset();
+  FWaveForm.reset();
+  FReader.reset();
+}
+
+void AddClipSound(TKAudioExporter* AExporter, TAudioReader* AReader, const TKClipSpan& ASpan,
+                  const TKSoundLevels* ALevels) {
+  if (!AExporter || !AReader) return;
+  AReader->SetPosition(ASpan.MediaStart);
+  const int64_t begin = ToFrame(ASpan.TimeStart);
+  const int64_t end = ToFrame(std::min<int64_t>(ASpan.MediaEndOnTimeline(), ASpan.TimeEnd));
+  int64_t fadeInEnd = begin, fadeOutStart = end;
+  float volume = 1;
+  if (ALevels) {
+    fadeInEnd = std::min<int64_t>(begin + int64_t(std::trunc(double(ALevels->FadeIN) * 30 / 1000)), end);
+    fadeOutStart = std::max<int64_t>(end - int64_t(std::trunc(double(ALevels->FadeOUT) * 30 / 1000)), begin);
+    volume = ALevels->Volume;
+  }
+  if (end < begin) return;
+  AExporter->AddSound(AReader, ToUnsigned(begin), ToUnsigned(end), ToUnsigned(fadeInEnd), ToUnsigned(fadeOutStart),
+                      volume);
+}
+
+void PrepareClipPlayer(TAudioPlayer* APlayer, const TKClipSpan& ASpan, int AValue, int64_t ALastTime) {
+  if (!APlayer) return;
+  if (AValue <= ASpan.TimeStart)
+    APlayer->SetPosition(ASpan.MediaStart);
+  else if (AValue <= ALastTime)
+    APlayer->SetPosition(int64_t(AValue) - ASpan.TimeStart + ASpan.MediaStart);
+}
+
+float PreviewVolume(const TKSoundLevels& ALevels, const TKClipSpan& ASpan, int32_t APosition, int64_t AFadeOutEnd) {
+  double v = ALevels.Volume;
+  const double e = double(APosition) - ASpan.TimeStart;
+  const double r = double(AFadeOutEnd) - APosition;
+  if (ALevels.FadeIN > 0 && ALevels.FadeIN > e)
+    v = v * e / ALevels.FadeIN;
+  else if (ALevels.FadeOUT > 0 && ALevels.FadeOUT > r)
+    v = v * r / ALevels.FadeOUT;
+  // Outside the clip the fades would turn negative: silence, not an inverted signal.
+  return float(std::max(v, 0.0));
+}
+
+int32_t TimelinePlayHead(int32_t AFallback) {
+  return EditorView.Timeline ? EditorView.Timeline->PlayHead : AFallback;
+}
+
+std::vector<D2D1_POINT_2F> WaveFormOutline(const std::vector<uint8_t>& APeaks, const TD2D_RECT_F& ABar,
+                                           const TKClipSpan& ASpan, const TKSoundLevels* ALevels, int APixelPF,
+                                           bool AToBarEnd) {
+  std::vector<D2D1_POINT_2F> points;
+  const int64_t n = int64_t(APeaks.size());
+  if (n <= 0) return points;
+  const float left = ABar.left + 1, right = ABar.right - 1;
+  const float top = ABar.top + 3, bottom = ABar.bottom - 3;
+  const float height = bottom - top + 1;
+  int64_t fadeIn = 0, fadeOut = 0;
+  double volume = 1;
+  if (ALevels) {
+    fadeIn = int64_t(std::trunc(double(ALevels->FadeIN) * 60 / 1000));
+    fadeOut = int64_t(std::trunc(double(ALevels->FadeOUT) * 60 / 1000));
+    volume = ALevels->Volume;
+  }
+  auto clampIndex = [n](int64_t AValue) { return std::max<int64_t>(0, std::min<int64_t>(AValue, n - 2)); };
+  const int64_t first = clampIndex(int64_t(std::trunc(double(ASpan.MediaStart) * 60 / 1000)));
+  int64_t last = int64_t(std::trunc(double(ASpan.MediaEnd) * 60 / 1000));
+  if (int64_t(ASpan.TimeEnd) < ASpan.MediaEndOnTimeline())
+    last = int64_t(std::trunc(double(int64_t(ASpan.MediaStart) + ASpan.TimeEnd - ASpan.TimeStart) * 60 / 1000));
+  last = std::max(clampIndex(last), first);
+  const int64_t count = last - first;
+  const double step = APixelPF / 2 == 0 ? 1.0 / 60 : double(APixelPF) / 2;
+
+  points.reserve(size_t(count) + 3);
+  points.push_back({left, bottom});
+  for (int64_t i = 0; i < count; ++i) {
+    double f = volume;
+    if (fadeIn > 0 && i < fadeIn)
+      f = volume * double(i) / double(fadeIn);
+    else if (fadeOut > 0 && i > count - fadeOut)
+      f = volume * double(count - i) / double(fadeOut);
+    const double a = f * height * APeaks[size_t(first + i)] / 200;
+    points.push_back({float(left + double(i) * step), float(bottom - a)});
+  }
+  // With no peak to draw the outline stays on the baseline.
+  if (count > 0) points.push_back({float(left + double(count - 1) * step), bottom});
+  if (AToBarEnd) points.push_back({right, bottom});
+  return points;
+}
+
+ID2D1PathGeometry PaintClipWaveForm(const TAudioWaveForm* AWaveForm, const TD2D_RECT_F& ABar, const TKClipSpan& ASpan,
+                                    const TKSoundLevels* ALevels, bool AToBarEnd, bool AWaveBrush) {
+  if (!AWaveForm || AWaveForm->Count() <= 0 || !D2DFactory) return nullptr;
+  const TKTimelineView* timeline = EditorView.Timeline;
+  const std::vector<D2D1_POINT_2F> points =
+      WaveFormOutline(AWaveForm->Data(), ABar, ASpan, ALevels, timeline ? timeline->PixelPF : 0, AToBarEnd);
+  if (points.empty()) return nullptr;
+  ID2D1PathGeometry path = D2DFactory->CreatePathGeometry();
+  if (!path) return nullptr;
+  ID2D1GeometrySink sink = path->Open();
+  sink->SetFillMode(D2D1_FILL_MODE_WINDING);
+  sink->BeginFigure(points[0], D2D1_FIGURE_BEGIN_FILLED);
+  sink->AddLines(points.data() + 1, uint32_t(points.size() - 1));
+  sink->EndFigure(D2D1_FIGURE_END_CLOSED);
+  sink->Close();
+  if (D2DContext && timeline) {
+    const ID2D1Brush brush = AWaveBrush ? ID2D1Brush(timeline->m_brush_wave) : ID2D1Brush(timeline->m_brush_back);
+    if (brush) D2DContext->FillGeometry(path, brush);
+  }
+  return path;
+}

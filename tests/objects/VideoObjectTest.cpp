@@ -1,0 +1,197 @@
+// Video clips: import of ffmpeg-made files (length, size, the frame at the playhead, their sound),
+// the media time at a timeline time, the webcam video of a recording, and reopening when files
+// are missing.
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include "MediaObjectsFixture.h"
+#include "media/UAudioReader.h"
+#include "media/UVideoReader.h"
+#include "model/UKProject.h"
+#include "objects/UKVideo.h"
+#include "properties/UKPropPlacement.h"
+
+namespace {
+
+class VideoObjectTest : public TMediaObjectsTest {
+protected:
+  static TKPropPlacement* Placement(TKObject* AObject) {
+    return AObject->Transformations()[0].Properties->Get<TKPropPlacement>(ptPlacement);
+  }
+  // A tone for ffmpeg's second input.
+  static QStringList Sine(double ASeconds) {
+    return {"-f", "lavfi", "-i", QString("sine=frequency=440:sample_rate=44100:duration=%1").arg(ASeconds)};
+  }
+};
+
+}  // namespace
+
+TEST_F(VideoObjectTest, ImportedClipsTakeTheirLengthSizeAndShowTheFrameAtThePlayhead) {
+  struct TCase {
+    QString Name;
+    QString Rate;
+    int Frames;
+    QStringList Args, Inputs;
+    int Duration;  // ms
+    bool Sound, Loops;
+  };
+  const std::vector<TCase> cases = {
+      {"clip.mp4", "10", 20,
+       {"-map", "1:a", "-map", "0:v", "-c:a", "aac", "-shortest", "-c:v", "libx264", "-bf", "0", "-pix_fmt", "yuv420p"}, Sine(2),
+       2000, true, false},
+      {"clip.mkv", "10", 20, {"-c:v", "libx264", "-pix_fmt", "yuv420p"}, {}, 2000, false, false},
+      {"anim.gif", "10", 12, {"-loop", "0"}, {}, 1200, false, true},
+      {"anim.webp", "10", 12, {"-c:v", "libwebp_anim", "-lossless", "1", "-loop", "0"}, {}, 1200, false, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name.toStdString());
+    const QString file = Home->File(c.Name);
+    ASSERT_TRUE(MakeVideo(file, 96, 72, c.Rate, c.Frames, c.Args, c.Inputs));
+    auto project = NewProject();
+    project->SetTimePosition(1000);
+    int w = 0, h = 0;
+    auto* video = dynamic_cast<TKVideo*>(project->AddVideo(file, w, h));
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(w, 96);
+    EXPECT_EQ(h, 72);
+    EXPECT_EQ(Placement(video)->Size().width, 96);
+    EXPECT_TRUE(Placement(video)->AspectRatio());
+    EXPECT_TRUE(QRegularExpression("^m\\d+_\\d+_" + QRegularExpression::escape(c.Name) + "$")
+                    .match(video->MediaName())
+                    .hasMatch())
+        << video->MediaName().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(file));  // imports are copies
+    EXPECT_EQ(video->TimeStart(), 1000);
+    EXPECT_NEAR(video->MediaEnd(), c.Duration, 40);
+    EXPECT_EQ(video->MediaStart(), 0);
+    EXPECT_NEAR(video->TimeEnd() - video->TimeStart(), video->MediaEnd(), 34);  // snapped to frames
+    EXPECT_EQ(video->LoopAnimation, c.Loops);
+    EXPECT_EQ(video->HasAudio(), c.Sound);
+    EXPECT_EQ(BitmapIndex(video->MediaBitmap()), 0);
+    // Frame 7 lies at 700 ms of the media.
+    for (const auto& [at, index] : std::vector<std::pair<int, int>>{{1750, 7}, {1050, 0}, {1330, 3}}) {
+      video->SetTimePosition(at);
+      video->FetchMediaFrame();
+      EXPECT_EQ(BitmapIndex(video->MediaBitmap()), index) << at;
+    }
+    if (c.Loops) {
+      video->SetTimePosition(1000 + c.Duration + 250);  // past the end: from the start again
+      video->FetchMediaFrame();
+      EXPECT_EQ(BitmapIndex(video->MediaBitmap()), 2);
+    }
+  }
+}
+
+TEST_F(VideoObjectTest, MediaTimeAtATimelineTime) {
+  struct TCase {
+    int TimeStart, MediaStart, MediaEnd;
+    bool Loop;
+    int At, Expected;
+  };
+  const std::vector<TCase> cases = {
+      {1000, 0, 3000, true, 5500, 1500},    // a looping GIF comes round again
+      {1000, 0, 3000, false, 5500, 3000},   // a clip holds its out-point
+      {1000, 500, 3000, false, 200, 500},   // before the start: the in-point
+      {1000, 500, 3000, false, 1700, 1200},  // inside
+      {1000, 800, 800, true, 5000, 800},    // an empty range does not loop
+      {0, 1000, 3000, true, 2500, 1500},    // loops over the range only
+  };
+  auto project = NewProject();
+  TKVideo video(project.get(), otVideo);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.At);
+    video.SetTimeStartField(c.TimeStart);
+    video.SetMediaStart(c.MediaStart);
+    video.SetMediaEnd(c.MediaEnd);
+    video.LoopAnimation = c.Loop;
+    EXPECT_EQ(video.GetMediaTime(c.At), c.Expected);
+  }
+}
+
+TEST_F(VideoObjectTest, CameraScaleAndCorner) {
+  for (const auto& [height, scale] :
+       std::vector<std::pair<int, float>>{{1080, 0.25f}, {720, 0.5f}, {480, 0.5f}, {320, 0.75f}, {240, 1.0f}}) {
+    SCOPED_TRACE(height);
+    EXPECT_EQ(CameraScale(height), scale);
+  }
+
+  // A 640 × 480 camera into a 1366 × 768 screen recording: half size, in the bottom-right corner.
+  auto project = NewProject(1366, 768);
+  const QString folder = project->TempFolder;
+  ASSERT_TRUE(MakeVideo(folder + "camera.mp4", 640, 480, "10", 5, {"-c:v", "libx264", "-pix_fmt", "yuv420p"}));
+  ASSERT_TRUE(WriteLevel(folder + "mic.m4a", 500, 1000));
+  TKVideo camera(project.get(), otVideo);
+  int w = 1366, h = 768;
+  ASSERT_TRUE(camera.LoadCamera(w, h, 1366, 768, folder + "mic.m4a"));
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+  EXPECT_EQ(Placement(&camera)->Scale(), 0.5f);
+  EXPECT_EQ(Placement(&camera)->Position().x, 523);  // Trunc(683 - 160)
+  EXPECT_EQ(Placement(&camera)->Position().y, 264);  // Trunc(384 - 120)
+  EXPECT_TRUE(camera.MediaName().contains(QRegularExpression("^m\\d+_\\d+_camera\\.mp4$")));
+  EXPECT_TRUE(camera.AudioName().contains(QRegularExpression("^m\\d+_\\d+_mic\\.m4a$")));
+  EXPECT_FALSE(QFileInfo::exists(folder + "camera.mp4"));
+  EXPECT_FALSE(QFileInfo::exists(folder + "mic.m4a"));
+  EXPECT_TRUE(camera.HasAudio());  // the video has no sound: the microphone's is taken
+
+  // Without "camera.mp4" the recorded-video file is taken; without a screen it keeps its place.
+  ASSERT_TRUE(WriteQvf(folder + "camera.qvf", 320, 240, 3, 100));
+  TKVideo own(project.get(), otVideo);
+  w = h = 0;
+  ASSERT_TRUE(own.LoadCamera(w, h, 0, 0, QString()));
+  EXPECT_TRUE(own.MediaName().endsWith("_camera.qvf"));
+  EXPECT_EQ(w, 320);
+  EXPECT_EQ(Placement(&own)->Scale(), 1.0f);
+  EXPECT_EQ(Placement(&own)->Position().x, 0);
+  EXPECT_EQ(Placement(&own)->Position().y, 0);
+  EXPECT_FALSE(own.HasAudio());
+
+  TKVideo none(project.get(), otVideo);
+  EXPECT_FALSE(none.LoadCamera(w, h, 0, 0, QString()));
+}
+
+TEST_F(VideoObjectTest, TheClipsOwnSoundComesFirstAndTheSeparateFileOnlyWithoutIt) {
+  auto project = NewProject();
+  const QString folder = project->TempFolder;
+  ASSERT_TRUE(MakeVideo(folder + "with.mp4", 64, 48, "10", 20,
+                        {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"}, Sine(2)));
+  ASSERT_TRUE(MakeVideo(folder + "without.mp4", 64, 48, "10", 20, {"-c:v", "libx264", "-pix_fmt", "yuv420p"}));
+  ASSERT_TRUE(WriteLevel(folder + "other.wav", 700, 1000));
+  for (const auto& [media, duration] : std::vector<std::pair<QString, int>>{{"with.mp4", 2000}, {"without.mp4", 700}}) {
+    SCOPED_TRACE(media.toStdString());
+    TKVideo video(project.get(), otVideo);
+    video.SetMediaName(media);
+    video.SetAudioName("other.wav");
+    ASSERT_TRUE(video.OpenMedia());
+    ASSERT_NE(video.Sound().Reader(), nullptr);
+    EXPECT_NEAR(video.Sound().Reader()->Duration(), duration, 50);
+  }
+
+  // Missing media on reopening: no picture, no sound, and no crash on the paths that use them.
+  TKVideo gone(project.get(), otVideo);
+  gone.SetMediaName("gone.mp4");
+  gone.SetAudioName("other.wav");
+  EXPECT_FALSE(gone.OpenMedia());
+  EXPECT_FALSE(gone.HasAudio());
+  gone.FetchMediaFrame();
+  gone.PlayAudio();
+  gone.AddAudioToVideoExporter(nullptr);
+}
+
+TEST_F(VideoObjectTest, ARecordedVideoCutShortByACrashStillOpens) {
+  auto project = NewProject();
+  const QString folder = project->TempFolder;
+  ASSERT_TRUE(WriteQvf(folder + "cut.qvf", 64, 48, 10, 100));
+  QFile file(folder + "cut.qvf");
+  ASSERT_TRUE(file.resize(file.size() * 2 / 3));  // the index at the end is lost
+  TKVideo video(project.get(), otVideo);
+  video.SetMediaName("cut.qvf");
+  ASSERT_TRUE(video.OpenMedia());
+  EXPECT_EQ(BitmapIndex(video.MediaBitmap()), 0);
+  video.SetMediaEnd(video.Reader()->GetDurationMs());
+  video.SetTimePosition(video.TimeStart() + 5000);  // beyond what survived: the last frame is held
+  video.FetchMediaFrame();
+  EXPECT_GT(BitmapIndex(video.MediaBitmap()), 0);
+}
