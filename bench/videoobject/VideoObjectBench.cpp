@@ -9,7 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -109,7 +109,7 @@ double OurSeconds(const QString& AFile, int AThreads, int& AFrames) {
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
+  QApplication app(argc, argv);
   int seconds = 10;
   QString keep;
   const QStringList args = app.arguments();

@@ -3,6 +3,7 @@
 
 #include "EditFixture.h"
 #include "properties/UKPropAudio.h"
+#include "tests/media/AudioFixtures.h"
 
 namespace {
 
@@ -203,6 +204,9 @@ TEST_F(EditSequenceTest, SeparateTheSoundOfAClip) {
   clip->SetMediaStart(500);
   clip->SetMediaOffset(200);
   clip->SetAudioName(QStringLiteral("m1_1_sound.m4a"));
+  // The separated sound opens its file.
+  ASSERT_TRUE(audio::WriteWav(project->TempFolder + "m1_1_sound.m4a", 44100, 2, false, 44100,
+                              [](int64_t, int) { return 1000.0; }));
   auto* volume = dynamic_cast<TKPropAudio*>(clip->AudioV());
   ASSERT_NE(volume, nullptr);
   volume->SetVolume(0.5f);
