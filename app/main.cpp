@@ -19,6 +19,7 @@
 #include "media/UMFApi.h"
 #include "objects/UKObjectFactory.h"
 #include "panel/UKPanelServices.h"
+#include "platform/GuardedApplication.h"
 #include "platform/SessionEnd.h"
 #include "recorder/UKPreviewCamera.h"
 #include "recorder/UKRecordDrawer.h"
@@ -68,7 +69,7 @@ int main(int argc, char* argv[]) {
   // First of all: from here on the end of the session is never lost and never ends the process
   // without its settings.
   InstallSessionEndHandler();
-  QApplication app(argc, argv);
+  TKGuardedApplication app(argc, argv);
   RegisterObjectKinds();
   QApplication::setApplicationName(QStringLiteral("Orlendra"));
   QApplication::setQuitOnLastWindowClosed(false);

@@ -41,6 +41,7 @@
 #include "model/UKEditorHooks.h"
 #include "model/UKPaintModels.h"
 #include "model/UKProject.h"
+#include "platform/GuardedApplication.h"
 #include "platform/Opener.h"
 #include "platform/SafeFile.h"
 #include "properties/UKPropShape.h"
@@ -106,6 +107,7 @@ TEditor::~TEditor() {
   FormDestroy();
   if (Editor == this) {
     SetUpdateCaptionHandler(nullptr);
+    SetApplicationExceptionHandler(nullptr);
     EditorHooks = TKEditorHooks{};
     EditorView.Timeline = nullptr;
     EditorView.PlayerRunning = nullptr;
@@ -246,7 +248,10 @@ void TEditor::FormCreate() {
       a->setToolTip(QString::fromLatin1(hint).replace('\r', '\n'));
 
   SetUpdateCaptionHandler(&UpdateCaptionHandler);
-  if (Editor == this) InstallEditorHooks();
+  if (Editor == this) {
+    InstallEditorHooks();
+    InstallApplicationEvents();
+  }
   qApp->installEventFilter(this);
 
   // 10: the start page

@@ -136,6 +136,46 @@ public:
   void actCloseAllExecute();
   void actExitExecute();
   void actRecentExecute(int ATag);
+  // Edit: clipboard, deletion and history (actions/UEditorEditActions.cpp).
+  void actCutExecute();
+  void actCopyExecute();
+  void actPasteExecute();
+  void actCopyPropertiesExecute();
+  void actPastePropertiesExecute();
+  void actDeleteExecute();
+  void actSelectAllExecute();
+  void actUndoExecute();
+  void actRedoExecute();
+  // Insert (actions/UEditorInsertActions.cpp).
+  void actAddShapeExecute();
+  void actAddTextExecute();
+  void actAddSketchExecute();
+  void actaddKeystrokeExecute();
+  void actaddBlurExecute();
+  void actAddZoomAreaExecute();
+  void actaddTransitionExecute();
+  void actAddVideoActionExecute();
+  void actAddClosedCaptionExecute();
+  void actAddAudioExecute();
+  void actAddVideoExecute();
+  void actAddImageExecute();
+  void actAddTTSExecute();
+  // Help and Preferences, and the application's events (actions/UEditorApplicationEvents.cpp).
+  void actPreferencesExecute();
+  void actOnlineHelpExecute();
+  void acthowtoExecute();
+  // Stores the command's caption as the last step before it runs.
+  void ApplicationEventsActionExecute(QAction* AAction);
+  // An exception that reached the application: reported once per distinct message, with an autosave.
+  void ApplicationEventsException(const QString& AMessage);
+  // The program lost the focus: a running recorder keeps its windows in front.
+  void ApplicationEventsDeactivate();
+  // Where the exception handler's status report goes (the report server by default).
+  std::function<void(const QString& AStatus)> SendStatus;
+  // Routes the application's exceptions and its deactivation here; undone when the window goes.
+  void InstallApplicationEvents();
+  // A recorder session is open (a command that changes a project waits for its end).
+  bool RecorderWorking() const;
   // Saves the active project (under a chosen name when ASaveAs or when it has none); false when
   // it was not saved.
   bool SaveActiveProject(bool ASaveAs);
@@ -246,6 +286,14 @@ private:
   void FormDestroy();
   void FormResize();
   void CreateActions();
+  // The execute handlers and the update rules of the action table (actions/).
+  void BindActionHandlers();
+  void SetActionUpdates();
+  // Adds an object through AAdd (nil: nothing added) and selects it; ARepaint repaints the scene
+  // and the timeline in every case.
+  void InsertObject(const std::function<TKObject*()>& AAdd, bool ARepaint);
+  // After Undo and Redo: nothing hovered, the scroll range, the views and the panel refreshed.
+  void AfterHistoryStep();
   void CreateMenus();
   void CreatePopupMenus();
   void CreateEaseMenu();

@@ -79,54 +79,19 @@ void TEditor::CreateActions() {
   }
   // every shortcut works wherever the focus is in the window
   addActions(ActionManager.Actions());
-  ActionManager.OnActionExecute = [this](QAction* AAction) { SaveLastStep(Settings, ActiveProject, AAction->text()); };
-  ActionManager.OnException = [this](const QString& AMessage) { LastError = AMessage; };
-
-  // Handlers that exist; every other action stays disabled until its handler joins.
-  ActionManager.SetExecute(QStringLiteral("actNewProject"), [this] { actNewProjectExecute(); });
-  ActionManager.SetExecute(QStringLiteral("actOpenProject"), [this] { actOpenProjectExecute(); });
-  ActionManager.SetExecute(QStringLiteral("actSaveProject"), [this] { actSaveProjectExecute(); });
-  ActionManager.SetExecute(QStringLiteral("actSaveAs"), [this] { actSaveAsExecute(); });
-  ActionManager.SetExecute(QStringLiteral("actClose"), [this] { actCloseExecute(); });
-  ActionManager.SetExecute(QStringLiteral("actCloseAll"), [this] { actCloseAllExecute(); });
-  ActionManager.SetExecute(QStringLiteral("actExit"), [this] { actExitExecute(); });
+  ActionManager.OnActionExecute = [this](QAction* AAction) { ApplicationEventsActionExecute(AAction); };
+  ActionManager.OnException = [this](const QString& AMessage) { ApplicationEventsException(AMessage); };
+  BindActionHandlers();
+  SetActionUpdates();
+  // the project slots: hidden until a project takes the slot
   auto* group = new QActionGroup(this);
   for (int i = 1; i <= MaxProjects; ++i) {
     QAction* a =
         ActionManager.Find(i == 1 ? QStringLiteral("actClickProject") : QStringLiteral("actClickProject%1").arg(i));
-    ActionManager.SetExecute(a->objectName(), [this, i] { actClickProjectExecute(i); });
     a->setVisible(false);
     group->addAction(a);
     actClickProject[size_t(i)] = a;
   }
-
-  // Update rules.
-  auto P = [this] { return ActiveProject != nullptr; };
-  auto W = [] { return !(RecorderPanel() && RecorderPanel()->Working()); };
-  auto F = [this] { return FreeSlot() != 0; };
-  auto S = [this] {
-    return ActiveProject && ActiveProject->SelectedObject && ActiveProject->SelectedObject != ActiveProject;
-  };
-  // actNewUpdate
-  ActionManager.SetUpdate(
-      {QStringLiteral("actNewProject"), QStringLiteral("actNewSR"), QStringLiteral("actOpenProject")},
-      [=] { return F() && W(); });
-  ActionManager.SetUpdate({QStringLiteral("actOpenRecent")},
-                          [=, this] { return F() && W() && !OpenRecentMenu->actions().isEmpty(); });
-  // actSaveProjectUpdate
-  ActionManager.SetUpdate({QStringLiteral("actSaveProject"), QStringLiteral("actSaveAs"), QStringLiteral("actClose"),
-                           QStringLiteral("actCloseAll")},
-                          [=] { return P() && W(); });
-  // actDeleteAnimationUpdate
-  ActionManager.SetUpdate({QStringLiteral("actDeleteAnimation"), QStringLiteral("actSetAnimationEasing")},
-                          [=, this] { return S() && ActiveProject->SelectedObject->InAnimation(); });
-  ActionManager.OnUpdated = [this] {
-    // the easing menu shows the ease of the animation under the playhead
-    if (ActionManager.Find(QStringLiteral("actSetAnimationEasing"))->isEnabled())
-      SetCheckMenuItemAnimation(ActiveProject->SelectedObject->GetCurrentTransformationEase());
-    // the timeline tools are the timeline's menu
-    panelPlayer->btnTimelineTools->setEnabled(ActiveProject && MenuOffersSomething(pmPlayHead));
-  };
 }
 
 void TEditor::CreateMenus() {

@@ -1,13 +1,14 @@
 #pragma once
 // What the main window asks of the subsystems above the editor: the recorder panel, the property
-// pages and the device lists of the recording layers. The program's entry installs the real ones
-// and tests install scripted ones; with none installed the part is simply not there (no recorder
-// session, no property pages, no devices to list).
+// pages, the device lists of the recording layers and the text-to-speech dialog. The program's
+// entry installs the real ones and tests install scripted ones; with none installed the part is
+// simply not there (no recorder session, no property pages, no devices to list, no spoken text).
 
 #include <QStringList>
 #include <cstdint>
 
 class QWidget;
+class TKObject;
 class TKPageViewer;
 enum TKObjectType : uint8_t;
 
@@ -19,6 +20,20 @@ public:
   virtual bool Working() const = 0;
   // Asks the panel to close; the main window closes after it.
   virtual void PostClose() = 0;
+  // Brings the recorder's windows back in front of the others (the program lost the focus).
+  virtual void KeepWindowsTopMost() {}
+};
+
+// The text-to-speech dialog that makes spoken text.
+class IKSpokenTextDialog {
+public:
+  virtual ~IKSpokenTextDialog() = default;
+  // Shows the dialog for a new spoken text; on "Create" it writes the spoken audio into AWaveFile
+  // (an existing file of that name is deleted first), stores its choices in the settings and
+  // answers true.
+  virtual bool ExecuteNew(const QString& AWaveFile) = 0;
+  // Gives a new spoken-text object the dialog's text and the stored choices.
+  virtual void SetTextData(TKObject* AObject) = 0;
 };
 
 // The property pages at the window's right edge: one page per object kind in the window's page
@@ -67,3 +82,5 @@ void SetPropertyPages(IKPropertyPages* APages);
 IKPropertyPages* PropertyPages();
 void SetDeviceLists(IKDeviceLists* ALists);
 IKDeviceLists* DeviceLists();
+void SetSpokenTextDialog(IKSpokenTextDialog* ADialog);
+IKSpokenTextDialog* SpokenTextDialog();

@@ -89,14 +89,25 @@ void TKActionList::SetUpdate(const QStringList& ANames, std::function<bool()> AE
   }
 }
 
+namespace {
+
+bool Gate(const std::function<bool()>& AGate) {
+  try {
+    return AGate();
+  } catch (...) {
+    return false;  // a gate that cannot be answered leaves its command off
+  }
+}
+
+}  // namespace
+
+bool TKActionList::Allowed(const QAction* AAction) const {
+  const auto u = FUpdate.constFind(AAction);
+  return u == FUpdate.constEnd() || !u->Enabled || Gate(u->Enabled);
+}
+
 void TKActionList::UpdateActions() {
-  auto gate = [](const std::function<bool()>& AGate) {
-    try {
-      return AGate();
-    } catch (...) {
-      return false;  // a gate that cannot be answered leaves its command off
-    }
-  };
+  auto gate = Gate;
   // Commands first, then the actions that carry their menus, which need something enabled inside.
   for (const bool carriers : {false, true}) {
     for (QAction* a : std::as_const(FActions)) {

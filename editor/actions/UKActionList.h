@@ -56,6 +56,9 @@ public:
   // without an update handler is enabled when it has an execute handler.
   void SetUpdate(const QStringList& ANames, std::function<bool()> AEnabled, std::function<bool()> AChecked = {});
 
+  // What AAction's update handler answers now (true without one), handler or not.
+  bool Allowed(const QAction* AAction) const;
+
   // Runs every update handler now.
   void UpdateActions();
   // Updates before AMenu (and each submenu it gets later) shows.

@@ -3,14 +3,14 @@
 
 #include "TestSupport.h"
 
-#include <QApplication>
+#include "platform/GuardedApplication.h"
 #include <gmock/gmock.h>
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // No test may see the real home, even before its fixture runs.
   TTempHome home;
-  QApplication app(argc, argv);
+  TKGuardedApplication app(argc, argv);
   SetMessageBoxes(&ScriptedBoxes());
   SetOpener(&RecordingOpener());
   ::testing::InitGoogleMock(&argc, argv);

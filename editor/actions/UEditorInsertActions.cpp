@@ -1,0 +1,125 @@
+// The Insert commands: each adds its object to the active project at the playhead and selects
+// it. Adding never shows a message: a file that cannot be opened simply adds nothing.
+#include <QFileInfo>
+
+#include "editor/UEditor.h"
+#include "editor/UKEditorServices.h"
+#include "editor/UKFileDialogs.h"
+#include "model/UKProject.h"
+#include "objects/UKImage.h"
+
+namespace {
+
+// The image kinds' filter ("text|patterns|…") as the file dialog takes it ("text (patterns);;…").
+QString DialogFilter(const QString& AFilter) {
+  const QStringList parts = AFilter.split(QLatin1Char('|'));
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString text = parts[i];
+    if (const qsizetype open = text.indexOf(QStringLiteral(" (")); open >= 0) text.truncate(open);
+    filters << text + QStringLiteral(" (") + parts[i + 1].split(QLatin1Char(';')).join(QLatin1Char(' ')) +
+                   QLatin1Char(')');
+  }
+  return filters.join(QStringLiteral(";;"));
+}
+
+}  // namespace
+
+void TEditor::InsertObject(const std::function<TKObject*()>& AAdd, bool ARepaint) {
+  if (!ActiveProject) return;
+  Stop();
+  try {
+    if (TKObject* added = AAdd()) SetSelectedObject(added, true);
+  } catch (...) {
+    // the project keeps what it had done
+  }
+  if (ARepaint) {
+    RepaintScene();
+    RepaintTimeline();
+  }
+}
+
+void TEditor::actAddShapeExecute() {
+  InsertObject([this] { return ActiveProject->AddShape(); }, false);
+}
+
+void TEditor::actAddTextExecute() {
+  InsertObject([this] { return ActiveProject->AddText(); }, false);
+}
+
+void TEditor::actAddSketchExecute() {
+  InsertObject([this] { return ActiveProject->AddSketch(); }, false);
+}
+
+void TEditor::actaddKeystrokeExecute() {
+  InsertObject([this] { return ActiveProject->AddKeystroke(); }, false);
+}
+
+void TEditor::actaddBlurExecute() {
+  InsertObject([this] { return ActiveProject->AddBlur(); }, false);
+}
+
+void TEditor::actAddZoomAreaExecute() {
+  InsertObject([this] { return ActiveProject->AddZoomArea(); }, false);
+}
+
+void TEditor::actaddTransitionExecute() {
+  InsertObject([this] { return ActiveProject->AddVideoTransition(); }, false);
+}
+
+void TEditor::actAddVideoActionExecute() {
+  InsertObject([this] { return ActiveProject->AddVideoAction(); }, false);
+}
+
+void TEditor::actAddClosedCaptionExecute() {
+  InsertObject([this] { return ActiveProject->AddCaption(); }, false);
+}
+
+// Audio and video ask for their file in their own open dialog.
+void TEditor::actAddAudioExecute() {
+  InsertObject([this] { return ActiveProject->AddAudio(QString()); }, true);
+}
+
+void TEditor::actAddVideoExecute() {
+  InsertObject(
+      [this] {
+        int w = 0, h = 0;
+        return ActiveProject->AddVideo(QString(), w, h);
+      },
+      true);
+}
+
+void TEditor::actAddImageExecute() {
+  if (!ActiveProject) return;
+  Stop();
+  const QString file = FileDialogs().GetOpenFileName(this, QString(), DialogFilter(ImageOpenFilter()));
+  // the taskbar's recent items are the system's here: nothing to clear
+  if (file.isEmpty() || !QFileInfo(file).isFile()) return;
+  InsertObject(
+      [this, &file] {
+        int w = 0, h = 0;
+        // an animated GIF or WebP plays as a video
+        return GetImageFrameCount(file) == 1 ? ActiveProject->AddImage(file, w, h)
+                                             : ActiveProject->AddVideo(file, w, h);
+      },
+      true);
+}
+
+void TEditor::actAddTTSExecute() {
+  if (!ActiveProject) return;
+  Stop();
+  IKSpokenTextDialog* dialog = SpokenTextDialog();
+  if (!dialog) return;
+  try {
+    if (!dialog->ExecuteNew(ActiveProject->TempFolder + QStringLiteral("tts.wav"))) return;
+  } catch (...) {
+    return;
+  }
+  InsertObject(
+      [this, dialog] {
+        TKObject* added = ActiveProject->AddAudioTTS();
+        if (added) dialog->SetTextData(added);
+        return added;
+      },
+      false);
+}
