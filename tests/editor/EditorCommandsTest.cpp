@@ -60,13 +60,18 @@ protected:
     AppClipboard.Clear();
     SetRecorderPanel(&Recorder);
     editor->SendStatus = [this](const QString& AStatus) { Reports << AStatus; };
-    // known bounds, so that every zoom command has room both ways
+    // known bounds, so that every zoom command has room both ways; set at once, without a glide
+    editor->panelPlayer->EdZoom->Animate = false;
     editor->panelPlayer->EdZoom->SetMinValue(10);
     editor->panelPlayer->EdZoom->SetMaxValue(400);
-    editor->panelPlayer->EdZoom->SetValue(50);
     // a preview that runs until it is stopped: its clock stands still and its calls do nothing
     editor->Player =
         std::make_unique<TTimelinePlayer>([](int) {}, [](int) {}, std::make_unique<TTestClock>(Time));
+  }
+  // The zooms at a value (a project that becomes active brings its own).
+  void Zoom(double ACanvas, int ATimeline) {
+    editor->panelPlayer->EdZoom->SetValue(ACanvas);
+    editor->panelTimeline->edZoomTimeline->SetValue(ATimeline);
   }
   void StartPreview() {
     editor->Player->Play(0, 60000, 0, false, 30);
@@ -159,6 +164,7 @@ TEST_F(TEditorCommandsTest, EveryCommandFollowsItsGateAndDoesNothingAgainstIt) {
       {"one object",
        [&] {
          p = NewProject();
+         Zoom(50, 4);
          o = Shape(p, 0, 5000);
          selectOne();
        },
@@ -191,8 +197,7 @@ TEST_F(TEditorCommandsTest, EveryCommandFollowsItsGateAndDoesNothingAgainstIt) {
          p->StartPlay = 1500;
          p->StopPlay = 3000;
          // the zooms at their upper ends
-         editor->panelPlayer->EdZoom->SetValue(400);
-         editor->panelTimeline->edZoomTimeline->SetValue(10);
+         Zoom(400, 10);
        },
        Names({NewGroup, SaveGroup, CopyGroup, MoveGroup, AlignGroup, InsertGroup, ProjectGroup, ShapeGroup,
               ShapeIdleGroup,
@@ -222,8 +227,7 @@ TEST_F(TEditorCommandsTest, EveryCommandFollowsItsGateAndDoesNothingAgainstIt) {
          p = editor->ActiveProject;
          o = Shape(p, 0, 5000);
          selectOne();
-         editor->panelPlayer->EdZoom->SetValue(50);
-         editor->panelTimeline->edZoomTimeline->SetValue(4);
+         Zoom(50, 4);
        },
        Names({SaveGroup, CopyGroup, MoveGroup, AlignGroup, InsertGroup, ProjectGroup, ProjectIdleGroup, ShapeGroup,
               ShapeIdleGroup})},
@@ -237,11 +241,12 @@ TEST_F(TEditorCommandsTest, EveryCommandFollowsItsGateAndDoesNothingAgainstIt) {
     for (QAction* a : list.Actions()) {
       const bool expected = s.Allowed.count(a->objectName()) > 0;
       if (list.Allowed(a) != expected) wrong << a->objectName() + (expected ? " off" : " on");
-      // enabled exactly when allowed and there is something to run
-      if (a->isEnabled() != (list.Allowed(a) && list.HasExecute(a) && (!a->menu() || a->isEnabled())))
+      // enabled exactly when allowed and there is something to run (a hidden action, a free
+      // project slot, is never enabled)
+      if (a->isVisible() && a->isEnabled() != (list.Allowed(a) && list.HasExecute(a) && (!a->menu() || a->isEnabled())))
         wrong << a->objectName() + " enabled without its gate";
     }
-    EXPECT_EQ(wrong, QStringList());
+    EXPECT_EQ(wrong.join(", ").toStdString(), "");
     EXPECT_EQ(Action("actMuteSound")->isChecked(), s.Muted);
 
     // Edit and Insert commands run against their gate (a shortcut ahead of the idle update) do
@@ -527,6 +532,7 @@ TEST_F(TEditorCommandsTest, DeleteAsksByNameStopsThePreviewAndUndoBringsTheObjec
   TKProject* p = NewProject();
   TKObject* o = Shape(p, 0, 5000);
   o->SetObjectName(QStringLiteral("Intro & Outro"));
+  Settings.ConfirmDelete = true;
   editor->SetSelectedObject(o, true);
   p->MouseOverObject = o;
   StartPreview();
