@@ -1,0 +1,125 @@
+// The screen recorder (compress mode 0, ".qvf") against FFmpeg's x11grab on the same display, in one
+// run: each records the whole screen of $DISPLAY at 30 frames per second for the same stretch (FFmpeg
+// converts to 4:2:0 and discards the output). Compared: the processor time each used (getrusage of
+// this process for ours, of the child for FFmpeg). Run with all cores, then pinned to one.
+//
+// Usage: bench_screen [seconds (default 30)]   (needs a display, e.g. Xvfb :99 -screen 0 1920x1080x24)
+
+#include <sched.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/SystemInfo.h"
+#include "recording/UMFScreenRecorder.h"
+
+// Xlib comes last: it defines short macros.
+#include <X11/Xlib.h>
+
+extern char** environ;
+
+namespace {
+
+double CpuMs(int AWho) {
+  rusage u{};
+  getrusage(AWho, &u);
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+}
+
+struct TResult {
+  double CpuMs = 0, WallMs = 0;
+};
+
+TResult RunOurs(int AWidth, int AHeight, int ASeconds, const QString& AFolder) {
+  TResult r;
+  const double cpu0 = CpuMs(RUSAGE_SELF);
+  QElapsedTimer wall;
+  wall.start();
+  {
+    TMFScreenRecorder recorder;
+    recorder.SetParams({0, 0, AWidth, AHeight}, AFolder + QStringLiteral("/screen"), 0, false, 30, 80, 0, nullptr);
+    recorder.StartRecord();
+    recorder.SetStartTime(MonotonicMs());
+    recorder.SetRecording(true);
+    // The stretch to record: the main thread has nothing to do meanwhile.
+    while (wall.elapsed() < ASeconds * 1000LL) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 200);
+    recorder.SetRecording(false);
+    recorder.SetPauseTime(MonotonicMs());
+    recorder.Terminate();
+    recorder.StopRecord();
+  }
+  r.WallMs = double(wall.elapsed());
+  r.CpuMs = CpuMs(RUSAGE_SELF) - cpu0;
+  return r;
+}
+
+TResult RunFFmpeg(int AWidth, int AHeight, int ASeconds, bool AOneThread) {
+  TResult r;
+  const QByteArray display = qgetenv("DISPLAY");
+  const QByteArray size = QByteArray::number(AWidth) + 'x' + QByteArray::number(AHeight);
+  const QByteArray seconds = QByteArray::number(ASeconds);
+  std::vector<QByteArray> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin"};
+  if (AOneThread) args.insert(args.end(), {"-threads", "1", "-filter_threads", "1"});
+  args.insert(args.end(), {"-f", "x11grab", "-framerate", "30", "-video_size", size, "-i", display, "-t", seconds,
+                           "-vf", "format=yuv420p", "-f", "null", "-"});
+  std::vector<char*> argv;
+  for (QByteArray& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const double cpu0 = CpuMs(RUSAGE_CHILDREN);
+  QElapsedTimer wall;
+  wall.start();
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ) != 0) {
+    std::fprintf(stderr, "ffmpeg could not be started\n");
+    return r;
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  r.WallMs = double(wall.elapsed());
+  r.CpuMs = CpuMs(RUSAGE_CHILDREN) - cpu0;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fprintf(stderr, "ffmpeg failed (status %d)\n", status);
+  return r;
+}
+
+void Compare(const char* ATitle, int AWidth, int AHeight, int ASeconds, bool AOneThread) {
+  QTemporaryDir dir;
+  const TResult ours = RunOurs(AWidth, AHeight, ASeconds, dir.path());
+  const TResult peer = RunFFmpeg(AWidth, AHeight, ASeconds, AOneThread);
+  std::printf("%s\n", ATitle);
+  std::printf("  ours   (.qvf, on change): %8.1f ms cpu in %8.1f ms (%.2f %% of a core)\n", ours.CpuMs, ours.WallMs,
+              100.0 * ours.CpuMs / std::max(ours.WallMs, 1.0));
+  std::printf("  ffmpeg (x11grab, 4:2:0):  %8.1f ms cpu in %8.1f ms (%.2f %% of a core)\n", peer.CpuMs, peer.WallMs,
+              100.0 * peer.CpuMs / std::max(peer.WallMs, 1.0));
+  std::printf("  cpu ours / ffmpeg: %.4f (goal: at most 0.3333)\n", ours.CpuMs / std::max(peer.CpuMs, 0.001));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) {
+    std::fprintf(stderr, "bench_screen needs an X display ($DISPLAY)\n");
+    return 1;
+  }
+  const int width = DisplayWidth(d, DefaultScreen(d)), height = DisplayHeight(d, DefaultScreen(d));
+  XCloseDisplay(d);
+  std::printf("still screen of %d x %d at 30 frames per second for %d s\n", width, height, seconds);
+  Compare("all cores", width, height, seconds, false);
+  // Threads made from here on inherit the one core, FFmpeg's child process as well.
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(0, &one);
+  sched_setaffinity(0, sizeof(one), &one);
+  Compare("one core (FFmpeg with one thread)", width, height, seconds, true);
+  return 0;
+}

@@ -1,0 +1,85 @@
+#pragma once
+// Pictures of one rectangle of the X screen, for a capture thread, on a connection of its own.
+//
+// The rectangle may reach beyond the screen: only its part on the root window is read, and of that
+// only what lies on a monitor (RandR) is copied into the picture; everything else is never written,
+// so it keeps what the caller filled it with (black). A picture is 32-bit blue, green, red, alpha
+// (alpha 255 where the screen was copied), rows top-down, Width × 4 bytes each.
+//
+// With MIT-SHM and DAMAGE (a local server) the root is read through shared memory and only after
+// the server reported a change in the rectangle (WaitChange). Without either (a remote display)
+// the caller reads at a fixed rate with XGetImage (Fast is false). A change of the screen's size or
+// of its monitors re-creates the shared image and the monitor list on the next Grab.
+//
+// One thread uses a grabber; only Wake may be called from another.
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// A rectangle in screen pixels.
+struct TScreenArea {
+  int X = 0;
+  int Y = 0;
+  int Width = 0;
+  int Height = 0;
+};
+
+// The part of AArea inside ABounds; Width or Height 0 when they do not meet.
+TScreenArea IntersectArea(const TScreenArea& AArea, const TScreenArea& ABounds);
+
+class TXScreenGrabber {
+public:
+  // ADisplayName empty: $DISPLAY.
+  explicit TXScreenGrabber(const QString& ADisplayName = QString());
+  ~TXScreenGrabber();
+  TXScreenGrabber(const TXScreenGrabber&) = delete;
+  TXScreenGrabber& operator=(const TXScreenGrabber&) = delete;
+
+  // Connects and prepares pictures of AArea. False, with ErrorText, without a server or when the
+  // screen's pixels are not 32-bit true colour.
+  bool Open(const TScreenArea& AArea);
+  void Close();
+
+  // Shared memory and change reports are both there: read only after WaitChange said so.
+  bool Fast() const { return FShm && FDamage; }
+  // Fast path: waits up to ATimeoutMs for a change inside the rectangle (or a new screen size).
+  // True when the screen should be read; false on time-out, after Wake, or when the server is gone.
+  bool WaitChange(int ATimeoutMs);
+  // Reads the rectangle into APicture (Width × Height × 4 bytes). After a change of size or monitors
+  // it first blacks out the whole picture. False when the screen could not be read (the server is
+  // gone, or the screen changed under the read: the next Grab tries again).
+  bool Grab(uint8_t* APicture);
+  // Ends a WaitChange or Sleep now, or the next one at once.
+  void Wake();
+  // Waits AMs without looking at the screen; Wake ends it early.
+  void Sleep(int AMs);
+
+  // The server went away, or an X error hit the connection: the code of the last protocol error.
+  bool Lost() const;
+  int LastError() const { return FLastError; }
+  // The monitors' parts of the rectangle, in picture coordinates (for tests and status).
+  const std::vector<TScreenArea>& Parts() const { return FParts; }
+  const TScreenArea& Area() const { return FArea; }
+
+  QString ErrorText;
+
+private:
+  struct TState;
+  bool Prepare();  // root size, monitors, image
+  void ReleaseImage();
+  void ReadEvents(bool& AChanged);
+  void CopyParts(uint8_t* APicture, const uint8_t* AImage, int AImageStride) const;
+
+  const QString FName;
+  std::unique_ptr<TState> FState;
+  TScreenArea FArea;
+  TScreenArea FRead;                // the part of the rectangle on the root, in screen pixels
+  std::vector<TScreenArea> FParts;  // monitors ∩ FRead, relative to FArea
+  bool FShm = false;
+  bool FDamage = false;
+  bool FReset = true;  // prepare again before the next read
+  int FLastError = 0;
+  int FWake = -1;
+};

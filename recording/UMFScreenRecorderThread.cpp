@@ -1,0 +1,326 @@
+// The screen thread: reads the rectangle and hands each new picture to the output of its compress mode.
+
+#include <QObject>
+#include <algorithm>
+#include <cstring>
+
+#include "codec/UCodecFormat.h"
+#include "codec/UVideoWriterQVC.h"
+#include "media/UMFApi.h"
+#include "media/UMFEncoderH264.h"
+#include "platform/SystemInfo.h"
+#include "platform/audio/AudioMessage.h"
+#include "platform/screen/XScreenGrabber.h"
+#include "recording/UMFScreenRecorder.h"
+
+namespace {
+
+// Consecutive failed reads (each followed by 10 ms) before the capture gives up: about one second.
+constexpr int kMaxFailedReads = 100;
+// The encoder's largest picture on the fixed-rate path.
+constexpr int kFixedRateMaxWidth = 1920;
+constexpr int kFixedRateMaxHeight = 1080;
+
+}  // namespace
+
+int ScreenQualityLevel(int AQuality) {
+  const int q = int((2000.0 - AQuality * 20.0) / 50.0);
+  return q < 0 || q > 20 ? 0 : q;
+}
+
+int64_t ScreenSlot(int64_t ATimeMs, int AFramePS) {
+  const int fps = std::max(AFramePS, 1);
+  const int period = std::max(1000 / fps, 1);
+  return (ATimeMs / 1000) * fps + (ATimeMs % 1000) / period;
+}
+
+// What the pictures become: the recorded-video file, the MP4 encoder or the live recorder.
+class TMFScreenRecorderThread::TOutput {
+public:
+  TOutput(TMFScreenRecorderThread& AThread, bool AOnChange) : T(AThread), OnChange(AOnChange) {}
+
+  void Open(int AWidth, int AHeight) {
+    Width = AWidth;
+    Height = AHeight;
+    Stride = size_t(AWidth) * 4;
+    Mode = T.FCompressMode;
+    // The recorded-video file holds at most kMaxPictureHeight rows: a larger picture goes to MP4,
+    // so that the recording still makes a file.
+    if (Mode == 0 && (AHeight > codec::kMaxPictureHeight || AWidth > codec::kMaxPictureWidth)) Mode = 1;
+    T.FCompressModeUsed.store(Mode);
+    if (Mode == 0) {
+      Writer = std::make_unique<TVideoWriterQVC>();
+      const int level = OnChange ? 0 : ScreenQualityLevel(T.FQuality);
+      if (!Writer->StartWrite(AWidth, AHeight, level, T.FBackupTimeMs, T.FOutputFileName, true)) {
+        T.Fail(E_FAIL, kScreenStepWriter);
+        Writer.reset();
+      }
+      if (OnChange) Held.assign(Stride * AHeight, 0);
+    } else if (Mode == 1) {
+      EncodeWidth = AWidth & ~1;
+      EncodeHeight = AHeight & ~1;
+      if (!OnChange) {
+        EncodeWidth = std::min(EncodeWidth, kFixedRateMaxWidth);
+        EncodeHeight = std::min(EncodeHeight, kFixedRateMaxHeight);
+      }
+      EncodeBuffer.assign(size_t(std::max(EncodeWidth, 0)) * std::max(EncodeHeight, 0) * 4, 128);
+      Encoder = std::make_unique<TMFEncoderH264Ex>();
+      Encoder->UseHardware = T.FCompressHA;
+      Encoder->UseVFR = false;
+      Encoder->SetParams(EncodeWidth, EncodeHeight, T.FFramePS, T.FQuality, false, 44100, 96, T.FOutputFileName);
+      Check(Encoder->StartEncode(), 1);
+    }
+  }
+
+  // A new picture at ATimeMs.
+  void Add(const uint8_t* APicture, int64_t ATimeMs) {
+    if (Mode == 0)
+      AddToFile(APicture, ATimeMs);
+    else if (Mode == 1)
+      AddToEncoder(APicture, ATimeMs);
+  }
+
+  void Close(int64_t AEndMs) {
+    if (Mode == 0) {
+      T.m_status.store(2);
+      if (Writer) {
+        if (HeldTime >= 0) Writer->AddFrame(Held.data(), ptrdiff_t(Stride), int(HeldTime));
+        Writer->StopWrite(int(std::clamp<int64_t>(AEndMs, 0, INT32_MAX)));
+        Writer.reset();
+      }
+      T.m_status.store(3);
+    } else if (Mode == 1) {
+      T.m_status.store(OnChange ? 3 : 2);
+      if (OnChange) {
+        int64_t frames = 0;
+        const int64_t limit = int64_t(T.FFramePS) * 3600 + 1;
+        while (EndOfNextFrame() < AEndMs && frames < limit) {
+          if (!Submitted) {
+            Check(Encoder->AddVideoFrame(EncodeBuffer.data()), 5);
+            Submitted = true;
+          } else {
+            Check(Encoder->AddVideoFrame(nullptr), 6);
+          }
+          ++frames;
+        }
+        Check(Encoder->AddVideoFrame(EncodeBuffer.data()), 7);
+      } else if (Encoder->SampleVideoStart() == 0) {
+        Check(Encoder->AddVideoFrame(EncodeBuffer.data()), 4);
+      }
+      T.m_status.store(4);
+      Check(Encoder->StopEncode(), OnChange ? 8 : 5);
+      T.m_status.store(5);
+      Encoder.reset();
+      EncodeBuffer = {};
+      T.m_status.store(6);
+    }
+  }
+
+private:
+  void Check(HRESULT AResult, int AStep) {
+    if (AResult != 0) T.Fail(AResult, AStep);
+  }
+
+  int64_t EndOfNextFrame() const { return (Encoder->SampleVideoStart() + Encoder->SampleVideoDuration()) / 10000; }
+
+  void Report(int64_t ATimeMs, uint64_t ABytes) {
+    if (!T.FHWinSize || ATimeMs - LastReport <= 500) return;
+    PostAudioMessage(T.FHWinSize, WM_SCREEN_SIZE, intptr_t(ABytes / 1024), 0);
+    LastReport = ATimeMs;
+  }
+
+  void AddToFile(const uint8_t* APicture, int64_t ATimeMs) {
+    if (!Writer) return;
+    if (!OnChange) {
+      Written += uint64_t(std::max(Writer->AddFrame(APicture, ptrdiff_t(Stride), int(ATimeMs)), 0));
+      Report(ATimeMs, Written);
+      return;
+    }
+    // Pictures come as the screen changes: at most one per frame slot is written with its own time,
+    // and the newest picture of a skipped slot is held until the next written one shows the gap.
+    const int64_t slot = ScreenSlot(ATimeMs, T.FFramePS);
+    if (slot > LastSlot) {
+      if (slot - LastSlot > 1 && HeldTime >= 0)
+        Written += uint64_t(std::max(Writer->AddFrame(Held.data(), ptrdiff_t(Stride), int(HeldTime)), 0));
+      Written += uint64_t(std::max(Writer->AddFrame(APicture, ptrdiff_t(Stride), int(ATimeMs)), 0));
+      LastSlot = slot;
+      HeldTime = -1;
+      Report(ATimeMs, Written);
+    } else {
+      std::memcpy(Held.data(), APicture, Held.size());
+      HeldTime = ATimeMs;
+    }
+  }
+
+  void CopyToEncodeBuffer(const uint8_t* APicture) {
+    const size_t row = size_t(EncodeWidth) * 4;
+    for (int y = 0; y < EncodeHeight; ++y) std::memcpy(EncodeBuffer.data() + row * y, APicture + Stride * y, row);
+  }
+
+  void AddToEncoder(const uint8_t* APicture, int64_t ATimeMs) {
+    if (ATimeMs < Encoder->SampleVideoStart() / 10000) {
+      // Still inside the frame last encoded: this picture waits for the next one.
+      CopyToEncodeBuffer(APicture);
+      Submitted = false;
+    } else {
+      // The gap since then: the waiting picture once, then clock advances without a new picture.
+      while (EndOfNextFrame() < ATimeMs && !T.Terminated()) {
+        if (OnChange && !Submitted) {
+          Check(Encoder->AddVideoFrame(EncodeBuffer.data()), 2);
+          Submitted = true;
+        } else {
+          Check(Encoder->AddVideoFrame(nullptr), OnChange ? 3 : 2);
+        }
+      }
+      CopyToEncodeBuffer(APicture);
+      Check(Encoder->AddVideoFrame(EncodeBuffer.data()), OnChange ? 4 : 3);
+      Submitted = true;
+    }
+    if (OnChange && (T.Terminated() || !T.FRecording.load())) return;
+    Report(ATimeMs, Encoder->GetVideoCompressedSize());
+  }
+
+  TMFScreenRecorderThread& T;
+  const bool OnChange;  // pictures come only when the screen changed
+  uint8_t Mode = 0;
+  int Width = 0, Height = 0;
+  size_t Stride = 0;
+  std::unique_ptr<TVideoWriterQVC> Writer;
+  std::vector<uint8_t> Held;
+  int64_t HeldTime = -1;  // -1: nothing held
+  int64_t LastSlot = -1;
+  uint64_t Written = 0;
+  std::unique_ptr<TMFEncoderH264Ex> Encoder;
+  std::vector<uint8_t> EncodeBuffer;
+  int EncodeWidth = 0, EncodeHeight = 0;
+  bool Submitted = false;
+  int64_t LastReport = 0;
+};
+
+TMFScreenRecorderThread::TMFScreenRecorderThread(const TRect& CaptureRect, const QString& OutputFileName,
+                                                 uint8_t ACompressMode, bool ACompressHA, int FramePs, int Quality,
+                                                 int ABackupTimeMs, QObject* AHWinSize,
+                                                 TCursorRecorderThread* ACursorRecorderThread,
+                                                 TKVideoRecorderThread* AVideoRecorderThread,
+                                                 const QString& ADisplayName)
+    : FCaptureRect(CaptureRect),
+      FOutputFileName(OutputFileName),
+      FFramePS(std::max(FramePs, 1)),
+      FCompressMode(ACompressMode),
+      FCompressHA(ACompressHA),
+      FQuality(Quality),
+      FVideoRecorderThread(AVideoRecorderThread),
+      FBackupTimeMs(ABackupTimeMs),
+      FCursorRecorderThread(ACursorRecorderThread),
+      FHWinSize(AHWinSize),
+      FDisplayName(ADisplayName),
+      FGrabber(std::make_unique<TXScreenGrabber>(ADisplayName)),
+      FCompressModeUsed(ACompressMode) {}
+
+TMFScreenRecorderThread::~TMFScreenRecorderThread() { TerminateAndWait(); }
+
+QString TMFScreenRecorderThread::GetStatus() const {
+  QString text = FlagsText(FRecording.load()) + QString::number(m_status.load());
+  if (const HRESULT hr = m_hr.load())
+    text += QStringLiteral("%1_%2").arg(uint32_t(hr), 8, 16, QLatin1Char('0')).toUpper().arg(m_step.load());
+  if (FCompressMode == 0 && FCompressModeUsed.load() == 1) text += QStringLiteral(" mp4: too large for qvf");
+  return text;
+}
+
+void TMFScreenRecorderThread::Fail(HRESULT AResult, int AStep) {
+  HRESULT none = 0;
+  if (m_hr.compare_exchange_strong(none, AResult)) m_step.store(AStep);
+}
+
+void TMFScreenRecorderThread::Wake() { FGrabber->Wake(); }
+
+void TMFScreenRecorderThread::Idle(int AMs) {
+  if (!Terminated()) FGrabber->Sleep(AMs);
+}
+
+int64_t TMFScreenRecorderThread::PictureTime() {
+  if (FFirstPicture) {
+    FFirstPicture = false;
+    return 0;
+  }
+  return MonotonicMs() - FStartTime.load() - FTotalPause.load();
+}
+
+int64_t TMFScreenRecorderThread::EndTime() const { return FPauseTime.load() - FStartTime.load() - FTotalPause.load(); }
+
+void TMFScreenRecorderThread::Execute() {
+  StartMediaFoundation();
+  Capture();
+  StopMediaFoundation();
+}
+
+void TMFScreenRecorderThread::Capture() {
+  TXScreenGrabber& grabber = *FGrabber;
+  const int width = FCaptureRect.Width(), height = FCaptureRect.Height();
+  m_hr.store(0);
+  m_status.store(1);
+  if (!grabber.Open({FCaptureRect.Left, FCaptureRect.Top, width, height})) {
+    // Nothing to read: no file; the stop reports it.
+    Fail(SCREEN_E_ACCESS_LOST, kScreenStepCapture);
+    while (!Terminated()) Idle(17);
+    m_status.store(9);
+    return;
+  }
+  const bool onChange = grabber.Fast();
+  FReadsOnChange.store(onChange);
+  const int period = 1000 / FFramePS;
+  TOutput output(*this, onChange);
+  output.Open(width, height);
+  std::vector<uint8_t> picture(size_t(width) * height * 4, 0);
+  int failedReads = 0;
+  bool lost = false;
+  int64_t lastTime = 0;
+
+  while (!Terminated() && !lost) {
+    if (!FRecording.load()) {
+      if (onChange)
+        Idle(FFirstPicture ? 1 : 5);
+      else
+        Idle(std::max(period / 2, 1));
+      continue;
+    }
+    const int64_t passStart = MonotonicMs();
+    // The change reports pace the loop; the fixed-rate path reads every period.
+    if (onChange && !grabber.WaitChange(17)) {
+      if (grabber.Lost()) lost = true;
+      continue;
+    }
+    if (Terminated()) break;
+    if (!grabber.Grab(picture.data())) {
+      // The screen changed under the read: look again after 10 ms, as long as the server answers.
+      if (grabber.Lost() || ++failedReads > kMaxFailedReads) {
+        lost = true;
+        break;
+      }
+      Idle(10);
+      continue;
+    }
+    failedReads = 0;
+    lastTime = PictureTime();
+    output.Add(picture.data(), lastTime);
+    ++FPictureCount;
+    if (!onChange) Idle(std::max<int>(1, period - int(MonotonicMs() - passStart)));
+  }
+
+  if (lost) {
+    // The screen cannot be read any more: finish the file with what was recorded until now.
+    Fail(SCREEN_E_ACCESS_LOST, kScreenStepCapture);
+    output.Close(std::max(lastTime, MonotonicMs() - FStartTime.load() - FTotalPause.load()));
+    m_status.store(7);
+    grabber.Close();
+    m_status.store(8);
+    while (!Terminated()) Idle(17);
+  } else {
+    output.Close(EndTime());
+    m_status.store(7);
+    grabber.Close();
+    m_status.store(8);
+  }
+  picture = {};
+  m_status.store(9);
+}
