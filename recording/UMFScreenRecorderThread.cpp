@@ -68,7 +68,8 @@ public:
       Encoder->UseHardware = T.FCompressHA;
       Encoder->UseVFR = false;
       Encoder->SetParams(EncodeWidth, EncodeHeight, T.FFramePS, T.FQuality, false, 44100, 96, T.FOutputFileName);
-      Check(Encoder->StartEncode(), 1);
+      // An encoder that did not start makes no file; the failure is in the status.
+      if (Check(Encoder->StartEncode(), 1)) Encoder.reset();
     }
   }
 
@@ -91,7 +92,7 @@ public:
       T.m_status.store(3);
     } else if (Mode == 1) {
       T.m_status.store(OnChange ? 3 : 2);
-      if (OnChange) {
+      if (Encoder && OnChange) {
         int64_t frames = 0;
         const int64_t limit = int64_t(T.FFramePS) * 3600 + 1;
         while (EndOfNextFrame() < AEndMs && frames < limit) {
@@ -104,11 +105,11 @@ public:
           ++frames;
         }
         Check(Encoder->AddVideoFrame(EncodeBuffer.data()), 7);
-      } else if (Encoder->SampleVideoStart() == 0) {
+      } else if (Encoder && Encoder->SampleVideoStart() == 0) {
         Check(Encoder->AddVideoFrame(EncodeBuffer.data()), 4);
       }
       T.m_status.store(4);
-      Check(Encoder->StopEncode(), OnChange ? 8 : 5);
+      if (Encoder) Check(Encoder->StopEncode(), OnChange ? 8 : 5);
       T.m_status.store(5);
       Encoder.reset();
       EncodeBuffer = {};
@@ -117,8 +118,10 @@ public:
   }
 
 private:
-  void Check(HRESULT AResult, int AStep) {
+  // True when AResult is a failure (kept when it is the first).
+  bool Check(HRESULT AResult, int AStep) {
     if (AResult != 0) T.Fail(AResult, AStep);
+    return AResult != 0;
   }
 
   int64_t EndOfNextFrame() const { return (Encoder->SampleVideoStart() + Encoder->SampleVideoDuration()) / 10000; }
@@ -158,6 +161,7 @@ private:
   }
 
   void AddToEncoder(const uint8_t* APicture, int64_t ATimeMs) {
+    if (!Encoder) return;
     if (ATimeMs < Encoder->SampleVideoStart() / 10000) {
       // Still inside the frame last encoded: this picture waits for the next one.
       CopyToEncodeBuffer(APicture);

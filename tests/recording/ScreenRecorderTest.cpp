@@ -12,6 +12,10 @@
 #include "tests/recording/ScreenFixtures.h"
 #include "tests/support/TestSupport.h"
 
+// clang-format off
+#include <X11/extensions/Xrandr.h>
+// clang-format on
+
 namespace {
 
 bool HaveDisplay() { return !qEnvironmentVariableIsEmpty("DISPLAY"); }
@@ -368,4 +372,42 @@ TEST(ScreenRecorderTest, RemoteDisplayAndLostServer) {
     EXPECT_FALSE(reader.Recovered());
     EXPECT_EQ(reader.NrFrames(), 1);
   }
+}
+
+// A smaller screen during the capture: the next picture shows what is left, the rest black, and the
+// recording goes on without a failure.
+TEST(ScreenRecorderTest, ScreenResizedDuringCapture) {
+  TPrivateXServer server;
+  ASSERT_TRUE(server.Running());
+  TXTestDriver driver(server.Name());
+  ASSERT_TRUE(driver.Handle());
+  Display* d = driver.Handle();
+  TSession s;
+  s.Start({0, 0, 640, 480}, 0, 30, server.Name());
+  ASSERT_TRUE(s.WaitPictures(1));
+  // The server's root shows its weave: some pixel of every 2 x 2 block is lit.
+  s.At(100);
+  XRRSetScreenSize(d, DefaultRootWindow(d), 320, 240, 80, 60);
+  XSync(d, False);
+  ASSERT_EQ(DisplayWidth(d, DefaultScreen(d)), 320);
+  ASSERT_TRUE(s.WaitPictures(2));
+  s.Stop(500);
+  EXPECT_TRUE(s.Steps.Log.Reports.isEmpty()) << s.Steps.Log.Reports.join(QLatin1Char('\n')).toStdString();
+  TVideoReaderQVC reader;
+  reader.OpenFile(s.Name + QStringLiteral(".qvf"), 0, 0);
+  ASSERT_TRUE(reader.IsValid()) << reader.ErrorText.toStdString();
+  ASSERT_EQ(reader.NrFrames(), 2);
+  auto lit = [&](int ATime, int AX, int AY) {
+    std::vector<uint8_t> picture(640 * 480 * 4);
+    reader.GetFrame(0, ATime, picture.data());
+    int sum = 0;
+    for (int y = AY; y < AY + 2; ++y)
+      for (int x = AX; x < AX + 2; ++x) sum += screen::PixelAt(picture, 640, x, y);
+    return sum > 0;
+  };
+  EXPECT_TRUE(lit(0, 400, 300));
+  EXPECT_TRUE(lit(0, 100, 100));
+  const int second = reader.Frames()[2].BeginTimeMs;
+  EXPECT_FALSE(lit(second, 400, 300));
+  EXPECT_TRUE(lit(second, 100, 100));
 }

@@ -1,0 +1,267 @@
+// A/V drift of a recording: a window flashes white at every whole second while a click (10 ms of
+// 1 kHz) plays at the same moments into the default sink of the sound server. The recorder takes the
+// window (".qvf") and the system sound ("sound.m4a") as a project recording does; FFmpeg records the
+// same window and the sink's monitor into an MP4 in the same run as reference. For each recording the
+// offset click − flash is measured at every second; the drift is the mean offset of the last ten
+// seconds less that of the first ten, scaled to one hour.
+//
+// Usage: bench_avdrift [seconds (default 600)]   (needs $DISPLAY and a sound server, as in
+// scripts/test-services)
+
+#include <pulse/simple.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+#include <vector>
+
+#include "codec/UVideoReaderQVC.h"
+#include "media/UAudioReader.h"
+#include "media/UVideoReaderMP4.h"
+#include "platform/SystemInfo.h"
+#include "recording/UMFAudioRecorder.h"
+#include "recording/UMFScreenRecorder.h"
+
+// Xlib comes last: it defines short macros.
+#include <X11/Xlib.h>
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kX = 100, kY = 100, kSize = 64;
+
+int64_t NowNs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+void SleepUntilNs(int64_t ANs) {
+  timespec t{time_t(ANs / 1000000000), long(ANs % 1000000000)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) != 0) {
+  }
+}
+
+// Flashes the window at AStart + k seconds for 200 ms, until AStop.
+void Flash(int64_t AStartNs, const std::atomic<bool>& AStop) {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return;
+  XSetWindowAttributes a{};
+  a.override_redirect = True;
+  a.background_pixel = BlackPixel(d, DefaultScreen(d));
+  const Window w = XCreateWindow(d, DefaultRootWindow(d), kX, kY, kSize, kSize, 0, CopyFromParent, InputOutput,
+                                 CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+  const GC gc = XCreateGC(d, w, 0, nullptr);
+  XMapRaised(d, w);
+  XSync(d, False);
+  for (int64_t k = 0; !AStop.load(); ++k) {
+    SleepUntilNs(AStartNs + k * 1000000000);
+    XSetForeground(d, gc, WhitePixel(d, DefaultScreen(d)));
+    XFillRectangle(d, w, gc, 0, 0, kSize, kSize);
+    XSync(d, False);
+    SleepUntilNs(AStartNs + k * 1000000000 + 200000000);
+    XSetForeground(d, gc, BlackPixel(d, DefaultScreen(d)));
+    XFillRectangle(d, w, gc, 0, 0, kSize, kSize);
+    XSync(d, False);
+  }
+  XFreeGC(d, gc);
+  XDestroyWindow(d, w);
+  XCloseDisplay(d);
+}
+
+// Plays one click at the start of every second of a continuous stream that begins at AStartNs.
+void Click(int64_t AStartNs, const std::atomic<bool>& AStop) {
+  pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 2};
+  pa_buffer_attr attr{};
+  attr.maxlength = uint32_t(-1);
+  attr.tlength = kRate / 50 * 4;  // 20 ms ahead
+  attr.prebuf = uint32_t(-1);
+  attr.minreq = uint32_t(-1);
+  attr.fragsize = uint32_t(-1);
+  int error = 0;
+  pa_simple* s =
+      pa_simple_new(nullptr, "bench_avdrift", PA_STREAM_PLAYBACK, nullptr, "click", &spec, nullptr, &attr, &error);
+  if (!s) return;
+  std::vector<int16_t> second(size_t(kRate) * 2, 0);
+  for (int i = 0; i < kRate / 100; ++i)
+    second[size_t(i) * 2] = second[size_t(i) * 2 + 1] = int16_t(20000 * std::sin(2 * M_PI * 1000.0 * i / kRate));
+  SleepUntilNs(AStartNs);
+  while (!AStop.load()) {
+    // Written in tenths: the stream's own clock spaces the clicks.
+    for (int part = 0; part < 10 && !AStop.load(); ++part)
+      pa_simple_write(s, second.data() + size_t(part) * (kRate / 10) * 2, size_t(kRate / 10) * 4, &error);
+  }
+  pa_simple_drain(s, &error);
+  pa_simple_free(s);
+}
+
+// The ms at which the white flashes begin, from the pictures at their times.
+template <class TPicture>
+std::vector<double> FlashOnsets(const std::vector<int>& ATimes, TPicture APicture) {
+  std::vector<double> onsets;
+  bool lit = false;
+  for (const int t : ATimes) {
+    const bool now = APicture(t) > 128;
+    if (now && !lit) onsets.push_back(t);
+    lit = now;
+  }
+  return onsets;
+}
+
+std::vector<double> ClickOnsets(const QString& AFile) {
+  std::vector<double> onsets;
+  TAudioReader reader;
+  if (!reader.OpenFile(AFile, 0, 0, MF_SOURCE_READER_FIRST_AUDIO_STREAM) || !reader.SetFormat(kRate, 2, 16))
+    return onsets;
+  std::vector<int16_t> block(size_t(kRate / 10) * 2);
+  int64_t frame = 0, quietSince = 0;
+  for (uint32_t flags = 0; flags == 0;) {
+    reader.LoadData(uint32_t(block.size() / 2), reinterpret_cast<uint8_t*>(block.data()), flags);
+    for (size_t i = 0; i < block.size() / 2; ++i, ++frame) {
+      if (std::abs(block[i * 2]) > 6000) {
+        if (frame - quietSince > kRate / 2) onsets.push_back(frame * 1000.0 / kRate);
+        quietSince = frame;
+      }
+    }
+  }
+  return onsets;
+}
+
+struct TDrift {
+  int Pairs = 0;
+  double First = 0, Last = 0, PerHour = 0;
+};
+
+// Pairs each flash with the nearest click and compares the first and the last ten offsets.
+TDrift Drift(const std::vector<double>& AFlashes, const std::vector<double>& AClicks, int ASeconds) {
+  std::vector<double> offsets;
+  for (const double f : AFlashes) {
+    double best = 1e9;
+    for (const double c : AClicks)
+      if (std::abs(c - f) < std::abs(best)) best = c - f;
+    if (std::abs(best) < 400) offsets.push_back(best);
+  }
+  TDrift r;
+  r.Pairs = int(offsets.size());
+  if (offsets.size() < 20) return r;
+  for (int i = 0; i < 10; ++i) {
+    r.First += offsets[size_t(i)] / 10;
+    r.Last += offsets[offsets.size() - 10 + size_t(i)] / 10;
+  }
+  r.PerHour = (r.Last - r.First) * 3600.0 / std::max(ASeconds, 1);
+  return r;
+}
+
+void Print(const char* AName, const TDrift& ADrift) {
+  std::printf("  %-28s %4d pairs, offset click-flash %+7.1f ms at the start, %+7.1f ms at the end: drift %+7.1f ms/h\n",
+              AName, ADrift.Pairs, ADrift.First, ADrift.Last, ADrift.PerHour);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const int seconds = argc > 1 ? std::max(25, std::atoi(argv[1])) : 600;
+  if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+    std::fprintf(stderr, "bench_avdrift needs an X display and a sound server (scripts/test-services)\n");
+    return 1;
+  }
+  QTemporaryDir dir;
+  const QString folder = dir.path();
+  std::atomic<bool> stop{false};
+  const int64_t start = NowNs() + 1500000000;  // the first flash and click, once everything runs
+  std::thread flasher(Flash, start, std::cref(stop));
+  std::thread clicker(Click, start, std::cref(stop));
+
+  TMFScreenRecorder screen;
+  screen.SetParams({kX, kY, kX + kSize, kY + kSize}, folder + QStringLiteral("/screen"), 0, false, 30, 80, 0, nullptr);
+  TMFAudioRecorder sound;
+  sound.SetParams(0, kRate, 24000, 1000, folder + QStringLiteral("/sound"), true, QString());
+  screen.StartRecord();
+  sound.Start(false);
+
+  QProcess ffmpeg;
+  ffmpeg.setProgram(QStringLiteral("ffmpeg"));
+  ffmpeg.setArguments({QStringLiteral("-hide_banner"),
+                       QStringLiteral("-loglevel"),
+                       QStringLiteral("error"),
+                       QStringLiteral("-nostdin"),
+                       QStringLiteral("-f"),
+                       QStringLiteral("x11grab"),
+                       QStringLiteral("-framerate"),
+                       QStringLiteral("30"),
+                       QStringLiteral("-video_size"),
+                       QStringLiteral("%1x%1").arg(kSize),
+                       QStringLiteral("-i"),
+                       qEnvironmentVariable("DISPLAY") + QStringLiteral("+%1,%2").arg(kX).arg(kY),
+                       QStringLiteral("-f"),
+                       QStringLiteral("pulse"),
+                       QStringLiteral("-i"),
+                       QStringLiteral("@DEFAULT_MONITOR@"),
+                       QStringLiteral("-t"),
+                       QString::number(seconds + 1),
+                       QStringLiteral("-c:v"),
+                       QStringLiteral("libx264"),
+                       QStringLiteral("-preset"),
+                       QStringLiteral("ultrafast"),
+                       QStringLiteral("-c:a"),
+                       QStringLiteral("aac"),
+                       folder + QStringLiteral("/ffmpeg.mp4")});
+  ffmpeg.start();
+  ffmpeg.waitForStarted();
+
+  // As the recorder panel starts a recording: one start time, then recording on, screen first.
+  screen.SetStartTime(MonotonicMs());
+  screen.SetRecording(true);
+  sound.SetRecording(true);
+  std::printf("recording %d s ...\n", seconds);
+  std::fflush(stdout);
+  SleepUntilNs(start + int64_t(seconds) * 1000000000);
+  screen.SetRecording(false);
+  screen.SetPauseTime(MonotonicMs());
+  sound.SetRecording(false);
+  screen.Terminate();
+  sound.Terminate();
+  screen.StopRecord();
+  sound.Stop();
+  ffmpeg.waitForFinished(-1);
+  stop.store(true);
+  flasher.join();
+  clicker.join();
+
+  std::printf("A/V drift over %d s (goal: below 40 ms per hour)\n", seconds);
+  {
+    TVideoReaderQVC video;
+    video.OpenFile(folder + QStringLiteral("/screen.qvf"), 0, 0);
+    std::vector<int> times;
+    for (const TFrame& f : video.Frames())
+      if (f.Id != 0) times.push_back(f.BeginTimeMs);
+    std::vector<uint8_t> picture(size_t(kSize) * kSize * 4);
+    const auto flashes = FlashOnsets(times, [&](int t) {
+      video.GetFrame(0, t, picture.data());
+      return int(picture[(size_t(kSize / 2) * kSize + kSize / 2) * 4 + 1]);
+    });
+    Print("ours (screen.qvf, sound.m4a)", Drift(flashes, ClickOnsets(folder + QStringLiteral("/sound.m4a")), seconds));
+  }
+  {
+    TVideoReaderMP4 video;
+    video.OpenFile(folder + QStringLiteral("/ffmpeg.mp4"), 0, MF_SOURCE_READER_FIRST_VIDEO_STREAM);
+    std::vector<int> times;
+    for (int i = 1; i <= video.NrFrames(); ++i) times.push_back(video.Frames()[size_t(i)].BeginTimeMs);
+    std::vector<uint8_t> picture(size_t(video.Width()) * video.Height() * 4);
+    const auto flashes = FlashOnsets(times, [&](int t) {
+      video.GetFrame(MF_SOURCE_READER_FIRST_VIDEO_STREAM, t, picture.data());
+      return int(picture[(size_t(video.Height() / 2) * video.Width() + video.Width() / 2) * 4 + 1]);
+    });
+    Print("ffmpeg (x11grab with pulse)", Drift(flashes, ClickOnsets(folder + QStringLiteral("/ffmpeg.mp4")), seconds));
+  }
+  return 0;
+}
