@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <cstdint>
 #include <vector>
 
@@ -126,6 +127,76 @@ bool ProcessUntil(TPredicate APredicate) {
     QCoreApplication::processEvents();
     return APredicate();
   });
+}
+
+inline bool HaveDisplay() { return !qEnvironmentVariableIsEmpty("DISPLAY"); }
+
+constexpr int64_t kStart = 100000;
+
+// One recording: the owner on a driven clock, its markers, its size events and its files.
+struct TSession {
+  QTemporaryDir Dir;
+  QString Name = Dir.path() + QStringLiteral("/screen");
+  TDrivenClock Clock{kStart};
+  TStepsInstalled Steps;
+  TMFScreenRecorder Recorder;
+  std::vector<int> Sizes;
+  int64_t Paused = 0;  // sum of the pauses
+
+  void Start(const TRect& ARect, uint8_t AMode, int AFramePS = 30, const QString& ADisplay = QString(),
+             const QString& AName = QString()) {
+    Recorder.SetDisplayName(ADisplay);
+    Recorder.SetParams(ARect, AName.isEmpty() ? Name : AName, AMode, false, AFramePS, 80, 0, nullptr);
+    Recorder.OnReceiveSize = [this](TMFScreenRecorder*, int ASize) { Sizes.push_back(ASize); };
+    Recorder.StartRecord();
+    Recorder.SetStartTime(kStart);
+    Recorder.SetRecording(true);
+  }
+  TMFScreenRecorderThread& Thread() { return *Recorder.ScreenRecorderThread(); }
+  // The media time the clock shows now, with AT the wanted one.
+  void At(int64_t AT) { Clock.Set(kStart + Paused + AT); }
+  bool WaitPictures(int ACount) {
+    return WaitUntil([&] { return Thread().PictureCount() >= ACount; });
+  }
+  void Pause() {
+    Recorder.SetRecording(false);
+    Recorder.SetPauseTime(Clock.NowMs());
+  }
+  void Resume(int64_t APauseMs) {
+    Paused += APauseMs;
+    Clock.Advance(APauseMs);
+    Recorder.SetTotalPause(Paused);
+    Recorder.SetRecording(true);
+  }
+  void Stop(int64_t AEnd) {
+    At(AEnd);
+    Pause();
+    Recorder.Terminate();
+    Recorder.StopRecord();
+  }
+};
+
+struct TShot {
+  int TimeMs;
+  int Counter;
+};
+
+// The frames of a ".qvf" with the counter each shows at (AX, AY).
+inline std::vector<TShot> QvfShots(TVideoReaderQVC& AReader, int AX, int AY) {
+  std::vector<TShot> shots;
+  std::vector<uint8_t> picture(size_t(AReader.Width()) * AReader.Height() * 4);
+  for (const TFrame& f : AReader.Frames()) {
+    if (f.Id == 0) continue;
+    AReader.GetFrame(0, f.BeginTimeMs, picture.data());
+    shots.push_back({f.BeginTimeMs, CounterOf(PixelAt(picture, AReader.Width(), AX, AY))});
+  }
+  return shots;
+}
+
+inline int Mp4CounterAt(TVideoReaderMP4& AReader, int ATimeMs) {
+  std::vector<uint8_t> picture(size_t(AReader.Width()) * AReader.Height() * 4);
+  AReader.GetFrame(MF_SOURCE_READER_FIRST_VIDEO_STREAM, ATimeMs, picture.data());
+  return CounterOf(PixelAt(picture, AReader.Width(), AReader.Width() / 2, AReader.Height() / 2), 12);
 }
 
 }  // namespace screen

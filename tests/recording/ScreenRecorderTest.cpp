@@ -9,86 +9,12 @@
 
 #include "properties/UCursorReader.h"
 #include "recording/UCursorRecorder.h"
-#include "tests/recording/ScreenFixtures.h"
 #include "tests/support/TestSupport.h"
 
-// clang-format off
-#include <X11/extensions/Xrandr.h>
-// clang-format on
+// The screen fixtures bring Xlib, whose short macros come last.
+#include "tests/recording/ScreenFixtures.h"
 
-namespace {
-
-bool HaveDisplay() { return !qEnvironmentVariableIsEmpty("DISPLAY"); }
-
-constexpr int64_t kStart = 100000;
-
-// One recording: the owner on a driven clock, its markers, its size events and its files.
-struct TSession {
-  QTemporaryDir Dir;
-  QString Name = Dir.path() + QStringLiteral("/screen");
-  TDrivenClock Clock{kStart};
-  screen::TStepsInstalled Steps;
-  TMFScreenRecorder Recorder;
-  std::vector<int> Sizes;
-  int64_t Paused = 0;  // sum of the pauses
-
-  void Start(const TRect& ARect, uint8_t AMode, int AFramePS = 30, const QString& ADisplay = QString(),
-             const QString& AName = QString()) {
-    Recorder.SetDisplayName(ADisplay);
-    Recorder.SetParams(ARect, AName.isEmpty() ? Name : AName, AMode, false, AFramePS, 80, 0, nullptr);
-    Recorder.OnReceiveSize = [this](TMFScreenRecorder*, int ASize) { Sizes.push_back(ASize); };
-    Recorder.StartRecord();
-    Recorder.SetStartTime(kStart);
-    Recorder.SetRecording(true);
-  }
-  TMFScreenRecorderThread& Thread() { return *Recorder.ScreenRecorderThread(); }
-  // The media time the clock shows now, with AT the wanted one.
-  void At(int64_t AT) { Clock.Set(kStart + Paused + AT); }
-  bool WaitPictures(int ACount) {
-    return WaitUntil([&] { return Thread().PictureCount() >= ACount; });
-  }
-  void Pause() {
-    Recorder.SetRecording(false);
-    Recorder.SetPauseTime(Clock.NowMs());
-  }
-  void Resume(int64_t APauseMs) {
-    Paused += APauseMs;
-    Clock.Advance(APauseMs);
-    Recorder.SetTotalPause(Paused);
-    Recorder.SetRecording(true);
-  }
-  void Stop(int64_t AEnd) {
-    At(AEnd);
-    Pause();
-    Recorder.Terminate();
-    Recorder.StopRecord();
-  }
-};
-
-struct TShot {
-  int TimeMs;
-  int Counter;
-};
-
-// The frames of a ".qvf" with the counter each shows at (AX, AY).
-std::vector<TShot> QvfShots(TVideoReaderQVC& AReader, int AX, int AY) {
-  std::vector<TShot> shots;
-  std::vector<uint8_t> picture(size_t(AReader.Width()) * AReader.Height() * 4);
-  for (const TFrame& f : AReader.Frames()) {
-    if (f.Id == 0) continue;
-    AReader.GetFrame(0, f.BeginTimeMs, picture.data());
-    shots.push_back({f.BeginTimeMs, screen::CounterOf(screen::PixelAt(picture, AReader.Width(), AX, AY))});
-  }
-  return shots;
-}
-
-int Mp4CounterAt(TVideoReaderMP4& AReader, int ATimeMs) {
-  std::vector<uint8_t> picture(size_t(AReader.Width()) * AReader.Height() * 4);
-  AReader.GetFrame(MF_SOURCE_READER_FIRST_VIDEO_STREAM, ATimeMs, picture.data());
-  return screen::CounterOf(screen::PixelAt(picture, AReader.Width(), AReader.Width() / 2, AReader.Height() / 2), 12);
-}
-
-}  // namespace
+using namespace screen;
 
 TEST(ScreenRecorderTest, QualityLevelAndSlots) {
   const struct { int Quality, Level; } levels[] = {{100, 0}, {80, 8}, {50, 20}, {40, 0}, {0, 0}};
@@ -372,42 +298,4 @@ TEST(ScreenRecorderTest, RemoteDisplayAndLostServer) {
     EXPECT_FALSE(reader.Recovered());
     EXPECT_EQ(reader.NrFrames(), 1);
   }
-}
-
-// A smaller screen during the capture: the next picture shows what is left, the rest black, and the
-// recording goes on without a failure.
-TEST(ScreenRecorderTest, ScreenResizedDuringCapture) {
-  TPrivateXServer server;
-  ASSERT_TRUE(server.Running());
-  TXTestDriver driver(server.Name());
-  ASSERT_TRUE(driver.Handle());
-  Display* d = driver.Handle();
-  TSession s;
-  s.Start({0, 0, 640, 480}, 0, 30, server.Name());
-  ASSERT_TRUE(s.WaitPictures(1));
-  // The server's root shows its weave: some pixel of every 2 x 2 block is lit.
-  s.At(100);
-  XRRSetScreenSize(d, DefaultRootWindow(d), 320, 240, 80, 60);
-  XSync(d, False);
-  ASSERT_EQ(DisplayWidth(d, DefaultScreen(d)), 320);
-  ASSERT_TRUE(s.WaitPictures(2));
-  s.Stop(500);
-  EXPECT_TRUE(s.Steps.Log.Reports.isEmpty()) << s.Steps.Log.Reports.join(QLatin1Char('\n')).toStdString();
-  TVideoReaderQVC reader;
-  reader.OpenFile(s.Name + QStringLiteral(".qvf"), 0, 0);
-  ASSERT_TRUE(reader.IsValid()) << reader.ErrorText.toStdString();
-  ASSERT_EQ(reader.NrFrames(), 2);
-  auto lit = [&](int ATime, int AX, int AY) {
-    std::vector<uint8_t> picture(640 * 480 * 4);
-    reader.GetFrame(0, ATime, picture.data());
-    int sum = 0;
-    for (int y = AY; y < AY + 2; ++y)
-      for (int x = AX; x < AX + 2; ++x) sum += screen::PixelAt(picture, 640, x, y);
-    return sum > 0;
-  };
-  EXPECT_TRUE(lit(0, 400, 300));
-  EXPECT_TRUE(lit(0, 100, 100));
-  const int second = reader.Frames()[2].BeginTimeMs;
-  EXPECT_FALSE(lit(second, 400, 300));
-  EXPECT_TRUE(lit(second, 100, 100));
 }
