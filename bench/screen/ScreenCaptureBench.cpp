@@ -12,7 +12,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -49,8 +51,10 @@ TResult RunOurs(int AWidth, int AHeight, int ASeconds, const QString& AFolder) {
     recorder.StartRecord();
     recorder.SetStartTime(MonotonicMs());
     recorder.SetRecording(true);
-    // The stretch to record: the main thread has nothing to do meanwhile.
-    while (wall.elapsed() < ASeconds * 1000LL) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 200);
+    // The stretch to record: the main thread only takes the size messages meanwhile.
+    QEventLoop loop;
+    QTimer::singleShot(ASeconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
     recorder.SetRecording(false);
     recorder.SetPauseTime(MonotonicMs());
     recorder.Terminate();
