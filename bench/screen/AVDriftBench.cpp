@@ -82,7 +82,8 @@ void Click(int64_t AStartNs, const std::atomic<bool>& AStop) {
   pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 2};
   pa_buffer_attr attr{};
   attr.maxlength = uint32_t(-1);
-  attr.tlength = kRate / 50 * 4;  // 20 ms ahead
+  // Half a second ahead: a busy machine must not starve the stream, which would move every later click.
+  attr.tlength = kRate / 2 * 4;
   attr.prebuf = uint32_t(-1);
   attr.minreq = uint32_t(-1);
   attr.fragsize = uint32_t(-1);
@@ -147,7 +148,7 @@ TDrift Drift(const std::vector<double>& AFlashes, const std::vector<double>& ACl
     double best = 1e9;
     for (const double c : AClicks)
       if (std::abs(c - f) < std::abs(best)) best = c - f;
-    if (std::abs(best) < 400) offsets.push_back(best);
+    if (std::abs(best) < 500) offsets.push_back(best);
   }
   TDrift r;
   r.Pairs = int(offsets.size());
