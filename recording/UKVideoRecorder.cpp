@@ -1,8 +1,5 @@
 #include "recording/UKVideoRecorder.h"
 
-// The owner needs the compositing thread, which comes in its own unit.
-#if __has_include("recording/UKVideoRecorderThread.h")
-
 #include <chrono>
 #include <thread>
 
@@ -102,5 +99,3 @@ intptr_t TKVideoRecorder::ReceiveSize(const TAudioMessage& AMessage) {
   }
   return 1;
 }
-
-#endif

@@ -11,13 +11,8 @@
 #include "platform/SystemInfo.h"
 #include "platform/audio/AudioMessage.h"
 #include "platform/screen/XScreenGrabber.h"
-#include "recording/UMFScreenRecorder.h"
-
-// Mode 255 hands the pictures to the live compositing thread, which comes in its own unit.
-#if __has_include("recording/UKVideoRecorderThread.h")
 #include "recording/UKVideoRecorderThread.h"
-#define ORL_HAVE_LIVE_RECORDER 1
-#endif
+#include "recording/UMFScreenRecorder.h"
 
 namespace {
 
@@ -85,10 +80,8 @@ public:
       AddToFile(APicture, ATimeMs);
     else if (Mode == 1)
       AddToEncoder(APicture, ATimeMs);
-#ifdef ORL_HAVE_LIVE_RECORDER
     else if (T.FVideoRecorderThread)
       T.FVideoRecorderThread->SetScreenData(APicture);
-#endif
   }
 
   void Close(int64_t AEndMs) {
