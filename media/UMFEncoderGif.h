@@ -21,6 +21,7 @@ public:
   // A captured frame stamped with its recording time in ms; 0 makes it a plain AddVideoFrame.
   HRESULT AddVideoFrameFromRecording(const uint8_t* PVideoDataRGB, int ATime);
   HRESULT AddAudioFrame(const uint8_t*) override { return S_OK; }
+  HRESULT AddAudioSamples(const uint8_t*, int) override { return S_OK; }
   // S_FALSE when no frame came: a GIF needs an image, so no file is written.
   HRESULT StopEncode() override;
   uint64_t GetVideoCompressedSize() override;

@@ -190,6 +190,7 @@ HRESULT TMFEncoder::StartEncode() {
     FVideoGap = false;
     FNrVideoFrames = 0;
     FNrAudioFrames = 0;
+    FNrAudioSamples = 0;
     first = true;
     try {
       lastdata.assign(UseVFR && FVideo ? RawBufferSizeRGB32 : 0, 0);
@@ -260,8 +261,26 @@ HRESULT TMFEncoder::AddAudioFrame(const uint8_t* PAudioData) {
   sample.Duration = FSampleAudioDuration;
   const HRESULT hr = ppSinkWriter->WriteSample(AudioStreamIndex, sample);
   ++FNrAudioFrames;
+  FNrAudioSamples += chunk;
   // Stamped by the samples written, so that rates that are no multiple of the frame rate do not drift.
   FSampleAudioStart = RoundEven((long double)FNrAudioFrames * chunk * 10000000.0L / FAudioFramePS);
+  return SetError(hr);
+}
+
+HRESULT TMFEncoder::AddAudioSamples(const uint8_t* PAudioData, int ACount) {
+  if (!IsValid || !ppSinkWriter) return S_FALSE;
+  if (!FAudio) return MF_E_INVALIDREQUEST;
+  if (!PAudioData) return E_POINTER;
+  if (ACount < 1 || ACount > FAudioFramePS) return E_INVALIDARG;
+  TMFSample sample;
+  sample.Data = PAudioData;
+  sample.Length = uint32_t(ACount) * 4;
+  sample.Time = RoundEven((long double)FNrAudioSamples * 10000000.0L / FAudioFramePS);
+  FNrAudioSamples += ACount;
+  sample.Duration = RoundEven((long double)FNrAudioSamples * 10000000.0L / FAudioFramePS) - sample.Time;
+  const HRESULT hr = ppSinkWriter->WriteSample(AudioStreamIndex, sample);
+  ++FNrAudioFrames;
+  FSampleAudioStart = RoundEven((long double)FNrAudioSamples * 10000000.0L / FAudioFramePS);
   return SetError(hr);
 }
 

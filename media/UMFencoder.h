@@ -32,6 +32,9 @@ public:
   virtual HRESULT AddVideoFrame(const uint8_t* PVideoDataRGB);
   // One chunk of AAudioFramePS div AVideoFramePS stereo 16-bit sample frames.
   virtual HRESULT AddAudioFrame(const uint8_t* PAudioData);
+  // ACount stereo 16-bit sample frames (1 to AAudioFramePS); stamped by the samples written before,
+  // so that chunks of varying length keep step with the video.
+  virtual HRESULT AddAudioSamples(const uint8_t* PAudioData, int ACount);
   virtual HRESULT StopEncode();
   virtual uint64_t GetVideoCompressedSize();
   uint64_t GetAudioCompressedSize();
@@ -90,6 +93,7 @@ protected:
   bool FAudio = false;
   int64_t FNrVideoFrames = 0;
   int64_t FNrAudioFrames = 0;
+  int64_t FNrAudioSamples = 0;
   int FAudioFramePS = 44100;
   int FAudioBytesPS = 16000;
   std::unique_ptr<TMFSinkWriter> ppSinkWriter;

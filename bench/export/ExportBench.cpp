@@ -1,0 +1,288 @@
+// The export engine on a composited 1080p30 project of 30 s (a full-frame clip, a second clip at a
+// quarter of the area in the top-right corner, a picture and a text) into H.264 MP4, against the MLT
+// command-line renderer (melt) on the same composition as MLT XML, in the same run. Both sides use
+// libx264 with preset veryfast and crf 21 (our quality 80), no sound. Run once with every processor
+// and once bound to one processor (both sides, their encoders' threads included). Our time is split
+// into painting (with the read-back), the 4:2:2 conversion of our own kernel, and the encoder call
+// (the 4:2:0 conversion, libx264 and the muxer, as far as they block the caller).
+//
+// bench_export [seconds]   (default 30)
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <chrono>
+#include <cstdio>
+#include <sched.h>
+
+#include "export/UKEncoderTest.h"
+#include "export/UKExportEngine.h"
+#include "foundation/UKCustomEffect.h"
+#include "foundation/UKDX12Base.h"
+#include "foundation/UKFolders.h"
+#include "foundation/UKSettings.h"
+#include "media/UMFApi.h"
+#include "media/UMFEncoderH264.h"
+#include "model/UKProject.h"
+#include "objects/UKObjectFactory.h"
+#include "properties/UKPropPlacement.h"
+#include "properties/UKPropShadow.h"
+#include "properties/UKPropText.h"
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+double Seconds(TClock::duration ADuration) { return std::chrono::duration<double>(ADuration).count(); }
+
+struct TTimes {
+  TClock::duration Convert{}, Encode{};
+};
+
+// The program's H.264 encoder, timed.
+class TTimedEncoder final : public TMFEncoderH264Ex {
+public:
+  explicit TTimedEncoder(TTimes& ATimes) : FTimes(ATimes) {}
+  HRESULT AddVideoFrame(const uint8_t* AData) override {
+    const auto t0 = TClock::now();
+    const HRESULT hr = TMFEncoderH264Ex::AddVideoFrame(AData);
+    FTimes.Encode += TClock::now() - t0;
+    return hr;
+  }
+
+protected:
+  void CopyFrameToBuffer(const uint8_t* ASource, uint8_t* ADestination) override {
+    const auto t0 = TClock::now();
+    TMFEncoderH264Ex::CopyFrameToBuffer(ASource, ADestination);
+    FTimes.Convert += TClock::now() - t0;
+  }
+
+private:
+  TTimes& FTimes;
+};
+
+class TNoProgress final : public IKExportProgress {
+public:
+  void InitSteps(const QString&, const QString&, const QString&) override {}
+  void StartStep(int) override {}
+  void EndStep(int) override {}
+  void SetProgress(int) override {}
+  bool Canceled() const override { return false; }
+  bool Error() const override { return FError; }
+  void SetError(bool AValue) override { FError = AValue; }
+  void Hide() override {}
+  void Show() override {}
+
+private:
+  bool FError = false;
+};
+
+bool Run(const QString& AProgram, const QStringList& AArgs) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  p.start(AProgram, AArgs);
+  return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+bool Ffmpeg(const QStringList& AArgs) {
+  return Run(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")} << AArgs);
+}
+
+void Place(TKObject* AObject, float AX, float AY, float AWidth, float AHeight) {
+  auto* p = AObject->Transformations()[0].Properties->Get<TKPropPlacement>(ptPlacement);
+  p->SetPosition({AX, AY});
+  p->SetSize({AWidth, AHeight});
+  if (TKPropBase* shadow = AObject->Transformations()[0].Properties->GetProperty(ptShadow)) shadow->SetChecked(false);
+}
+
+// The composition in project coordinates (the centre is 0, 0): positions are where the object's
+// box starts, as the placement stores them.
+std::unique_ptr<TKProject> MakeProject(const QString& ADir, int ASeconds) {
+  auto project = std::make_unique<TKProject>();
+  project->SetProjectSize(1920, 1080);
+  int w = 0, h = 0;
+  const int32_t end = ASeconds * 1000;
+  TKObject* clip1 = project->AddVideo(ADir + QStringLiteral("/clip1.mp4"), w, h);
+  TKObject* clip2 = project->AddVideo(ADir + QStringLiteral("/clip2.mp4"), w, h);
+  TKObject* image = project->AddImage(ADir + QStringLiteral("/image.png"), w, h);
+  TKObject* text = project->AddText();
+  if (!clip1 || !clip2 || !image || !text) return nullptr;
+  Place(clip1, -960, -540, 1920, 1080);
+  Place(clip2, 0, -540, 960, 540);
+  Place(image, -960, 240, 400, 300);
+  Place(text, -900, -500, 800, 120);
+  auto* t = text->Transformations()[0].Properties->Get<TKPropText>(ptText);
+  t->SetFontName(QStringLiteral("DejaVu Sans"));
+  t->SetFontSize(72);
+  t->SetText(QStringLiteral("Orlendra export"));
+  for (TKObject* o : {clip1, clip2, image, text}) {
+    o->SetTimeStartField(0);
+    o->SetTimeEnd(end);
+  }
+  project->SetTimeEnd(end);
+  TKProjectExportOptions& o = project->ExportOptions;
+  o.Format = efMP4H264Software;
+  o.FileName = QStringLiteral("ours.mp4");
+  o.FilePath = ADir + QLatin1Char('/');
+  o.FramePS = 30;
+  o.Quality = 80;
+  o.Audio = false;
+  return project;
+}
+
+QString MeltXml(const QString& ADir, int ASeconds) {
+  const int out = ASeconds * 30 - 1;
+  QString x;
+  x += QStringLiteral(
+      "<?xml version=\"1.0\"?>\n<mlt>\n"
+      " <profile width=\"1920\" height=\"1080\" frame_rate_num=\"30\" frame_rate_den=\"1\" progressive=\"1\" "
+      "sample_aspect_num=\"1\" sample_aspect_den=\"1\" display_aspect_num=\"16\" display_aspect_den=\"9\" "
+      "colorspace=\"709\"/>\n");
+  const auto producer = [&](const QString& AId, const QString& AProperties) {
+    x += QStringLiteral(" <producer id=\"%1\" in=\"0\" out=\"%2\">%3</producer>\n").arg(AId).arg(out).arg(AProperties);
+  };
+  const auto prop = [](const char* AName, const QString& AValue) {
+    return QStringLiteral("<property name=\"%1\">%2</property>").arg(QLatin1String(AName), AValue);
+  };
+  producer(QStringLiteral("clip1"), prop("resource", ADir + QStringLiteral("/clip1.mp4")));
+  producer(QStringLiteral("clip2"), prop("resource", ADir + QStringLiteral("/clip2.mp4")));
+  producer(QStringLiteral("image"), prop("resource", ADir + QStringLiteral("/image.png")) +
+                                        prop("mlt_service", QStringLiteral("qimage")) +
+                                        prop("length", QString::number(out + 1)));
+  producer(QStringLiteral("text"), prop("mlt_service", QStringLiteral("qtext")) +
+                                       prop("text", QStringLiteral("Orlendra export")) +
+                                       prop("family", QStringLiteral("DejaVu Sans")) + prop("size", QStringLiteral("72")) +
+                                       prop("fgcolour", QStringLiteral("#ff000000")) +
+                                       prop("length", QString::number(out + 1)));
+  x += QStringLiteral(" <tractor id=\"main\" in=\"0\" out=\"%1\">\n  <multitrack>\n").arg(out);
+  for (const char* id : {"clip1", "clip2", "image", "text"})
+    x += QStringLiteral("   <playlist id=\"t_%1\"><entry producer=\"%1\" in=\"0\" out=\"%2\"/></playlist>\n")
+             .arg(QLatin1String(id))
+             .arg(out);
+  x += QStringLiteral("  </multitrack>\n");
+  const auto affine = [&](int ATrack, const char* ARect) {
+    x += QStringLiteral("  <transition>") + prop("mlt_service", QStringLiteral("affine")) +
+         prop("a_track", QStringLiteral("0")) + prop("b_track", QString::number(ATrack)) +
+         prop("rect", QLatin1String(ARect)) + prop("distort", QStringLiteral("1")) +
+         QStringLiteral("</transition>\n");
+  };
+  affine(1, "960 0 960 540 1");
+  affine(2, "0 780 400 300 1");
+  affine(3, "60 40 800 120 1");
+  x += QStringLiteral(" </tractor>\n</mlt>\n");
+  return x;
+}
+
+struct TResult {
+  double Ours = 0, Melt = 0;
+  TTimes Times;
+  double Paint = 0;
+  bool Ok = false;
+};
+
+TResult RunBoth(const QString& ADir, int ASeconds, int AThreads) {
+  TResult r;
+  auto project = MakeProject(ADir, ASeconds);
+  if (!project) {
+    std::fprintf(stderr, "the project could not be built (video clips need the video object kind)\n");
+    return r;
+  }
+  ExportHooks().CreateEncoder = [&r](int) -> std::unique_ptr<TMFEncoder> {
+    return std::make_unique<TTimedEncoder>(r.Times);
+  };
+  TNoProgress progress;
+  const auto t0 = TClock::now();
+  ExportProjectToFile(project.get(), progress);
+  r.Ours = Seconds(TClock::now() - t0);
+  if (progress.Error()) {
+    std::fprintf(stderr, "export failed: %s\n", qPrintable(ExportErrorText));
+    return r;
+  }
+  r.Paint = r.Ours - Seconds(r.Times.Encode);
+  const QString threads = AThreads > 0 ? QString::number(AThreads) : QStringLiteral("0");
+  const QString realTime = QStringLiteral("real_time=-%1").arg(AThreads > 0 ? AThreads : QThread::idealThreadCount());
+  const auto t1 = TClock::now();
+  const bool ok = Run(QStringLiteral("melt"),
+                      {QStringLiteral("-quiet"), ADir + QStringLiteral("/composition.mlt"), QStringLiteral("-consumer"),
+                       QStringLiteral("avformat:") + ADir + QStringLiteral("/melt.mp4"), QStringLiteral("vcodec=libx264"),
+                       QStringLiteral("preset=veryfast"), QStringLiteral("crf=21"), QStringLiteral("an=1"),
+                       QStringLiteral("threads=") + threads, realTime});
+  r.Melt = Seconds(TClock::now() - t1);
+  r.Ok = ok;
+  if (!ok) std::fprintf(stderr, "melt failed\n");
+  return r;
+}
+
+void Print(const char* AName, const TResult& R, int AFrames) {
+  if (!R.Ok) return;
+  std::printf("%-12s ours %6.2f s (%6.1f fps)  melt %6.2f s (%6.1f fps)  ours/melt speed %.2fx\n", AName, R.Ours,
+              AFrames / R.Ours, R.Melt, AFrames / R.Melt, R.Melt / R.Ours);
+  std::printf("%-12s ours: paint and read-back %.2f s, 4:2:2 conversion %.2f s, encoder call %.2f s\n", "",
+              R.Paint, Seconds(R.Times.Convert), Seconds(R.Times.Encode - R.Times.Convert));
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QTemporaryDir home;
+  qputenv("HOME", home.path().toUtf8());
+  qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toUtf8());
+  qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
+  qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const int seconds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 30;
+  const int frames = seconds * 30;
+
+  RegisterObjectKinds();
+  Settings = TKSettings{};
+  SetUpTempRootFolder();
+  InitializeGraphics();
+  QString code;
+  if (!RegisterCustomEffects(code)) return 1;
+  LoadMediaFoundation();
+
+  const QString dir = home.path() + QStringLiteral("/bench");
+  QDir().mkpath(dir);
+  const QString length = QString::number(seconds);
+  if (!Ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+               QStringLiteral("testsrc2=size=1920x1080:rate=30:duration=") + length, QStringLiteral("-c:v"),
+               QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"), QStringLiteral("-pix_fmt"),
+               QStringLiteral("yuv420p"), dir + QStringLiteral("/clip1.mp4")}) ||
+      !Ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+               QStringLiteral("testsrc=size=1920x1080:rate=30:duration=") + length, QStringLiteral("-c:v"),
+               QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"), QStringLiteral("-pix_fmt"),
+               QStringLiteral("yuv420p"), dir + QStringLiteral("/clip2.mp4")})) {
+    std::fprintf(stderr, "ffmpeg could not make the clips\n");
+    return 1;
+  }
+  QImage image(400, 300, QImage::Format_RGB32);
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 400; ++x) image.setPixel(x, y, qRgb(x * 255 / 399, y * 255 / 299, 128));
+  image.save(dir + QStringLiteral("/image.png"));
+  QFile xml(dir + QStringLiteral("/composition.mlt"));
+  if (!xml.open(QIODevice::WriteOnly) || xml.write(MeltXml(dir, seconds).toUtf8()) < 0) return 1;
+  xml.close();
+
+  std::printf("export of %d s of 1080p30 (%d frames), H.264 veryfast crf 21\n", seconds, frames);
+  const TResult all = RunBoth(dir, seconds, 0);
+  Print("all threads", all, frames);
+
+  // Every thread of the process on one processor; threads made later (the encoders', melt's) inherit it.
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(0, &one);
+  bool bound = true;
+  for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+    bound = sched_setaffinity(pid_t(task.toInt()), sizeof(one), &one) == 0 && bound;
+  if (bound) {
+    const TResult single = RunBoth(dir, seconds, 1);
+    Print("one thread", single, frames);
+  }
+  return all.Ok ? 0 : 1;
+}
