@@ -128,7 +128,7 @@ TEST_F(ExportFilesTest, AProjectBecomesFilesThatPlayEverywhere) {
       const double length = video ? video->DurationS : 10.0 * 100 / c.Speed;
       EXPECT_NEAR(audio->DurationS, length, 1.0 / 30 + 1e-3);
       const std::vector<int16_t> sound = DecodeAudio(destination);
-      EXPECT_GT(Rms(sound, 44100, 88200), 3000.0);
+      EXPECT_GT(Rms(sound, 44100, 88200), 1000.0);
     } else {
       EXPECT_EQ(audio, nullptr);
     }

@@ -53,8 +53,11 @@ HRESULT TCaptureEncoder::AddAudioSamples(const uint8_t* PAudioData, int ACount) 
 
 HRESULT TCaptureEncoder::StopEncode() {
   IsValid = false;
-  QFile file(OutputFileName());
-  if (file.open(QIODevice::WriteOnly)) file.write("encoded");
+  // The engine names the file by the format; this encoder stands in for all of them.
+  for (const char* extension : {".mp4", ".wmv", ".gif", ".m4a"}) {
+    QFile file(FLog->FileName + QLatin1String(extension));
+    if (file.open(QIODevice::WriteOnly)) file.write("encoded");
+  }
   return FLog->StopResult;
 }
 
