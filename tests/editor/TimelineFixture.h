@@ -14,20 +14,6 @@
 #include "editor/UKTimelineArea.h"
 #include "media/UTimelinePlayer.h"
 
-// Runs the event loop until ACondition holds; the deadline only guards against a fault.
-inline bool WaitFor(const std::function<bool()>& ACondition, int ADeadlineMs = 60000) {
-  bool expired = false;
-  QTimer guard;
-  guard.setSingleShot(true);
-  QObject::connect(&guard, &QTimer::timeout, [&expired] { expired = true; });
-  guard.start(ADeadlineMs);
-  while (!ACondition()) {
-    if (expired) return false;
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  }
-  return true;
-}
-
 // A stopwatch that only moves when the test moves it, and shows what the clock thread waits for.
 struct TTestTime {
   std::mutex Lock;

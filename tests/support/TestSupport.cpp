@@ -2,7 +2,9 @@
 
 #include "platform/SafeFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QTimer>
 #include <QFile>
 #include <cstdlib>
 
@@ -86,4 +88,19 @@ QString TestOutputFolder() {
                       QLatin1String(info->name());
   QDir().mkpath(folder);
   return folder;
+}
+
+bool WaitFor(const std::function<bool()>& ACondition, int ADeadlineMs) {
+  bool expired = false;
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [&expired] { expired = true; });
+  guard.start(ADeadlineMs);
+  QTimer tick;
+  tick.start(5);
+  while (!ACondition()) {
+    if (expired) return false;
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  return true;
 }

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <deque>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -69,3 +70,8 @@ bool WriteBytes(const QString& AFileName, const QByteArray& AData);
 QByteArray ReadBytes(const QString& AFileName);
 // The test's output folder for images and other files a person may want to look at.
 QString TestOutputFolder();
+
+// Runs this thread's events until ACondition holds; false when ADeadlineMs passed first (a guard
+// against a fault, never a timing). Conditions that other threads change without posting an event
+// are looked at again on a short tick.
+bool WaitFor(const std::function<bool()>& ACondition, int ADeadlineMs = 60000);

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <functional>
 
+#include "TestSupport.h"
+
 namespace pulse {
 
 // Runs pactl; the standard output, or a null string when it failed.
@@ -46,23 +48,8 @@ public:
   QString Name, Description, Module;
 };
 
-// Waits for ACondition while this thread's events run (the sound layer's messages arrive as events).
-// Some conditions change on other threads without an event (a player's position, a ring's fill), so a
-// repeating tick wakes the loop to look again; a single-shot timer is the failure guard.
-inline bool WaitFor(const std::function<bool()>& ACondition, int ADeadlineMs = 60000) {
-  bool expired = false;
-  QTimer guard;
-  guard.setSingleShot(true);
-  QObject::connect(&guard, &QTimer::timeout, [&expired] { expired = true; });
-  guard.start(ADeadlineMs);
-  QTimer tick;
-  tick.start(5);
-  while (!ACondition()) {
-    if (expired) return false;
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  }
-  return true;
-}
+// The shared wait; the sound layer's messages arrive as events of this thread.
+using ::WaitFor;
 
 // Points the client library at a server that does not exist, for the lifetime of the object.
 class TNoServer {
