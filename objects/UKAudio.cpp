@@ -56,8 +56,17 @@ bool TKAudio::LoadMedia(const QString& AFileName, int&, int&, const QString&) {
       FMediaName = MediaPrefix(*this) + CleanFileName(QFileInfo(AFileName).fileName());
       const QString target = folder + FMediaName;
       // A recorded or spoken sound already lies in the working folder and becomes the object's own.
-      const bool moved = LiesInFolder(AFileName, folder) ? MoveReplacing(AFileName, target) : CopyWhole(AFileName, target);
-      if (!moved || !OpenMedia()) return false;
+      const bool inFolder = LiesInFolder(AFileName, folder);
+      if (!(inFolder ? MoveReplacing(AFileName, target) : CopyWhole(AFileName, target))) return false;
+      if (!OpenMedia()) {
+        // A sound that cannot be read stays where it was: the caller reports it and keeps the file.
+        CloseAndFreeMedia();
+        if (inFolder)
+          MoveReplacing(target, AFileName);
+        else
+          QFile::remove(target);
+        return false;
+      }
       TakeDuration();
       return true;
     } catch (const std::exception&) {
