@@ -12,6 +12,7 @@
 
 #include "codec/UVideoReaderQVC.h"
 #include "media/UVideoReaderMP4.h"
+#include "recording/UCursorRecorder.h"
 #include "recording/UMFScreenRecorder.h"
 #include "tests/recording/RecordingFixtures.h"
 #include "tests/support/DrivenClock.h"
@@ -157,6 +158,13 @@ struct TSession {
   void At(int64_t AT) { Clock.Set(kStart + Paused + AT); }
   bool WaitPictures(int ACount) {
     return WaitUntil([&] { return Thread().PictureCount() >= ACount; });
+  }
+  // The cursor thread has taken its first sample (it runs beside the screen thread, on its own time).
+  bool WaitCursorSample() {
+    return WaitUntil([&] {
+      TCursorRecorderThread* cursor = Recorder.CursorRecorderThread();
+      return cursor && cursor->NrCursors() > 0;
+    });
   }
   void Pause() {
     Recorder.SetRecording(false);

@@ -101,6 +101,7 @@ TEST(ScreenRecorderTest, PauseIsCutOutOfEveryFile) {
     TSession s;
     s.Start({300, 200, 364, 248}, mode);
     ASSERT_TRUE(s.WaitPictures(1));
+    ASSERT_TRUE(s.WaitCursorSample());
     s.At(500);
     window.Draw(1);
     ASSERT_TRUE(s.WaitPictures(2));
