@@ -33,10 +33,9 @@ void TEditor::InsertObject(const std::function<TKObject*()>& AAdd, bool ARepaint
   } catch (...) {
     // the project keeps what it had done
   }
-  if (ARepaint) {
-    RepaintScene();
-    RepaintTimeline();
-  }
+  if (ARepaint) RepaintScene();
+  // the new object's bar shows at once
+  RepaintTimeline();
 }
 
 void TEditor::actAddShapeExecute() {
