@@ -2,11 +2,10 @@
 // A recording clock that the test moves by hand, installed for as long as it lives, and a wait for
 // states the test can observe.
 
-#include <QElapsedTimer>
 #include <atomic>
-#include <chrono>
-#include <thread>
+#include <functional>
 
+#include "TestSupport.h"
 #include "platform/SystemInfo.h"
 
 class TDrivenClock final : public IMonotonicClock {
@@ -21,15 +20,8 @@ private:
   std::atomic<int64_t> FNow;
 };
 
-// Polls APredicate until it holds. The deadline only guards against a fault that never lets it hold;
-// it is far beyond what a loaded machine needs.
+// Waits until APredicate holds, running this thread's events meanwhile (the shared wait of the tests).
 template <class TPredicate>
 bool WaitUntil(TPredicate APredicate, int ADeadlineMs = 120000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!APredicate()) {
-    if (timer.elapsed() > ADeadlineMs) return APredicate();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+  return WaitFor(std::function<bool()>(APredicate), ADeadlineMs);
 }

@@ -1,3 +1,5 @@
+#include <QElapsedTimer>
+
 #include "platform/screen/XDisplay.h"
 #include "platform/screen/XPointer.h"
 #include "tests/support/DrivenClock.h"
