@@ -89,7 +89,39 @@ bool SampleLimit(const std::vector<uint8_t>& AData, const TBox& AStbl, int64_t A
   return true;
 }
 
-bool TableOfTrack(const std::vector<uint8_t>& AData, const TBox& ATrak, int64_t AFileSize, TMP4FrameTable& ATable) {
+// The shift in media time units that the track's edit list gives its samples, as the demuxer the
+// decoder reads through applies it: leading empty edits move the track later, the first edit that
+// shows media starts the presentation at its media time. No edit list: none.
+int64_t EditShift(const std::vector<uint8_t>& AData, const TBox& ATrak, uint32_t AMovieTimeScale,
+                  uint32_t AMediaTimeScale) {
+  TBox edts, elst;
+  if (!FindChild(AData, ATrak, FourCC("edts"), edts) || !FindChild(AData, edts, FourCC("elst"), elst)) return 0;
+  const size_t size = elst.End - elst.Begin;
+  if (size < 8) return 0;
+  const uint8_t* d = AData.data() + elst.Begin;
+  const bool v1 = d[0] == 1;
+  const size_t entry = v1 ? 20 : 12;
+  uint32_t count = 0;
+  if (!TableCount(AData, elst, entry, count)) return 0;
+  int64_t empty = 0;  // movie time units
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* e = d + 8 + size_t(i) * entry;
+    const uint64_t duration = v1 ? GetBE64(e) : GetBE32(e);
+    const int64_t mediaTime = v1 ? int64_t(GetBE64(e + 8)) : int64_t(int32_t(GetBE32(e + 4)));
+    if (mediaTime == -1) {
+      if (duration > uint64_t(INT32_MAX)) return 0;  // not a lead-in a file really has
+      empty += int64_t(duration);
+      continue;
+    }
+    if (mediaTime < 0 || mediaTime > INT32_MAX) return 0;
+    const int64_t lead = AMovieTimeScale ? empty * int64_t(AMediaTimeScale) / AMovieTimeScale : 0;
+    return lead - mediaTime;
+  }
+  return 0;
+}
+
+bool TableOfTrack(const std::vector<uint8_t>& AData, const TBox& ATrak, int64_t AFileSize, uint32_t AMovieTimeScale,
+                  TMP4FrameTable& ATable) {
   TBox mdia, mdhd, minf, stbl, stts;
   if (!FindChild(AData, ATrak, FourCC("mdia"), mdia) || !FindChild(AData, mdia, FourCC("mdhd"), mdhd) ||
       !FindChild(AData, mdia, FourCC("minf"), minf) || !FindChild(AData, minf, FourCC("stbl"), stbl) ||
@@ -115,7 +147,8 @@ bool TableOfTrack(const std::vector<uint8_t>& AData, const TBox& ATrak, int64_t 
   std::vector<TFrameMF> frames(n + 1);
   std::vector<int32_t> deltas(n + 1);
   size_t k = 1;
-  int64_t t = 0;
+  // Times as the decoder gives them: the edit list applied.
+  int64_t t = EditShift(AData, ATrak, AMovieTimeScale, timeScale);
   for (uint32_t i = 0; i < count && k <= n; ++i) {
     const uint8_t* e = d + stts.Begin + 8 + size_t(i) * 8;
     const uint32_t run = GetBE32(e);
@@ -174,6 +207,14 @@ bool TableOfTrack(const std::vector<uint8_t>& AData, const TBox& ATrak, int64_t 
 }
 
 bool ReadMoov(const std::vector<uint8_t>& AMoov, int64_t AFileSize, uint32_t ATrackId, TMP4FrameTable& ATable) {
+  uint32_t movieTimeScale = 0;
+  TBox mvhd;
+  if (TBoxWalk(AMoov, 0, AMoov.size()).Find(FourCC("mvhd"), mvhd)) {
+    const uint8_t* p = AMoov.data() + mvhd.Begin;
+    const size_t size = mvhd.End - mvhd.Begin;
+    const bool v1 = size > 0 && p[0] == 1;
+    if (size >= (v1 ? 24u : 16u)) movieTimeScale = GetBE32(p + (v1 ? 20 : 12));
+  }
   TBoxWalk tracks(AMoov, 0, AMoov.size());
   TBox trak;
   while (tracks.Find(FourCC("trak"), trak)) {
@@ -188,7 +229,7 @@ bool ReadMoov(const std::vector<uint8_t>& AMoov, int64_t AFileSize, uint32_t ATr
     const uint32_t w = GetBE32(p + (v1 ? 88 : 76)), h = GetBE32(p + (v1 ? 92 : 80));
     if (ATrackId != 0 ? id != ATrackId : (w == 0 || h == 0)) continue;
     ATable.TrackId = id;
-    return TableOfTrack(AMoov, trak, AFileSize, ATable);
+    return TableOfTrack(AMoov, trak, AFileSize, movieTimeScale, ATable);
   }
   return false;
 }
@@ -245,8 +286,8 @@ void TVideoReaderMP4::OpenFile(const QString& AFileName, int64_t, uint32_t AInde
   FFrames = std::move(table.Frames);
   FNrFrames = int(FFrames.size()) - 1;
   FTimeScale = table.TimeScale;
-  // Stored times run past the file's edited duration by the delay of its B-frames: the duration
-  // covers the table, or its last frames could not be reached.
+  // The duration covers the table, or last frames that run past the container's duration could
+  // not be reached.
   FDurationMs = std::max(source.DurationMs, table.EndMs);
   TFrameMF& last = FFrames[size_t(FNrFrames)];
   if (FDurationMs < last.BeginTimeMs) last.BeginTimeMs = FDurationMs;

@@ -199,8 +199,8 @@ HRESULT TMFSourceReader::Open(const QString& AURL) {
   AVDictionary* options = nullptr;
   av_dict_set(&options, "format_whitelist", kFormats, 0);
   av_dict_set(&options, "protocol_whitelist", "file", 0);
-  // The stored composition times, as a table read from the file itself has them.
-  av_dict_set(&options, "ignore_editlist", "1", 0);
+  // Times with the edit list applied, as every player shows the file (a table read from the file
+  // itself applies it the same way): B-frame delay and audio priming do not make the file late.
   const QByteArray url = QByteArrayLiteral("file:") + AURL.toUtf8();
   int r = avformat_open_input(&FFormat, url.constData(), nullptr, &options);
   av_dict_free(&options);

@@ -51,11 +51,10 @@ protected:
 };
 
 // The presentation times of the packets of the first video stream, edit lists not applied.
-std::vector<int64_t> StoredTimes(const QString& AFile) {
+std::vector<int64_t> PresentationTimes(const QString& AFile) {
   std::vector<int64_t> times;
   AVFormatContext* fmt = nullptr;
   AVDictionary* opts = nullptr;
-  av_dict_set(&opts, "ignore_editlist", "1", 0);
   if (avformat_open_input(&fmt, AFile.toUtf8().constData(), nullptr, &opts) < 0) return times;
   av_dict_free(&opts);
   avformat_find_stream_info(fmt, nullptr);
@@ -73,19 +72,19 @@ std::vector<int64_t> StoredTimes(const QString& AFile) {
 
 }  // namespace
 
-// B-frames: the pictures come in presentation order with the stored composition times (the first
-// one is not moved to 0 by the edit list), and a seek lands on the key frame at or before the time,
+// B-frames: the pictures come in presentation order at the times every player shows them (the edit
+// list moves the first one to 0 despite the B-frame delay), and a seek lands on the key frame at or before the time,
 // also where a key frame's decode time lies before the target and its presentation time after it.
-TEST_F(MediaSourceReaderTest, StoredTimesAndSeeksToTheKeyFrameAtOrBefore) {
+TEST_F(MediaSourceReaderTest, PresentationTimesAndSeeksToTheKeyFrameAtOrBefore) {
   const QString file = Path(QStringLiteral("b.mp4"));
   ASSERT_TRUE(fixtures::MakeVideo(
       file, 64, 48, QStringLiteral("30000/1001"), 60,
       {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-bf"), QStringLiteral("3"),
        QStringLiteral("-g"), QStringLiteral("12"), QStringLiteral("-sc_threshold"), QStringLiteral("0"),
        QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")}));
-  const std::vector<int64_t> stored = StoredTimes(file);
+  const std::vector<int64_t> stored = PresentationTimes(file);
   ASSERT_EQ(stored.size(), 60u);
-  EXPECT_GT(stored[0], 0);  // the B-frame delay that an edit list would hide
+  EXPECT_EQ(stored[0], 0);  // the B-frame delay hidden by the edit list
 
   auto r = Open(file);
   ASSERT_TRUE(r);
