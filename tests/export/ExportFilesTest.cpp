@@ -1,6 +1,7 @@
-// A real project (a picture, a text and a sound, saved and opened again) exported with the program's
-// encoders and read back with libavformat: codecs, sizes, frame counts, sound as long as the
-// pictures, the pictures themselves and the copy in the destination folder.
+// A real project (a clip with a frame counter and a tone, a picture, a text and a sound, saved and
+// opened again) exported with the program's encoders and read back with libavformat: codecs, sizes,
+// frame counts, sound as long as the pictures, the pictures themselves, the clip's frame at the
+// right time and the copy in the destination folder.
 
 #include <QFile>
 #include <QImage>
@@ -40,6 +41,25 @@ protected:
   }
 };
 
+// The clip's frame counter: nine stripes, the lowest bit at the left, white for a set bit.
+constexpr int kCounterBits = 9;
+constexpr int kClipW = 144, kClipH = 108;
+constexpr float kClipX = 88, kClipY = -66;  // its centre in a 320 x 240 project
+
+// The counter read from a 320 x 240 BGRA frame at the stripes' middles; -1 where a stripe is neither
+// dark nor light.
+int ReadCounter(const uint8_t* ABGRA, int AWidth) {
+  const int left = 160 + int(kClipX) - kClipW / 2, y = 120 + int(kClipY);
+  int value = 0;
+  for (int bit = 0; bit < kCounterBits; ++bit) {
+    const int x = left + (2 * bit + 1) * kClipW / (2 * kCounterBits);
+    const uint8_t g = ABGRA[(size_t(y) * AWidth + x) * 4 + 1];
+    if (g > 170) value |= 1 << bit;
+    else if (g > 85) return -1;
+  }
+  return value;
+}
+
 struct TFileCase {
   int Format;
   int Speed;
@@ -55,6 +75,7 @@ struct TFileCase {
 TEST_F(ExportFilesTest, AProjectBecomesFilesThatPlayEverywhere) {
   const QString png = Home->File(QStringLiteral("picture.png"));
   const QString wav = Home->File(QStringLiteral("tone.wav"));
+  const QString clip = Home->File(QStringLiteral("counter.mp4"));
   QImage picture(160, 120, QImage::Format_RGB32);
   picture.fill(qRgb(200, 30, 30));
   for (int y = 60; y < 120; ++y)
@@ -63,10 +84,28 @@ TEST_F(ExportFilesTest, AProjectBecomesFilesThatPlayEverywhere) {
   ASSERT_TRUE(fixtures::RunFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                                    QStringLiteral("sine=frequency=440:sample_rate=44100:duration=10"),
                                    QStringLiteral("-ac"), QStringLiteral("2"), wav}));
+  // A clip as a camera would give it (B-frames, AAC): frame N shows N in binary, with a tone.
+  ASSERT_TRUE(fixtures::RunFfmpeg(
+      {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+       QStringLiteral("nullsrc=s=%1x%2:r=30:d=10,format=yuv420p,geq=lum='16+219*mod(floor(N/pow(2,floor(X*%3/W))),2)'"
+                      ":cb=128:cr=128")
+           .arg(kClipW)
+           .arg(kClipH)
+           .arg(kCounterBits),
+       QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+       QStringLiteral("sine=frequency=880:sample_rate=44100:duration=10"), QStringLiteral("-c:v"),
+       QStringLiteral("libx264"), QStringLiteral("-crf"), QStringLiteral("10"), QStringLiteral("-c:a"),
+       QStringLiteral("aac"), QStringLiteral("-shortest"), clip}));
 
   {
     auto project = NewProject(320, 240, 10000);
     int w = 0, h = 0;
+    TKObject* video = project->AddVideo(clip, w, h);
+    ASSERT_NE(video, nullptr);
+    ASSERT_EQ(w, kClipW);
+    auto* clipPlacement = video->Transformations()[0].Properties->Get<TKPropPlacement>(ptPlacement);
+    clipPlacement->SetPosition({kClipX, kClipY});
+    clipPlacement->SetSize({float(kClipW), float(kClipH)});
     TKObject* image = project->AddImage(png, w, h);
     ASSERT_NE(image, nullptr);
     auto* placement = image->Transformations()[0].Properties->Get<TKPropPlacement>(ptPlacement);
@@ -80,6 +119,7 @@ TEST_F(ExportFilesTest, AProjectBecomesFilesThatPlayEverywhere) {
     t->SetText(QStringLiteral("Hi"));
     text->Transformations()[0].Properties->Get<TKPropPlacement>(ptPlacement)->SetPosition({60, 60});
     for (TKObject* o : {image, text}) o->SetTimeEnd(10000);
+    ASSERT_NE(project->AddAudio(wav), nullptr);
     project->SetTimeEnd(10000);
     ASSERT_EQ(project->SaveToFile(Home->File(QStringLiteral("project.orq"))), QString());
   }
@@ -87,7 +127,6 @@ TEST_F(ExportFilesTest, AProjectBecomesFilesThatPlayEverywhere) {
   ASSERT_EQ(project.OpenFromFile(Home->File(QStringLiteral("project.orq"))), QString());
   ASSERT_EQ(project.TimeEnd(), 10000);
   ASSERT_EQ(project.ExportOptions.FilePath, Out() + QLatin1Char('/'));
-  project.Objects.push_back(std::make_unique<TSoundObject>(&project, wav, 300));
 
   const TFileCase cases[] = {
       {efMP4H264Software, 100, ".mp4", "h264", 320, 240, 300, "aac"},
@@ -160,5 +199,11 @@ TEST_F(ExportFilesTest, AProjectBecomesFilesThatPlayEverywhere) {
     EXPECT_NEAR(dn, n, n / 10);
     EXPECT_NEAR(dx, x, 2.0);
     EXPECT_NEAR(dy, y, 2.0);
+  }
+
+  // The clip's own frame at every second of the export (its frame N lies at N / 30 s).
+  for (int k = 0; k < 300; k += 30) {
+    SCOPED_TRACE(testing::Message() << "frame " << k);
+    EXPECT_EQ(ReadCounter(frames[k].BGRA.data(), w), k);
   }
 }
