@@ -315,9 +315,14 @@ void TKVideoRecorderThread::ExecuteMP4() {
         }
       }
       m_status = 7;
-      PullFrames();
-      ComposeFrame(int32_t(next()));
-      KeepFailure(enc->AddVideoFrame(out), 7);
+      // The current frame only once its time has come: a wake-up before it (the wait is at most
+      // 30 ms, a frame lasts longer) would otherwise add frames faster than the clock runs, and the
+      // picture would fall ever further behind the sound.
+      if (next() <= t) {
+        PullFrames();
+        ComposeFrame(int32_t(next()));
+        KeepFailure(enc->AddVideoFrame(out), 7);
+      }
       m_status = 8;
     }
     m_status = 9;

@@ -147,6 +147,13 @@ void FeedRing(TCircleBufferThread& ARing, int16_t AValue, int AChunks = 1) {
   for (int i = 0; i < AChunks; ++i) ASSERT_EQ(ARing.Write(data.data(), chunk), chunk);
 }
 
+// The first clock reading after AMs at which the next frame of 30 per second is due: the frames lie
+// at k × 33.33 ms, and the loop adds one only once its time has come.
+int64_t NextFrameClock(int64_t AMs) {
+  const int64_t k = AMs * 3 / 100 + 1;
+  return (k * 100 + 2) / 3;
+}
+
 // Moves the clock to kStart + AMs and waits until the pass of the loop that this causes has ended:
 // its frame is written and the loop waits for the next one (status 12).
 void StepTo(TDrivenClock& AClock, TWatchedRecorder& AThread, int64_t AMs) {
@@ -168,8 +175,9 @@ TEST(VideoRecorderThreadTest, AudioMixClampsAndChunks) {
 }
 
 // A steady run with a stall the loop can catch up with, a long stall and a later short one, and a
-// click at 1,020 ms: every composed frame shows the ring exactly when its own time says so. The loop
-// composes one frame ahead, so a stall misses frames once it is longer than two frame periods.
+// click at 1,020 ms: every composed frame shows the ring exactly when its own time says so. A frame is
+// added once its time has come, never ahead of the clock (which would stretch the picture against the
+// sound), so a stall misses frames once it is longer than one frame period.
 TEST(VideoRecorderThreadTest, FrameRateRuleWithADrivenClock) {
   for (const int mode : {1, 0}) {
     SCOPED_TRACE(mode == 1 ? "constant" : "variable");
@@ -191,7 +199,7 @@ TEST(VideoRecorderThreadTest, FrameRateRuleWithADrivenClock) {
     int64_t t = 0;
     std::vector<int64_t> stalls;  // the times the stalls end
     auto steady = [&](int64_t AUntil) {
-      while (t + 33 <= AUntil) StepTo(clock, thread, t += 33);
+      while (NextFrameClock(t) <= AUntil) StepTo(clock, thread, t = NextFrameClock(t));
     };
     auto stall = [&](int64_t ALength) {
       StepTo(clock, thread, t += 33 + ALength);
@@ -275,17 +283,17 @@ TEST(VideoRecorderThreadTest, WritesAnMp4WithMixedSound) {
   thread.Start();
   ASSERT_TRUE(WaitUntil([&] { return thread.Log.HasFrameAt(0) && thread.Status() == 12; }));
   int64_t t = 0;
-  while (t + 33 <= 500) {
+  while (NextFrameClock(t) <= 500) {
     feed();
-    StepTo(clock, thread, t += 33);
+    StepTo(clock, thread, t = NextFrameClock(t));
   }
   thread.StopRecording();
   clock.Advance(10000);
   thread.SetTotalPause(10000);
   thread.StartRecording();
-  while (t + 33 <= 1000) {
+  while (NextFrameClock(t) <= 1000) {
     feed();
-    t += 33;
+    t = NextFrameClock(t);
     StepTo(clock, thread, t + 10000);
   }
   thread.TerminateAndWait();
@@ -335,11 +343,11 @@ TEST(VideoRecorderThreadTest, AStalledSourceCountsAsSilence) {
   thread.Start();
   ASSERT_TRUE(WaitUntil([&] { return thread.Log.HasFrameAt(0) && thread.Status() == 12; }));
   int64_t t = 0;
-  while (t + 33 <= 1000) {
+  while (NextFrameClock(t) <= 1000) {
     FeedRing(*thread.SCBuffer(), 10000);
     // the microphone gives nothing for 600 ms, then comes back: mixed again
     if (t >= 600) FeedRing(*thread.MicBuffer(), 20000);
-    StepTo(clock, thread, t += 33);
+    StepTo(clock, thread, t = NextFrameClock(t));
   }
   thread.TerminateAndWait();
 
