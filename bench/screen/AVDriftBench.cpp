@@ -1,9 +1,11 @@
-// A/V drift of a recording: a window flashes white at every whole second while a click (10 ms of
-// 1 kHz) plays at the same moments into the default sink of the sound server. The recorder takes the
-// window (".qvf") and the system sound ("sound.m4a") as a project recording does; FFmpeg records the
-// same window and the sink's monitor into an MP4 in the same run as reference. For each recording the
-// offset click − flash is measured at every second; the drift is the mean offset of the last ten
-// seconds less that of the first ten, scaled to one hour.
+// A/V drift of a recording: a click (10 ms of 1 kHz) plays once a second into the default sink of the
+// sound server and a window flashes white at the moment the server says that click is heard (so a
+// starved sound stream moves the flash with it). The recorder takes the window and the system sound
+// as a project recording does (".qvf" and "sound.m4a") and, at the same time, as a direct recording
+// does (one MP4 from the live compositing thread); FFmpeg records the same window and the sink's
+// monitor into an MP4 in the same run as reference. For each recording the offset click − flash is
+// measured at every second; the drift is the mean offset of the last ten seconds less that of the
+// first ten, scaled to one hour.
 //
 // Usage: bench_avdrift [seconds (default 600)]   (needs $DISPLAY and a sound server, as in
 // scripts/test-services)
@@ -20,6 +22,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -27,6 +32,8 @@
 #include "media/UAudioReader.h"
 #include "media/UVideoReaderMP4.h"
 #include "platform/SystemInfo.h"
+#include "recording/UKVideoRecorder.h"
+#include "recording/UKVideoRecorderOptions.h"
 #include "recording/UMFAudioRecorder.h"
 #include "recording/UMFScreenRecorder.h"
 
@@ -50,8 +57,41 @@ void SleepUntilNs(int64_t ANs) {
   }
 }
 
-// Flashes the window at AStart + k seconds for 200 ms, until AStop.
-void Flash(int64_t AStartNs, const std::atomic<bool>& AStop) {
+// The moments (monotonic ns) at which the clicks are heard, from the click thread to the flasher.
+struct TClickTimes {
+  std::mutex Lock;
+  std::condition_variable Changed;
+  std::deque<int64_t> Times;
+  bool Ended = false;
+
+  void Push(int64_t ANs) {
+    {
+      std::lock_guard<std::mutex> l(Lock);
+      Times.push_back(ANs);
+    }
+    Changed.notify_one();
+  }
+  void End() {
+    {
+      std::lock_guard<std::mutex> l(Lock);
+      Ended = true;
+    }
+    Changed.notify_one();
+  }
+  // The next moment; false once ended.
+  bool Pop(int64_t& ANs) {
+    std::unique_lock<std::mutex> l(Lock);
+    Changed.wait(l, [this] { return Ended || !Times.empty(); });
+    if (Times.empty()) return false;
+    ANs = Times.front();
+    Times.pop_front();
+    return true;
+  }
+};
+
+// Flashes the window for 200 ms at every moment the click thread gives. The late flashes (the
+// flasher woke after the moment) are counted.
+void Flash(TClickTimes& AClicks, int& ALate) {
   Display* d = XOpenDisplay(nullptr);
   if (!d) return;
   XSetWindowAttributes a{};
@@ -62,12 +102,13 @@ void Flash(int64_t AStartNs, const std::atomic<bool>& AStop) {
   const GC gc = XCreateGC(d, w, 0, nullptr);
   XMapRaised(d, w);
   XSync(d, False);
-  for (int64_t k = 0; !AStop.load(); ++k) {
-    SleepUntilNs(AStartNs + k * 1000000000);
+  for (int64_t at = 0; AClicks.Pop(at);) {
+    if (NowNs() > at + 5000000) ++ALate;
+    SleepUntilNs(at);
     XSetForeground(d, gc, WhitePixel(d, DefaultScreen(d)));
     XFillRectangle(d, w, gc, 0, 0, kSize, kSize);
     XSync(d, False);
-    SleepUntilNs(AStartNs + k * 1000000000 + 200000000);
+    SleepUntilNs(at + 200000000);
     XSetForeground(d, gc, BlackPixel(d, DefaultScreen(d)));
     XFillRectangle(d, w, gc, 0, 0, kSize, kSize);
     XSync(d, False);
@@ -77,12 +118,14 @@ void Flash(int64_t AStartNs, const std::atomic<bool>& AStop) {
   XCloseDisplay(d);
 }
 
-// Plays one click at the start of every second of a continuous stream that begins at AStartNs.
-void Click(int64_t AStartNs, const std::atomic<bool>& AStop) {
+// Plays one click at the start of every second of a continuous stream from AStartNs on, and tells
+// the flasher when the server will play each click: the latency after the write of the tenth that
+// starts with the click, less that tenth.
+void Click(int64_t AStartNs, const std::atomic<bool>& AStop, TClickTimes& AClicks) {
   pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 2};
   pa_buffer_attr attr{};
   attr.maxlength = uint32_t(-1);
-  // Half a second ahead: a busy machine must not starve the stream, which would move every later click.
+  // Half a second ahead: the flasher needs the moment before it comes.
   attr.tlength = kRate / 2 * 4;
   attr.prebuf = uint32_t(-1);
   attr.minreq = uint32_t(-1);
@@ -90,16 +133,24 @@ void Click(int64_t AStartNs, const std::atomic<bool>& AStop) {
   int error = 0;
   pa_simple* s =
       pa_simple_new(nullptr, "bench_avdrift", PA_STREAM_PLAYBACK, nullptr, "click", &spec, nullptr, &attr, &error);
-  if (!s) return;
+  if (!s) {
+    AClicks.End();
+    return;
+  }
   std::vector<int16_t> second(size_t(kRate) * 2, 0);
   for (int i = 0; i < kRate / 100; ++i)
     second[size_t(i) * 2] = second[size_t(i) * 2 + 1] = int16_t(20000 * std::sin(2 * M_PI * 1000.0 * i / kRate));
   SleepUntilNs(AStartNs);
   while (!AStop.load()) {
-    // Written in tenths: the stream's own clock spaces the clicks.
-    for (int part = 0; part < 10 && !AStop.load(); ++part)
+    for (int part = 0; part < 10 && !AStop.load(); ++part) {
       pa_simple_write(s, second.data() + size_t(part) * (kRate / 10) * 2, size_t(kRate / 10) * 4, &error);
+      if (part == 0) {
+        const pa_usec_t latency = pa_simple_get_latency(s, &error);
+        AClicks.Push(NowNs() + int64_t(latency) * 1000 - 100000000);
+      }
+    }
   }
+  AClicks.End();
   pa_simple_drain(s, &error);
   pa_simple_free(s);
 }
@@ -117,7 +168,8 @@ std::vector<double> FlashOnsets(const std::vector<int>& ATimes, TPicture APictur
   return onsets;
 }
 
-std::vector<double> ClickOnsets(const QString& AFile) {
+// The ms at which the clicks begin; ALengthMs gets the length of the sound.
+std::vector<double> ClickOnsets(const QString& AFile, double* ALengthMs = nullptr) {
   std::vector<double> onsets;
   TAudioReader reader;
   if (!reader.OpenFile(AFile, 0, 0, MF_SOURCE_READER_FIRST_AUDIO_STREAM) || !reader.SetFormat(kRate, 2, 16))
@@ -133,10 +185,12 @@ std::vector<double> ClickOnsets(const QString& AFile) {
       }
     }
   }
+  if (ALengthMs) *ALengthMs = frame * 1000.0 / kRate;
   return onsets;
 }
 
 struct TDrift {
+  double PictureMs = 0, SoundMs = 0;
   int Pairs = 0;
   double First = 0, Last = 0, PerHour = 0;
 };
@@ -162,8 +216,30 @@ TDrift Drift(const std::vector<double>& AFlashes, const std::vector<double>& ACl
 }
 
 void Print(const char* AName, const TDrift& ADrift) {
-  std::printf("  %-28s %4d pairs, offset click-flash %+7.1f ms at the start, %+7.1f ms at the end: drift %+7.1f ms/h\n",
-              AName, ADrift.Pairs, ADrift.First, ADrift.Last, ADrift.PerHour);
+  std::printf("  %-28s picture %8.0f ms, sound %8.0f ms; %4d pairs, offset click-flash %+7.1f ms at the start, "
+              "%+7.1f ms at the end: drift %+7.1f ms/h\n",
+              AName, ADrift.PictureMs, ADrift.SoundMs, ADrift.Pairs, ADrift.First, ADrift.Last, ADrift.PerHour);
+}
+
+
+// Flash onsets and drift of an MP4 whose picture and sound both come from the file.
+TDrift Mp4Drift(const QString& AFile, int ASeconds) {
+  TVideoReaderMP4 video;
+  video.OpenFile(AFile, 0, MF_SOURCE_READER_FIRST_VIDEO_STREAM);
+  if (video.NrFrames() <= 0) return {};
+  std::vector<int> times;
+  for (int i = 1; i <= video.NrFrames(); ++i) times.push_back(video.Frames()[size_t(i)].BeginTimeMs);
+  std::vector<uint8_t> picture(size_t(video.Width()) * video.Height() * 4);
+  const auto flashes = FlashOnsets(times, [&](int t) {
+    video.GetFrame(MF_SOURCE_READER_FIRST_VIDEO_STREAM, t, picture.data());
+    return int(picture[(size_t(video.Height() / 2) * video.Width() + video.Width() / 2) * 4 + 1]);
+  });
+  double sound = 0;
+  const std::vector<double> onsets = ClickOnsets(AFile, &sound);
+  TDrift r = Drift(flashes, onsets, ASeconds);
+  r.PictureMs = video.DurationMs();
+  r.SoundMs = sound;
+  return r;
 }
 
 }  // namespace
@@ -176,18 +252,50 @@ int main(int argc, char** argv) {
     return 1;
   }
   QTemporaryDir dir;
+  // ORL_BENCH_KEEP=1 keeps the recordings for a look afterwards.
+  if (qEnvironmentVariableIsSet("ORL_BENCH_KEEP")) {
+    dir.setAutoRemove(false);
+    std::printf("recordings in %s\n", qPrintable(dir.path()));
+  }
   const QString folder = dir.path();
   std::atomic<bool> stop{false};
-  const int64_t start = NowNs() + 1500000000;  // the first flash and click, once everything runs
-  std::thread flasher(Flash, start, std::cref(stop));
-  std::thread clicker(Click, start, std::cref(stop));
+  TClickTimes clicks;
+  int late = 0;
+  const int64_t start = NowNs() + 1500000000;  // the first click, once everything runs
+  std::thread flasher(Flash, std::ref(clicks), std::ref(late));
+  std::thread clicker(Click, start, std::cref(stop), std::ref(clicks));
 
+  // Project mode: the screen into ".qvf", the system sound into "sound.m4a".
   TMFScreenRecorder screen;
   screen.SetParams({kX, kY, kX + kSize, kY + kSize}, folder + QStringLiteral("/screen"), 0, false, 30, 80, 0, nullptr);
   TMFAudioRecorder sound;
   sound.SetParams(0, kRate, 24000, 1000, folder + QStringLiteral("/sound"), true, QString());
   screen.StartRecord();
   sound.Start(false);
+
+  // Direct mode: the screen (mode 255) and the system sound (its ring) into the live thread's MP4.
+  TKVideoRecorderOptions options;
+  options.RecordScreen = true;
+  options.ScreenWidth = kSize;
+  options.ScreenHeight = kSize;
+  options.RecordSC = true;
+  options.OutputFormat = 1;
+  options.OutputFramePS = 30;
+  options.OutputFrameMode = 1;
+  options.OutputVideoQuality = 80;
+  options.OutputAudioBitrate = 3;
+  options.OutputFileName = folder + QStringLiteral("/direct");
+  TKVideoRecorder live;
+  live.SetParams(options);
+  live.Start(false);
+  TMFScreenRecorder directScreen;
+  directScreen.SetParams({kX, kY, kX + kSize, kY + kSize}, QString(), 255, false, 30, 80, 0,
+                         live.VideoRecorderThread());
+  TMFAudioRecorder directSound;
+  directSound.SetParams(0, kRate, 24000, 1000, QString(), true, QString());
+  directScreen.StartRecord();
+  directSound.Start(false);
+  directSound.SetVRBuffer(live.GetSCBuffer());
 
   QProcess ffmpeg;
   ffmpeg.setProgram(QStringLiteral("ffmpeg"));
@@ -220,25 +328,44 @@ int main(int argc, char** argv) {
   ffmpeg.waitForStarted();
 
   // As the recorder panel starts a recording: one start time, then recording on, screen first.
-  screen.SetStartTime(MonotonicMs());
+  const int64_t startMs = MonotonicMs();
+  screen.SetStartTime(startMs);
+  directScreen.SetStartTime(startMs);
+  live.SetStartTime(startMs);
   screen.SetRecording(true);
   sound.SetRecording(true);
+  directScreen.SetRecording(true);
+  live.SetRecording(true);
+  directSound.SetRecording(true);
   std::printf("recording %d s ...\n", seconds);
   std::fflush(stdout);
   SleepUntilNs(start + int64_t(seconds) * 1000000000);
+  const int64_t endMs = MonotonicMs();
   screen.SetRecording(false);
-  screen.SetPauseTime(MonotonicMs());
+  screen.SetPauseTime(endMs);
   sound.SetRecording(false);
+  directScreen.SetRecording(false);
+  directScreen.SetPauseTime(endMs);
+  live.SetRecording(false);
+  live.SetPauseTime(endMs);
+  directSound.SetRecording(false);
   screen.Terminate();
   sound.Terminate();
+  directScreen.Terminate();
+  directSound.Terminate();
+  live.Terminate();
   screen.StopRecord();
   sound.Stop();
+  directScreen.StopRecord();
+  directSound.SetVRBuffer(nullptr);
+  directSound.Stop();
+  live.Stop();
   ffmpeg.waitForFinished(-1);
   stop.store(true);
-  flasher.join();
   clicker.join();
+  flasher.join();
 
-  std::printf("A/V drift over %d s (goal: below 40 ms per hour)\n", seconds);
+  std::printf("A/V drift over %d s (goal: below 40 ms per hour); %d of the flashes came late\n", seconds, late);
   {
     TVideoReaderQVC video;
     video.OpenFile(folder + QStringLiteral("/screen.qvf"), 0, 0);
@@ -250,19 +377,14 @@ int main(int argc, char** argv) {
       video.GetFrame(0, t, picture.data());
       return int(picture[(size_t(kSize / 2) * kSize + kSize / 2) * 4 + 1]);
     });
-    Print("ours (screen.qvf, sound.m4a)", Drift(flashes, ClickOnsets(folder + QStringLiteral("/sound.m4a")), seconds));
+    double sound = 0;
+    const std::vector<double> onsets = ClickOnsets(folder + QStringLiteral("/sound.m4a"), &sound);
+    TDrift r = Drift(flashes, onsets, seconds);
+    r.PictureMs = video.DurationMs();
+    r.SoundMs = sound;
+    Print("ours, project (qvf + m4a)", r);
   }
-  {
-    TVideoReaderMP4 video;
-    video.OpenFile(folder + QStringLiteral("/ffmpeg.mp4"), 0, MF_SOURCE_READER_FIRST_VIDEO_STREAM);
-    std::vector<int> times;
-    for (int i = 1; i <= video.NrFrames(); ++i) times.push_back(video.Frames()[size_t(i)].BeginTimeMs);
-    std::vector<uint8_t> picture(size_t(video.Width()) * video.Height() * 4);
-    const auto flashes = FlashOnsets(times, [&](int t) {
-      video.GetFrame(MF_SOURCE_READER_FIRST_VIDEO_STREAM, t, picture.data());
-      return int(picture[(size_t(video.Height() / 2) * video.Width() + video.Width() / 2) * 4 + 1]);
-    });
-    Print("ffmpeg (x11grab with pulse)", Drift(flashes, ClickOnsets(folder + QStringLiteral("/ffmpeg.mp4")), seconds));
-  }
+  Print("ours, direct (one MP4)", Mp4Drift(folder + QStringLiteral("/direct.mp4"), seconds));
+  Print("ffmpeg (x11grab with pulse)", Mp4Drift(folder + QStringLiteral("/ffmpeg.mp4"), seconds));
   return 0;
 }
