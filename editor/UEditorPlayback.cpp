@@ -68,6 +68,12 @@ void TEditor::CreatePlayback() {
   TKGlyphButton* play = panelPlayer->btnPlay;
   play->setMenu(pmPlay);
   play->setPopupMode(QToolButton::MenuButtonPopup);
+  // The frame-rate arrow in a strip of its own beside the glyph, in the button's look (the
+  // style's own strip is an opaque box over the glyph).
+  play->setStyleSheet(QStringLiteral(
+      "QToolButton#btnPlay { padding-right: 12px; }"
+      "QToolButton#btnPlay::menu-button { border: none; background: transparent; width: 12px; }"
+      "QToolButton#btnPlay::menu-button:hover { background-color: #2E405A; border-radius: 3px; }"));
   connect(panelPlayer->btnMuteSound, &QToolButton::toggled, this, [this] { btnMuteSoundClick(); });
   panelPlayer->ltime->installEventFilter(new TKClickFilter(panelPlayer->ltime, [this] { ltimeClick(); }));
 
@@ -127,7 +133,7 @@ void TEditor::Play() {
   ActiveProject->StopPlay = ActiveProject->TimeEnd();
   TKGlyphButton* play = panelPlayer->btnPlay;
   if (!play->property("PlayHint").isValid()) play->setProperty("PlayHint", play->toolTip());
-  play->SetGlyphIndex(giStop);
+  panelPlayer->SetPlayGlyph(giStop, play->GlyphColor, 255);
   play->setToolTip(QString());
   int rate = 30;
   for (QAction* item : pmPlay->actions())
@@ -167,7 +173,7 @@ void TEditor::Stop() {
   if (!PlayerRunning()) return;
   SaveLastStep(Settings, nullptr, QStringLiteral("Editor_Stop"));
   TKGlyphButton* play = panelPlayer->btnPlay;
-  play->SetGlyphIndex(giPlay);
+  panelPlayer->SetPlayGlyph(giPlay, play->GlyphColor, 50);
   play->setToolTip(play->property("PlayHint").toString());
   Player->Stop();
   if (ActiveProject) {

@@ -23,6 +23,9 @@ QString KeptRecordingName(const QString& AFolder) {
   }
 }
 
+// How long the voice-over waits for the microphone to open.
+constexpr int kMicOpenMs = 5000;
+
 }  // namespace
 
 void TEditor::StartMic() {
@@ -30,8 +33,18 @@ void TEditor::StartMic() {
   auto recorder = std::make_unique<TMFAudioRecorder>();
   recorder->SetParams(1, 44100, 24000, 1000, ActiveProject->TempFolder + QStringLiteral("mic"), true,
                       Settings.MicName.Get());
+  // the play glyph shows the microphone's level while the voice-over records
+  recorder->OnLevel = [this](TMFAudioRecorder*, int ALevel) {
+    if (!FAudioRecorderMic) return;
+    FAudioMicLevel = ALevel;
+    TKGlyphButton* play = panelPlayer->btnPlay;
+    panelPlayer->SetPlayGlyph(play->GlyphIndex(), TKPlayerBar::MicLevelColor(ALevel), panelPlayer->PlayGlyphAlpha());
+  };
   recorder->Start(false);
   recorder->SetRecording(true);
+  // Playback starts after this: the voice lines up with the picture only when the microphone
+  // already records (opening it takes a moment). A microphone that does not open records nothing.
+  recorder->WaitCapturing(kMicOpenMs);
   FAudioRecorderMic = std::move(recorder);
 }
 
@@ -73,6 +86,5 @@ void TEditor::StopMic() {
     }
   }
   FAudioMicLevel = 0;
-  panelPlayer->btnPlay->GlyphColor = clBtnText;
-  panelPlayer->btnPlay->update();
+  panelPlayer->SetPlayGlyph(panelPlayer->btnPlay->GlyphIndex(), clBtnText, panelPlayer->PlayGlyphAlpha());
 }

@@ -1,6 +1,11 @@
 #include "editor/UKPlayerBar.h"
 
+#include <QIconEngine>
+#include <QPainter>
+#include <algorithm>
+
 #include "foundation/UKScreen.h"
+#include "foundation/UKStyle.h"
 #include "uikit/KGPEditEx.h"
 #include "uikit/UKIcons.h"
 
@@ -17,7 +22,50 @@ void Row(TKPanel* AGroup, const QList<QWidget*>& AItems, int AHeight) {
   AGroup->resize(std::max(0, x - ScalePPI(2)), AHeight);
 }
 
+// A glyph that rests faint and shows in full under the mouse.
+class TKRestingGlyph final : public QIconEngine {
+public:
+  TKRestingGlyph(int AIndex, const QColor& AColor, int ARestAlpha)
+      : FIndex(AIndex), FColor(AColor), FRestAlpha(ARestAlpha) {}
+  void paint(QPainter* APainter, const QRect& ARect, QIcon::Mode AMode, QIcon::State) override {
+    QColor c = FColor;
+    if (AMode == QIcon::Normal) c.setAlpha(FRestAlpha);
+    if (AMode == QIcon::Disabled) c.setAlphaF(0.35);
+    PaintGlyph(*APainter, FIndex, QRectF(ARect), c);
+  }
+  QPixmap pixmap(const QSize& ASize, QIcon::Mode AMode, QIcon::State AState) override {
+    return scaledPixmap(ASize, AMode, AState, 1.0);
+  }
+  QPixmap scaledPixmap(const QSize& ASize, QIcon::Mode AMode, QIcon::State AState, qreal AScale) override {
+    const qreal scale = AScale > 0 ? AScale : 1.0;
+    QPixmap pm(ASize);
+    pm.setDevicePixelRatio(scale);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    paint(&p, QRect(QPoint(0, 0), (QSizeF(ASize) / scale).toSize()), AMode, AState);
+    return pm;
+  }
+  QIconEngine* clone() const override { return new TKRestingGlyph(FIndex, FColor, FRestAlpha); }
+
+private:
+  int FIndex;
+  QColor FColor;
+  int FRestAlpha;
+};
+
 }  // namespace
+
+TColor TKPlayerBar::MicLevelColor(int ALevel) {
+  const int level = std::clamp(ALevel, 0, 100);
+  return TColor(int(double(level) * -32513 / 100 + 32768));
+}
+
+void TKPlayerBar::SetPlayGlyph(int AGlyph, TColor AColor, int ANormalAlpha) {
+  FPlayGlyphAlpha = std::clamp(ANormalAlpha, 0, 255);
+  btnPlay->GlyphColor = AColor;
+  btnPlay->SetGlyphIndex(AGlyph);
+  btnPlay->setIcon(QIcon(new TKRestingGlyph(AGlyph, TColorToQColor(AColor), FPlayGlyphAlpha)));
+}
 
 TKPlayerBar::TKPlayerBar(QWidget* AParent) : TKPanel(AParent) {
   setObjectName(QStringLiteral("panelPlayer"));
@@ -60,6 +108,7 @@ TKPlayerBar::TKPlayerBar(QWidget* AParent) : TKPanel(AParent) {
   btnNextFrame = button(pButtonsPlayer, "btnNextFrame", giNextFrame);
   btnEnd = button(pButtonsPlayer, "btnEnd", giSkipToEnd);
   btnReplay = button(pButtonsPlayer, "btnReplay", giReplay);
+  SetPlayGlyph(giPlay, clBtnText, 50);
   btnMuteSound = button(pButtonsPlayer, "btnMuteSound", giSound);
   btnMuteSound->setCheckable(true);
   ltime = new TKLabel(pButtonsPlayer);

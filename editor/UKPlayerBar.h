@@ -32,6 +32,16 @@ public:
 
   TKGPEditEx* EdZoom;
 
+  // The play button's glyph (play or stop) in AColor: drawn at ANormalAlpha (0 to 255) while the
+  // button rests, opaque while it is hovered or pressed.
+  void SetPlayGlyph(int AGlyph, TColor AColor, int ANormalAlpha);
+  int PlayGlyphAlpha() const { return FPlayGlyphAlpha; }
+  // The voice-over's microphone level 0 to 100 as the play glyph's colour: green at 0, red at 100.
+  static TColor MicLevelColor(int ALevel);
+
   void panelPlayerResize();
   void Resize() override { panelPlayerResize(); }
+
+private:
+  int FPlayGlyphAlpha = 255;
 };

@@ -1,5 +1,8 @@
 // TKObject: its bitmaps and border bitmap, the outlines on the scene, the scene hit test and
 // outline geometry, and the object's bar on the timeline with the timeline hit test.
+#include <QCoreApplication>
+#include <QHash>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 
@@ -252,6 +255,40 @@ void FillPath(const ID2D1Geometry& G, const ID2D1Brush& B) {
   if (G && B) D2DContext->FillGeometry(G, B);
 }
 
+// The bars' labels laid out once and kept between repaints of the timeline (shaping the text is
+// most of a bar's cost). The timeline paints on the main thread only; the entry holds its format,
+// so a key's format address cannot come back for another format.
+struct TBarLabel {
+  IDWriteTextFormat Format;
+  IDWriteTextLayout Layout;
+};
+
+IDWriteTextLayout BarLabelLayout(const QString& AText, const IDWriteTextFormat& AFormat, float AWidth, float AHeight,
+                                 bool AAtTop) {
+  auto make = [&]() -> IDWriteTextLayout {
+    IDWriteTextLayout layout = DWriteFactory->CreateTextLayout(AText, AFormat, AWidth, AHeight);
+    if (layout)
+      layout->SetParagraphAlignment(AAtTop ? DWRITE_PARAGRAPH_ALIGNMENT_NEAR : DWRITE_PARAGRAPH_ALIGNMENT_CENTER);
+    return layout;
+  };
+  if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread())
+    return make();
+  static QHash<QString, TBarLabel> cache;
+  const QString key = QStringLiteral("%1|%2|%3|%4|")
+                          .arg(quintptr(AFormat.get()))
+                          .arg(double(AWidth))
+                          .arg(double(AHeight))
+                          .arg(AAtTop ? 1 : 0) +
+                      AText;
+  const auto it = cache.constFind(key);
+  if (it != cache.constEnd()) return it->Layout;
+  // the labels of a few projects' views at most
+  if (cache.size() > 4096) cache.clear();
+  IDWriteTextLayout layout = make();
+  if (layout) cache.insert(key, {AFormat, layout});
+  return layout;
+}
+
 }  // namespace
 
 void TKObject::PaintOnTimeline(bool AMouseOver) {
@@ -318,23 +355,21 @@ void TKObject::PaintOnTimeline(bool AMouseOver) {
 
   // Label.
   if (a > 10 && T.m_object_textFormat && T.m_ruler_textFormat && DWriteFactory && T.m_brush_back) {
+    // The selected bar keeps its name too, brighter, so that the user sees which object the panel shows.
     const bool atTop = FObjectType == otAudio || FObjectType == otAudioTTS;
-    if (atTop || !selected) {
-      QString text = FObjectName;
-      if (FObjectType == otText || FObjectType == otCaption)
-        text = GetText();
-      else if (FObjectType == otAudioTTS)
-        text = QStringLiteral("TTS: ") + GetText();
-      const D2D1_RECT_F clip{float(x), bar.top, float(x + a), bar.bottom - 2};
-      IDWriteTextLayout layout =
-          DWriteFactory->CreateTextLayout(text, T.m_object_textFormat, clip.right - clip.left, clip.bottom - clip.top);
-      if (layout) {
-        layout->SetParagraphAlignment(atTop ? DWRITE_PARAGRAPH_ALIGNMENT_NEAR : DWRITE_PARAGRAPH_ALIGNMENT_CENTER);
-        TD2DSimpleTextRenderer renderer(*D2DContext, T.m_brush_back);
-        D2DContext->PushAxisAlignedClip(clip);
-        layout->Draw(nullptr, &renderer, clip.left, clip.top);
-        D2DContext->PopAxisAlignedClip();
-      }
+    QString text = FObjectName;
+    if (FObjectType == otText || FObjectType == otCaption)
+      text = GetText();
+    else if (FObjectType == otAudioTTS)
+      text = QStringLiteral("TTS: ") + GetText();
+    const D2D1_RECT_F clip{float(x), bar.top, float(x + a), bar.bottom - 2};
+    IDWriteTextLayout layout =
+        BarLabelLayout(text, T.m_object_textFormat, clip.right - clip.left, clip.bottom - clip.top, atTop);
+    if (layout) {
+      TD2DSimpleTextRenderer renderer(*D2DContext, selected && T.m_brush_front ? T.m_brush_front : T.m_brush_back);
+      D2DContext->PushAxisAlignedClip(clip);
+      layout->Draw(nullptr, &renderer, clip.left, clip.top);
+      D2DContext->PopAxisAlignedClip();
     }
   }
 

@@ -56,6 +56,10 @@ void TMFAudioRecorder::SetRecording(bool AValue) {
     FAudioRecorderThread->StopRecording();
 }
 
+bool TMFAudioRecorder::WaitCapturing(int AMs) {
+  return FAudioRecorderThread && FAudioRecorderThread->WaitCapturing(AMs);
+}
+
 void TMFAudioRecorder::SetVRBuffer(TCircleBufferThread* ABuffer) {
   if (FAudioRecorderThread) FAudioRecorderThread->SetVRBuffer(ABuffer);
 }

@@ -68,6 +68,9 @@ public:
   // Posts the endpoint's volume and mute to the level window.
   void SendStatus();
   QString GetStatus() const;
+  // Waits until the source is open and being read (true), or until the thread found nothing to
+  // open, ends, or AMs passed (false).
+  bool WaitCapturing(int AMs) const;
 
 protected:
   void Execute() override;
@@ -104,6 +107,7 @@ private:
   bool FResamplerHolds = false;  // audio went into the resampler since it was last flushed
   QObject* FHWin;
   std::atomic<int> m_status{0};
+  std::atomic<bool> FOpenFailed{false};
 };
 
 class TMFAudioSaver final : public TKWorkerThread {
@@ -147,6 +151,9 @@ public:
   // Starts capturing (recording off) and, with a file name, the saver.
   void Start(bool ARecording);
   void SetRecording(bool AValue);
+  // After Start: waits until the source is being read, so that what is recorded from then on starts
+  // now; false when it could not be opened (or did not open within AMs).
+  bool WaitCapturing(int AMs);
   // The live recorder's ring (after Start); nullptr detaches it.
   void SetVRBuffer(TCircleBufferThread* ABuffer);
   int Volume();

@@ -1,6 +1,8 @@
 // The capture thread of the audio recorder.
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <cstring>
 
 #include "foundation/UKMath.h"
@@ -96,6 +98,17 @@ QString TMFAudioRecorderThread::GetStatus() const {
          QString::number(m_status.load());
 }
 
+bool TMFAudioRecorderThread::WaitCapturing(int AMs) const {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(AMs, 0));
+  for (;;) {
+    const int status = m_status.load();
+    if (status >= 3 && status < 6) return true;
+    if (FOpenFailed || Finished() || Terminated() || std::chrono::steady_clock::now() >= deadline) return false;
+    // opening a source takes a few milliseconds
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 void TMFAudioRecorderThread::CreateRecorder() {
   if (FAILED(TMMDeviceEnumerator::Create(Recorder_DeviceEnumerator))) return;
   const uint32_t flow = FDeviceType == 0 ? eRender : eCapture;
@@ -173,6 +186,7 @@ void TMFAudioRecorderThread::Execute() {
   CreateRecorder();
   m_status = 2;
   if (!InitializeRecorder()) {
+    FOpenFailed = true;
     while (SleepUnlessTerminated(10)) {
     }
     CleanupRecorder();

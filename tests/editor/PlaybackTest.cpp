@@ -13,6 +13,7 @@
 #include "media/UAudioReader.h"
 #include "media/UMFApi.h"
 #include "foundation/UKTimeTexts.h"
+#include "tests/platform/audio/PulseFixtures.h"
 #include "uikit/UKIcons.h"
 
 namespace {
@@ -139,6 +140,37 @@ TEST_F(TPlaybackTest, RapidPlayStopAndSwitchingProjectsWhilePlaying) {
   EXPECT_FALSE(editor->PlayerRunning());
 }
 
+// The highest alpha of the button's glyph as drawn in AMode.
+int GlyphAlpha(TKGlyphButton* AButton, QIcon::Mode AMode) {
+  const QImage img = AButton->icon().pixmap(QSize(24, 24), 1.0, AMode).toImage();
+  int alpha = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) alpha = std::max(alpha, qAlpha(img.pixel(x, y)));
+  return alpha;
+}
+
+TEST_F(TPlaybackTest, ThePlayGlyphRestsFaintAndShowsInFullWhilePlaying) {
+  Bar(0, 5000, 0);
+  TKPlayerBar* bar = editor->panelPlayer;
+  TKGlyphButton* play = bar->btnPlay;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(play->GlyphIndex(), giPlay);
+    EXPECT_EQ(GlyphAlpha(play, QIcon::Normal), 50);
+    EXPECT_EQ(GlyphAlpha(play, QIcon::Active), 255);  // under the mouse
+    editor->Play();
+    EXPECT_EQ(play->GlyphIndex(), giStop);
+    EXPECT_EQ(GlyphAlpha(play, QIcon::Normal), 255);
+    editor->Stop();
+  }
+  // the microphone's level as the glyph's colour: green at 0, red at 100
+  const std::pair<int, TColor> levels[] = {{0, 0x008000}, {100, 0x0000FF}, {50, 16511}, {-3, 0x008000}, {140, 0x0000FF}};
+  for (auto [level, color] : levels) {
+    SCOPED_TRACE(level);
+    EXPECT_EQ(TKPlayerBar::MicLevelColor(level), color);
+  }
+}
+
 TEST_F(TEditorTest, PlaysOnTheWallClock) {
   TKProject* p = NewProject();
   ASSERT_NE(p, nullptr);
@@ -171,10 +203,20 @@ std::unique_ptr<TKObject> VoiceOverKinds(TKProject* AProject, TKObjectType AType
   return nullptr;
 }
 
+// The microphone: a source of the test's own that hums at 440 Hz.
 class TVoiceOverTest : public TTimelineTest {
 protected:
   void SetUp() override {
     TTimelineTest::SetUp();
+    ASSERT_TRUE(pulse::ServerRuns()) << "scripts/test starts the sound server";
+    static int counter = 0;
+    const QString tag = QStringLiteral("%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+    MicName = QStringLiteral("Orlendra_Test_Voice_") + tag;
+    MicModule = pulse::Pactl({QStringLiteral("load-module"), QStringLiteral("module-sine-source"),
+                              QStringLiteral("source_name=orl_test_voice_") + tag, QStringLiteral("frequency=440"),
+                              QStringLiteral("source_properties=device.description=") + MicName});
+    ASSERT_FALSE(MicModule.isEmpty());
+    Settings.MicName.Set(MicName);
     LoadMediaFoundation();
     Bar(0, 60000, 0);
     FailAudio = false;
@@ -183,9 +225,11 @@ protected:
   void TearDown() override {
     editor->Stop();
     RegisterObjectKinds();
+    if (!MicModule.isEmpty()) pulse::Pactl({QStringLiteral("unload-module"), MicModule});
+    Settings.MicName.Clear();
     TTimelineTest::TearDown();
   }
-  // The voice-over as its command runs it.
+  // The voice-over as its command runs it, stopped once the microphone has been heard.
   void Record() {
     editor->Stop();
     editor->SetPlayHead(5000);
@@ -193,23 +237,31 @@ protected:
     editor->StartMic();
     editor->Play();
     ASSERT_TRUE(editor->VoiceOverRecording());
+    // two level reports of the microphone, each after two more packets recorded (more than a
+    // thirtieth of a second, the least that makes a file); the play glyph takes the level's colour
+    for (int i = 0; i < 2; ++i) {
+      editor->FAudioMicLevel = 0;
+      ASSERT_TRUE(WaitFor([&] { return editor->FAudioMicLevel > 0; }));
+      EXPECT_EQ(editor->panelPlayer->btnPlay->GlyphColor, TKPlayerBar::MicLevelColor(editor->FAudioMicLevel));
+    }
     ASSERT_TRUE(ClockTo(100, 5100));
     editor->Stop();
     EXPECT_FALSE(editor->VoiceOverRecording());
+    EXPECT_EQ(editor->FAudioMicLevel, 0);
+    EXPECT_EQ(editor->panelPlayer->btnPlay->GlyphColor, clBtnText);
   }
+  QString MicName, MicModule;
 };
 
 TEST_F(TVoiceOverTest, AddsTheRecordingAtItsStartSelectedAndPutsThePlayheadBack) {
   const size_t before = project->Objects.size();
   Record();
-  if (!QFileInfo::exists(project->TempFolder + QStringLiteral("mic.m4a")))
-    GTEST_SKIP() << "the recorder wrote no file in so short a time";
   ASSERT_EQ(project->Objects.size(), before + 1);
   auto* voice = dynamic_cast<TRecordedAudio*>(project->Objects.back().get());
   ASSERT_NE(voice, nullptr);
   EXPECT_EQ(QFileInfo(voice->File).fileName(), QStringLiteral("mic.m4a"));
   EXPECT_EQ(voice->TimeStart(), 5000);
-  EXPECT_GE(voice->TimeEnd(), 5000);
+  EXPECT_GT(voice->TimeEnd(), 5000);
   EXPECT_EQ(project->SelectedObject, voice);
   EXPECT_EQ(tl->PlayHead, 5000);
 }
@@ -221,8 +273,6 @@ TEST_F(TVoiceOverTest, AFailedAddIsReportedAndTheRecordingKept) {
   EXPECT_EQ(project->Objects.size(), before);
   ASSERT_FALSE(ScriptedBoxes().Shown.empty());
   EXPECT_TRUE(LastText().startsWith(QStringLiteral("The voice-over cannot be added")));
-  if (!LastText().contains(QStringLiteral("kept as")))
-    GTEST_SKIP() << "the recorder wrote no file in so short a time";
   const QString kept = project->TempFolder + QStringLiteral("mic 1.m4a");
   EXPECT_TRUE(LastText().contains(kept)) << LastText().toStdString();
   EXPECT_TRUE(QFileInfo::exists(kept));
@@ -232,3 +282,4 @@ TEST_F(TVoiceOverTest, AFailedAddIsReportedAndTheRecordingKept) {
 }
 
 }  // namespace
+
