@@ -1,7 +1,8 @@
 // One repaint of a 1920 × 300 timeline (ruler, tracks, 100 named bars on 10 tracks, a range, guides,
 // the playhead and the end), against the same track and bar rectangles filled with plain QPainter
-// into an image of the same size. Painting runs on the main thread only, so all threads and one
-// thread are the same run. The goal is 60 repaints a second on two busy cores.
+// into an image of the same size. Painting runs on the main thread only; run it under
+// taskset -c 0,1 (two cores) and taskset -c 0 (one). The goal is 60 repaints a second on two busy
+// cores.
 
 #include <benchmark/benchmark.h>
 
@@ -59,6 +60,8 @@ struct TFixture {
 
 void BM_TimelineRepaint(benchmark::State& state) {
   TFixture f;
+  // the first paint loads the fonts and shapes the ruler's labels
+  f.Timeline->RenderToImage();
   for (auto _ : state) benchmark::DoNotOptimize(f.Timeline->RenderToImage().constBits());
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
