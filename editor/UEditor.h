@@ -273,6 +273,55 @@ public:
   // Closes every project (false when the user cancels a save prompt) and sends the close report.
   bool FormClose();
 
+  // ---- timeline editing commands (actions/UEditorEditingActions.cpp) ----
+  void ActSplitExecute();
+  void actSplitAndFreezeExecute();
+  void actSplitAllExecute();
+  void actTrimFrontExecute();
+  void actTrimEndExecute();
+  void actTrimFrontProjectExecute();
+  void actTrimEndProjectExecute();
+  void actSeparateExecute();
+  void actTimingExecute();
+  void actSelectionStartExecute();
+  void actSelectionEndExecute();
+  void actSelectionDeselectExecute();
+  void actDeleteSelectionExecute();
+  void actRippleDeleteSelectionExecute();
+  void actAddAnimationExecute();
+  void actDeleteAnimationExecute();
+  // ---- playback, navigation and view commands (actions/UEditorNavigationActions.cpp) ----
+  // AShift: the keys held; Shift picks the second meaning (the range, the selected object).
+  void actPlayExecute(Qt::KeyboardModifiers AShift);
+  void actPlaySelectionExecute();
+  void actReplayExecute();
+  void actMuteSoundExecute();
+  void actGoToFirstFrameExecute(Qt::KeyboardModifiers AShift);
+  void actGoToPreviousFrameExecute(Qt::KeyboardModifiers AShift);
+  void actGoToNextFrameExecute(Qt::KeyboardModifiers AShift);
+  void actGoToLastFrameExecute(Qt::KeyboardModifiers AShift);
+  void actCanvasZoomInExecute();
+  void actCanvasZoomoutExecute();
+  void actCanvasZoom100Execute();
+  void actTimelineZoomInExecute();
+  void actTimelineZoomOutExecute();
+  void actGroupedPropertiesExecute();
+  void actFloatingInspectorExecute();
+
+private:
+  void BindEditingHandlers();
+  void BindNavigationHandlers();
+  void SplitSelected(bool AFreeze);
+  void TrimSelected(bool AEnd);
+  void TrimActiveProject(bool AEnd);
+  void DeleteTimelineSelection(bool ARipple);
+  // The name frame, the scene and the timeline after a cut in time.
+  void RefreshAfterTimeEdit();
+  // The play button shows Stop while a range plays.
+  void ShowPlayingButton();
+  // A canvas zoom given to the zoom edit as if typed.
+  void SetCanvasZoomAsUser(int AValue);
+
 Q_SIGNALS:
   // The main window closed: the run ends.
   void Closed();

@@ -68,6 +68,8 @@ void TEditor::BindActionHandlers() {
   bind("acthowto", &TEditor::acthowtoExecute);
   // The timeline editing, alignment, recording, export, playback, navigation and view commands
   // join with their handlers; their update rules below are in place already.
+  BindEditingHandlers();
+  BindNavigationHandlers();
 }
 
 void TEditor::SetActionUpdates() {
@@ -156,16 +158,18 @@ void TEditor::SetActionUpdates() {
   // actSelectionStartUpdate
   set({"actSelectionStart"}, [=, this] {
     const int h = head();
-    return P() && h != ActiveProject->TimeEnd() && h != Timeline->SelectionStart && h != Timeline->SelectionEnd;
+    // the playhead snaps to a frame and may stand just past the project's end
+    return P() && h < ActiveProject->TimeEnd() && h != Timeline->SelectionStart && h != Timeline->SelectionEnd;
   });
   set({"actSelectionEnd"}, [=, this] {
     const int h = head();
     return P() && h != 0 && h != Timeline->SelectionStart && h != Timeline->SelectionEnd;
   });
   set({"actSelectionDeselect"}, [=] { return P() && R(); });
-  // actDeleteSelectionUpdate: the project can be split at both ends of the range
+  // actDeleteSelectionUpdate: the project can be split at both ends of the range (a range of no
+  // length holds nothing to delete)
   set({"actDeleteSelection", "actRippleDeleteSelection"}, [=, this] {
-    if (!P() || !R()) return false;
+    if (!P() || !R() || Timeline->SelectionStart == Timeline->SelectionEnd) return false;
     TKProject* p = ActiveProject;
     p->SetTimePosition(Timeline->SelectionStart);
     bool can = p->CanSplitAll();

@@ -128,7 +128,7 @@ TEST_F(TEditorActionsTest, TheFileCommandsFollowTheirGates) {
     for (const char* name : {"actSaveProject", "actSaveAs", "actClose", "actCloseAll"})
       EXPECT_EQ(Action(name)->isEnabled(), s.Save) << name;
     // commands without a handler stay off whatever the state
-    for (const char* name : {"actNewSR", "actNewVideo", "actExport", "actPlay"})
+    for (const char* name : {"actNewSR", "actNewVideo", "actExport"})
       EXPECT_FALSE(Action(name)->isEnabled()) << name;
     EXPECT_EQ(editor->btnSave->isEnabled(), s.Save);
     EXPECT_EQ(editor->panelIntro->btnNewProject->isEnabled(), s.New);
