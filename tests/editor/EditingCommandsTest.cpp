@@ -82,7 +82,8 @@ TEST_F(TEditingCommandsTest, SplitNeedsHalfASecondOnBothSidesAndOutsideAnAnimati
     SCOPED_TRACE(c.Head);
     Select(o, c.Head);
     EXPECT_EQ(Enabled("ActSplit"), c.Plain);
-    EXPECT_EQ(Enabled("actTrimFront"), c.Plain || c.Head == 400);  // the front keeps the 4600 after it
+    // a front trim only needs 500 ms after the playhead
+    EXPECT_EQ(Enabled("actTrimFront"), c.Plain || c.Head == 400);
     Select(animated, c.Head);
     EXPECT_EQ(Enabled("ActSplit"), c.Animated);
   }
