@@ -128,14 +128,6 @@ public:
   void ShowStartPage(bool AProjectsPage = false);
 
   // ---- commands (actions/) ----
-  void actNewProjectExecute();
-  void actOpenProjectExecute();
-  void actSaveProjectExecute();
-  void actSaveAsExecute();
-  void actCloseExecute();
-  void actCloseAllExecute();
-  void actExitExecute();
-  void actRecentExecute(int ATag);
   // Edit: clipboard, deletion and history (actions/UEditorEditActions.cpp).
   void actCutExecute();
   void actCopyExecute();
@@ -176,11 +168,41 @@ public:
   void InstallApplicationEvents();
   // A recorder session is open (a command that changes a project waits for its end).
   bool RecorderWorking() const;
-  // Saves the active project (under a chosen name when ASaveAs or when it has none); false when
-  // it was not saved.
-  bool SaveActiveProject(bool ASaveAs);
   // Enables and checks every action now (the idle updater does it by itself).
   void UpdateActions();
+
+  // ---- project files and start-page items (actions/UEditorFileActions.cpp) ----
+  void actNewProjectExecute();
+  void actOpenProjectExecute();
+  // The recent project whose number (1 to 10) is the Tag of Sender: an Open Recent item or a
+  // start-page tile.
+  void actRecentExecute(QObject* Sender);
+  // Leaves ErrorProjectSave empty exactly when the project was written.
+  void actSaveProjectExecute();
+  void actSaveAsProjectExecute();
+  void actCloseProjectExecute();
+  void actCloseAllExecute();
+  void actExitexecute();
+  void actPlayItemExecute();
+  void actEditItemExecute();
+  void actDeleteItemExecute();
+  void btnImagesClick();
+  // ---- start-page media lists (UEditorStartPage.cpp) ----
+  void PopulateMenuListRecordings();
+  void PopulateMenuListVideos();
+  void PopulateMenuListImages();
+  void SetListRecordingsFolder(const QString& AFolder);
+  void SetListVideosFolder(const QString& AFolder);
+  void SetListImagesFolder(const QString& AFolder);
+  void ItemMenuRecordingsClick(QAction* Sender);
+  void ItemMenuVideosClick(QAction* Sender);
+  void ItemMenuImagesClick(QAction* Sender);
+  void ListRecordingsClick(QObject* Sender);
+  void ListVideosClick(QObject* Sender);
+  void ListImagesClick(QObject* Sender);
+  void btnOpenItemLocationClick(QObject* Sender);
+  // The file selected in the list of the page shown (empty on the Projects page or without one).
+  QString SelectedItemFile() const;
 
   // ---- the window ----
   void UpdateCaption();
@@ -358,6 +380,14 @@ private:
   int SlotOf(const TKProject* AProject) const;
   // Puts a new or opened project into ASlot and makes it active.
   void PutIntoSlot(int ASlot, std::unique_ptr<TKProject> AProject);
+  // The file commands' own (actions/UEditorFileActions.cpp, UEditorStartPage.cpp).
+  void BindFileHandlers();
+  void ConnectMediaLists();
+  void StoreTimelineView();
+  void RunSaveProject();
+  // A new project of the file's size from one media file in ASlot, added as a video or, AByKind,
+  // as what its extension names; false (and the start page back) when the file gave no object.
+  bool NewProjectFromFile(int ASlot, const QString& AFileName, bool AByKind);
 
   QWidget* FClient = nullptr;
   QWidget* FDimmer = nullptr;

@@ -291,9 +291,6 @@ void TEditor::BindButtons() {
       {s->btnNewVideo, "actNewVideo"},    {s->btnPlayItem, "actPlayItem"},     {s->btnEditItem, "actEditItem"},
       {s->btnDeleteItem, "actDeleteItem"}};
   for (const auto& [button, action] : start) bind(button, action);
-  // the media lists' folder buttons come with the lists
-  s->btnOpenItemLocation->setEnabled(false);
-  s->btnListFolders->setEnabled(false);
   ConnectStartPage();
 
   // one caption tab per slot; the tab's data is its slot

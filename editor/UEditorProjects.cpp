@@ -263,7 +263,8 @@ int TEditor::CloseActiveProject() {
     const int answer = Ask(text, MB_YESNOCANCEL, MB_ICONQUESTION);
     HideClientInActiveEffect();
     if (answer == mrYes) {
-      if (!SaveActiveProject(false)) return 2;
+      actSaveProjectExecute();
+      if (!ErrorProjectSave.isEmpty()) return 2;
     } else if (answer != mrNo) {
       return 2;
     }
@@ -292,42 +293,16 @@ int TEditor::CloseActiveProject() {
 }
 
 void TEditor::SaveProject() {
+  ErrorProjectSave.clear();
   if (!ActiveProject) return;
   try {
     ErrorProjectSave = ActiveProject->SaveToFile(ProjectToSave);
   } catch (const std::exception& e) {
     ErrorProjectSave = QString::fromUtf8(e.what());
+    if (ErrorProjectSave.isEmpty()) ErrorProjectSave = QStringLiteral("The project could not be written.");
   } catch (...) {
     ErrorProjectSave = QStringLiteral("The project could not be written.");
   }
-}
-
-bool TEditor::SaveActiveProject(bool ASaveAs) {
-  if (!ActiveProject) return false;
-  Stop();
-  QString target;
-  if (ASaveAs || ActiveProject->FileName.isEmpty()) {
-    const QString proposed =
-        QDir(Settings.ProjectsFolder.Get()).filePath(ProjectDisplayName(ActiveProject) + QStringLiteral(".orq"));
-    target = FileDialogs().GetSaveFileName(this, proposed, QStringLiteral("Orlendra Project (*.orq)"),
-                                           QStringLiteral("orq"));
-    if (target.isEmpty()) {
-      ErrorProjectSave = QStringLiteral("Canceled");
-      return false;
-    }
-  }
-  ProjectToSave = target;
-  RunInProgress(QStringLiteral("Saving..."), [this] { SaveProject(); });
-  if (!ErrorProjectSave.isEmpty()) {
-    Ask(QStringLiteral("The project cannot be saved.\r") + ErrorProjectSave, MB_OK, MB_ICONEXCLAMATION);
-    return false;
-  }
-  AddRecentProject(Settings, ActiveProject->Path + ActiveProject->FileName);
-  actClickProject[size_t(SlotOf(ActiveProject))]->setText(MenuCaption(ActiveProject));
-  UpdateRecentProjects();
-  UpdateCaption();
-  UpdateTabs();
-  return true;
 }
 
 void TEditor::TimerOpenProjectTimer() {

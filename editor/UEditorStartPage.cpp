@@ -1,5 +1,6 @@
 // The start page of the main window: the recent projects on the tiles and in the Open Recent
-// submenu, and the pages of the page viewer.
+// submenu, the pages of the page viewer, and the media lists of the Recordings, Videos and Images
+// pages with their folder menus.
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -13,6 +14,7 @@
 #include "foundation/UKServer.h"
 #include "foundation/UKSettings.h"
 #include "model/UPackFiles.h"
+#include "platform/Opener.h"
 
 namespace {
 
@@ -52,14 +54,12 @@ void TEditor::ConnectStartPage() {
     connect(tile, &QPushButton::clicked, this, [this, tile] {
       if (tile->property("Missing").toBool())
         RemoveProjectFromRecent(tile->Tag);
-      else {
-        // a tile hides the start page first
-        panelIntro->hide();
-        actRecentExecute(tile->Tag);
-        if (!ActiveProject) ShowStartPage();
-      }
+      else
+        actRecentExecute(tile);
     });
   }
+  connect(page->btnOpenItemLocation, &QToolButton::clicked, this, [this] { btnOpenItemLocationClick(nullptr); });
+  ConnectMediaLists();
 }
 
 void TEditor::UpdateRecentProjects() {
@@ -71,7 +71,7 @@ void TEditor::UpdateRecentProjects() {
         QFileInfo(path).completeBaseName().toLower().replace(QLatin1Char('&'), QLatin1String("&&")));
     a->setToolTip(path);
     a->setProperty("Tag", k);
-    ActionManager.Bind(a, [this, k] { actRecentExecute(k); });
+    ActionManager.Bind(a, [this, a] { actRecentExecute(a); });
   }
   for (int k = 1; k <= TKStartPage::Tiles; ++k) {
     TKRecentImage* img = panelIntro->imgrecent[size_t(k)];
@@ -151,8 +151,22 @@ void TEditor::pageIntroViewerChangePage() {
   const bool projects = page == 1;
   panelIntro->btnOpenItemLocation->setVisible(!projects);
   panelIntro->btnListFolders->setVisible(!projects);
-  for (QWidget* w : {panelIntro->btnPlayItem, panelIntro->btnEditItem, panelIntro->btnDeleteItem})
-    w->setVisible(!projects);
+  switch (page) {
+    case 0:
+      panelIntro->btnListFolders->setMenu(panelIntro->pmRecordings);
+      ListRecordingsClick(nullptr);
+      break;
+    case 2:
+      panelIntro->btnListFolders->setMenu(panelIntro->pmVideos);
+      ListVideosClick(nullptr);
+      break;
+    case 3:
+      panelIntro->btnListFolders->setMenu(panelIntro->pmImages);
+      ListImagesClick(nullptr);
+      break;
+    default:
+      for (QWidget* w : {panelIntro->btnPlayItem, panelIntro->btnEditItem, panelIntro->btnDeleteItem}) w->hide();
+  }
   Settings.StartPage = page;
 }
 
@@ -164,4 +178,144 @@ void TEditor::ShowStartPage(bool AProjectsPage) {
   }
   panelIntro->setVisible(ActiveProject == nullptr);
   panelIntro->raise();
+}
+
+// ---- the media lists ----------------------------------------------------------------------------
+
+namespace {
+
+// What tells the three media pages apart.
+struct TKMediaPage {
+  int Index;
+  TKMediaList* List;
+  QMenu* Menu;
+  TShortString* Folders;  // slots 1 … 10
+};
+
+TKMediaPage MediaPage(TKStartPage* APage, int AIndex) {
+  switch (AIndex) {
+    case 0:
+      return {0, APage->ListRecordings, APage->pmRecordings, Settings.RecordingsFolders};
+    case 2:
+      return {2, APage->ListVideos, APage->pmVideos, Settings.VideosFolders};
+    case 3:
+      return {3, APage->ListImages, APage->pmImages, Settings.ImagesFolders};
+    default:
+      return {AIndex, nullptr, nullptr, nullptr};
+  }
+}
+
+QString FolderOf(const QAction* AItem) { return AItem->data().toString(); }
+
+}  // namespace
+
+void TEditor::ConnectMediaLists() {
+  TKStartPage* page = panelIntro;
+  connect(page->ListRecordings, &TKMediaList::SelectionChanged, this,
+          [this] { ListRecordingsClick(panelIntro->ListRecordings); });
+  connect(page->ListVideos, &TKMediaList::SelectionChanged, this, [this] { ListVideosClick(panelIntro->ListVideos); });
+  connect(page->ListImages, &TKMediaList::SelectionChanged, this, [this] { ListImagesClick(panelIntro->ListImages); });
+  PopulateMenuListRecordings();
+  SetListRecordingsFolder(GetRecordingsFolder(Settings));
+  PopulateMenuListVideos();
+  SetListVideosFolder(GetVideosFolder(Settings));
+  PopulateMenuListImages();
+  SetListImagesFolder(GetImagesFolder(Settings));
+}
+
+namespace {
+
+// The three pages work alike; the named handlers below only say which page.
+// The Folders button drops its menu down only when there is a folder in it.
+void EnableFoldersButton(TKStartPage* AStartPage, const TKMediaPage& APage) {
+  if (AStartPage->pageIntroViewer->currentIndex() == APage.Index)
+    AStartPage->btnListFolders->setEnabled(!APage.Menu->actions().isEmpty());
+}
+
+void PopulateMenu(TEditor& AEditor, const TKMediaPage& APage, void (TEditor::*AItemClick)(QAction*)) {
+  APage.Menu->clear();
+  for (int k = 1; k <= 10; ++k) {
+    const QString folder = APage.Folders[k].Get();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) continue;
+    // the caption shows the path as it is: "&" marks no accelerator here
+    QAction* item = APage.Menu->addAction(QString(folder).replace(QLatin1Char('&'), QLatin1String("&&")));
+    item->setData(folder);
+    item->setCheckable(true);
+    AEditor.ActionManager.Bind(item, [&AEditor, item, AItemClick] { (AEditor.*AItemClick)(item); });
+  }
+  EnableFoldersButton(AEditor.panelIntro, APage);
+}
+
+void ShowFolder(TEditor& AEditor, const TKMediaPage& APage, const QString& AFolder,
+                void (TEditor::*AListClick)(QObject*)) {
+  if (!APage.List->SetFolder(AFolder)) return;
+  for (QAction* item : APage.Menu->actions()) item->setChecked(FolderOf(item) == AFolder);
+  AEditor.panelIntro->btnListFolders->setToolTip(AFolder);
+  (AEditor.*AListClick)(nullptr);
+}
+
+void ChooseFolder(const TKMediaPage& APage, QAction* AItem) {
+  for (QAction* item : APage.Menu->actions()) item->setChecked(false);
+  AItem->setChecked(true);
+}
+
+void FollowSelection(TKStartPage* AStartPage, const TKMediaPage& APage) {
+  if (AStartPage->pageIntroViewer->currentIndex() != APage.Index) return;
+  EnableFoldersButton(AStartPage, APage);
+  const bool selected = !APage.List->SelectedFile().isEmpty();
+  for (QWidget* w : {AStartPage->btnPlayItem, AStartPage->btnEditItem, AStartPage->btnDeleteItem})
+    w->setVisible(selected);
+  AStartPage->btnListFolders->setToolTip(QString());
+  for (QAction* item : APage.Menu->actions())
+    if (item->isChecked()) AStartPage->btnListFolders->setToolTip(FolderOf(item));
+}
+
+}  // namespace
+
+void TEditor::PopulateMenuListRecordings() {
+  PopulateMenu(*this, MediaPage(panelIntro, 0), &TEditor::ItemMenuRecordingsClick);
+}
+void TEditor::PopulateMenuListVideos() { PopulateMenu(*this, MediaPage(panelIntro, 2), &TEditor::ItemMenuVideosClick); }
+void TEditor::PopulateMenuListImages() { PopulateMenu(*this, MediaPage(panelIntro, 3), &TEditor::ItemMenuImagesClick); }
+
+void TEditor::SetListRecordingsFolder(const QString& AFolder) {
+  ShowFolder(*this, MediaPage(panelIntro, 0), AFolder, &TEditor::ListRecordingsClick);
+}
+void TEditor::SetListVideosFolder(const QString& AFolder) {
+  ShowFolder(*this, MediaPage(panelIntro, 2), AFolder, &TEditor::ListVideosClick);
+}
+void TEditor::SetListImagesFolder(const QString& AFolder) {
+  ShowFolder(*this, MediaPage(panelIntro, 3), AFolder, &TEditor::ListImagesClick);
+}
+
+void TEditor::ItemMenuRecordingsClick(QAction* Sender) {
+  if (!Sender) return;
+  ChooseFolder(MediaPage(panelIntro, 0), Sender);
+  SetListRecordingsFolder(FolderOf(Sender));
+}
+void TEditor::ItemMenuVideosClick(QAction* Sender) {
+  if (!Sender) return;
+  ChooseFolder(MediaPage(panelIntro, 2), Sender);
+  SetListVideosFolder(FolderOf(Sender));
+}
+void TEditor::ItemMenuImagesClick(QAction* Sender) {
+  if (!Sender) return;
+  ChooseFolder(MediaPage(panelIntro, 3), Sender);
+  SetListImagesFolder(FolderOf(Sender));
+}
+
+void TEditor::ListRecordingsClick(QObject*) { FollowSelection(panelIntro, MediaPage(panelIntro, 0)); }
+void TEditor::ListVideosClick(QObject*) { FollowSelection(panelIntro, MediaPage(panelIntro, 2)); }
+void TEditor::ListImagesClick(QObject*) { FollowSelection(panelIntro, MediaPage(panelIntro, 3)); }
+
+void TEditor::btnOpenItemLocationClick(QObject*) {
+  const TKMediaPage page = MediaPage(panelIntro, panelIntro->pageIntroViewer->currentIndex());
+  if (!page.List) return;
+  const QString folder = page.List->Folder();
+  if (!folder.isEmpty() && QFileInfo(folder).isDir()) Opener().OpenFolder(folder);
+}
+
+QString TEditor::SelectedItemFile() const {
+  const TKMediaPage page = MediaPage(panelIntro, panelIntro->pageIntroViewer->currentIndex());
+  return page.List ? page.List->SelectedFile() : QString();
 }

@@ -3,6 +3,7 @@
 // dialog. The default shows Qt's dialogs.
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -21,3 +22,13 @@ public:
 // nullptr restores the default.
 void SetFileDialogs(IKFileDialogs* ADialogs);
 IKFileDialogs& FileDialogs();
+
+// A filter written as pairs "Text|*.a;*.b|Text|*.c" as the dialogs' name filters, one per pair:
+// the text as written and, behind it, its patterns with every letter matched in either case
+// ("*.[oO][rR][qQ]"), since extensions compare without regard to case. The dialogs hide that
+// second part and show the text alone.
+QStringList FileDialogNameFilters(const QString& AFilter);
+// The same joined as one filter string (";;" between the filters).
+QString FileDialogFilter(const QString& AFilter);
+// Qt's own dialogs instead of the desktop's (tests drive them that way).
+void SetNonNativeFileDialogs(bool ANonNative);

@@ -1,7 +1,11 @@
 #include "editor/UKStartPage.h"
 
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -148,6 +152,47 @@ void TKRecentButton::leaveEvent(QEvent* AEvent) {
   QPushButton::leaveEvent(AEvent);
 }
 
+// ---- TKMediaList ---------------------------------------------------------------------------------
+
+TKMediaList::TKMediaList(QWidget* AParent) : QListView(AParent), FModel(new QFileSystemModel(this)) {
+  // one provider for every list, for the whole run (the model does not own it)
+  static QFileIconProvider icons;
+  FModel->setIconProvider(&icons);
+  FModel->setFilter(QDir::Files | QDir::NoDotAndDotDot);
+  FModel->setReadOnly(true);
+  setModel(FModel);
+  setViewMode(QListView::IconMode);
+  setResizeMode(QListView::Adjust);
+  setMovement(QListView::Static);
+  setWrapping(true);
+  setWordWrap(true);
+  setUniformItemSizes(true);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setRootIndex(FModel->index(QString()));
+  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &TKMediaList::SelectionChanged);
+  // a selected file deleted or renamed outside the program
+  connect(FModel, &QAbstractItemModel::rowsRemoved, this, &TKMediaList::SelectionChanged);
+  connect(FModel, &QFileSystemModel::fileRenamed, this, &TKMediaList::SelectionChanged);
+}
+
+bool TKMediaList::SetFolder(const QString& AFolder) {
+  const QFileInfo info(AFolder);
+  if (AFolder.isEmpty() || !info.isDir() || !info.isReadable() || !info.isExecutable()) return false;
+  FFolder = AFolder;
+  clearSelection();
+  setCurrentIndex(QModelIndex());
+  setRootIndex(FModel->setRootPath(AFolder));
+  return true;
+}
+
+QString TKMediaList::SelectedFile() const {
+  const QModelIndexList selected = selectionModel()->selectedIndexes();
+  if (selected.isEmpty() || !selected.first().isValid()) return {};
+  const QString path = FModel->filePath(selected.first());
+  return QFileInfo(path).isFile() ? path : QString();
+}
+
 // ---- TKStartPage ---------------------------------------------------------------------------------
 
 TKStartPage::TKStartPage(QWidget* AParent) : TKPanel(AParent) {
@@ -229,6 +274,19 @@ TKStartPage::TKStartPage(QWidget* AParent) : TKPanel(AParent) {
   }
   grid->setRowStretch(2, 1);
   grid->setColumnStretch(4, 1);
+  auto mediaPage = [this](QWidget* APage, const char* AList, const char* AMenu, QMenu*& AMenuField) {
+    auto* list = new TKMediaList(APage);
+    list->setObjectName(QLatin1String(AList));
+    auto* box = new QVBoxLayout(APage);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(list);
+    AMenuField = new QMenu(this);
+    AMenuField->setObjectName(QLatin1String(AMenu));
+    return list;
+  };
+  ListRecordings = mediaPage(pageRecordings, "ListRecordings", "pmRecordings", pmRecordings);
+  ListVideos = mediaPage(pageVideos, "ListVideos", "pmVideos", pmVideos);
+  ListImages = mediaPage(pageImages, "ListImages", "pmImages", pmImages);
 
   // the big buttons are tiles of their own, framed like the page buttons
   setStyleSheet(QStringLiteral(
@@ -268,6 +326,11 @@ void TKStartPage::ApplyScale() {
   for (TKGlyphButton* b : {btnPlayItem, btnEditItem, btnDeleteItem, btnOpenItemLocation, btnListFolders})
     b->setIconSize(QSize(ScalePPI(16), ScalePPI(16)));
   for (QPushButton* b : {btnRecordings, btnProjects, btnVideos, btnImages}) b->setMinimumWidth(ScalePPI(90));
+  for (TKMediaList* list : {ListRecordings, ListVideos, ListImages}) {
+    list->setIconSize(QSize(ScalePPI(48), ScalePPI(48)));
+    list->setGridSize(QSize(ScalePPI(128), ScalePPI(96)));
+    list->setSpacing(ScalePPI(4));
+  }
   if (auto* grid = qobject_cast<QGridLayout*>(pageProjects->layout())) {
     grid->setContentsMargins(0, ScalePPI(4), 0, 0);
     grid->setSpacing(gap);

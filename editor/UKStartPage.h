@@ -3,6 +3,7 @@
 // item buttons, and the page viewer with the recordings, projects, videos and images pages; the
 // projects page holds the eight tiles of the recent projects.
 
+#include <QListView>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <array>
@@ -57,6 +58,30 @@ private:
   bool FHot = false;
 };
 
+class QFileSystemModel;
+class QMenu;
+
+// A page's list of media files: the files of one folder as icons (the desktop's icon for each kind).
+class TKMediaList : public QListView {
+  Q_OBJECT
+public:
+  explicit TKMediaList(QWidget* AParent = nullptr);
+  // Shows AFolder; false (the list keeps its folder) when it is no folder that can be read.
+  bool SetFolder(const QString& AFolder);
+  QString Folder() const { return FFolder; }
+  // The selected file with its folder, empty when none is selected.
+  QString SelectedFile() const;
+  QFileSystemModel* Model() const { return FModel; }
+
+Q_SIGNALS:
+  // The selection changed, or the selected file went away.
+  void SelectionChanged();
+
+private:
+  QFileSystemModel* FModel;
+  QString FFolder;
+};
+
 class TKStartPage : public TKPanel {
   Q_OBJECT
 public:
@@ -86,6 +111,13 @@ public:
   QWidget* pageImages;
   std::array<TKRecentImage*, Tiles + 1> imgrecent{};   // 1 … 8
   std::array<TKRecentButton*, Tiles + 1> btnrecent{};  // 1 … 8
+  TKMediaList* ListRecordings;
+  TKMediaList* ListVideos;
+  TKMediaList* ListImages;
+  // The folder menus of the media pages; the Folders button carries the one of the page shown.
+  QMenu* pmRecordings;
+  QMenu* pmVideos;
+  QMenu* pmImages;
 
   // The size the page wants at the current density.
   QSize DesignSize() const;

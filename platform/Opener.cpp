@@ -17,6 +17,10 @@ public:
   bool OpenFolder(const QString& AFolder) override {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(AFolder));
   }
+  bool OpenFile(const QString& AFileName) override {
+    // a local file only, whatever its name looks like
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(AFileName));
+  }
 };
 TDesktopOpener DefaultOpener;
 IOpener* ActiveOpener = &DefaultOpener;

@@ -1,6 +1,6 @@
 #pragma once
-// Opening a web page or a folder in the user's programs goes through one interface, which tests
-// replace to see what would have been opened.
+// Opening a web page, a folder or a file in the user's programs goes through one interface, which
+// tests replace to see what would have been opened.
 
 #include <QString>
 
@@ -9,6 +9,8 @@ public:
   virtual ~IOpener() = default;
   virtual bool OpenURL(const QString& AURL) = 0;
   virtual bool OpenFolder(const QString& AFolder) = 0;
+  // Opens a local file with the program the desktop associates with its kind.
+  virtual bool OpenFile(const QString& AFileName) = 0;
 };
 
 IOpener& Opener();

@@ -24,14 +24,8 @@ void TEditor::BindActionHandlers() {
   auto bind = [this](const char* AName, void (TEditor::*AHandler)()) {
     ActionManager.SetExecute(QLatin1String(AName), [this, AHandler] { (this->*AHandler)(); });
   };
-  // File
-  bind("actNewProject", &TEditor::actNewProjectExecute);
-  bind("actOpenProject", &TEditor::actOpenProjectExecute);
-  bind("actSaveProject", &TEditor::actSaveProjectExecute);
-  bind("actSaveAs", &TEditor::actSaveAsExecute);
-  bind("actClose", &TEditor::actCloseExecute);
-  bind("actCloseAll", &TEditor::actCloseAllExecute);
-  bind("actExit", &TEditor::actExitExecute);
+  // File, and the start page's item buttons
+  BindFileHandlers();
   // Projects: one per tab slot
   for (int i = 1; i <= MaxProjects; ++i) {
     QAction* a =

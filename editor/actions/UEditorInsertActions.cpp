@@ -8,23 +8,6 @@
 #include "model/UKProject.h"
 #include "objects/UKImage.h"
 
-namespace {
-
-// The image kinds' filter ("text|patterns|…") as the file dialog takes it ("text (patterns);;…").
-QString DialogFilter(const QString& AFilter) {
-  const QStringList parts = AFilter.split(QLatin1Char('|'));
-  QStringList filters;
-  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-    QString text = parts[i];
-    if (const qsizetype open = text.indexOf(QStringLiteral(" (")); open >= 0) text.truncate(open);
-    filters << text + QStringLiteral(" (") + parts[i + 1].split(QLatin1Char(';')).join(QLatin1Char(' ')) +
-                   QLatin1Char(')');
-  }
-  return filters.join(QStringLiteral(";;"));
-}
-
-}  // namespace
-
 void TEditor::InsertObject(const std::function<TKObject*()>& AAdd, bool ARepaint) {
   if (!ActiveProject) return;
   Stop();
@@ -91,7 +74,7 @@ void TEditor::actAddVideoExecute() {
 void TEditor::actAddImageExecute() {
   if (!ActiveProject) return;
   Stop();
-  const QString file = FileDialogs().GetOpenFileName(this, QString(), DialogFilter(ImageOpenFilter()));
+  const QString file = FileDialogs().GetOpenFileName(this, QString(), FileDialogFilter(ImageOpenFilter()));
   // the taskbar's recent items are the system's here: nothing to clear
   if (file.isEmpty() || !QFileInfo(file).isFile()) return;
   InsertObject(

@@ -62,6 +62,7 @@ TEST_F(TEditorActionsTest, EveryMenuItemAndButtonIsEnabledWithAHandlerOrDisabled
     // buttons: those that run a command have one; those that drop a menu down have something in it
     for (TKGlyphButton* b : editor->findChildren<TKGlyphButton*>()) {
       if (!b->isVisibleTo(editor.get()) || !b->isEnabled()) continue;
+      if (b == editor->panelIntro->btnOpenItemLocation) continue;  // a click handler of its own
       if (b->BoundAction() && editor->ActionManager.HasExecute(b->BoundAction()) && !b->menu()) continue;
       if (QMenu* m = b->menu()) {
         bool any = false;
@@ -139,8 +140,11 @@ TEST_F(TEditorActionsTest, TheFileCommandsFollowTheirGates) {
   EXPECT_FALSE(editor->actClickProject[5]->isVisible());
   EXPECT_TRUE(editor->actClickProject[1]->isVisible());
   // a command stores its caption as the step marker before it runs
-  Action("actSaveAs")->trigger();  // the file dialog answers nothing: cancelled
+  recorder.IsWorking = true;  // so that the command stores no step of its own
+  Action("actSaveAs")->setEnabled(true);
+  Action("actSaveAs")->trigger();
   EXPECT_EQ(Settings.LastStep.Get(), QStringLiteral("Save As"));
+  recorder.IsWorking = false;
 }
 
 TEST_F(TEditorActionsTest, TheWindowClosesOnlyAfterTheRecordersSession) {

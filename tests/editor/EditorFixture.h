@@ -108,11 +108,14 @@ protected:
     for (int i = 1; i <= TEditor::MaxProjects; ++i) n += editor->Projects[size_t(i)] ? 1 : 0;
     return n;
   }
-  // New Blank: the new project, or nil when no slot was free.
+  // New Blank: the new project, or nil when no slot was free. New Blank marks it modified; here it
+  // starts unmodified, so that closing it asks nothing unless the test changes it.
   TKProject* NewProject() {
     TKProject* before = editor->ActiveProject;
     editor->actNewProjectExecute();
-    return editor->ActiveProject != before ? editor->ActiveProject : nullptr;
+    if (editor->ActiveProject == before) return nullptr;
+    editor->ActiveProject->SetModified(false);
+    return editor->ActiveProject;
   }
   // A saved project file with AShapes shapes.
   QString SavedProject(const QString& AName, int AShapes = 1) {

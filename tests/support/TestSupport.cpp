@@ -66,6 +66,7 @@ void TTempHomeTest::SetUp() {
   ScriptedBoxes().Clear();
   RecordingOpener().URLs.clear();
   RecordingOpener().Folders.clear();
+  RecordingOpener().Files.clear();
   SetSafeFileFaultForTests(QString(), 0);
 }
 

@@ -37,8 +37,13 @@ public:
     Folders << AFolder;
     return true;
   }
+  bool OpenFile(const QString& AFileName) override {
+    Files << AFileName;
+    return true;
+  }
   QStringList URLs;
   QStringList Folders;
+  QStringList Files;
 };
 
 TScriptedMessageBoxes& ScriptedBoxes();
