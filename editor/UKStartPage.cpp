@@ -166,7 +166,8 @@ TKMediaList::TKMediaList(QWidget* AParent) : QListView(AParent), FModel(new QFil
   setMovement(QListView::Static);
   setWrapping(true);
   setWordWrap(true);
-  setUniformItemSizes(true);
+  // a long name keeps its extension visible
+  setTextElideMode(Qt::ElideMiddle);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setRootIndex(FModel->index(QString()));
@@ -327,8 +328,9 @@ void TKStartPage::ApplyScale() {
     b->setIconSize(QSize(ScalePPI(16), ScalePPI(16)));
   for (QPushButton* b : {btnRecordings, btnProjects, btnVideos, btnImages}) b->setMinimumWidth(ScalePPI(90));
   for (TKMediaList* list : {ListRecordings, ListVideos, ListImages}) {
-    list->setIconSize(QSize(ScalePPI(48), ScalePPI(48)));
-    list->setGridSize(QSize(ScalePPI(128), ScalePPI(96)));
+    // names wrap at the icon's width, so the icon is as wide as a name should be
+    list->setIconSize(QSize(ScalePPI(96), ScalePPI(64)));
+    list->setGridSize(QSize(ScalePPI(128), ScalePPI(120)));
     list->setSpacing(ScalePPI(4));
   }
   if (auto* grid = qobject_cast<QGridLayout*>(pageProjects->layout())) {
