@@ -11,6 +11,7 @@
 #include "editor/UKProgress.h"
 #include "editor/UKTiming.h"
 #include "editor/UKWaiting.h"
+#include "export/UKEditorExporter.h"
 #include "export/UKEncoderTest.h"
 #include "export/UKExport.h"
 #include "export/UKExportSummary.h"
@@ -76,6 +77,7 @@ int main(int argc, char* argv[]) {
   const QStringList args = QApplication::arguments().mid(1);
   // The main window builds the property pages as it is created.
   SetPropertyPages(&ProgramPropertyPages());
+  SetExporter(&ProgramExporter());
 
   TKStartUpHooks hooks = TKStartUpHooks::Defaults();
   hooks.SessionEnded = [] { return SessionEndRequested(); };

@@ -20,6 +20,7 @@
 #include "editor/actions/UKActionList.h"
 
 class QAction;
+class QDateTime;
 class QKeyEvent;
 class QLabel;
 class QMenu;
@@ -393,6 +394,34 @@ private:
   QWidget* FDimmer = nullptr;
   int FDimCount = 0;
   std::unique_ptr<TMFAudioRecorder> FAudioRecorderMic;
+
+  // ---- recording and export commands (actions/UEditorRecordActions.cpp, UEditorExportActions.cpp) ----
+public:
+  void actNewSRExecute();
+  void actaddScreenRecordingExecute();
+  void actNewVideoExecute();
+  void actAddMicRecordExecute();
+  // Export Project with a sender (menu, button, shortcut); Export Timeline Selection without one.
+  void actExportProjectExecute(QObject* Sender);
+  void actExportSelectionExecute();
+  void actExportFrameExecute();
+  // The work the progress form runs for an export: the engine on the active project.
+  void ExportProject();
+  // The filter of the picture save dialog (1-based), kept from one Export Frame to the next.
+  int SavePictureDialogFilterIndex = 2;
+  // The name the video recorder's wizard proposes for a direct recording started at ATime.
+  static QString ProposedRecordingName(const QDateTime& ATime);
+  // Export Frame's proposal: the project's name and the playhead time (mm-ss-ff, h-mm-ss-ff).
+  static QString ExportFrameName(const QString& AProjectName, int APlayHead);
+  // A name typed or given by the user reduced to one file-name component: separators become
+  // "-", and "." or ".." alone become nothing.
+  static QString FileNameComponent(const QString& AName);
+
+private:
+  void BindRecordExportHandlers();
+  // The finished direct recording selected on the start page's recordings page.
+  void ShowRecordingOnStartPage(const QString& AFolder, const QString& AFileName);
+  bool FExportFailed = false;
 };
 
 // The name shown for a project: its own name, else its file name without extension.

@@ -15,3 +15,13 @@ void SetDeviceLists(IKDeviceLists* ALists) { InstalledDeviceLists = ALists; }
 IKDeviceLists* DeviceLists() { return InstalledDeviceLists; }
 void SetSpokenTextDialog(IKSpokenTextDialog* ADialog) { InstalledSpokenTextDialog = ADialog; }
 IKSpokenTextDialog* SpokenTextDialog() { return InstalledSpokenTextDialog; }
+
+namespace {
+IKRecorderSession* InstalledRecorderSession = nullptr;
+IKExporter* InstalledExporter = nullptr;
+}  // namespace
+
+void SetRecorderSession(IKRecorderSession* ASession) { InstalledRecorderSession = ASession; }
+IKRecorderSession* RecorderSession() { return InstalledRecorderSession; }
+void SetExporter(IKExporter* AExporter) { InstalledExporter = AExporter; }
+IKExporter* Exporter() { return InstalledExporter; }

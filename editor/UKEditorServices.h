@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <cstdint>
 
+#include "foundation/UKTypes.h"
+
 class QWidget;
 class TKObject;
 class TKPageViewer;
@@ -84,3 +86,58 @@ void SetDeviceLists(IKDeviceLists* ALists);
 IKDeviceLists* DeviceLists();
 void SetSpokenTextDialog(IKSpokenTextDialog* ADialog);
 IKSpokenTextDialog* SpokenTextDialog();
+
+// ---- recording sessions and export ----
+
+class TKProject;
+
+// A recording session of the recorder panel, with the panel's quick-setup wizards. The window
+// sets the panel's fields before a session and reads its results after it.
+class IKRecorderSession : public IKRecorderPanel {
+public:
+  // The panel's Working flag: set from the start of a recording command until the session ended.
+  virtual void SetWorking(bool AWorking) = 0;
+  // The folder that receives the recording files (with a trailing separator).
+  virtual void SetDirTempProject(const QString& AFolder) = 0;
+  // The project that receives a recording into a project, and its tab slot 1 to 5.
+  virtual void SetActiveProject(TKProject* AProject) = 0;
+  virtual void SetProjectInd(int ASlot) = 0;
+  // Runs one modal session; true only when a recording was stopped with Stop. The flags tell
+  // which sources were recorded. An empty AVR_FileName lets the panel name a direct recording
+  // itself ("Recording " and the time the recording starts).
+  virtual bool Execute(bool ARecordToVideo, bool& AScreen, bool& ACamera, bool& AMic, bool& ASound,
+                       const QString& AVR_FileName) = 0;
+  // The base name of the last direct recording (in the folder given).
+  virtual QString filename_recording() const = 0;
+  // The screenshots taken during the session.
+  virtual TKScreenShotsArray screenshotslist() const = 0;
+  virtual void ClearScreenshots() = 0;
+  // The screen recorder settings, or its quick-setup wizard when AWizard.
+  virtual bool ExecuteRecorderSettings(bool AWizard) = 0;
+  // The direct video recorder settings or wizard, showing AVR_FileName in its file-name box.
+  virtual bool ExecuteVideoRecorderSettings(bool AWizard, const QString& AVR_FileName) = 0;
+  // The text of that file-name box (edFilename) as the user left it.
+  virtual QString edFilename() const = 0;
+};
+
+// The export dialog and the export engine.
+class IKExporter {
+public:
+  virtual ~IKExporter() = default;
+  // The export dialog for the active project's export options; ASelection offers the range
+  // AStart to AEnd (ms). True when the user chose to export.
+  virtual bool Execute(bool ASelection, int AStart, int AEnd) = 0;
+  // Exports AProject with its export options inside the running progress form (the summary
+  // shows the file); a failure sets the form's Error.
+  virtual void ExportProject(TKProject* AProject) = 0;
+  // The engine's text of its last failure.
+  virtual QString ExportErrorText() const = 0;
+  // The export summary for the folder and file of AFileName.
+  virtual void ShowSummary(const QString& AFileName) = 0;
+};
+
+// The session's panel is installed as the recorder panel too (SetRecorderPanel).
+void SetRecorderSession(IKRecorderSession* ASession);
+IKRecorderSession* RecorderSession();
+void SetExporter(IKExporter* AExporter);
+IKExporter* Exporter();

@@ -52,6 +52,21 @@ QString CaseFreePattern(const QString& APattern) {
 
 }  // namespace
 
+QString IKFileDialogs::GetSaveFileNameIndexed(QWidget* AParent, const QString& AProposed, const QString& AFilters,
+                                              int& AFilterIndex) {
+  const QStringList filters = AFilters.split(QStringLiteral(";;"));
+  QFileDialog dialog(AParent, QString(), AProposed);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilters(filters);
+  if (AFilterIndex >= 1 && AFilterIndex <= filters.size()) dialog.selectNameFilter(filters[AFilterIndex - 1]);
+  dialog.selectFile(AProposed);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  const int used = filters.indexOf(dialog.selectedNameFilter());
+  if (used >= 0) AFilterIndex = used + 1;
+  return dialog.selectedFiles().constFirst();
+}
+
 void SetFileDialogs(IKFileDialogs* ADialogs) { Installed = ADialogs; }
 
 IKFileDialogs& FileDialogs() {

@@ -17,6 +17,10 @@ public:
                                   const QString& ADefaultSuffix) = 0;
   // The chosen folder, empty when the user cancelled.
   virtual QString GetExistingDirectory(QWidget* AParent, const QString& ATitle) = 0;
+  // A save dialog over several filters (";;" between them) that asks before it overwrites:
+  // AFilterIndex (from 1) is the filter shown first and, when the user confirmed, the one in use.
+  virtual QString GetSaveFileNameIndexed(QWidget* AParent, const QString& AProposed, const QString& AFilters,
+                                         int& AFilterIndex);
 };
 
 // nullptr restores the default.

@@ -60,6 +60,8 @@ void TEditor::BindActionHandlers() {
   // Help (About and Live Chat come with their windows)
   bind("actOnlineHelp", &TEditor::actOnlineHelpExecute);
   bind("acthowto", &TEditor::acthowtoExecute);
+  // Recording and export
+  BindRecordExportHandlers();
   // The timeline editing, alignment, recording, export, playback, navigation and view commands
   // join with their handlers; their update rules below are in place already.
   BindEditingHandlers();
