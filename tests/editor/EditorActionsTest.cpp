@@ -76,8 +76,8 @@ TEST_F(TEditorActionsTest, EveryMenuItemAndButtonIsEnabledWithAHandlerOrDisabled
   audit("start page");
   TKProject* p = NewProject();
   audit("one project");
-  // the Export button looks disabled while exporting is not there; the zoom and the scroll bars work
-  EXPECT_FALSE(editor->btnExport->isEnabled());
+  // the Export button exports the project; the zoom and the scroll bars work
+  EXPECT_TRUE(editor->btnExport->isEnabled());
   EXPECT_TRUE(editor->panelPlayer->EdZoom->isEnabled());
   EXPECT_TRUE(editor->panelTimeline->sbhtimeline->isEnabled());
   Settings.DefaultAnimationDuration = 500;
@@ -128,9 +128,10 @@ TEST_F(TEditorActionsTest, TheFileCommandsFollowTheirGates) {
     EXPECT_EQ(Action("actOpenRecent")->isEnabled(), s.Recent);
     for (const char* name : {"actSaveProject", "actSaveAs", "actClose", "actCloseAll"})
       EXPECT_EQ(Action(name)->isEnabled(), s.Save) << name;
-    // commands without a handler stay off whatever the state
-    for (const char* name : {"actNewSR", "actNewVideo", "actExport"})
-      EXPECT_FALSE(Action(name)->isEnabled()) << name;
+    // a new recording needs a free slot; a direct recording is always offered; export needs a project
+    EXPECT_EQ(Action("actNewSR")->isEnabled(), s.New);
+    EXPECT_TRUE(Action("actNewVideo")->isEnabled());
+    EXPECT_EQ(Action("actExport")->isEnabled(), s.Save);
     EXPECT_EQ(editor->btnSave->isEnabled(), s.Save);
     EXPECT_EQ(editor->panelIntro->btnNewProject->isEnabled(), s.New);
   }

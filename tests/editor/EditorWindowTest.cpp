@@ -41,11 +41,11 @@ TEST_F(TEditorWindowTest, TheStartPageShowsWithoutAProject) {
   for (int m : {2, 3, 4, 5}) EXPECT_FALSE(editor->Menus[m]->isEnabled()) << m;
   EXPECT_TRUE(editor->Menus[0]->isEnabled());
   EXPECT_FALSE(editor->Menus[6]->isEnabled());
-  // the start page's commands: those that exist are enabled, the others look disabled
+  // the start page's commands
   EXPECT_TRUE(editor->panelIntro->btnNewProject->isEnabled());
   EXPECT_TRUE(editor->panelIntro->btnOpenProject->isEnabled());
-  EXPECT_FALSE(editor->panelIntro->btnnewsr->isEnabled());
-  EXPECT_FALSE(editor->panelIntro->btnNewVideo->isEnabled());
+  EXPECT_TRUE(editor->panelIntro->btnnewsr->isEnabled());
+  EXPECT_TRUE(editor->panelIntro->btnNewVideo->isEnabled());
   Shot("start-page");
 }
 
