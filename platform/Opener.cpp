@@ -1,6 +1,11 @@
 #include "platform/Opener.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
+#include <QFileInfo>
+#include <QStringList>
 #include <QUrl>
 
 namespace {
@@ -18,8 +23,25 @@ public:
     return QDesktopServices::openUrl(QUrl::fromLocalFile(AFolder));
   }
   bool OpenFile(const QString& AFileName) override {
-    // a local file only, whatever its name looks like
     return QDesktopServices::openUrl(QUrl::fromLocalFile(AFileName));
+  }
+  bool ShowFile(const QString& AFileName) override {
+    // The file manager gets the file as a URL over the session bus: no command line is ever built
+    // from a file name. Without a file manager that answers, the folder opens instead.
+    const QFileInfo info(AFileName);
+    const QString folder = info.absolutePath();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return OpenFolder(folder);
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded)} << QString();
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 10000));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [this, folder](QDBusPendingCallWatcher* w) {
+      if (w->isError()) OpenFolder(folder);
+      w->deleteLater();
+    });
+    return true;
   }
 };
 TDesktopOpener DefaultOpener;

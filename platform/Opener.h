@@ -9,8 +9,10 @@ public:
   virtual ~IOpener() = default;
   virtual bool OpenURL(const QString& AURL) = 0;
   virtual bool OpenFolder(const QString& AFolder) = 0;
-  // Opens a local file with the program the desktop associates with its kind.
+  // Opens a file with the program the desktop associates with it.
   virtual bool OpenFile(const QString& AFileName) = 0;
+  // Shows a file selected in the user's file manager, or at least its folder.
+  virtual bool ShowFile(const QString& AFileName) = 0;
 };
 
 IOpener& Opener();

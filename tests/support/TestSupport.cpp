@@ -67,6 +67,7 @@ void TTempHomeTest::SetUp() {
   RecordingOpener().URLs.clear();
   RecordingOpener().Folders.clear();
   RecordingOpener().Files.clear();
+  RecordingOpener().Shown.clear();
   SetSafeFileFaultForTests(QString(), 0);
 }
 

@@ -41,9 +41,14 @@ public:
     Files << AFileName;
     return true;
   }
+  bool ShowFile(const QString& AFileName) override {
+    Shown << AFileName;
+    return true;
+  }
   QStringList URLs;
   QStringList Folders;
   QStringList Files;
+  QStringList Shown;
 };
 
 TScriptedMessageBoxes& ScriptedBoxes();
