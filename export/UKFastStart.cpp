@@ -1,0 +1,201 @@
+#include "export/UKFastStart.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cstdint>
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "platform/SafeFile.h"
+
+namespace {
+
+constexpr uint32_t Tag(const char (&A)[5]) {
+  return uint32_t(uint8_t(A[0])) << 24 | uint32_t(uint8_t(A[1])) << 16 | uint32_t(uint8_t(A[2])) << 8 |
+         uint32_t(uint8_t(A[3]));
+}
+
+constexpr uint32_t kFtyp = Tag("ftyp");
+constexpr uint32_t kMoov = Tag("moov");
+constexpr uint32_t kMdat = Tag("mdat");
+constexpr uint32_t kStco = Tag("stco");
+constexpr uint32_t kCo64 = Tag("co64");
+
+uint32_t Get32(const uint8_t* P) {
+  return uint32_t(P[0]) << 24 | uint32_t(P[1]) << 16 | uint32_t(P[2]) << 8 | uint32_t(P[3]);
+}
+
+void Put32(uint8_t* P, uint32_t AValue) {
+  P[0] = uint8_t(AValue >> 24);
+  P[1] = uint8_t(AValue >> 16);
+  P[2] = uint8_t(AValue >> 8);
+  P[3] = uint8_t(AValue);
+}
+
+bool IsWalkedContainer(uint32_t AType) {
+  return AType == Tag("trak") || AType == Tag("mdia") || AType == Tag("minf") || AType == Tag("stbl");
+}
+
+// Where the boxes of the file lie, as far as the rewrite needs them.
+struct TLayout {
+  int64_t FtypEnd = 0;  // 0 without "ftyp"
+  int64_t MoovStart = -1;
+  int64_t MoovSize = 0;
+};
+
+enum class TScan { Rewrite, Leave, ReadError };
+
+// Walks the top-level boxes. Only a file made of plain 32-bit boxes that end exactly at the end of
+// the file, with at most one "ftyp" (first), one "moov" and media data before that "moov", can be
+// rewritten by moving "moov" alone.
+TScan ScanTopLevel(QFile& AFile, int64_t AFileSize, TLayout& ALayout) {
+  int64_t pos = 0;
+  bool mdatBeforeMoov = false;
+  int ftypCount = 0, moovCount = 0;
+  while (pos < AFileSize) {
+    if (AFileSize - pos < 8) return TScan::Leave;
+    uint8_t header[8];
+    if (!AFile.seek(pos) || AFile.read(reinterpret_cast<char*>(header), 8) != 8) return TScan::ReadError;
+    const int64_t size = Get32(header);
+    const uint32_t type = Get32(header + 4);
+    // 0 (to the end of the file) and 1 (a 64-bit size follows) are not plain sizes.
+    if (size < 8 || size > AFileSize - pos) return TScan::Leave;
+    if (type == kFtyp) {
+      if (++ftypCount > 1 || pos != 0) return TScan::Leave;
+      ALayout.FtypEnd = size;
+    } else if (type == kMoov) {
+      if (++moovCount > 1) return TScan::Leave;
+      ALayout.MoovStart = pos;
+      ALayout.MoovSize = size;
+    } else if (type == kMdat && moovCount == 0) {
+      mdatBeforeMoov = true;
+    }
+    pos += size;
+  }
+  return moovCount == 1 && mdatBeforeMoov ? TScan::Rewrite : TScan::Leave;
+}
+
+// Finds the chunk offset boxes of the index; false when a box of the walked containers does not lie
+// inside its parent or the index holds 64-bit chunk offsets.
+bool FindChunkOffsets(const std::vector<uint8_t>& AMoov, std::vector<size_t>& AStco) {
+  const size_t size = AMoov.size();
+  std::vector<size_t> ends{size};  // the end of each container being walked, innermost last
+  size_t pos = 8;
+  while (!ends.empty()) {
+    const size_t end = ends.back();
+    if (pos == end) {
+      ends.pop_back();
+      continue;
+    }
+    if (end - pos < 8) return false;
+    const size_t boxSize = Get32(&AMoov[pos]);
+    const uint32_t type = Get32(&AMoov[pos + 4]);
+    if (boxSize < 8 || boxSize > end - pos) return false;
+    if (IsWalkedContainer(type)) {
+      ends.push_back(pos + boxSize);
+      pos += 8;
+      continue;
+    }
+    if (type == kCo64) return false;
+    if (type == kStco) {
+      if (boxSize < 16) return false;
+      const uint64_t count = Get32(&AMoov[pos + 12]);
+      if (count > (boxSize - 16) / 4) return false;
+      AStco.push_back(pos);
+    }
+    pos += boxSize;
+  }
+  return true;
+}
+
+// Copies AFrom..ATo of the source into the writer.
+bool CopyRange(QFile& ASource, int64_t AFrom, int64_t ATo, TSafeFileWriter& AWriter, std::vector<char>& ABuffer,
+               QString& AError) {
+  if (!ASource.seek(AFrom)) {
+    AError = ASource.errorString();
+    return false;
+  }
+  int64_t left = ATo - AFrom;
+  while (left > 0) {
+    const qint64 n = ASource.read(ABuffer.data(), qint64(std::min<int64_t>(left, int64_t(ABuffer.size()))));
+    if (n <= 0) {
+      AError = n < 0 ? ASource.errorString() : QStringLiteral("the file ended early");
+      return false;
+    }
+    if (!AWriter.Write(ABuffer.data(), n)) {
+      AError = AWriter.ErrorString();
+      return false;
+    }
+    left -= n;
+  }
+  return true;
+}
+
+}  // namespace
+
+QString MakeFastStartMp4(const QString& AFolder, const QString& AFileName) {
+  QString folder = AFolder;
+  if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+  const QString name = folder + AFileName;
+  const QFileInfo info(name);
+  if (!info.exists() || !info.isFile()) return {};
+  const QString failure = QStringLiteral("Cannot prepare %1 for fast start: ").arg(AFileName);
+
+  QFile source(name);
+  if (!source.open(QIODevice::ReadOnly)) return failure + source.errorString();
+  const int64_t fileSize = source.size();
+  TLayout layout;
+  const TScan scan = ScanTopLevel(source, fileSize, layout);
+  if (scan == TScan::ReadError) return failure + source.errorString();
+  if (scan == TScan::Leave) return {};
+
+  std::vector<uint8_t> moov;
+  try {
+    moov.resize(size_t(layout.MoovSize));
+  } catch (const std::bad_alloc&) {
+    return failure + QStringLiteral("not enough memory for the index");
+  }
+  if (!source.seek(layout.MoovStart) ||
+      source.read(reinterpret_cast<char*>(moov.data()), layout.MoovSize) != layout.MoovSize)
+    return failure + source.errorString();
+
+  std::vector<size_t> stcos;
+  if (!FindChunkOffsets(moov, stcos)) return {};
+  // Every chunk must lie in the data between "ftyp" and "moov", which moves by exactly the size of
+  // "moov"; and its new offset must still fit in 32 bits. Otherwise the shift would be wrong.
+  const uint64_t shift = uint64_t(layout.MoovSize);
+  for (const size_t at : stcos) {
+    const uint32_t count = Get32(&moov[at + 12]);
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint64_t offset = Get32(&moov[at + 16 + size_t(i) * 4]);
+      if (offset < uint64_t(layout.FtypEnd) || offset >= uint64_t(layout.MoovStart) || offset + shift > 0xFFFFFFFFu)
+        return {};
+    }
+  }
+  for (const size_t at : stcos) {
+    const uint32_t count = Get32(&moov[at + 12]);
+    for (uint32_t i = 0; i < count; ++i) {
+      uint8_t* p = &moov[at + 16 + size_t(i) * 4];
+      Put32(p, uint32_t(Get32(p) + shift));
+    }
+  }
+
+  // ftyp, moov, then everything else in file order.
+  TSafeFileWriter writer;
+  if (!writer.Open(name)) return failure + writer.ErrorString();
+  std::vector<char> buffer(size_t(4) << 20);
+  QString error;
+  const bool ok = CopyRange(source, 0, layout.FtypEnd, writer, buffer, error) &&
+                  (writer.Write(reinterpret_cast<const char*>(moov.data()), qint64(moov.size())) ||
+                   (error = writer.ErrorString(), false)) &&
+                  CopyRange(source, layout.FtypEnd, layout.MoovStart, writer, buffer, error) &&
+                  CopyRange(source, layout.MoovStart + layout.MoovSize, fileSize, writer, buffer, error);
+  if (!ok) {
+    writer.Cancel();
+    return failure + error;
+  }
+  source.close();
+  if (!writer.Commit()) return failure + writer.ErrorString();
+  return {};
+}
