@@ -15,6 +15,7 @@
 #include "export/UKEncoderTest.h"
 #include "export/UKExport.h"
 #include "export/UKExportSummary.h"
+#include "export/UKExportSteps.h"
 #include "foundation/UKStartUp.h"
 #include "foundation/UKUtils.h"
 #include "media/UMFApi.h"
@@ -130,6 +131,9 @@ int main(int argc, char* argv[]) {
     Editor->show();
     return QApplication::exec();
   };
+
+  // The steps after an export's encode: fast start, the HTML5 page and the summary.
+  InstallExportSteps();
 
   const int code = RunStartUp(args, hooks);
   while (!Forms.empty()) Forms.pop_back();

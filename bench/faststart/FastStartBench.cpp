@@ -1,0 +1,170 @@
+// The fast-start rewrite of a 1 GB MP4 (H.264 and AAC, laid out ftyp, free, mdat, moov as the
+// program's encoder writes it) against ffmpeg doing the same in the same run:
+// "ffmpeg -i in.mp4 -c copy -movflags +faststart". Each side works on its own copy of the file, in
+// a process of its own, so that its time and its peak memory are its alone; our memory is shown
+// above that of an idle child of this program, beside the size of the index. Run once with every
+// processor and once bound to one processor (both sides).
+//
+// bench_faststart [folder] [megabytes]   (default: a temporary folder, 1000)
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <chrono>
+#include <cstdio>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "export/UKFastStart.h"
+
+extern char** environ;
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+struct TRun {
+  bool Ok = false;
+  double Seconds = 0;
+  long PeakKB = 0;
+};
+
+TRun Wait(pid_t APid, TClock::time_point AStart) {
+  TRun r;
+  int status = 0;
+  rusage usage{};
+  if (wait4(APid, &status, 0, &usage) != APid) return r;
+  r.Seconds = std::chrono::duration<double>(TClock::now() - AStart).count();
+  r.PeakKB = usage.ru_maxrss;
+  r.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return r;
+}
+
+// Runs AWork in a child process of this program.
+template <class F>
+TRun InChild(F AWork) {
+  const auto start = TClock::now();
+  const pid_t pid = fork();
+  if (pid == 0) _exit(AWork() ? 0 : 1);
+  if (pid < 0) return {};
+  return Wait(pid, start);
+}
+
+TRun Spawn(const QStringList& AArgs) {
+  std::vector<QByteArray> bytes;
+  for (const QString& a : AArgs) bytes.push_back(a.toLocal8Bit());
+  std::vector<char*> argv;
+  for (QByteArray& b : bytes) argv.push_back(b.data());
+  argv.push_back(nullptr);
+  const auto start = TClock::now();
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return {};
+  return Wait(pid, start);
+}
+
+bool Ffmpeg(const QStringList& AArgs) {
+  QProcess p;
+  p.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")} + AArgs);
+  return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// The top-level boxes, and the size of "moov".
+QString Layout(const QString& AFileName, qint64* AMoovSize = nullptr) {
+  QFile f(AFileName);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  QStringList types;
+  for (qint64 pos = 0; pos + 8 <= f.size();) {
+    f.seek(pos);
+    const QByteArray h = f.read(8);
+    qint64 size = qFromBigEndian<quint32>(h.constData());
+    if (size == 1) size = qFromBigEndian<quint64>(f.read(8).constData());
+    if (size < 8) break;
+    types << QString::fromLatin1(h.mid(4, 4));
+    if (AMoovSize && h.mid(4, 4) == "moov") *AMoovSize = size;
+    pos += size;
+  }
+  return types.join(QLatin1Char(','));
+}
+
+bool Copy(const QString& AFrom, const QString& ATo) {
+  QFile::remove(ATo);
+  return QFile::copy(AFrom, ATo);
+}
+
+void RunBoth(const char* AName, const QString& ADir, qint64 AMoovSize) {
+  const QString in = ADir + QStringLiteral("/in.mp4");
+  const QString ours = ADir + QStringLiteral("/ours.mp4");
+  const QString peer = ADir + QStringLiteral("/peer.mp4");
+  if (!Copy(in, ours)) {
+    std::fprintf(stderr, "cannot copy the input\n");
+    return;
+  }
+  const TRun idle = InChild([] { return true; });
+  const TRun a = InChild([&] { return MakeFastStartMp4(ADir, QStringLiteral("ours.mp4")).isEmpty(); });
+  QFile::remove(peer);
+  const TRun b = Spawn({QStringLiteral("ffmpeg"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                        QStringLiteral("-i"), in, QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-movflags"),
+                        QStringLiteral("+faststart"), peer});
+  if (!a.Ok || !b.Ok) {
+    std::fprintf(stderr, "%s: a rewrite failed (ours %d, ffmpeg %d)\n", AName, a.Ok, b.Ok);
+    return;
+  }
+  std::printf("%-12s ours %6.2f s  ffmpeg %6.2f s  ours/ffmpeg speed %.2fx\n", AName, a.Seconds, b.Seconds,
+              b.Seconds / a.Seconds);
+  std::printf("%-12s peak memory: ours %ld KB above an idle child (%ld KB in all; index %lld KB), ffmpeg %ld KB\n", "",
+              a.PeakKB - idle.PeakKB, a.PeakKB, static_cast<long long>(AMoovSize / 1024), b.PeakKB);
+  std::printf("%-12s boxes: ours %s, ffmpeg %s\n", "", qPrintable(Layout(ours)), qPrintable(Layout(peer)));
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QTemporaryDir temp;
+  const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
+  const qint64 megabytes = argc > 2 ? std::max(10, atoi(argv[2])) : 1000;
+  QDir().mkpath(dir);
+
+  // A 20 s clip of lossless 720p with sound, repeated to the size asked for.
+  const QString clip = dir + QStringLiteral("/clip.mp4");
+  const QString in = dir + QStringLiteral("/in.mp4");
+  if (!Ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+               QStringLiteral("testsrc2=size=1280x720:rate=30:duration=20"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+               QStringLiteral("-i"), QStringLiteral("sine=frequency=440:sample_rate=44100:duration=20"),
+               QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+               QStringLiteral("-qp"), QStringLiteral("0"), QStringLiteral("-c:a"), QStringLiteral("aac"), clip})) {
+    std::fprintf(stderr, "ffmpeg could not make the clip\n");
+    return 1;
+  }
+  const qint64 clipSize = QFileInfo(clip).size();
+  const qint64 loops = std::max<qint64>(1, (megabytes * 1000000 + clipSize - 1) / clipSize);
+  if (!Ffmpeg({QStringLiteral("-stream_loop"), QString::number(loops - 1), QStringLiteral("-i"), clip,
+               QStringLiteral("-c"), QStringLiteral("copy"), in})) {
+    std::fprintf(stderr, "ffmpeg could not make the input\n");
+    return 1;
+  }
+  qint64 moov = 0;
+  const QString layout = Layout(in, &moov);
+  std::printf("fast start of %.0f MB (%s, index %lld KB)\n", double(QFileInfo(in).size()) / 1e6, qPrintable(layout),
+              static_cast<long long>(moov / 1024));
+  if (!layout.endsWith(QLatin1String("moov"))) {
+    std::fprintf(stderr, "the input has its index first already\n");
+    return 1;
+  }
+
+  RunBoth("all threads", dir, moov);
+  // Bound to one processor; the children inherit it.
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(0, &one);
+  if (sched_setaffinity(0, sizeof(one), &one) == 0) RunBoth("one thread", dir, moov);
+  for (const char* f : {"/clip.mp4", "/in.mp4", "/ours.mp4", "/peer.mp4"}) QFile::remove(dir + QLatin1String(f));
+  return 0;
+}
