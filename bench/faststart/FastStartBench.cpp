@@ -127,6 +127,8 @@ void RunBoth(const char* AName, const QString& ADir, qint64 AMoovSize) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Each line shows at once, also when the output goes to a file.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   QTemporaryDir temp;
   const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
   const qint64 megabytes = argc > 2 ? std::max(10, atoi(argv[2])) : 1000;
