@@ -113,12 +113,21 @@ void RunBoth(const char* AName, const QString& ADir, qint64 AMoovSize) {
   const TRun b = Spawn({QStringLiteral("ffmpeg"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
                         QStringLiteral("-i"), in, QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-movflags"),
                         QStringLiteral("+faststart"), peer});
+  // Ours flushes the new file to the disk before it replaces the old one; so that the peer's time
+  // compares, its file is flushed as well and that time shown beside.
+  const auto syncStart = TClock::now();
+  QFile written(peer);
+  const bool synced = written.open(QIODevice::ReadWrite) && fsync(written.handle()) == 0;
+  const double sync = std::chrono::duration<double>(TClock::now() - syncStart).count();
   if (!a.Ok || !b.Ok) {
     std::fprintf(stderr, "%s: a rewrite failed (ours %d, ffmpeg %d)\n", AName, a.Ok, b.Ok);
     return;
   }
   std::printf("%-12s ours %6.2f s  ffmpeg %6.2f s  ours/ffmpeg speed %.2fx\n", AName, a.Seconds, b.Seconds,
               b.Seconds / a.Seconds);
+  if (synced)
+    std::printf("%-12s ffmpeg with its file flushed to the disk %6.2f s  ours/ffmpeg speed %.2fx\n", "", b.Seconds + sync,
+                (b.Seconds + sync) / a.Seconds);
   std::printf("%-12s peak memory: ours %ld KB above an idle child (%ld KB in all; index %lld KB), ffmpeg %ld KB\n", "",
               a.PeakKB - idle.PeakKB, a.PeakKB, static_cast<long long>(AMoovSize / 1024), b.PeakKB);
   std::printf("%-12s boxes: ours %s, ffmpeg %s\n", "", qPrintable(Layout(ours)), qPrintable(Layout(peer)));
