@@ -5,6 +5,8 @@
 #include <QScreen>
 #include <cmath>
 
+#include <malloc.h>
+
 ID2D1Factory1 D2DFactory;
 IWICImagingFactory WICFactory;
 IDWriteFactory DWriteFactory;
@@ -91,6 +93,10 @@ HRESULT CreateGraphicsDevice() {
 }
 
 void InitializeGraphics() {
+  // Pictures and effect buffers of several megabytes are made and freed many times a frame: kept
+  // in the heap instead of being mapped and given back each time, they cost no page faults.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 128 << 20);
   GraphicsInitStage = 0;
   D2DFactory.reset();
   D2DDevice.reset();

@@ -64,8 +64,10 @@ const TD2DKernelTable& D2DKernels() { return D2DKernelsFor(D2DSimdLevel()); }
 int D2DKernelThreads() {
   const int t = Threads.load(std::memory_order_relaxed);
   if (t > 0) return t;
-  const int hw = int(std::thread::hardware_concurrency());
-  return std::clamp(hw, 1, 16);
+  // Asked once: the C library reads the processor count from a file on every call, which costs
+  // more than a small kernel.
+  static const int hw = std::clamp(int(std::thread::hardware_concurrency()), 1, 16);
+  return hw;
 }
 
 void D2DSetKernelThreads(int ACount) { Threads.store(std::max(ACount, 0)); }
