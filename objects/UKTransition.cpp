@@ -79,11 +79,50 @@ void TKTransition::RenderProjectAt(const ID2D1Bitmap1& ABitmap, int AWidth, int 
   D2DContext->SetTransform(savedTransform);
 }
 
+TKTransition::TPictureKey TKTransition::PictureKey(int64_t AWidth, int64_t AHeight, int32_t APosition,
+                                                   bool AIncludeBack) const {
+  TPictureKey key;
+  key.Valid = true;
+  key.Width = AWidth;
+  key.Height = AHeight;
+  FProject->GetProjectSize(key.ProjectWidth, key.ProjectHeight);
+  key.Position = APosition;
+  key.IncludeBack = AIncludeBack;
+  key.Exporting = FProject->Exporting;
+  key.Modified = FProject->Modified();
+  // Objects added, removed, moved on the timeline or hidden change the picture of another time.
+  size_t h = FProject->Objects.size();
+  for (const auto& object : FProject->Objects) {
+    for (const size_t v : {size_t(object.get()), size_t(uint32_t(object->TimeStart())),
+                           size_t(uint32_t(object->TimeEnd())), size_t(object->Visibility())})
+      h = (h ^ v) * 0x100000001B3ull;
+  }
+  key.Timeline = h;
+  return key;
+}
+
+void TKTransition::KeepProjectAt(ID2D1Bitmap1& ABitmap, TPictureKey& AKept, const TPictureKey& AKey) {
+  const ID2D1Bitmap1 before = ABitmap;
+  EnsureTransitionBitmap(ABitmap, AKey.Width, AKey.Height);
+  if (!ABitmap) {
+    AKept = {};
+    return;
+  }
+  if (ABitmap == before && AKept == AKey) return;
+  RenderProjectAt(ABitmap, int(AKey.Width), int(AKey.Height), AKey.Position, AKey.IncludeBack);
+  AKept = AKey;
+}
+
 void TKTransition::PaintOnScene(bool, bool) {
   if (!D2DContext || !FProject) return;
-  if (FTimePosition < FTimeStart || FTimePosition > FTimeEnd || !TransitionsShown(FProject)) return;
   auto* tr = GetPropertyAs<TKPropTransition>(ptTransitionObj, false);
-  if (!tr) return;
+  if (FTimePosition < FTimeStart || FTimePosition > FTimeEnd || !TransitionsShown(FProject) || !tr) {
+    // The pictures of the start and the end are kept only while the transition is shown without a
+    // break: whatever was edited in between is painted anew the next time.
+    firstKept = {};
+    lastKept = {};
+    return;
+  }
 
   // A kind outside the four (only a damaged file has one) takes the first and the last picture,
   // as the choice of the pictures below does for it.
@@ -124,14 +163,10 @@ void TKTransition::PaintOnScene(bool, bool) {
       }
     }
   }
-  if (needFirst) {
-    EnsureTransitionBitmap(firstImage, W, H);
-    RenderProjectAt(firstImage, int(W), int(H), FTimeStart, tr->IncludeBack());
-  }
-  if (needLast) {
-    EnsureTransitionBitmap(lastImage, W, H);
-    RenderProjectAt(lastImage, int(W), int(H), FTimeEnd, tr->IncludeBack());
-  }
+  // The start and the end look the same in every frame of the span: they are painted again only
+  // when what they show or their size changed.
+  if (needFirst) KeepProjectAt(firstImage, firstKept, PictureKey(W, H, FTimeStart, tr->IncludeBack()));
+  if (needLast) KeepProjectAt(lastImage, lastKept, PictureKey(W, H, FTimeEnd, tr->IncludeBack()));
 
   D2D1_MATRIX_3X2_F M =
       D2D1_MATRIX_3X2_F::Translation(float(Trunc(double(target.width) / 2)), float(Trunc(double(target.height) / 2)));

@@ -29,8 +29,26 @@ private:
   // Paints the ordinary objects of the project at APosition into ABitmap, the canvas scaled to it.
   void RenderProjectAt(const ID2D1Bitmap1& ABitmap, int AWidth, int AHeight, int32_t APosition, bool ADrawBackground);
 
+  // What a kept picture of another time shows: it is painted again only when this differs.
+  struct TPictureKey {
+    bool Valid = false;
+    int64_t Width = 0, Height = 0;
+    int32_t ProjectWidth = 0, ProjectHeight = 0;
+    int32_t Position = 0;
+    bool IncludeBack = false;
+    bool Exporting = false;
+    bool Modified = false;
+    size_t Timeline = 0;
+    bool operator==(const TPictureKey&) const = default;
+  };
+  TPictureKey PictureKey(int64_t AWidth, int64_t AHeight, int32_t APosition, bool AIncludeBack) const;
+  // Paints the project at APosition into ABitmap unless AKept says it already shows AKey.
+  void KeepProjectAt(ID2D1Bitmap1& ABitmap, TPictureKey& AKept, const TPictureKey& AKey);
+
   ID2D1Bitmap1 firstImage;
   ID2D1Bitmap1 lastImage;
+  TPictureKey firstKept;
+  TPictureKey lastKept;
   ID2D1Bitmap1 currentImage;
   ID2D1Effect opacityeffect;
 };
