@@ -1,6 +1,8 @@
 #include "objects/UKZoomArea.h"
 
+#include <QRect>
 #include <algorithm>
+#include <cmath>
 
 #include "foundation/UKDX12Base.h"
 #include "foundation/UKEasing.h"
@@ -21,6 +23,28 @@ namespace {
 
 // z of the source size: a zoom of 0 magnifies nothing.
 float ZoomFactor(float AZoom) { return AZoom == 0 ? 1.f : AZoom; }
+
+// The pixels of the PW × PH canvas picture that the cut from it into a bitmap of ABW × ABH can
+// reach, with a margin for the smoothing of the magnified picture.
+QRect CanvasPartShown(const D2D1_MATRIX_3X2_F& ACut, float ABW, float ABH, int32_t PW, int32_t PH) {
+  D2D1_MATRIX_3X2_F back = ACut;
+  if (!back.Invert()) return QRect(0, 0, PW, PH);
+  double l = 1e300, t = 1e300, r = -1e300, b = -1e300;
+  for (const D2D1_POINT_2F corner : {D2D1_POINT_2F{0, 0}, D2D1_POINT_2F{ABW, 0}, D2D1_POINT_2F{0, ABH},
+                                     D2D1_POINT_2F{ABW, ABH}}) {
+    const D2D1_POINT_2F q = back.TransformPoint(corner);
+    l = std::min(l, double(q.x));
+    t = std::min(t, double(q.y));
+    r = std::max(r, double(q.x));
+    b = std::max(b, double(q.y));
+  }
+  constexpr double margin = 4;
+  const QRect canvas(0, 0, PW, PH);
+  if (!(r >= l && b >= t) || r - l > 2.0 * PW + 2 * margin || b - t > 2.0 * PH + 2 * margin) return canvas;
+  const QRect part(QPoint(int(std::floor(l - margin)), int(std::floor(t - margin))),
+                   QPoint(int(std::ceil(r + margin)) - 1, int(std::ceil(b + margin)) - 1));
+  return part.intersected(canvas);
+}
 
 }  // namespace
 
@@ -157,29 +181,57 @@ void TKZoomArea::PaintOnScene(bool AMouseOver, bool) {
   FProject->GetProjectSize(PW, PH);
   auto* source = GetPropertyAs<TKPropZoomSource>(ptZoomSource, false);
   const float cx = source ? source->CenterX() : 0, cy = source ? source->CenterY() : 0;
+  const float srcX = cx * float(PW) / 2 + float(PW) / 2, srcY = cy * float(PH) / 2 + float(PH) / 2;
+  auto* effect = GetPropertyAs<TKPropEffect>(ptEffect, false);
+  const bool effectOn = effect && effect->GetChecked();
 
-  // 1-2. What lies below the zoom area, without the background, into the canvas picture.
-  EnsureTargetBitmap(FMediaBitmap, PW, PH);
-  if (!FMediaBitmap) return;
-  {
+  // The object's own bitmap first: its size tells which part of the canvas the source needs.
+  float bordersize = 0;
+  CreateBitmaps(placement, border, bordersize, false);
+  const D2D1_SIZE_U px = FBitmap ? FBitmap->GetPixelSize() : D2D1_SIZE_U{0, 0};
+  const float bw = float(px.width), bh = float(px.height);
+  // A zoom of 0 (only a damaged file has one) magnifies nothing, as the source size says.
+  const float zoom = source ? ZoomFactor(source->Zoom()) : 1;
+  const float rotation = source ? source->Rotation() : 0;
+  // From canvas-picture pixels to the object's bitmap: the source centre onto the bitmap centre,
+  // turned upright and magnified.
+  const D2D1_MATRIX_3X2_F cut =
+      D2D1_MATRIX_3X2_F::Translation(float(Trunc(-double(srcX))), float(Trunc(-double(srcY)))) *
+      D2D1_MATRIX_3X2_F::Rotation(-rotation) * D2D1_MATRIX_3X2_F::Scale(zoom, zoom) *
+      D2D1_MATRIX_3X2_F::Translation(float(Trunc(double(bw) / 2)), float(Trunc(double(bh) / 2)));
+
+  // 1-2. What lies below the zoom area, without the background, into the canvas picture. Without
+  // an effect (which works on all of it) only the part around the source is painted: the picture
+  // then covers that part alone, at its place on the canvas.
+  // An effect area below reads the whole target back, so it too needs the whole canvas.
+  bool wholeCanvas = effectOn || !FBitmap;
+  for (const auto& object : FProject->Objects) {
+    if (wholeCanvas || object.get() == this) break;
+    wholeCanvas = object->Visibility() && object->ObjectType() == otBlur;
+  }
+  const QRect part = wholeCanvas ? QRect(0, 0, PW, PH) : CanvasPartShown(cut, bw, bh, PW, PH);
+  if (part.isEmpty() && !effectOn) {
+    // Nothing of the canvas can show: the bitmap is transparent inside the shape.
+    FMediaBitmap.reset();
+  } else {
+    EnsureTargetBitmap(FMediaBitmap, part.width(), part.height());
+    if (!FMediaBitmap) return;
     const ID2D1Image savedTarget = D2DContext->GetTarget();
     const bool drawing = D2DContext->Drawing();
     if (drawing) D2DContext->EndDraw();
     D2DContext->SetTarget(FMediaBitmap);
     D2DContext->BeginDraw();
-    D2DContext->SetTransform(
-        D2D1_MATRIX_3X2_F::Translation(float(Trunc(double(PW) / 2)), float(Trunc(double(PH) / 2))));
+    D2DContext->SetTransform(D2D1_MATRIX_3X2_F::Translation(float(Trunc(double(PW) / 2) - part.x()),
+                                                            float(Trunc(double(PH) / 2) - part.y())));
     FProject->PaintOnScene(false, false, false, this);
     D2DContext->EndDraw();
     D2DContext->SetTarget(savedTarget);
     if (drawing) D2DContext->BeginDraw();
     D2DContext->SetTransform(M0);
   }
-  const float srcX = cx * float(PW) / 2 + float(PW) / 2, srcY = cy * float(PH) / 2 + float(PH) / 2;
 
   // 3. The effect works on the whole canvas picture, weakened while the zoom flies.
-  auto* effect = GetPropertyAs<TKPropEffect>(ptEffect, false);
-  if (effect && effect->GetChecked()) {
+  if (effectOn) {
     const float p = GetZoomProgress();
     const float intensity = effect->Intensity();
     if (p != 1) effect->SetIntensity(intensity * p);
@@ -193,11 +245,7 @@ void TKZoomArea::PaintOnScene(bool AMouseOver, bool) {
   }
 
   // 4-7. The source, magnified and turned upright, cut out by the shape.
-  float bordersize = 0;
-  CreateBitmaps(placement, border, bordersize, false);
   if (!FBitmap) return;
-  const D2D1_SIZE_U px = FBitmap->GetPixelSize();
-  const float bw = float(px.width), bh = float(px.height);
   {
     const bool drawing = D2DContext->Drawing();
     if (drawing) D2DContext->EndDraw();
@@ -206,26 +254,22 @@ void TKZoomArea::PaintOnScene(bool AMouseOver, bool) {
     D2DContext->BeginDraw();
     D2DContext->SetTransform(D2D1_MATRIX_3X2_F::Identity());
     D2DContext->Clear({0, 0, 0, 0});
-    auto* shape = GetPropertyAs<TKPropShape>(ptShape, false);
-    const TD2D_RECT_F Z = placement ? placement->GetZeroBoundsRect() : TD2D_RECT_F{0, 0, 100, 100};
-    ID2D1Geometry g = shape ? shape->GetGeometry(Z, -1) : nullptr;
-    if (!g && D2DFactory) g = D2DFactory->CreateRectangleGeometry(Z);
-    D2DContext->SetTransform(D2D1_MATRIX_3X2_F::Translation(bordersize, bordersize));
-    D2D1_LAYER_PARAMETERS1 layer;
-    layer.geometricMask = g;
-    layer.maskAntialiasMode = D2D1_ANTIALIAS_MODE_ALIASED;
-    D2DContext->PushLayer(layer);
-    // A zoom of 0 (only a damaged file has one) magnifies nothing, as the source size says.
-    const float zoom = source ? ZoomFactor(source->Zoom()) : 1;
-    const float rotation = source ? source->Rotation() : 0;
-    D2DContext->SetTransform(
-        D2D1_MATRIX_3X2_F::Translation(float(Trunc(-double(srcX))), float(Trunc(-double(srcY)))) *
-        D2D1_MATRIX_3X2_F::Rotation(-rotation) * D2D1_MATRIX_3X2_F::Scale(zoom, zoom) *
-        D2D1_MATRIX_3X2_F::Translation(float(Trunc(double(bw) / 2)), float(Trunc(double(bh) / 2))));
-    const D2D1_POINT_2F origin{0, 0};
-    D2DContext->DrawImage(FMediaBitmap, &origin, nullptr, D2D1_INTERPOLATION_MODE_CUBIC,
-                          D2D1_COMPOSITE_MODE_SOURCE_OVER);
-    D2DContext->PopLayer();
+    if (FMediaBitmap) {
+      auto* shape = GetPropertyAs<TKPropShape>(ptShape, false);
+      const TD2D_RECT_F Z = placement ? placement->GetZeroBoundsRect() : TD2D_RECT_F{0, 0, 100, 100};
+      ID2D1Geometry g = shape ? shape->GetGeometry(Z, -1) : nullptr;
+      if (!g && D2DFactory) g = D2DFactory->CreateRectangleGeometry(Z);
+      D2DContext->SetTransform(D2D1_MATRIX_3X2_F::Translation(bordersize, bordersize));
+      D2D1_LAYER_PARAMETERS1 layer;
+      layer.geometricMask = g;
+      layer.maskAntialiasMode = D2D1_ANTIALIAS_MODE_ALIASED;
+      D2DContext->PushLayer(layer);
+      D2DContext->SetTransform(cut);
+      const D2D1_POINT_2F origin{float(part.x()), float(part.y())};
+      D2DContext->DrawImage(FMediaBitmap, &origin, nullptr, D2D1_INTERPOLATION_MODE_CUBIC,
+                            D2D1_COMPOSITE_MODE_SOURCE_OVER);
+      D2DContext->PopLayer();
+    }
     D2DContext->EndDraw();
     D2DContext->SetTarget(savedTarget);
     D2DContext->SetTransform(M0);
