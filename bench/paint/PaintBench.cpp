@@ -1,8 +1,10 @@
 // One 1280 × 720 project frame painted through TKProject::PaintOnVideo as an export frame is:
 // 20 imported pictures (plain, and each with a border and a drop shadow), and 10 filled shapes
-// with 10 texts. Two more frames put a zoom area over the 20 pictures, or a transition object in
-// the middle of its span; they are measured against the plain frame of pictures in the same run. The peer draws the same content straight onto a QImage with QPainter, the floor
-// of any compositing. Frames per second are reported as the "fps" counter; the summary after the runs
+// with 10 texts. Three more frames put a zoom area over the 20 pictures, or a transition object
+// ("Custom In", with and without its blur and fade) in the middle of its span; they are measured
+// against the plain frame of pictures in the same run, by the wall clock and by processor time.
+// The peer draws the same content straight onto a QImage with QPainter, the floor of any
+// compositing. Frames per second are reported as the "fps" counter; the summary after the runs
 // gives ours against the peer with all threads and with one thread.
 
 #include <benchmark/benchmark.h>
@@ -12,6 +14,7 @@
 #include <QPainterPath>
 #include <QTemporaryDir>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 
 #include "foundation/UKCustomEffect.h"
@@ -31,7 +34,14 @@ namespace {
 
 constexpr int W = 1280, H = 720, N = 20;
 
-enum class TContent { Pictures, PicturesWithEffects, ShapesAndTexts, PicturesZoomArea, PicturesTransition };
+enum class TContent {
+  Pictures,
+  PicturesWithEffects,
+  ShapesAndTexts,
+  PicturesZoomArea,
+  PicturesTransition,
+  PicturesMoving
+};
 
 QImage Picture() {
   QImage img(200, 120, QImage::Format_ARGB32_Premultiplied);
@@ -99,13 +109,19 @@ struct TFixture {
       auto* source = zoom->GetPropertyAs<TKPropZoomSource>(ptZoomSource, true);
       source->SetZoom(2);
       source->SetCenterPosition({0, 0});
-    } else if (AContent == TContent::PicturesTransition) {
-      // The first and the last picture are rendered anew for every frame of the span.
+    } else if (AContent == TContent::PicturesTransition || AContent == TContent::PicturesMoving) {
+      // The first and the last picture are painted at the first frame of the span and kept; every
+      // frame draws them through "Custom In", which blurs and fades both over the whole canvas, or,
+      // without blur and fade, only moves them.
       TKObject* transition = Project->AddVideoTransition();
       transition->SetTimeStartField(0);
       transition->SetTimeEnd(4000);
       auto* tr = transition->GetPropertyAs<TKPropTransition>(ptTransitionObj, true);
       tr->SetName(QStringLiteral("Custom In"));
+      if (AContent == TContent::PicturesMoving) {
+        tr->SetBorderSize(0);
+        tr->SetFade(false);
+      }
       tr->SetTType(0);
       tr->SetIncludeBack(false);
     }
@@ -184,6 +200,7 @@ void BM_ProjectFrame_PicturesBordersAndShadows(benchmark::State& state) {
 void BM_ProjectFrame_ShapesAndTexts(benchmark::State& state) { RunOurs(state, TContent::ShapesAndTexts); }
 void BM_ProjectFrame_PicturesZoomArea(benchmark::State& state) { RunOurs(state, TContent::PicturesZoomArea); }
 void BM_ProjectFrame_PicturesTransition(benchmark::State& state) { RunOurs(state, TContent::PicturesTransition); }
+void BM_ProjectFrame_PicturesMoving(benchmark::State& state) { RunOurs(state, TContent::PicturesMoving); }
 void BM_Peer_QPainterPictures(benchmark::State& state) { RunPeer(state, TContent::Pictures); }
 void BM_Peer_QPainterShapesAndTexts(benchmark::State& state) { RunPeer(state, TContent::ShapesAndTexts); }
 
@@ -192,6 +209,7 @@ BENCHMARK(BM_ProjectFrame_PicturesBordersAndShadows)->Unit(benchmark::kMilliseco
 BENCHMARK(BM_ProjectFrame_ShapesAndTexts)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProjectFrame_PicturesZoomArea)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProjectFrame_PicturesTransition)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProjectFrame_PicturesMoving)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Peer_QPainterPictures)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Peer_QPainterShapesAndTexts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -222,6 +240,24 @@ void Summary(const char* AName, TContent AContent) {
               AName, all, threads, one, floor, all / floor, one / floor);
 }
 
+// Processor milliseconds of the whole process per call, the least of five runs: on a machine busy
+// with other work this still tells what a frame costs where the wall clock only tells the waiting.
+template <class F>
+double CpuMsPer(int AFrames, F&& AFn) {
+  auto now = [] {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+  };
+  double best = 1e30;
+  for (int run = 0; run < 5; ++run) {
+    const double t0 = now();
+    for (int i = 0; i < AFrames; ++i) AFn(i);
+    best = std::min(best, (now() - t0) / AFrames);
+  }
+  return best;
+}
+
 // A frame with more in it against the plain frame of pictures, measured side by side.
 void SummaryAgainstPlain(const char* AName, TContent AContent, double AGoal) {
   TFixture plain(TContent::Pictures);
@@ -233,10 +269,12 @@ void SummaryAgainstPlain(const char* AName, TContent AContent, double AGoal) {
   const double all = MsPer(40, ours), allPlain = MsPer(40, base);
   D2DSetKernelThreads(1);
   const double one = MsPer(40, ours), onePlain = MsPer(40, base);
+  const double cpu = CpuMsPer(40, ours), cpuPlain = CpuMsPer(40, base);
   D2DSetKernelThreads(0);
   std::printf("%s: %.3f ms against the plain frame's %.3f ms (%d threads), ratio %.2f; one thread %.3f against %.3f ms, "
-              "ratio %.2f; goal at most %.1f\n",
-              AName, all, allPlain, threads, all / allPlain, one, onePlain, one / onePlain, AGoal);
+              "ratio %.2f; processor time with one thread %.3f against %.3f ms, ratio %.2f; goal at most %.1f\n",
+              AName, all, allPlain, threads, all / allPlain, one, onePlain, one / onePlain, cpu, cpuPlain,
+              cpu / cpuPlain, AGoal);
 }
 
 }  // namespace
@@ -251,5 +289,6 @@ int main(int argc, char** argv) {
   Summary("10 shapes and 10 texts", TContent::ShapesAndTexts);
   SummaryAgainstPlain("20 pictures under a zoom area", TContent::PicturesZoomArea, 2);
   SummaryAgainstPlain("20 pictures in a transition", TContent::PicturesTransition, 3);
+  SummaryAgainstPlain("20 pictures in a transition that only moves them", TContent::PicturesMoving, 3);
   return 0;
 }
