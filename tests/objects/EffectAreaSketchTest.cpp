@@ -2,6 +2,8 @@
 // (its growing stroke and its composition).
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "SceneKindsHelpers.h"
 #include "foundation/UKDX12Base.h"
 #include "properties/UKPropEffect.h"
@@ -55,6 +57,36 @@ TEST_F(EffectAreaTest, BlursTheDiscOrAllButTheDiscAndLeavesLaterObjectsAlone) {
     EXPECT_EQ(Sharp(frame, 10, 60), !invert);    // far outside
     EXPECT_EQ(Sharp(frame, 150, 110), !invert);  // outside, beside the disc's bounding box corner
     EXPECT_TRUE(ColorNear(frame.pixel(100, 60), Rgb(Green), 2));
+  }
+}
+
+TEST_F(EffectAreaTest, TheEffectReachesHalfTheShorterSideFromTheCentre) {
+  // A swirl turns only what lies nearer its centre than the radius it is given, its twist fading
+  // to nothing at that radius: inside the rectangle, nothing beyond half its shorter side moves.
+  struct TCase {
+    D2D1_SIZE_F Size;
+    double Radius;
+  };
+  const TCase cases[] = {{{160, 40}, 20}, {{40, 100}, 20}, {{60, 60}, 30}};
+  auto project = Stripes();
+  const QImage plain = Frame(*project);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Size.width * 1000 + c.Size.height);
+    auto swirled = Stripes();
+    TKObject* area = AddArea(*swirled, "Rectangle", c.Size, false);
+    FirstProp<TKPropEffect>(area, ptEffect)->SetEffectName("Swirl");
+    FirstProp<TKPropEffect>(area, ptEffect)->SetIntensity(1);
+    const QImage frame = Frame(*swirled);
+    double farthest = 0;
+    for (int y = 0; y < frame.height(); ++y)
+      for (int x = 0; x < frame.width(); ++x) {
+        const QRgb a = frame.pixel(x, y), b = plain.pixel(x, y);
+        if (std::abs(qRed(a) - qRed(b)) + std::abs(qBlue(a) - qBlue(b)) > 60)
+          farthest = std::max(farthest, std::hypot(x + 0.5 - 100, y + 0.5 - 60));
+      }
+    // moved up to near the radius (the twist is still large at 0.7 of it), never past it
+    EXPECT_GT(farthest, 0.7 * c.Radius);
+    EXPECT_LE(farthest, c.Radius + 1);
   }
 }
 
