@@ -2,6 +2,8 @@
 // name, and when it shows at all.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "SceneKindsHelpers.h"
 #include "foundation/UKDX12Base.h"
 #include "objects/UKTransition.h"
@@ -85,6 +87,47 @@ TEST_F(TransitionObjectTest, FlipRunsTheOutgoingPictureToItsEndThenTheIncomingFr
   EXPECT_TRUE(ColorNear(late.pixel(60, 20), Rgb(Blue), 8));
   // the outgoing picture is gone after the middle
   EXPECT_TRUE(ColorNear(late.pixel(20, 20), Rgb(Grey), 8));
+}
+
+// Counts how often the project paints it, in frames and in the transition's pictures.
+class TPaintCounter : public TKObject {
+public:
+  using TKObject::TKObject;
+  void PaintOnScene(bool, bool) override { ++Paints; }
+  int Paints = 0;
+};
+
+TEST_F(TransitionObjectTest, ThePicturesOfTheStartAndTheEndAreKeptWhileItIsShown) {
+  auto project = Scene();
+  auto counter = std::make_unique<TPaintCounter>(project.get(), otShape);
+  TPaintCounter* paints = counter.get();
+  project->Objects.push_back(std::move(counter));
+  AddTransition(*project, "Custom In", 0, true);
+  auto* t = dynamic_cast<TKTransition*>(project->Objects.back().get());
+  project->Exporting = true;
+  // Each step: what happens before the frame at 2000, and how often the counter is painted (the
+  // frame itself, and once more for each picture painted again).
+  struct TStep {
+    const char* What;
+    std::function<void()> Before;
+    int Paints;
+  };
+  TKObject* red = project->Objects[0].get();
+  const TStep steps[] = {
+      {"first frame", [] {}, 3},
+      {"next frame", [] {}, 1},
+      {"a block moved on the timeline", [&] { red->SetTimeEnd(900); }, 3},
+      {"after the idle editor's frame", [&] { project->Exporting = false; Frame(*project, 2000); project->Exporting = true; }, 3},
+  };
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.What);
+    step.Before();
+    paints->Paints = 0;
+    Frame(*project, 2000);
+    EXPECT_EQ(paints->Paints, step.Paints);
+  }
+  // the start no longer holds the red block that was moved away from it
+  EXPECT_FALSE(ColorNear(Pixels(t->FirstImage()).pixel(20, 20), Rgb(Red), 8));
 }
 
 TEST_F(TransitionObjectTest, ThePicturesOfOtherTimesHoldTheBackgroundOnlyWhenIncluded) {
