@@ -422,6 +422,33 @@ private:
   // The finished direct recording selected on the start page's recordings page.
   void ShowRecordingOnStartPage(const QString& AFolder, const QString& AFileName);
   bool FExportFailed = false;
+  // ---- alignment, nudge and arrangement (actions/UEditorAlignActions.cpp) ----
+public:
+  // Align: one object to the canvas's edge or centre line, a multi-selection to the canvas or to
+  // its bounds (Align to Selection). The placement frame's buttons call them too.
+  void actAlignLeftExecute();
+  void actAlignCenterExecute();
+  void actAlignRightExecute();
+  void actAlignTopExecute();
+  void actAlignMiddleExecute();
+  void actAlignBotttomExecute();
+  // The action has toggled itself; the setting keeps the state.
+  void actAlignToSelectionExecute();
+  // One unit in the direction of the Sender's Tag (0 left, 1 right, 2 up, 3 down).
+  void actMoveLeftExecute(QObject* Sender);
+  void actBringToFrontExecute();
+  void actBringForwardExecute();
+  void actSendBackwardExecute();
+  void actSendToBackExecute();
+  // Where an align code (1 … 6) puts the edge or centre on a canvas of AWidth × AHeight.
+  static float AlignTarget(int ACode, int AWidth, int AHeight);
+  // The guide timer's tick with the keys held given.
+  void TimerMoveTimer(Qt::KeyboardModifiers AKeys);
+
+private:
+  void AlignSelection(int ACode);
+  void ArrangeSelection(int AKind);
+  void BindAlignHandlers();
 };
 
 // The name shown for a project: its own name, else its file name without extension.

@@ -59,7 +59,7 @@ void TEditor::CreateZoom() {
   Scene->installEventFilter(new TKWheelFilter(Scene, [this](bool D, Qt::KeyboardModifiers M) { SceneMouseWheel(D, M); }));
   Timeline->installEventFilter(
       new TKWheelFilter(Timeline, [this](bool D, Qt::KeyboardModifiers M) { TimelineMouseWheel(D, M); }));
-  connect(TimerMove, &QTimer::timeout, this, &TEditor::TimerMoveTimer);
+  connect(TimerMove, &QTimer::timeout, this, qOverload<>(&TEditor::TimerMoveTimer));
 }
 
 float TEditor::ComputeDesignScale(int AProjWidth, int AProjHeight) const {
@@ -181,9 +181,11 @@ void TEditor::TimelineMouseWheel(bool ADown, Qt::KeyboardModifiers AShift) {
   RepaintTimeline();
 }
 
-void TEditor::TimerMoveTimer() {
+void TEditor::TimerMoveTimer() { TimerMoveTimer(QApplication::queryKeyboardModifiers()); }
+
+void TEditor::TimerMoveTimer(Qt::KeyboardModifiers AKeys) {
   // the keyboard move is still under way
-  if (QApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier)) return;
+  if (AKeys.testFlag(Qt::ControlModifier)) return;
   TimerMove->stop();
   if (!ActiveProject) return;
   Scene->ClearHelperLines();

@@ -62,6 +62,8 @@ void TEditor::BindActionHandlers() {
   bind("acthowto", &TEditor::acthowtoExecute);
   // Recording and export
   BindRecordExportHandlers();
+  // Alignment, nudge and arrangement
+  BindAlignHandlers();
   // The timeline editing, alignment, recording, export, playback, navigation and view commands
   // join with their handlers; their update rules below are in place already.
   BindEditingHandlers();
