@@ -9,6 +9,7 @@
 #include "foundation/UKStyle.h"
 #include "model/UKProject.h"
 #include "panel/UKFrameProp.h"
+#include "panel/UKFramePropPlacement.h"
 #include "panel/UKPanelServices.h"
 #include "panel/UKPropName.h"
 #include "uikit/UKPageViewer.h"
@@ -103,6 +104,12 @@ void PrepareFrameControls(QWidget* AControl) {
 TKPropertiesPages::TKPropertiesPages() {
   FMakers[ptName] = [](QWidget* AParent, TKPropertyType, TKObjectType AObjectType) -> TFrameProp* {
     auto* frame = new TFramePropName(AParent);
+    frame->Init(AObjectType);
+    return frame;
+  };
+  // The placement frame
+  FMakers[ptPlacement] = [](QWidget* AParent, TKPropertyType, TKObjectType AObjectType) -> TFrameProp* {
+    auto* frame = new TFramePropPlacement(AParent);
     frame->Init(AObjectType);
     return frame;
   };
