@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "editor/actions/UKActionList.h"
+#include "uikit/UKColorButton.h"
 
 class QAction;
 class QDateTime;
@@ -289,6 +290,10 @@ public:
   bool FormShortCut(QKeyEvent* AEvent);
   // The keystroke frame's key box; without it the key goes to the property pages.
   std::function<void(QKeyEvent* AEvent)> ForwardKeystrokeKey;
+
+  // ---- the shared colour dialog ----
+  // Behind "More colors..." of every colour button, so the custom colours stay in one place.
+  QColorDialog* AppColorDialog = NewAppColorDialog(this);
 
   // ---- closing ----
   // False while a recorder session is open (the recorder panel is asked to close first).
