@@ -108,6 +108,11 @@ int main(int argc, char* argv[]) {
   };
   hooks.CreateOtherForms = [] {
     Make(kexport);
+    // An export's folder goes first in the start page's videos list.
+    QObject::connect(kexport, &Tkexport::VideosFolderAdded, Editor, [](const QString& AFolder) {
+      Editor->PopulateMenuListVideos();
+      Editor->SetListVideosFolder(AFolder);
+    });
     Make(KExportSummary);
     Make(KColorPicker);
     Make(KCloud);

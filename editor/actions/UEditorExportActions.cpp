@@ -117,9 +117,9 @@ void TEditor::actExportFrameExecute() {
 
   const QString folder = QFileInfo(name).absolutePath();
   AddImagesFolder(Settings, folder);
-  // the start page's images list shows that folder
-  if (auto* list = panelIntro->findChild<QAbstractItemView*>(QStringLiteral("ListImages")))
-    if (auto* files = qobject_cast<QFileSystemModel*>(list->model())) list->setRootIndex(files->setRootPath(folder));
+  // the start page's images menu and list follow
+  PopulateMenuListImages();
+  SetListImagesFolder(folder);
 
   // Extensions compare without regard to case: "shot.PNG" is a PNG name already.
   const QString extension = PictureExtension(index);

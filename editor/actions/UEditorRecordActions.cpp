@@ -283,29 +283,17 @@ void TEditor::actNewVideoExecute() {
 }
 
 void TEditor::ShowRecordingOnStartPage(const QString& AFolder, const QString& AFileName) {
-  // The recordings list, rooted at the folder, with the file selected and its click handled.
-  if (auto* list = panelIntro->findChild<QAbstractItemView*>(QStringLiteral("ListRecordings"))) {
-    QModelIndex found;
-    if (auto* files = qobject_cast<QFileSystemModel*>(list->model())) {
-      const QString folder = QDir::cleanPath(AFolder);
-      list->setRootIndex(files->setRootPath(folder));
-      const QModelIndex item = files->index(folder + QLatin1Char('/') + AFileName);
-      if (item.isValid() && item.parent() == list->rootIndex()) found = item;
-    } else {
-      const QModelIndex root = list->rootIndex();
-      for (int row = 0; list->model() && row < list->model()->rowCount(root) && !found.isValid(); ++row) {
-        const QModelIndex item = list->model()->index(row, 0, root);
-        if (item.data(Qt::DisplayRole).toString() == AFileName) found = item;
-      }
-    }
-    if (found.isValid()) {
-      list->setCurrentIndex(found);
-      list->scrollTo(found);
-      Q_EMIT list->clicked(found);
-    }
-  }
-  // the recordings page shows
+  // The recordings page shows, its list rooted at the folder, with the file selected and its click
+  // handled (the page change first: it shows the page's own folder).
   panelIntro->btnRecordings->click();
+  SetListRecordingsFolder(AFolder);
+  TKMediaList* list = panelIntro->ListRecordings;
+  if (!list || !list->Model()) return;
+  const QModelIndex found = list->Model()->index(QDir(AFolder).filePath(AFileName));
+  if (!found.isValid()) return;
+  list->setCurrentIndex(found);
+  list->scrollTo(found);
+  Q_EMIT list->clicked(found);
 }
 
 void TEditor::actAddMicRecordExecute() {

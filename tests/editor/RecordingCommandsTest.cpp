@@ -266,10 +266,7 @@ TEST_F(RecordingCommandsTest, ADirectRecordingIsSelectedInTheRecordingsListAndSu
   ASSERT_TRUE(QDir().mkpath(folder));
   Settings.RecordingsFolders[1].Set(folder);
   // the start page's recordings list
-  auto* model = new QFileSystemModel(editor->panelIntro);
-  auto* list = new QListView(editor->panelIntro->pageRecordings);
-  list->setObjectName("ListRecordings");
-  list->setModel(model);
+  QListView* list = editor->panelIntro->ListRecordings;
   QStringList clicked;
   QObject::connect(list, &QListView::clicked, [&](const QModelIndex& AIndex) { clicked << AIndex.data().toString(); });
   editor->panelIntro->btnProjects->click();
