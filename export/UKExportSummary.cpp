@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QPushButton>
+#include <algorithm>
 #include <cmath>
 
 #include "editor/UEditor.h"
@@ -83,11 +84,14 @@ TKExportSummary::TKExportSummary(QWidget* AParent) : QDialog(AParent) {
   btnOpen = makeButton("btnOpen", QStringLiteral("Open Folder"));
   btnClose = makeButton("btnClose", QStringLiteral("Close"));
   btnView->setDefault(true);
-  const int bw = ScalePPI(90), bth = ScalePPI(25), gap = ScalePPI(8), top = (bh - bth) / 2;
-  int x = w - ScalePPI(12) - bw;
+  const int bth = ScalePPI(25), gap = ScalePPI(8), top = (bh - bth) / 2;
+  int x = w - ScalePPI(12);
   for (QPushButton* b : {btnClose, btnOpen, btnView}) {
+    // at least 90 pixels, wider where the caption in the style's font needs it
+    const int bw = std::max(ScalePPI(90), b->sizeHint().width());
+    x -= bw;
     b->setGeometry(x, top, bw, bth);
-    x -= bw + gap;
+    x -= gap;
   }
   connect(btnView, &QPushButton::clicked, this, &TKExportSummary::btnViewClick);
   connect(btnOpen, &QPushButton::clicked, this, &TKExportSummary::btnOpenClick);
