@@ -29,16 +29,6 @@
 
 namespace {
 
-// Runs the work under the progress form when there is one.
-void RunInProgress(const QString& ACaption, const std::function<void()>& AWork) {
-  if (kProgressForm) {
-    kProgressForm->Canceled = false;
-    kProgressForm->Execute(ACaption, AWork);
-    return;
-  }
-  AWork();
-}
-
 int Ask(const QString& AText, uint32_t AType, uint32_t AIcon) {
   if (!KMessageBox) return AType == MB_OK ? mrOK : mrCancel;
   return KMessageBox->Execute(AText, AType, AIcon);
@@ -321,6 +311,6 @@ void TEditor::TimerOpenProjectTimer() {
   panelIntro->hide();
   SaveLastStep(Settings, nullptr, QStringLiteral("OpenProjectTimer_") + path);
   ProjectToOpen = path;
-  RunInProgress(QStringLiteral("Loading..."), [this] { OpenProject(); });
+  RunInProgressForm(QStringLiteral("Loading..."), [this] { OpenProject(); });
   SaveLastStep(Settings, nullptr, QStringLiteral("OpenProjectTimer End"));
 }

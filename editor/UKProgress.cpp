@@ -253,3 +253,12 @@ void TkProgressForm::reject() {
   }
   QDialog::reject();
 }
+
+void RunInProgressForm(const QString& ACaption, const std::function<void()>& AWork) {
+  if (kProgressForm) {
+    kProgressForm->Canceled = false;
+    kProgressForm->Execute(ACaption, AWork);
+    return;
+  }
+  AWork();
+}

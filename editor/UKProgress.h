@@ -74,3 +74,6 @@ private:
 
 // Created once at start, kept for the whole run.
 extern TkProgressForm* kProgressForm;
+
+// Runs AWork under the progress form with ACaption, or straight away when there is no form.
+void RunInProgressForm(const QString& ACaption, const std::function<void()>& AWork);

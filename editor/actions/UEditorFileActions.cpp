@@ -40,15 +40,6 @@ QString LowerExtension(const QString& AFileName) {
   return suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix.toLower();
 }
 
-void RunInProgressForm(const QString& ACaption, const std::function<void()>& AWork) {
-  if (kProgressForm) {
-    kProgressForm->Canceled = false;
-    kProgressForm->Execute(ACaption, AWork);
-    return;
-  }
-  AWork();
-}
-
 int Ask(const QString& AText, uint32_t AType, uint32_t AIcon) {
   if (!KMessageBox) return AType == MB_OK ? mrOK : mrNo;
   return KMessageBox->Execute(AText, AType, AIcon);
