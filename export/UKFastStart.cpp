@@ -110,26 +110,10 @@ bool FindChunkOffsets(const std::vector<uint8_t>& AMoov, std::vector<size_t>& AS
 }
 
 // Copies AFrom..ATo of the source into the writer.
-bool CopyRange(QFile& ASource, int64_t AFrom, int64_t ATo, TSafeFileWriter& AWriter, std::vector<char>& ABuffer,
-               QString& AError) {
-  if (!ASource.seek(AFrom)) {
-    AError = ASource.errorString();
-    return false;
-  }
-  int64_t left = ATo - AFrom;
-  while (left > 0) {
-    const qint64 n = ASource.read(ABuffer.data(), qint64(std::min<int64_t>(left, int64_t(ABuffer.size()))));
-    if (n <= 0) {
-      AError = n < 0 ? ASource.errorString() : QStringLiteral("the file ended early");
-      return false;
-    }
-    if (!AWriter.Write(ABuffer.data(), n)) {
-      AError = AWriter.ErrorString();
-      return false;
-    }
-    left -= n;
-  }
-  return true;
+bool CopyRange(QFile& ASource, int64_t AFrom, int64_t ATo, TSafeFileWriter& AWriter, QString& AError) {
+  if (AWriter.CopyFrom(ASource.handle(), AFrom, ATo - AFrom)) return true;
+  AError = AWriter.ErrorString();
+  return false;
 }
 
 }  // namespace
@@ -184,13 +168,12 @@ QString MakeFastStartMp4(const QString& AFolder, const QString& AFileName) {
   // ftyp, moov, then everything else in file order.
   TSafeFileWriter writer;
   if (!writer.Open(name)) return failure + writer.ErrorString();
-  std::vector<char> buffer(size_t(4) << 20);
   QString error;
-  const bool ok = CopyRange(source, 0, layout.FtypEnd, writer, buffer, error) &&
+  const bool ok = CopyRange(source, 0, layout.FtypEnd, writer, error) &&
                   (writer.Write(reinterpret_cast<const char*>(moov.data()), qint64(moov.size())) ||
                    (error = writer.ErrorString(), false)) &&
-                  CopyRange(source, layout.FtypEnd, layout.MoovStart, writer, buffer, error) &&
-                  CopyRange(source, layout.MoovStart + layout.MoovSize, fileSize, writer, buffer, error);
+                  CopyRange(source, layout.FtypEnd, layout.MoovStart, writer, error) &&
+                  CopyRange(source, layout.MoovStart + layout.MoovSize, fileSize, writer, error);
   if (!ok) {
     writer.Cancel();
     return failure + error;

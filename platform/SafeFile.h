@@ -15,6 +15,9 @@ public:
   bool Open(const QString& AFileName);
   bool Write(const char* AData, qint64 ASize);
   bool Write(const QByteArray& AData) { return Write(AData.constData(), AData.size()); }
+  // Appends ASize bytes of the open file ASourceFd from AOffset, copied inside the kernel where it
+  // can (a shared extent on file systems that have them). The source's own position is not used.
+  bool CopyFrom(int ASourceFd, qint64 AOffset, qint64 ASize);
   bool Commit();  // flush, then rename over the old file
   void Cancel();
   QString ErrorString() const { return FError; }
@@ -23,6 +26,7 @@ private:
   std::unique_ptr<QSaveFile> FFile;
   QString FName;
   qint64 FWritten = 0;
+  qint64 FFlushedTo = 0;  // the new file's bytes before this are already on their way to the disk
   bool FFailed = false;
   QString FError;
 };

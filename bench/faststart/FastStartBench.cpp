@@ -108,8 +108,11 @@ void RunBoth(const char* AName, const QString& ADir, qint64 AMoovSize) {
     return;
   }
   const TRun idle = InChild([] { return true; });
+  // Neither side pays for the disk writing what came before it (such as the copy just made).
+  sync();
   const TRun a = InChild([&] { return MakeFastStartMp4(ADir, QStringLiteral("ours.mp4")).isEmpty(); });
   QFile::remove(peer);
+  sync();
   const TRun b = Spawn({QStringLiteral("ffmpeg"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
                         QStringLiteral("-i"), in, QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-movflags"),
                         QStringLiteral("+faststart"), peer});
