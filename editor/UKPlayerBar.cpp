@@ -1,6 +1,5 @@
 #include "editor/UKPlayerBar.h"
 
-#include <QIconEngine>
 #include <QPainter>
 #include <algorithm>
 
@@ -22,37 +21,6 @@ void Row(TKPanel* AGroup, const QList<QWidget*>& AItems, int AHeight) {
   AGroup->resize(std::max(0, x - ScalePPI(2)), AHeight);
 }
 
-// A glyph that rests faint and shows in full under the mouse.
-class TKRestingGlyph final : public QIconEngine {
-public:
-  TKRestingGlyph(int AIndex, const QColor& AColor, int ARestAlpha)
-      : FIndex(AIndex), FColor(AColor), FRestAlpha(ARestAlpha) {}
-  void paint(QPainter* APainter, const QRect& ARect, QIcon::Mode AMode, QIcon::State) override {
-    QColor c = FColor;
-    if (AMode == QIcon::Normal) c.setAlpha(FRestAlpha);
-    if (AMode == QIcon::Disabled) c.setAlphaF(0.35);
-    PaintGlyph(*APainter, FIndex, QRectF(ARect), c);
-  }
-  QPixmap pixmap(const QSize& ASize, QIcon::Mode AMode, QIcon::State AState) override {
-    return scaledPixmap(ASize, AMode, AState, 1.0);
-  }
-  QPixmap scaledPixmap(const QSize& ASize, QIcon::Mode AMode, QIcon::State AState, qreal AScale) override {
-    const qreal scale = AScale > 0 ? AScale : 1.0;
-    QPixmap pm(ASize);
-    pm.setDevicePixelRatio(scale);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    paint(&p, QRect(QPoint(0, 0), (QSizeF(ASize) / scale).toSize()), AMode, AState);
-    return pm;
-  }
-  QIconEngine* clone() const override { return new TKRestingGlyph(FIndex, FColor, FRestAlpha); }
-
-private:
-  int FIndex;
-  QColor FColor;
-  int FRestAlpha;
-};
-
 }  // namespace
 
 TColor TKPlayerBar::MicLevelColor(int ALevel) {
@@ -64,7 +32,7 @@ void TKPlayerBar::SetPlayGlyph(int AGlyph, TColor AColor, int ANormalAlpha) {
   FPlayGlyphAlpha = std::clamp(ANormalAlpha, 0, 255);
   btnPlay->GlyphColor = AColor;
   btnPlay->SetGlyphIndex(AGlyph);
-  btnPlay->setIcon(QIcon(new TKRestingGlyph(AGlyph, TColorToQColor(AColor), FPlayGlyphAlpha)));
+  btnPlay->setIcon(GlyphIcon(AGlyph, TColorToQColor(AColor), FPlayGlyphAlpha));
 }
 
 TKPlayerBar::TKPlayerBar(QWidget* AParent) : TKPanel(AParent) {

@@ -3,6 +3,7 @@
 #include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
+#include <algorithm>
 #include <map>
 
 #include "uikit/UKIconSet.h"
@@ -136,9 +137,11 @@ std::map<int, TKGlyphPainter>& Glyphs() {
 
 class TKGlyphIconEngine final : public QIconEngine {
 public:
-  TKGlyphIconEngine(int AIndex, const QColor& AColor) : FIndex(AIndex), FColor(AColor) {}
+  TKGlyphIconEngine(int AIndex, const QColor& AColor, int ARestAlpha)
+      : FIndex(AIndex), FColor(AColor), FRestAlpha(ARestAlpha) {}
   void paint(QPainter* APainter, const QRect& ARect, QIcon::Mode AMode, QIcon::State) override {
     QColor c = FColor;
+    if (AMode == QIcon::Normal) c.setAlphaF(c.alphaF() * FRestAlpha / 255);
     if (AMode == QIcon::Disabled) c.setAlphaF(c.alphaF() * 0.35);
     APainter->save();
     APainter->setRenderHint(QPainter::Antialiasing);
@@ -158,11 +161,12 @@ public:
     paint(&p, QRect(QPoint(0, 0), (QSizeF(ASize) / scale).toSize()), AMode, AState);
     return pm;
   }
-  QIconEngine* clone() const override { return new TKGlyphIconEngine(FIndex, FColor); }
+  QIconEngine* clone() const override { return new TKGlyphIconEngine(FIndex, FColor, FRestAlpha); }
 
 private:
   int FIndex;
   QColor FColor;
+  int FRestAlpha;
 };
 
 }  // namespace
@@ -186,4 +190,6 @@ void PaintGlyph(QPainter& APainter, int AIndex, const QRectF& ARect, const QColo
   APainter.restore();
 }
 
-QIcon GlyphIcon(int AIndex, const QColor& AColor) { return QIcon(new TKGlyphIconEngine(AIndex, AColor)); }
+QIcon GlyphIcon(int AIndex, const QColor& AColor, int ARestAlpha) {
+  return QIcon(new TKGlyphIconEngine(AIndex, AColor, std::clamp(ARestAlpha, 0, 255)));
+}

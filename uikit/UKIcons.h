@@ -106,4 +106,5 @@ bool HasGlyph(int AIndex);
 // Nothing for an unknown index.
 void PaintGlyph(QPainter& APainter, int AIndex, const QRectF& ARect, const QColor& AColor);
 // An icon that draws the glyph at whatever size and pixel ratio it is asked for; dimmed when disabled.
-QIcon GlyphIcon(int AIndex, const QColor& AColor);
+// Below 255, ARestAlpha fades it while the mouse is not over it.
+QIcon GlyphIcon(int AIndex, const QColor& AColor, int ARestAlpha = 255);
