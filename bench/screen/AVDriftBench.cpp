@@ -4,8 +4,10 @@
 // as a project recording does (".qvf" and "sound.m4a") and, at the same time, as a direct recording
 // does (one MP4 from the live compositing thread); FFmpeg records the same window and the sink's
 // monitor into an MP4 in the same run as reference. For each recording the offset click − flash is
-// measured at every second; the drift is the mean offset of the last ten seconds less that of the
-// first ten, scaled to one hour.
+// measured at every second; the drift is the slope of the least-squares line through those offsets
+// (fitted again without the few far from it), scaled to one hour, shown with its standard error. Each click comes at another point of a frame
+// period (a step of 97 samples, modulo 1470), so that the flashes do not all fall the same way
+// between two captured frames and the frames' rounding averages out along the line.
 //
 // Usage: bench_avdrift [seconds (default 600)]   (needs $DISPLAY and a sound server, as in
 // scripts/test-services)
@@ -138,15 +140,19 @@ void Click(int64_t AStartNs, const std::atomic<bool>& AStop, TClickTimes& AClick
     return;
   }
   std::vector<int16_t> second(size_t(kRate) * 2, 0);
-  for (int i = 0; i < kRate / 100; ++i)
-    second[size_t(i) * 2] = second[size_t(i) * 2 + 1] = int16_t(20000 * std::sin(2 * M_PI * 1000.0 * i / kRate));
   SleepUntilNs(AStartNs);
-  while (!AStop.load()) {
+  for (int64_t k = 0; !AStop.load(); ++k) {
+    // This second's click starts that many samples into it (at most 1470, a frame at 30 fps).
+    const int shift = int(k * 97 % 1470);
+    std::fill(second.begin(), second.end(), int16_t(0));
+    for (int i = 0; i < kRate / 100; ++i)
+      second[size_t(shift + i) * 2] = second[size_t(shift + i) * 2 + 1] =
+          int16_t(20000 * std::sin(2 * M_PI * 1000.0 * i / kRate));
     for (int part = 0; part < 10 && !AStop.load(); ++part) {
       pa_simple_write(s, second.data() + size_t(part) * (kRate / 10) * 2, size_t(kRate / 10) * 4, &error);
       if (part == 0) {
         const pa_usec_t latency = pa_simple_get_latency(s, &error);
-        AClicks.Push(NowNs() + int64_t(latency) * 1000 - 100000000);
+        AClicks.Push(NowNs() + int64_t(latency) * 1000 - 100000000 + int64_t(shift) * 1000000000 / kRate);
       }
     }
   }
@@ -191,39 +197,89 @@ std::vector<double> ClickOnsets(const QString& AFile, double* ALengthMs = nullpt
 
 struct TDrift {
   double PictureMs = 0, SoundMs = 0;
-  int Pairs = 0;
-  double First = 0, Last = 0, PerHour = 0;
+  int Pairs = 0, Outliers = 0;
+  double First = 0, Last = 0, PerHour = 0, ErrorPerHour = 0;
 };
 
-// Pairs each flash with the nearest click and compares the first and the last ten offsets.
-TDrift Drift(const std::vector<double>& AFlashes, const std::vector<double>& AClicks, int ASeconds) {
-  std::vector<double> offsets;
+// Where the offsets of each recording are written for a look (ORL_BENCH_KEEP), or empty.
+QString OffsetsFolder;
+
+// Pairs each flash with the nearest click and fits a line through the offsets over time.
+TDrift Drift(const std::vector<double>& AFlashes, const std::vector<double>& AClicks, const char* AName) {
+  std::vector<double> at, offsets;
   for (const double f : AFlashes) {
     double best = 1e9;
     for (const double c : AClicks)
       if (std::abs(c - f) < std::abs(best)) best = c - f;
-    if (std::abs(best) < 500) offsets.push_back(best);
+    if (std::abs(best) < 500) {
+      at.push_back(f);
+      offsets.push_back(best);
+    }
   }
+  if (!OffsetsFolder.isEmpty())
+    if (FILE* f = std::fopen(qPrintable(OffsetsFolder + QStringLiteral("/offsets-%1.txt").arg(QLatin1String(AName))), "w")) {
+      for (size_t i = 0; i < offsets.size(); ++i) std::fprintf(f, "%.1f %.2f\n", at[i], offsets[i]);
+      std::fclose(f);
+    }
   TDrift r;
   r.Pairs = int(offsets.size());
   if (offsets.size() < 20) return r;
-  for (int i = 0; i < 10; ++i) {
-    r.First += offsets[size_t(i)] / 10;
-    r.Last += offsets[offsets.size() - 10 + size_t(i)] / 10;
+  // A flash caught a frame late, or paired with the wrong click, is no part of the drift: the line is
+  // fitted again without the offsets far from it (beyond three deviations, and at least 20 ms).
+  std::vector<bool> used(offsets.size(), true);
+  double slope = 0, mt = 0, mo = 0, stt = 0, deviation = 0;
+  for (int round = 0; round < 3; ++round) {
+    size_t n = 0;
+    mt = mo = 0;
+    for (size_t i = 0; i < offsets.size(); ++i)
+      if (used[i]) {
+        mt += at[i];
+        mo += offsets[i];
+        ++n;
+      }
+    mt /= double(n);
+    mo /= double(n);
+    stt = 0;
+    double sto = 0;
+    for (size_t i = 0; i < offsets.size(); ++i)
+      if (used[i]) {
+        stt += (at[i] - mt) * (at[i] - mt);
+        sto += (at[i] - mt) * (offsets[i] - mo);
+      }
+    slope = sto / stt;  // ms per ms
+    std::vector<double> residuals;
+    double squares = 0;
+    for (size_t i = 0; i < offsets.size(); ++i)
+      if (used[i]) {
+        const double e = offsets[i] - (mo + slope * (at[i] - mt));
+        residuals.push_back(std::abs(e));
+        squares += e * e;
+      }
+    deviation = std::sqrt(squares / double(n - 2));
+    if (round == 2) break;
+    std::nth_element(residuals.begin(), residuals.begin() + residuals.size() / 2, residuals.end());
+    const double limit = std::max(20.0, 3 * 1.4826 * residuals[residuals.size() / 2]);
+    for (size_t i = 0; i < offsets.size(); ++i)
+      used[i] = std::abs(offsets[i] - (mo + slope * (at[i] - mt))) <= limit;
   }
-  r.PerHour = (r.Last - r.First) * 3600.0 / std::max(ASeconds, 1);
+  r.Outliers = int(std::count(used.begin(), used.end(), false));
+  r.First = mo + slope * (at.front() - mt);
+  r.Last = mo + slope * (at.back() - mt);
+  r.PerHour = slope * 3600000.0;
+  r.ErrorPerHour = deviation / std::sqrt(stt) * 3600000.0;
   return r;
 }
 
 void Print(const char* AName, const TDrift& ADrift) {
   std::printf("  %-28s picture %8.0f ms, sound %8.0f ms; %4d pairs, offset click-flash %+7.1f ms at the start, "
-              "%+7.1f ms at the end: drift %+7.1f ms/h\n",
-              AName, ADrift.PictureMs, ADrift.SoundMs, ADrift.Pairs, ADrift.First, ADrift.Last, ADrift.PerHour);
+              "%+7.1f ms at the end (%d left out): drift %+7.1f ± %.1f ms/h\n",
+              AName, ADrift.PictureMs, ADrift.SoundMs, ADrift.Pairs, ADrift.First, ADrift.Last, ADrift.Outliers,
+              ADrift.PerHour, ADrift.ErrorPerHour);
 }
 
 
 // Flash onsets and drift of an MP4 whose picture and sound both come from the file.
-TDrift Mp4Drift(const QString& AFile, int ASeconds) {
+TDrift Mp4Drift(const QString& AFile, const char* AName) {
   TVideoReaderMP4 video;
   video.OpenFile(AFile, 0, MF_SOURCE_READER_FIRST_VIDEO_STREAM);
   if (video.NrFrames() <= 0) return {};
@@ -236,7 +292,7 @@ TDrift Mp4Drift(const QString& AFile, int ASeconds) {
   });
   double sound = 0;
   const std::vector<double> onsets = ClickOnsets(AFile, &sound);
-  TDrift r = Drift(flashes, onsets, ASeconds);
+  TDrift r = Drift(flashes, onsets, AName);
   r.PictureMs = video.DurationMs();
   r.SoundMs = sound;
   return r;
@@ -252,9 +308,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   QTemporaryDir dir;
-  // ORL_BENCH_KEEP=1 keeps the recordings for a look afterwards.
+  // ORL_BENCH_KEEP=1 keeps the recordings, and the offsets over time of each, for a look afterwards.
   if (qEnvironmentVariableIsSet("ORL_BENCH_KEEP")) {
     dir.setAutoRemove(false);
+    OffsetsFolder = dir.path();
     std::printf("recordings in %s\n", qPrintable(dir.path()));
   }
   const QString folder = dir.path();
@@ -379,12 +436,12 @@ int main(int argc, char** argv) {
     });
     double sound = 0;
     const std::vector<double> onsets = ClickOnsets(folder + QStringLiteral("/sound.m4a"), &sound);
-    TDrift r = Drift(flashes, onsets, seconds);
+    TDrift r = Drift(flashes, onsets, "project");
     r.PictureMs = video.DurationMs();
     r.SoundMs = sound;
     Print("ours, project (qvf + m4a)", r);
   }
-  Print("ours, direct (one MP4)", Mp4Drift(folder + QStringLiteral("/direct.mp4"), seconds));
-  Print("ffmpeg (x11grab with pulse)", Mp4Drift(folder + QStringLiteral("/ffmpeg.mp4"), seconds));
+  Print("ours, direct (one MP4)", Mp4Drift(folder + QStringLiteral("/direct.mp4"), "direct"));
+  Print("ffmpeg (x11grab with pulse)", Mp4Drift(folder + QStringLiteral("/ffmpeg.mp4"), "ffmpeg"));
   return 0;
 }
