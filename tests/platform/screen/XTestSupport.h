@@ -23,13 +23,16 @@
 
 extern char** environ;
 
-// An Xvfb of the test's own, on the first free display.
+// An Xvfb of the test's own, on the first free display; or, nested, an Xephyr in a window of the
+// test run's display whose screen size RandR can change (Xvfb's is fixed).
 class TPrivateXServer {
 public:
-  explicit TPrivateXServer(const QStringList& AExtraArguments = {}) {
+  enum TKind { Virtual, Nested };
+  explicit TPrivateXServer(const QStringList& AExtraArguments = {}, TKind AKind = Virtual) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return;
     std::vector<QByteArray> args = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "640x480x24"};
+    if (AKind == Nested) args = {"Xephyr", "-displayfd", "3", "-nolisten", "tcp", "-resizeable", "-screen", "800x600"};
     for (const QString& a : AExtraArguments) args.push_back(a.toLocal8Bit());
     std::vector<char*> argv;
     for (QByteArray& a : args) argv.push_back(a.data());
@@ -39,7 +42,7 @@ public:
     posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const int r = posix_spawnp(&FPid, "Xvfb", &actions, nullptr, argv.data(), environ);
+    const int r = posix_spawnp(&FPid, args[0].constData(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (r != 0) {
