@@ -10,6 +10,7 @@
 #include "foundation/UKTimeTexts.h"
 #include "model/UKObject.h"
 #include "model/UKProject.h"
+#include "model/UKTimelineSprites.h"
 
 namespace {
 
@@ -159,19 +160,26 @@ void TKTimeline::DrawText(const QString& AText, const IDWriteTextFormat& AFormat
                           const ID2D1Brush& ABrush, bool ACache) {
   if (!DWriteFactory || !AFormat || !ABrush) return;
   const float w = ARect.right - ARect.left, h = ARect.bottom - ARect.top;
-  IDWriteTextLayout layout;
-  if (ACache) layout = FLabels.value(AText);
-  if (!layout || layout->GetMaxWidth() != w || layout->GetMaxHeight() != h) {
-    layout = DWriteFactory->CreateTextLayout(AText, AFormat, w, h);
-    if (!layout) return;
-    if (ACache) {
-      // the labels of a few views at most
-      if (FLabels.size() > 512) FLabels.clear();
-      FLabels.insert(AText, layout);
-    }
-  }
-  TD2DSimpleTextRenderer renderer(*D2DContext, ABrush);
-  layout->Draw(nullptr, &renderer, ARect.left, ARect.top);
+  const auto b = TKTimelineSprites::BrushKey(ABrush);
+  const TKTimelineSprites::TParams key{3, w, h, b[0], b[1], b[2], b[3], 0, 0, 0, 0, 0};
+  // the text is not clipped to its box: a line's height of room around it
+  const float margin = AFormat->GetFontSize();
+  TimelineSprites().Draw(*D2DContext, AText, AFormat, key, {ARect.left, ARect.top}, {w, h}, margin,
+                         [&](TD2DDeviceContext& C, D2D1_POINT_2F o) {
+                           IDWriteTextLayout layout;
+                           if (ACache) layout = FLabels.value(AText);
+                           if (!layout || layout->GetMaxWidth() != w || layout->GetMaxHeight() != h) {
+                             layout = DWriteFactory->CreateTextLayout(AText, AFormat, w, h);
+                             if (!layout) return;
+                             if (ACache) {
+                               // the labels of a few views at most
+                               if (FLabels.size() > 512) FLabels.clear();
+                               FLabels.insert(AText, layout);
+                             }
+                           }
+                           TD2DSimpleTextRenderer renderer(C, ABrush);
+                           layout->Draw(nullptr, &renderer, o.x, o.y);
+                         });
 }
 
 void TKTimeline::Paint() {
@@ -214,10 +222,19 @@ void TKTimeline::PaintRuler() {
   const float W = float(width());
   const float base = float(TopSpace) - 2;
   D2DContext->FillRectangle({float(LeftSpace), base, W, float(TopSpace)}, m_track_brush);
-  const float labelW = float(ScalePPI(40)), labelH = float(ScalePPI(10));
-  auto label = [&](float x, int frame) {
-    DrawText(FormatDurationShort(frame, FramePS), m_ruler_textFormat, {x, 0, x + labelW, labelH}, m_ruler_brush, true);
+  // the ticks go to the painter as one path, the labels after them
+  ID2D1PathGeometry ticks = D2DFactory ? D2DFactory->CreatePathGeometry() : nullptr;
+  ID2D1GeometrySink sink = ticks ? ticks->Open() : nullptr;
+  auto tick = [&](float x, float h) {
+    if (sink) {
+      sink->BeginFigure({x, base}, D2D1_FIGURE_BEGIN_HOLLOW);
+      sink->AddLine({x, base - h});
+      sink->EndFigure(D2D1_FIGURE_END_OPEN);
+    } else {
+      D2DContext->DrawLine({x, base}, {x, base - h}, m_ruler_brush, 0.25f);
+    }
   };
+  std::vector<std::pair<float, int>> labels;
   const int F = FramePS > 0 ? FramePS : 30;
   if (PixelPF >= 1) {
     const int n = (width() - LeftSpace) / PixelPF;
@@ -227,9 +244,8 @@ void TKTimeline::PaintRuler() {
       const bool ten = frame % 10 == 0, second = frame % F == 0;
       if (PixelPF == 1 && !ten && !second) continue;
       const float x = float(LeftSpace) + 0.5f + float(i) * float(PixelPF);
-      const float h = second ? 3 * u : ten ? 2 * u : u;
-      D2DContext->DrawLine({x, base}, {x, base - h}, m_ruler_brush, 0.25f);
-      if (second && (PixelPF != 1 || frame % (2 * F) == 0)) label(x, frame);
+      tick(x, second ? 3 * u : ten ? 2 * u : u);
+      if (second && (PixelPF != 1 || frame % (2 * F) == 0)) labels.emplace_back(x, frame);
     }
   } else {
     const int step = PixelPS * 6 > 0 ? PixelPS * 6 : 6;
@@ -239,10 +255,17 @@ void TKTimeline::PaintRuler() {
       const int frame = f + i * 180;
       const bool minute = frame % 1800 == 0;
       const float x = float(LeftSpace) + 0.5f + float(i) * float(step);
-      D2DContext->DrawLine({x, base}, {x, base - (minute ? 3 * u : u)}, m_ruler_brush, 0.25f);
-      if (minute) label(x, frame);
+      tick(x, minute ? 3 * u : u);
+      if (minute) labels.emplace_back(x, frame);
     }
   }
+  if (sink) {
+    sink->Close();
+    D2DContext->DrawGeometry(ticks, m_ruler_brush, 0.25f);
+  }
+  const float labelW = float(ScalePPI(40)), labelH = float(ScalePPI(10));
+  for (const auto& [x, frame] : labels)
+    DrawText(FormatDurationShort(frame, FramePS), m_ruler_textFormat, {x, 0, x + labelW, labelH}, m_ruler_brush, true);
 }
 
 void TKTimeline::PaintPlayhead() {
@@ -282,7 +305,14 @@ void TKTimeline::PaintEnd() {
   D2DContext->FillRoundedRectangle({rectHitEnd, 3, 3}, m_playhead_brush);
   DrawText(QStringLiteral("End"), m_ruler_textFormat, {x + float(ScalePPI(5)), V, rectHitEnd.right, rectHitEnd.bottom},
            m_ruler_brush, false);
-  D2DContext->DrawLine({x, float(TopSpace) + 1}, {x, float(height())}, m_playhead_brush, 1, m_end_strokeStyle);
+  // a dashed line is laid dash by dash: kept as a sprite
+  const float top = float(TopSpace) + 1, len = float(height()) - top;
+  const auto b = TKTimelineSprites::BrushKey(m_playhead_brush);
+  const TKTimelineSprites::TParams key{4, len, b[0], b[1], b[2], b[3], 0, 0, 0, 0, 0, 0};
+  TimelineSprites().Draw(*D2DContext, QString(), nullptr, key, {x, top}, {0, len}, 2,
+                         [&](TD2DDeviceContext& C, D2D1_POINT_2F o) {
+                           C.DrawLine(o, {o.x, o.y + len}, m_playhead_brush, 1, m_end_strokeStyle);
+                         });
 }
 
 void TKTimeline::PaintSelection() {
@@ -300,9 +330,15 @@ void TKTimeline::PaintSelection() {
 }
 
 void TKTimeline::PaintHelperLines() {
+  const float top = float(TopSpace) - 17, len = float(height()) - top;
+  const auto b = TKTimelineSprites::BrushKey(m_line_red);
+  const TKTimelineSprites::TParams key{5, len, b[0], b[1], b[2], b[3], 0, 0, 0, 0, 0, 0};
   for (int t : HelperLines) {
     const float x = float(Trunc(TimeToX(t))) + 0.5f;
-    D2DContext->DrawLine({x, float(TopSpace) - 17}, {x, float(height())}, m_line_red, 2);
+    TimelineSprites().Draw(*D2DContext, QString(), nullptr, key, {x, top}, {0, len}, 2,
+                           [&](TD2DDeviceContext& C, D2D1_POINT_2F o) {
+                             C.DrawLine(o, {o.x, o.y + len}, m_line_red, 2);
+                           });
   }
 }
 

@@ -12,6 +12,7 @@
 #include "model/UKObject.h"
 #include "model/UKPaintModels.h"
 #include "model/UKProject.h"
+#include "model/UKTimelineSprites.h"
 
 TKEditorView EditorView;
 
@@ -304,13 +305,22 @@ void TKObject::PaintOnTimeline(bool AMouseOver) {
     if (!selected) D2DContext->DrawRoundedRectangle(rounded, T.m_brush_front, 0.5f);
     return;
   }
-  D2DContext->FillRoundedRectangle(rounded, GetVideoAction() != 0 ? T.m_brush_stop : T.m_brush_object);
-  if (selected)
-    D2DContext->DrawRoundedRectangle(rounded, T.m_brush_front, 0.5f);
-  else if (FMultiSelect)
-    D2DContext->DrawRoundedRectangle(rounded, T.m_brush_selected, 1);
-  else
-    D2DContext->DrawRoundedRectangle(rounded, T.m_brush_back, 0.25f);
+  {
+    const ID2D1Brush fill = GetVideoAction() != 0 ? T.m_brush_stop : T.m_brush_object;
+    const ID2D1Brush edge = selected ? T.m_brush_front : FMultiSelect ? T.m_brush_selected : T.m_brush_back;
+    const float edgeWidth = selected ? 0.5f : FMultiSelect ? 1 : 0.25f;
+    const float w = bar.right - bar.left, h = bar.bottom - bar.top;
+    // the fill and the edge apart: each copy then blends as its own painting did
+    const auto f = TKTimelineSprites::BrushKey(fill), e = TKTimelineSprites::BrushKey(edge);
+    TimelineSprites().Draw(*D2DContext, QString(), nullptr, {1, w, h, f[0], f[1], f[2], f[3], 0, 0, 0, 0, 0},
+                           {bar.left, bar.top}, {w, h}, 2, [&](TD2DDeviceContext& C, D2D1_POINT_2F o) {
+                             C.FillRoundedRectangle({{o.x, o.y, o.x + w, o.y + h}, 3, 3}, fill);
+                           });
+    TimelineSprites().Draw(*D2DContext, QString(), nullptr, {6, w, h, e[0], e[1], e[2], e[3], edgeWidth, 0, 0, 0, 0},
+                           {bar.left, bar.top}, {w, h}, 2, [&](TD2DDeviceContext& C, D2D1_POINT_2F o) {
+                             C.DrawRoundedRectangle({{o.x, o.y, o.x + w, o.y + h}, 3, 3}, edge, edgeWidth);
+                           });
+  }
   PaintWaveForm();
 
   const ID2D1Brush markBrush = selected ? ID2D1Brush(T.m_brush_front) : ID2D1Brush(T.m_brush_back);
@@ -366,10 +376,22 @@ void TKObject::PaintOnTimeline(bool AMouseOver) {
     IDWriteTextLayout layout =
         BarLabelLayout(text, T.m_object_textFormat, clip.right - clip.left, clip.bottom - clip.top, atTop);
     if (layout) {
-      TD2DSimpleTextRenderer renderer(*D2DContext, selected && T.m_brush_front ? T.m_brush_front : T.m_brush_back);
-      D2DContext->PushAxisAlignedClip(clip);
-      layout->Draw(nullptr, &renderer, clip.left, clip.top);
-      D2DContext->PopAxisAlignedClip();
+      const ID2D1Brush brush = selected && T.m_brush_front ? T.m_brush_front : T.m_brush_back;
+      const float w = clip.right - clip.left, h = clip.bottom - clip.top;
+      // the ink ends with the text, however long the bar
+      DWRITE_TEXT_METRICS metrics;
+      layout->GetMetrics(&metrics);
+      const float size = T.m_object_textFormat->GetFontSize();
+      const float inkW = std::min(w, std::max(0.f, metrics.left + metrics.widthIncludingTrailingWhitespace) + size);
+      const auto b = TKTimelineSprites::BrushKey(brush);
+      const TKTimelineSprites::TParams key{2, w, h, atTop ? 1.f : 0.f, b[0], b[1], b[2], b[3], 0, 0, 0, 0};
+      TimelineSprites().Draw(*D2DContext, text, T.m_object_textFormat, key, {clip.left, clip.top}, {inkW, h}, 1,
+                             [&](TD2DDeviceContext& C, D2D1_POINT_2F o) {
+                               TD2DSimpleTextRenderer renderer(C, brush);
+                               C.PushAxisAlignedClip({o.x, o.y, o.x + w, o.y + h});
+                               layout->Draw(nullptr, &renderer, o.x, o.y);
+                               C.PopAxisAlignedClip();
+                             });
     }
   }
 

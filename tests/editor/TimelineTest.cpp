@@ -5,6 +5,7 @@
 
 #include "TimelineFixture.h"
 #include "foundation/UKTimeTexts.h"
+#include "model/UKTimelineSprites.h"
 #include "tests/platform/d2d/GoldenImage.h"
 
 namespace {
@@ -59,6 +60,43 @@ TEST_F(TTimelinePaintTest, BarsRangeGuidesEndAndPlayheadAtEachZoom) {
   empty.RenderToImage();
   EXPECT_EQ(empty.rectHitEnd, NoRect);
   EXPECT_EQ(empty.rectHitPlayhead, NoRect);
+}
+
+// Bars, labels and lines are painted once and copied at later repaints: after each change a
+// repaint shows what painting everything afresh shows.
+TEST_F(TTimelinePaintTest, RepaintsFollowEveryChange) {
+  TKObject* a = Bar(0, 2000, 0);
+  TKObject* b = Bar(1000, 3500, 1);
+  a->SetObjectName(QStringLiteral("Intro"));
+  TKTimeline view(nullptr);
+  view.resize(600, 170);
+  view.SetProject(project);
+  view.PlayHead = 1500;
+  view.AddNewHelperLine(1000);
+  struct TCase {
+    const char* Name;
+    std::function<void()> Change;
+  } cases[] = {
+      {"renamed", [&] { a->SetObjectName(QStringLiteral("Outro")); }},
+      {"selected", [&] { project->SelectedObject = a; }},
+      {"multiple selection", [&] { b->SetMultiSelect(true); }},
+      {"trimmed", [&] { a->SetTimeEnd(2500); }},
+      {"scrolled by a part of a pixel", [&] { view.StartTime = 10; }},
+      {"zoomed", [&] {
+         view.PixelPF = 1;
+         view.PixelPS = 30;
+       }},
+      {"end moved", [&] { project->SetTimeEnd(6000); }},
+      {"taller", [&] { view.resize(600, 210); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    view.RenderToImage();
+    c.Change();
+    const QImage kept = view.RenderToImage();
+    TimelineSprites().Clear();
+    EXPECT_TRUE(kept == view.RenderToImage());
+  }
 }
 
 TEST_F(TTimelinePaintTest, TimeToXXToTimeAndYToTrack) {
