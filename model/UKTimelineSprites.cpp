@@ -4,7 +4,6 @@
 #include <QHashFunctions>
 #include <QThread>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -19,7 +18,8 @@ bool IsWhole(float AValue) { return std::floor(AValue) == AValue; }
 }  // namespace
 
 size_t qHash(const TKTimelineSprites::TKey& AKey, size_t ASeed) {
-  ASeed = qHashMulti(ASeed, AKey.Text, AKey.Format, AKey.FracX, AKey.FracY);
+  ASeed = qHashMulti(ASeed, AKey.Text, AKey.Format);
+  ASeed = qHashBits(AKey.Place.data(), sizeof(float) * AKey.Place.size(), ASeed);
   return qHashBits(AKey.Params.data(), sizeof(float) * AKey.Params.size(), ASeed);
 }
 
@@ -36,8 +36,8 @@ void TKTimelineSprites::Clear() {
 }
 
 void TKTimelineSprites::Draw(TD2DDeviceContext& ATarget, const QString& AText, const IDWriteTextFormat& AFormat,
-                             const TParams& AParams,
-                             D2D1_POINT_2F AOrigin, D2D1_SIZE_F AExtent, float AMargin, const TPaint& APaint) {
+                             const TParams& AParams, D2D1_POINT_2F AOrigin, D2D1_SIZE_F AExtent, float AMargin,
+                             const TPaint& APaint) {
   // Copies land on whole device pixels: the target may only move by whole pixels.
   const D2D1_MATRIX_3X2_F& m = ATarget.GetTransform();
   float dpiX = 0, dpiY = 0;
@@ -65,7 +65,7 @@ void TKTimelineSprites::Draw(TD2DDeviceContext& ATarget, const QString& AText, c
     APaint(ATarget, AOrigin);
     return;
   }
-  TKey key{AText, AFormat.get(), AParams, fx, fy};
+  TKey key{AText, AFormat.get(), AParams, {AExtent.width, AExtent.height, float(margin), fx, fy}};
   auto it = FSprites.constFind(key);
   if (it == FSprites.constEnd()) {
     if (FPixels + w * h > MaxPixels) Clear();

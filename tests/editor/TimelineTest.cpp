@@ -82,7 +82,8 @@ TEST_F(TTimelinePaintTest, RepaintsFollowEveryChange) {
       {"multiple selection", [&] { b->SetMultiSelect(true); }},
       {"trimmed", [&] { a->SetTimeEnd(2500); }},
       {"scrolled by a part of a pixel", [&] { view.StartTime = 10; }},
-      {"zoomed", [&] {
+      {"zoomed",
+       [&] {
          view.PixelPF = 1;
          view.PixelPS = 30;
        }},
