@@ -3,7 +3,9 @@
 // "ffmpeg -i in.mp4 -c copy -movflags +faststart". Each side works on its own copy of the file, in
 // a process of its own, so that its time and its peak memory are its alone; our memory is shown
 // above that of an idle child of this program, beside the size of the index. Run once with every
-// processor and once bound to one processor (both sides).
+// processor and once bound to one processor (both sides). Ours ends with the new file on the disk
+// in place of the old one; ffmpeg's time is also shown with its file flushed, and flushed and renamed
+// over a copy of its input, which is the same work.
 //
 // bench_faststart [folder] [megabytes]   (default: a temporary folder, 1000)
 
@@ -117,11 +119,21 @@ void RunBoth(const char* AName, const QString& ADir, qint64 AMoovSize) {
                         QStringLiteral("-i"), in, QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-movflags"),
                         QStringLiteral("+faststart"), peer});
   // Ours flushes the new file to the disk before it replaces the old one; so that the peer's time
-  // compares, its file is flushed as well and that time shown beside.
+  // compares, its file is flushed as well and that time shown beside, and then also renamed over a
+  // copy of its input (what ours does: one file at the end, the old one gone).
   const auto syncStart = TClock::now();
   QFile written(peer);
   const bool synced = written.open(QIODevice::ReadWrite) && fsync(written.handle()) == 0;
+  written.close();
   const double sync = std::chrono::duration<double>(TClock::now() - syncStart).count();
+  const QString replaced = ADir + QStringLiteral("/peer-in.mp4");
+  const bool copied = Copy(in, replaced);
+  ::sync();
+  const auto renameStart = TClock::now();
+  const bool renamed = copied && std::rename(qPrintable(peer), qPrintable(replaced)) == 0;
+  const double rename = std::chrono::duration<double>(TClock::now() - renameStart).count();
+  if (renamed) std::rename(qPrintable(replaced), qPrintable(peer));
+  QFile::remove(replaced);
   if (!a.Ok || !b.Ok) {
     std::fprintf(stderr, "%s: a rewrite failed (ours %d, ffmpeg %d)\n", AName, a.Ok, b.Ok);
     return;
@@ -131,6 +143,9 @@ void RunBoth(const char* AName, const QString& ADir, qint64 AMoovSize) {
   if (synced)
     std::printf("%-12s ffmpeg with its file flushed to the disk %6.2f s  ours/ffmpeg speed %.2fx\n", "", b.Seconds + sync,
                 (b.Seconds + sync) / a.Seconds);
+  if (synced && renamed)
+    std::printf("%-12s ffmpeg flushed and renamed over its input %6.2f s  ours/ffmpeg speed %.2fx\n", "",
+                b.Seconds + sync + rename, (b.Seconds + sync + rename) / a.Seconds);
   std::printf("%-12s peak memory: ours %ld KB above an idle child (%ld KB in all; index %lld KB), ffmpeg %ld KB\n", "",
               a.PeakKB - idle.PeakKB, a.PeakKB, static_cast<long long>(AMoovSize / 1024), b.PeakKB);
   std::printf("%-12s boxes: ours %s, ffmpeg %s\n", "", qPrintable(Layout(ours)), qPrintable(Layout(peer)));
