@@ -10,6 +10,15 @@
 #include "properties/UKPropPlacement.h"
 #include "properties/UKPropShadow.h"
 
+namespace {
+
+thread_local int KeptBitmaps = 0;
+
+}  // namespace
+
+TKKeptBitmapsScope::TKKeptBitmapsScope() { ++KeptBitmaps; }
+TKKeptBitmapsScope::~TKKeptBitmapsScope() { --KeptBitmaps; }
+
 bool IsBitmapStageEffect(const TKPropEffect* AEffect) {
   return AEffect && AEffect->GetChecked() &&
          (AEffect->Invert() || AEffect->EffectName() == QLatin1String("Colorize"));
@@ -25,10 +34,13 @@ void ComposeOnScene(TKObject& AObject, bool AMouseOver, TKCompositionKind AKind)
   const int32_t position = AObject.TimePosition();
   if (position < AObject.TimeStart() || position > AObject.TimeEnd()) return;
   // The bitmap is drawn with the context's target switched to it.
-  const bool drawing = D2DContext->Drawing();
-  if (drawing) D2DContext->EndDraw();
-  AObject.UpdateBitmap();
-  if (drawing) D2DContext->BeginDraw();
+  // A bitmap that is still missing is made even when the bitmaps are kept.
+  if (KeptBitmaps == 0 || !AObject.Bitmap()) {
+    const bool drawing = D2DContext->Drawing();
+    if (drawing) D2DContext->EndDraw();
+    AObject.UpdateBitmap();
+    if (drawing) D2DContext->BeginDraw();
+  }
   const ID2D1Bitmap1 bitmap = AObject.Bitmap();
   if (!bitmap) return;
 

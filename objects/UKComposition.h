@@ -21,3 +21,14 @@ bool TransitionsShown(const TKProject* AProject);
 // Refreshes AObject's bitmap through UpdateBitmap and composes it on the shared context's current
 // target (between a begin and an end of drawing there).
 void ComposeOnScene(TKObject& AObject, bool AMouseOver, TKCompositionKind AKind);
+
+// While one lives on a thread, ComposeOnScene composes the bitmaps as they are, without remaking
+// them: for a zoom area painting again what lies below it, whose objects were all refreshed for
+// the same time earlier in the same pass.
+class TKKeptBitmapsScope {
+public:
+  TKKeptBitmapsScope();
+  ~TKKeptBitmapsScope();
+  TKKeptBitmapsScope(const TKKeptBitmapsScope&) = delete;
+  TKKeptBitmapsScope& operator=(const TKKeptBitmapsScope&) = delete;
+};

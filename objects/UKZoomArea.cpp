@@ -223,7 +223,11 @@ void TKZoomArea::PaintOnScene(bool AMouseOver, bool) {
     D2DContext->BeginDraw();
     D2DContext->SetTransform(D2D1_MATRIX_3X2_F::Translation(float(Trunc(double(PW) / 2) - part.x()),
                                                             float(Trunc(double(PH) / 2) - part.y())));
-    FProject->PaintOnScene(false, false, false, this);
+    {
+      // Everything before the zoom area was refreshed for this time earlier in the same pass.
+      const TKKeptBitmapsScope kept;
+      FProject->PaintOnScene(false, false, false, this);
+    }
     D2DContext->EndDraw();
     D2DContext->SetTarget(savedTarget);
     if (drawing) D2DContext->BeginDraw();
