@@ -175,8 +175,14 @@ protected:
     const int g = D2DBlurGrowth(s);
     return D2DInflate(AIn[0], g, g);
   }
+  // Unless the best quality is asked for, a wide blur is computed on a smaller copy.
+  int Reduction() const {
+    return Optimization == D2D1_GAUSSIANBLUR_OPTIMIZATION_QUALITY ? 1 : D2DBlurReduction(Deviation(StdDev));
+  }
   D2D1_RECT_L Need(const D2D1_RECT_L& AOut, uint32_t) const override {
-    const int r = D2DBoxBlurFor(Deviation(StdDev)).Support;
+    const float s = Deviation(StdDev);
+    const int f = Reduction();
+    const int r = f > 1 ? D2DBlurReducedReach(s, f) : D2DBoxBlurFor(s).Support;
     return D2DInflate(AOut, r, r);
   }
   TD2DPixels Render(const TD2DPixels* AIn, const D2D1_RECT_L* ABounds, uint32_t, const D2D1_RECT_L& AOut) override {
@@ -185,7 +191,11 @@ protected:
     TD2DPixels out = TD2DPixels::Allocate(AOut, false);
     if (out.Empty()) return out;
     const bool mirror = Hard() && Finite(ABounds[0]);
-    D2DBlur(AIn[0], mirror ? &ABounds[0] : nullptr, s, s, out);
+    const int f = Reduction();
+    if (f > 1)
+      D2DBlurReduced(AIn[0], mirror ? &ABounds[0] : nullptr, s, f, out);
+    else
+      D2DBlur(AIn[0], mirror ? &ABounds[0] : nullptr, s, s, out);
     return out;
   }
 };

@@ -347,6 +347,273 @@ void D2DBlur(const TD2DPixels& ASrc, const D2D1_RECT_L* AMirror, float ASigmaX, 
 
 namespace {
 
+inline int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((b - 1 - a) / b); }
+
+// The deviation on the grid AFactor times coarser that gives ASigma back: the cells' means and
+// the linear interpolation back smooth a little of their own. 0 when too little is left.
+float ReducedDeviation(float ASigma, int AFactor) {
+  const double s = std::min(double(ASigma), double(kD2DMaxDeviation)), f = AFactor;
+  const double v = (s * s - (f * f - 1) / 12 - f * f / 6) / (f * f);
+  return v > 0.25 ? float(std::sqrt(v)) : 0.f;
+}
+
+// Cells of 2 × 2 pixels from the rows AA and AB (2 · ACells pixels each): the rounded mean of
+// each channel.
+void HalveRows(const uint32_t* AA, const uint32_t* AB, int ACells, uint32_t* AOut) {
+  int X = 0;
+#if defined(__SSE2__)
+  const __m128i z = _mm_setzero_si128(), two = _mm_set1_epi16(2);
+  for (; X + 4 <= ACells; X += 4) {
+    const __m128 a0 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(AA + 2 * X)));
+    const __m128 a1 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(AA + 2 * X + 4)));
+    const __m128 b0 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(AB + 2 * X)));
+    const __m128 b1 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(AB + 2 * X + 4)));
+    // even and odd pixels apart: the two of a cell side by side in two registers
+    const __m128i ae = _mm_castps_si128(_mm_shuffle_ps(a0, a1, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i ao = _mm_castps_si128(_mm_shuffle_ps(a0, a1, _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m128i be = _mm_castps_si128(_mm_shuffle_ps(b0, b1, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i bo = _mm_castps_si128(_mm_shuffle_ps(b0, b1, _MM_SHUFFLE(3, 1, 3, 1)));
+    __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(ae, z), _mm_unpacklo_epi8(ao, z)),
+                               _mm_add_epi16(_mm_unpacklo_epi8(be, z), _mm_unpacklo_epi8(bo, z)));
+    __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(ae, z), _mm_unpackhi_epi8(ao, z)),
+                               _mm_add_epi16(_mm_unpackhi_epi8(be, z), _mm_unpackhi_epi8(bo, z)));
+    lo = _mm_srli_epi16(_mm_add_epi16(lo, two), 2);
+    hi = _mm_srli_epi16(_mm_add_epi16(hi, two), 2);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(AOut + X), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; X < ACells; ++X) {
+    const uint32_t p[4] = {AA[2 * X], AA[2 * X + 1], AB[2 * X], AB[2 * X + 1]};
+    uint32_t l = 0x00020002u, h = 0x00020002u;
+    for (const uint32_t q : p) {
+      l += q & 0x00ff00ffu;
+      h += (q >> 8) & 0x00ff00ffu;
+    }
+    AOut[X] = (l >> 2 & 0x00ff00ffu) | (h >> 2 & 0x00ff00ffu) << 8;
+  }
+}
+
+// A row of cells twice as wide, four 16-bit lanes a pixel: for each cell m of ACells (ACells
+// from AC + 1 on, with one more on each side) the pixel 2m = c[m - 1] + 3 c[m] and the pixel
+// 2m + 1 = 3 c[m] + c[m + 1], in quarters.
+void DoubleAcross(const uint32_t* AC, int ACells, uint16_t* AOut) {
+  int j = 0;
+#if defined(__SSE2__)
+  const __m128i z = _mm_setzero_si128();
+  for (; j + 4 <= ACells; j += 4) {
+    const __m128i L = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AC + j));
+    const __m128i M = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AC + j + 1));
+    const __m128i R = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AC + j + 2));
+    __m128i* out = reinterpret_cast<__m128i*>(AOut + size_t(j) * 8);
+    for (int half = 0; half < 2; ++half) {
+      const __m128i l = half ? _mm_unpackhi_epi8(L, z) : _mm_unpacklo_epi8(L, z);
+      const __m128i m = half ? _mm_unpackhi_epi8(M, z) : _mm_unpacklo_epi8(M, z);
+      const __m128i r = half ? _mm_unpackhi_epi8(R, z) : _mm_unpacklo_epi8(R, z);
+      const __m128i m3 = _mm_add_epi16(_mm_add_epi16(m, m), m);
+      const __m128i even = _mm_add_epi16(l, m3), odd = _mm_add_epi16(m3, r);
+      _mm_storeu_si128(out + 2 * half, _mm_unpacklo_epi64(even, odd));
+      _mm_storeu_si128(out + 2 * half + 1, _mm_unpackhi_epi64(even, odd));
+    }
+  }
+#endif
+  for (; j < ACells; ++j)
+    for (int c = 0; c < 4; ++c) {
+      const int sh = 8 * c;
+      const uint16_t l = uint16_t(AC[j] >> sh & 0xff), m = uint16_t(AC[j + 1] >> sh & 0xff),
+                     r = uint16_t(AC[j + 2] >> sh & 0xff);
+      AOut[size_t(j) * 8 + size_t(c)] = uint16_t(l + 3 * m);
+      AOut[size_t(j) * 8 + 4 + size_t(c)] = uint16_t(3 * m + r);
+    }
+}
+
+// APixels pixels of an output row between two rows of DoubleAcross: (AOne + 3 ATwo + 8) / 16.
+void DoubleDown(const uint16_t* AOne, const uint16_t* AThree, int APixels, uint32_t* AOut) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i eight = _mm_set1_epi16(8);
+  for (; i + 4 <= APixels; i += 4) {
+    __m128i v[2];
+    for (int k = 0; k < 2; ++k) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AOne + size_t(i) * 4 + 8 * k));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AThree + size_t(i) * 4 + 8 * k));
+      v[k] = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(a, eight), _mm_add_epi16(_mm_add_epi16(b, b), b)), 4);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(AOut + i), _mm_packus_epi16(v[0], v[1]));
+  }
+#endif
+  for (; i < APixels; ++i) {
+    uint32_t p = 0;
+    for (int c = 0; c < 4; ++c) {
+      const size_t k = size_t(i) * 4 + size_t(c);
+      p |= uint32_t((AOne[k] + 3 * AThree[k] + 8) >> 4) << (8 * c);
+    }
+    AOut[i] = p;
+  }
+}
+
+}  // namespace
+
+int D2DBlurReduction(float ASigma) {
+  if (!(ASigma >= 3)) return 1;
+  return ASigma >= 16 ? 4 : 2;
+}
+
+int D2DBlurReducedReach(float ASigma, int AFactor) {
+  const float s = ReducedDeviation(ASigma, AFactor);
+  if (AFactor < 2 || s == 0) return D2DBoxBlurFor(ASigma).Support;
+  return AFactor * (D2DBoxBlurFor(s).Support + 2);
+}
+
+void D2DBlurReduced(const TD2DPixels& ASrc, const D2D1_RECT_L* AMirror, float ASigma, int AFactor, TD2DPixels& AOut) {
+  if (AOut.Empty()) return;
+  const int f = AFactor;
+  const float sl = ReducedDeviation(ASigma, f);
+  // Only factors 2 and 4 keep the sums below in their 16-bit lanes.
+  if ((f != 2 && f != 4) || sl == 0) return D2DBlur(ASrc, AMirror, ASigma, ASigma, AOut);
+  const TSource src{ASrc, AMirror && !D2DIsEmpty(*AMirror) ? AMirror : nullptr};
+  const D2D1_RECT_L& o = AOut.Rect;
+  // Output pixel x lies at (2x + 1 - f) / 2f on the coarse grid: between the cells X and X + 1,
+  // X + 1 weighing w / 2f. Halving, the cells from one before the first pixel's to one after the
+  // last's.
+  auto cellOf = [f](int x) { return FloorDiv(2 * x + 1 - f, 2 * f); };
+  auto weightOf = [f](int x) { return 2 * x + 1 - f - 2 * f * FloorDiv(2 * x + 1 - f, 2 * f); };
+  const D2D1_RECT_L low =
+      f == 2 ? D2D1_RECT_L{FloorDiv(o.left, 2) - 1, FloorDiv(o.top, 2) - 1, FloorDiv(o.right - 1, 2) + 2,
+                           FloorDiv(o.bottom - 1, 2) + 2}
+             : D2D1_RECT_L{cellOf(o.left), cellOf(o.top), cellOf(o.right - 1) + 2, cellOf(o.bottom - 1) + 2};
+  TD2DPixels blurred = TD2DPixels::Allocate(low, false);
+  if (blurred.Empty()) return D2DBlur(ASrc, AMirror, ASigma, ASigma, AOut);
+
+  // The coarse picture over what the coarse blur reads: all of it with a mirror, else only where
+  // the picture lies (transparency outside stays transparency).
+  const int reach = D2DBoxBlurFor(sl).Support;
+  D2D1_RECT_L need = D2DInflate(low, reach, reach);
+  if (!src.M)
+    need = ASrc.Empty() ? D2D1_RECT_L{}
+                        : D2DIntersect(need, {FloorDiv(ASrc.Rect.left, f), FloorDiv(ASrc.Rect.top, f),
+                                              FloorDiv(ASrc.Rect.right - 1, f) + 1, FloorDiv(ASrc.Rect.bottom - 1, f) + 1});
+  TD2DPixels coarse;
+  if (!D2DIsEmpty(need)) {
+    coarse = TD2DPixels::Allocate(need, false);
+    if (coarse.Empty()) return D2DBlur(ASrc, AMirror, ASigma, ASigma, AOut);
+    // Each cell the rounded mean of its f × f pixels.
+    const int cw = coarse.Width(), n = cw * f, shift = f == 2 ? 2 : 4;
+    const uint32_t round = (uint32_t(f * f) / 2) * 0x00010001u;
+    D2DParallelFor(coarse.Height(), 8, [&](int r0, int r1) {
+      thread_local std::vector<uint32_t> row, sums;
+      uint32_t* px = Scratch(row, size_t(n) * 2);
+      uint32_t* lo = Scratch(sums, size_t(cw) * 2);
+      uint32_t* hi = lo + cw;
+      for (int r = r0; r < r1; ++r) {
+        const int Y = need.top + r;
+        uint32_t* out = coarse.Line(Y);
+        if (f == 2) {
+          src.Row(Y * 2, need.left * 2, n, px);
+          src.Row(Y * 2 + 1, need.left * 2, n, px + n);
+          HalveRows(px, px + n, cw, out);
+          continue;
+        }
+        // two channels to a word in 16-bit lanes
+        for (int j = 0; j < f; ++j) {
+          src.Row(Y * f + j, need.left * f, n, px);
+          for (int X = 0; X < cw; ++X) {
+            uint32_t l = j ? lo[X] : 0, h = j ? hi[X] : 0;
+            for (int i = 0; i < f; ++i) {
+              const uint32_t p = px[X * f + i];
+              l += p & 0x00ff00ffu;
+              h += (p >> 8) & 0x00ff00ffu;
+            }
+            lo[X] = l;
+            hi[X] = h;
+          }
+        }
+        for (int X = 0; X < cw; ++X)
+          out[X] = ((lo[X] + round) >> shift & 0x00ff00ffu) | ((hi[X] + round) >> shift & 0x00ff00ffu) << 8;
+      }
+    });
+  }
+  D2DBlur(coarse, nullptr, sl, sl, blurred);
+
+  const int w = AOut.Width();
+  if (f == 2) {
+    // Across into rows of 16-bit lanes (pixels 2 · (low.left + 1) on), then down.
+    const int cells = low.right - low.left - 2, skip = o.left - 2 * (low.left + 1);
+    D2DParallelFor(AOut.Height(), 8, [&](int r0, int r1) {
+      thread_local std::vector<uint16_t> across;
+      const size_t lanes = size_t(cells) * 8;
+      uint16_t* buf = Scratch(across, lanes * 3);
+      int held[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
+      auto rowOf = [&](int Y) {
+        const int k = ((Y % 3) + 3) % 3;
+        uint16_t* h = buf + lanes * size_t(k);
+        if (held[k] != Y) {
+          DoubleAcross(blurred.Line(Y), cells, h);
+          held[k] = Y;
+        }
+        return h + size_t(skip) * 4;
+      };
+      for (int r = r0; r < r1; ++r) {
+        const int y = o.top + r, n = FloorDiv(y, 2);
+        // pixel 2n between rows n - 1 and n, pixel 2n + 1 between n and n + 1, the nearer weighing 3
+        const uint16_t* three = rowOf(n);
+        const uint16_t* one = rowOf(y == 2 * n ? n - 1 : n + 1);
+        DoubleDown(one, three, w, AOut.Line(y));
+      }
+    });
+    return;
+  }
+
+  // Back onto the output grid: across, then down, with weights out of 2f each, two channels to a
+  // word in 16-bit lanes.
+  std::vector<int> cx(static_cast<size_t>(w)), wx(static_cast<size_t>(w));
+  for (int i = 0; i < w; ++i) {
+    cx[size_t(i)] = cellOf(o.left + i) - low.left;
+    wx[size_t(i)] = weightOf(o.left + i);
+  }
+  const uint32_t f2 = uint32_t(2 * f), shift = 6;
+  const uint32_t round = (1u << (shift - 1)) * 0x00010001u;
+  D2DParallelFor(AOut.Height(), 8, [&](int r0, int r1) {
+    thread_local std::vector<uint32_t> across;
+    uint32_t* buf = Scratch(across, size_t(w) * 4);
+    uint32_t* slot[2] = {buf, buf + 2 * size_t(w)};
+    int held[2] = {INT32_MIN, INT32_MIN};
+    auto fill = [&](int k, int Y) {
+      const uint32_t* row = blurred.Line(Y);
+      uint32_t* lo = slot[k];
+      uint32_t* hi = slot[k] + w;
+      for (int i = 0; i < w; ++i) {
+        const uint32_t a = row[cx[size_t(i)]], b = row[cx[size_t(i)] + 1];
+        const uint32_t wb = uint32_t(wx[size_t(i)]), wa = f2 - wb;
+        lo[i] = wa * (a & 0x00ff00ffu) + wb * (b & 0x00ff00ffu);
+        hi[i] = wa * ((a >> 8) & 0x00ff00ffu) + wb * ((b >> 8) & 0x00ff00ffu);
+      }
+      held[k] = Y;
+    };
+    for (int r = r0; r < r1; ++r) {
+      const int y = o.top + r, Y = cellOf(y);
+      const uint32_t wb = uint32_t(weightOf(y)), wa = f2 - wb;
+      // the two coarse rows around y, kept from the row before where they are the same
+      int k0 = held[0] == Y ? 0 : held[1] == Y ? 1 : -1;
+      if (k0 < 0) {
+        k0 = held[0] == Y + 1 ? 1 : 0;
+        fill(k0, Y);
+      }
+      const int k1 = 1 - k0;
+      if (held[k1] != Y + 1) fill(k1, Y + 1);
+      const uint32_t* lo0 = slot[k0];
+      const uint32_t* hi0 = slot[k0] + w;
+      const uint32_t* lo1 = slot[k1];
+      const uint32_t* hi1 = slot[k1] + w;
+      uint32_t* out = AOut.Line(y);
+      for (int i = 0; i < w; ++i)
+        out[i] = ((wa * lo0[i] + wb * lo1[i] + round) >> shift & 0x00ff00ffu) |
+                 ((wa * hi0[i] + wb * hi1[i] + round) >> shift & 0x00ff00ffu) << 8;
+    }
+  });
+}
+
+namespace {
+
 // Bytes of four rows side by side in 32-bit words, positions [lo, hi).
 void Interleave4(const uint8_t* __restrict r0, const uint8_t* __restrict r1, const uint8_t* __restrict r2,
                  const uint8_t* __restrict r3, int lo, int hi, uint32_t* __restrict out) {

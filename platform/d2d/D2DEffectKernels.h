@@ -97,6 +97,17 @@ int D2DBlurGrowth(float ASigma);
 // (which ASrc must cover where the blur reaches it).
 void D2DBlur(const TD2DPixels& ASrc, const D2D1_RECT_L* AMirror, float ASigmaX, float ASigmaY, TD2DPixels& AOut);
 
+// How many times smaller a picture may be blurred by D2DBlurReduced at this deviation without a
+// visible difference (1: not at all). A Gaussian this wide leaves nothing at the finer scale that
+// the coarser grid, interpolated back, could not carry; the interpolation stays within a few
+// levels of the full computation.
+int D2DBlurReduction(float ASigma);
+// How far around its output D2DBlurReduced reads the picture.
+int D2DBlurReducedReach(float ASigma, int AFactor);
+// As D2DBlur with the same deviation on both axes, computed on a copy AFactor times smaller
+// (each cell the mean of its pixels) and interpolated back linearly onto AOut.
+void D2DBlurReduced(const TD2DPixels& ASrc, const D2D1_RECT_L* AMirror, float ASigma, int AFactor, TD2DPixels& AOut);
+
 // An allocator that leaves new bytes as they are, for buffers that are written whole anyway.
 template <class T>
 struct TD2DNoInitAllocator : std::allocator<T> {

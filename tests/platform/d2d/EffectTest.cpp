@@ -526,7 +526,7 @@ TEST(GaussianBlur, FollowsTheGaussianCurveAndKeepsTheCoverage) {
   ID2D1Bitmap edge = fx.Bitmap(400, 160, [](int x, int) { return x < 200 ? Px(255, 255, 255, 255) : 0u; });
   ID2D1Effect blur = fx.Make(CLSID_D2D1GaussianBlur);
   blur->SetInput(0, edge);
-  for (float sigma : {0.6f, 2.f, 8.f, 23.f}) {
+  for (float sigma : {0.6f, 2.f, 3.f, 4.f, 8.f, 23.f}) {
     SCOPED_TRACE(sigma);
     blur->SetValue(0, sigma);
     const TD2DPixels p = TFx::Pixels(blur->GetOutput(), {0, 80, 400, 81});
@@ -864,4 +864,35 @@ TEST(Threads, AWorkerThreadDrawsWithItsOwnContextWhileTheMainThreadDrawsWithAnot
   worker.join();
   EXPECT_EQ(workerBad, 0);
   EXPECT_EQ(mainBad, 0);
+}
+
+TEST(GaussianBlur, AWideBlurOnASmallerCopyStaysCloseToTheFullComputation) {
+  TFx fx;
+  // hard edges of several colours and coverages, and noise: the hardest cases for the
+  // interpolation back
+  const ID2D1Bitmap pictures[] = {TestPattern(fx, 97, 61), Noise(fx, 97, 61, 3)};
+  ID2D1Effect fast = fx.Make(CLSID_D2D1GaussianBlur);
+  ID2D1Effect full = fx.Make(CLSID_D2D1GaussianBlur);
+  full->SetValue(D2D1_GAUSSIANBLUR_PROP_OPTIMIZATION, int32_t(D2D1_GAUSSIANBLUR_OPTIMIZATION_QUALITY));
+  for (size_t i = 0; i < 2; ++i)
+    for (const float sigma : {3.f, 4.f, 4.5f, 5.f, 6.5f, 16.f, 31.f})
+      for (const D2D1_BORDER_MODE mode : {D2D1_BORDER_MODE_SOFT, D2D1_BORDER_MODE_HARD}) {
+        SCOPED_TRACE(testing::Message() << "picture " << i << ", deviation " << sigma << ", mode " << mode);
+        for (const ID2D1Effect& e : {fast, full}) {
+          e->SetInput(0, pictures[i]);
+          e->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, sigma);
+          e->SetValue(D2D1_GAUSSIANBLUR_PROP_BORDER_MODE, int32_t(mode));
+        }
+        const D2D1_RECT_L r = D2DOuterRect(full->GetOutput()->GetImageLocalBounds());
+        // Below about 5 the blur of the smaller copy is so narrow that its boxes (or the sampled
+        // Gaussian itself) differ from the full computation's boxes by a few levels; both follow
+        // the Gaussian curve (above).
+        const int tolerance = sigma < 5 ? 6 : 2;
+        // the whole output, and a part at odd offsets, as a clipped drawing asks for
+        for (const D2D1_RECT_L part : {r, D2D1_RECT_L{r.left + 13, r.top + 7, r.right - 22, r.bottom - 9}}) {
+          const TD2DPixels a = TFx::Pixels(fast->GetOutput(), part);
+          EXPECT_LE(Worst(a, TFx::Pixels(full->GetOutput(), part)), tolerance);
+          EXPECT_TRUE(PremultipliedEverywhere(a.ToImage()));
+        }
+      }
 }
