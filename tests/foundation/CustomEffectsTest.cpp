@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <QRandomGenerator>
 #include <cmath>
 #include <functional>
 #include <thread>
@@ -438,6 +439,31 @@ TEST_F(CustomEffectsTest, OpacityContrastAndGrayscaleOnKnownColours) {
     e->SetInput(0, Bitmap(3, 2, [&](int, int) { return c.In; }));
     for (uint32_t i = 0; i < c.Params.size(); ++i) ASSERT_EQ(e->SetValue(i, c.Params[i]), S_OK);
     EXPECT_EQ(Out(e, {0, 0, 3, 2}).At(2, 1), c.Out) << std::hex << Out(e, {0, 0, 3, 2}).At(2, 1);
+  }
+}
+
+TEST_F(CustomEffectsTest, OpacityScalesEveryChannelOfEveryPixelRoundedToTheNearest) {
+  // a row long enough for the vector path and its remainder, of varied premultiplied pixels
+  constexpr int W = 37;
+  std::vector<uint32_t> in(W);
+  QRandomGenerator rng(5);
+  for (uint32_t& p : in) {
+    const int a = int(rng.bounded(256));
+    p = Px(a, int(rng.bounded(a + 1)), int(rng.bounded(a + 1)), int(rng.bounded(a + 1)));
+  }
+  in[0] = Px(255, 255, 255, 255);
+  ID2D1Effect e = Make(CLSID_CEOpacity);
+  e->SetInput(0, Bitmap(W, 2, [&](int x, int) { return in[size_t(x)]; }));
+  for (const float opacity : {0.f, 0.003f, 0.25f, 0.5f, 0.77f, 0.9999f, 1.f}) {
+    SCOPED_TRACE(opacity);
+    ASSERT_EQ(e->SetValue(0, opacity), S_OK);
+    const uint32_t m = uint32_t(std::lround(double(opacity) * 65536));
+    const TD2DPixels out = Out(e, {0, 0, W, 2});
+    for (int x = 0; x < W; ++x) {
+      uint32_t want = 0;
+      for (int c = 0; c < 32; c += 8) want |= (((in[size_t(x)] >> c & 0xff) * m + 32768) >> 16) << c;
+      ASSERT_EQ(out.At(x, 1), want) << x;
+    }
   }
 }
 
