@@ -9,15 +9,36 @@
 #include "properties/UKPropEffect.h"
 #include "properties/UKPropPlacement.h"
 #include "properties/UKPropShadow.h"
+#include "properties/UKPropTransition.h"
 
 namespace {
 
 thread_local int KeptBitmaps = 0;
+thread_local int TransitionPicture = 0;
+
+// Whether the first transition shown at this time (the one that clears the frame) replaces the
+// frame without taking what was painted so far as one of its pictures: then nothing composed
+// before it can show.
+bool CoveredByTransition(const TKProject* AProject) {
+  if (TransitionPicture || !AProject || !TransitionsShown(AProject)) return false;
+  for (const auto& object : AProject->Objects) {
+    if (object->ObjectType() != otTransition) continue;
+    const int32_t at = object->TimePosition();
+    if (at < object->TimeStart() || at > object->TimeEnd()) continue;
+    auto* tr = object->GetPropertyAs<TKPropTransition>(ptTransitionObj, false);
+    if (!tr) continue;
+    const int32_t kind = tr->TType();
+    return !(tr->IncludeBack() && kind >= 1 && kind <= 3);
+  }
+  return false;
+}
 
 }  // namespace
 
 TKKeptBitmapsScope::TKKeptBitmapsScope() { ++KeptBitmaps; }
 TKKeptBitmapsScope::~TKKeptBitmapsScope() { --KeptBitmaps; }
+TKTransitionPictureScope::TKTransitionPictureScope() { ++TransitionPicture; }
+TKTransitionPictureScope::~TKTransitionPictureScope() { --TransitionPicture; }
 
 bool IsBitmapStageEffect(const TKPropEffect* AEffect) {
   return AEffect && AEffect->GetChecked() &&
@@ -33,6 +54,7 @@ void ComposeOnScene(TKObject& AObject, bool AMouseOver, TKCompositionKind AKind)
   if (!D2DContext) return;
   const int32_t position = AObject.TimePosition();
   if (position < AObject.TimeStart() || position > AObject.TimeEnd()) return;
+  if (!AMouseOver && CoveredByTransition(AObject.Project())) return;
   // The bitmap is drawn with the context's target switched to it.
   // A bitmap that is still missing is made even when the bitmaps are kept.
   if (KeptBitmaps == 0 || !AObject.Bitmap()) {

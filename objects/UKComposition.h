@@ -19,8 +19,19 @@ bool IsBitmapStageEffect(const TKPropEffect* AEffect);
 // dragged or the project exports; the idle editor shows every object at rest.
 bool TransitionsShown(const TKProject* AProject);
 // Refreshes AObject's bitmap through UpdateBitmap and composes it on the shared context's current
-// target (between a begin and an end of drawing there).
+// target (between a begin and an end of drawing there). Nothing is done while a transition shown
+// at the time clears the frame afterwards without reading it.
 void ComposeOnScene(TKObject& AObject, bool AMouseOver, TKCompositionKind AKind);
+
+// While one lives on a thread, the project is painted for a transition's own picture of it: a
+// transition shown at that time does not hide what lies below it there.
+class TKTransitionPictureScope {
+public:
+  TKTransitionPictureScope();
+  ~TKTransitionPictureScope();
+  TKTransitionPictureScope(const TKTransitionPictureScope&) = delete;
+  TKTransitionPictureScope& operator=(const TKTransitionPictureScope&) = delete;
+};
 
 // While one lives on a thread, ComposeOnScene composes the bitmaps as they are, without remaking
 // them: for a zoom area painting again what lies below it, whose objects were all refreshed for

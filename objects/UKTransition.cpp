@@ -72,7 +72,10 @@ void TKTransition::RenderProjectAt(const ID2D1Bitmap1& ABitmap, int AWidth, int 
   D2DContext->SetTransform(
       D2D1_MATRIX_3X2_F::Scale(float(double(AWidth) / pw), float(double(AHeight) / ph)) *
       D2D1_MATRIX_3X2_F::Translation(float(Trunc(double(AWidth) / 2)), float(Trunc(double(AHeight) / 2))));
-  FProject->PaintOnTransition(APosition, ADrawBackground);
+  {
+    const TKTransitionPictureScope picture;
+    FProject->PaintOnTransition(APosition, ADrawBackground);
+  }
   D2DContext->EndDraw();
   D2DContext->SetTarget(savedTarget);
   if (drawing) D2DContext->BeginDraw();

@@ -6,6 +6,7 @@
 
 #include "SceneKindsHelpers.h"
 #include "foundation/UKDX12Base.h"
+#include "objects/UKShape.h"
 #include "objects/UKTransition.h"
 #include "properties/UKPropTransition.h"
 #include "tests/platform/d2d/GoldenImage.h"
@@ -128,6 +129,50 @@ TEST_F(TransitionObjectTest, ThePicturesOfTheStartAndTheEndAreKeptWhileItIsShown
   }
   // the start no longer holds the red block that was moved away from it
   EXPECT_FALSE(ColorNear(Pixels(t->FirstImage()).pixel(20, 20), Rgb(Red), 8));
+}
+
+// Counts how often its bitmap is remade: once for each time it is composed.
+class TUpdateCounter : public TKShape {
+public:
+  using TKShape::TKShape;
+  void UpdateBitmap() override {
+    ++Updates;
+    TKShape::UpdateBitmap();
+  }
+  int Updates = 0;
+};
+
+TEST_F(TransitionObjectTest, WhatATransitionClearsWithoutReadingItIsNotComposedFirst) {
+  // a block shown all through the transition, composed in the frame only when the transition
+  // takes the frame painted so far as a picture (the current time with the background included)
+  struct TCase {
+    int32_t Type;
+    bool IncludeBack;
+    int InFrame;
+  };
+  const TCase cases[] = {{0, true, 0}, {0, false, 0}, {1, false, 0}, {1, true, 1}, {2, true, 1}, {3, true, 1}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << c.Type << (c.IncludeBack ? " with" : " without") << " the background");
+    auto project = Scene();
+    auto block = std::make_unique<TUpdateCounter>(project.get(), otShape);
+    TUpdateCounter* counter = block.get();
+    counter->SetTimeStartField(0);
+    counter->SetTimeEnd(5000);
+    project->Objects.push_back(std::move(block));
+    AddTransition(*project, "Custom In", c.Type, c.IncludeBack);
+    project->Exporting = true;
+    Frame(*project, 2000);  // the kept pictures of the start and the end are made here
+    counter->Updates = 0;
+    Frame(*project, 2010);
+    // without the background included, the current picture is the project painted again for it
+    const bool current = c.Type != 0;
+    EXPECT_EQ(counter->Updates, c.InFrame + (current && !c.IncludeBack ? 1 : 0));
+    // the idle editor shows it as ever
+    project->Exporting = false;
+    counter->Updates = 0;
+    Frame(*project, 2010);
+    EXPECT_EQ(counter->Updates, 1);
+  }
 }
 
 TEST_F(TransitionObjectTest, ThePicturesOfOtherTimesHoldTheBackgroundOnlyWhenIncluded) {
