@@ -508,9 +508,17 @@ void D2DBlurReduced(const TD2DPixels& ASrc, const D2D1_RECT_L* AMirror, float AS
         const int Y = need.top + r;
         uint32_t* out = coarse.Line(Y);
         if (f == 2) {
-          src.Row(Y * 2, need.left * 2, n, px);
-          src.Row(Y * 2 + 1, need.left * 2, n, px + n);
-          HalveRows(px, px + n, cw, out);
+          // rows that lie whole in the picture are read where they are
+          const int x0 = need.left * 2;
+          const bool inside = !src.M && Y * 2 >= ASrc.Rect.top && Y * 2 + 1 < ASrc.Rect.bottom &&
+                              x0 >= ASrc.Rect.left && x0 + n <= ASrc.Rect.right;
+          const uint32_t* a = inside ? ASrc.Line(Y * 2) + (x0 - ASrc.Rect.left) : px;
+          const uint32_t* b = inside ? ASrc.Line(Y * 2 + 1) + (x0 - ASrc.Rect.left) : px + n;
+          if (!inside) {
+            src.Row(Y * 2, x0, n, px);
+            src.Row(Y * 2 + 1, x0, n, px + n);
+          }
+          HalveRows(a, b, cw, out);
           continue;
         }
         // two channels to a word in 16-bit lanes
