@@ -286,8 +286,13 @@ protected:
     const int g = D2DBlurGrowth(Deviation(StdDev));
     return D2DInflate(AIn[0], g, g);
   }
+  // Unless the best quality is asked for, a wide shadow is blurred on a smaller copy.
+  bool Reduced() const {
+    return Optimization != D2D1_GAUSSIANBLUR_OPTIMIZATION_QUALITY && D2DBlurReduction(Deviation(StdDev)) > 1;
+  }
   D2D1_RECT_L Need(const D2D1_RECT_L& AOut, uint32_t) const override {
-    const int r = D2DBoxBlurFor(Deviation(StdDev)).Support;
+    const float s = Deviation(StdDev);
+    const int r = Reduced() ? D2DBlurReducedReach(s, 2) : D2DBoxBlurFor(s).Support;
     return D2DInflate(AOut, r, r);
   }
   TD2DPixels Render(const TD2DPixels* AIn, const D2D1_RECT_L*, uint32_t, const D2D1_RECT_L& AOut) override {
@@ -304,7 +309,10 @@ protected:
     mask.Rect = AOut;
     mask.Stride = out.Width();
     mask.Data.resize(size_t(mask.Stride) * out.Height());
-    D2DBlurPlane(src, Deviation(StdDev), mask);
+    if (Reduced())
+      D2DBlurPlaneReduced(src, Deviation(StdDev), mask);
+    else
+      D2DBlurPlane(src, Deviation(StdDev), mask);
     // tables from coverage to the premultiplied colour
     auto c01 = [](float v) { return std::clamp(v, 0.f, 1.f); };
     const float a = c01(Color.w);

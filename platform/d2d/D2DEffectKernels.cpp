@@ -620,6 +620,74 @@ void D2DBlurReduced(const TD2DPixels& ASrc, const D2D1_RECT_L* AMirror, float AS
   });
 }
 
+void D2DBlurPlaneReduced(const TD2DPlane& ASrc, float ASigma, TD2DPlane& AOut) {
+  const D2D1_RECT_L& o = AOut.Rect;
+  if (D2DIsEmpty(o)) return;
+  const float sl = ReducedDeviation(ASigma, 2);
+  if (sl == 0) return D2DBlurPlane(ASrc, ASigma, AOut);
+  // the cells from one before the first pixel's to one after the last's, as D2DBlurReduced
+  const D2D1_RECT_L low{FloorDiv(o.left, 2) - 1, FloorDiv(o.top, 2) - 1, FloorDiv(o.right - 1, 2) + 2,
+                        FloorDiv(o.bottom - 1, 2) + 2};
+  // The plane's cells, each the rounded mean of its 2 × 2 bytes (nothing outside the plane).
+  const D2D1_RECT_L& sr = ASrc.Rect;
+  TD2DPlane coarse;
+  if (!D2DIsEmpty(sr)) {
+    coarse.Rect = {FloorDiv(sr.left, 2), FloorDiv(sr.top, 2), FloorDiv(sr.right - 1, 2) + 1,
+                   FloorDiv(sr.bottom - 1, 2) + 1};
+    coarse.Stride = coarse.Rect.right - coarse.Rect.left;
+    coarse.Data.resize(size_t(coarse.Stride) * size_t(coarse.Rect.bottom - coarse.Rect.top));
+    const int cw = coarse.Stride, x0 = 2 * coarse.Rect.left;
+    D2DParallelFor(coarse.Rect.bottom - coarse.Rect.top, 16, [&](int r0, int r1) {
+      thread_local std::vector<uint8_t> rows;
+      uint8_t* a = Scratch(rows, size_t(cw) * 4);
+      uint8_t* b = a + size_t(cw) * 2;
+      for (int r = r0; r < r1; ++r) {
+        const int Y = coarse.Rect.top + r;
+        for (int j = 0; j < 2; ++j) {
+          uint8_t* d = j ? b : a;
+          const int y = 2 * Y + j;
+          std::memset(d, 0, size_t(cw) * 2);
+          if (y >= sr.top && y < sr.bottom)
+            std::memcpy(d + (sr.left - x0), ASrc.Line(y), size_t(sr.right - sr.left));
+        }
+        uint8_t* out = coarse.Line(Y);
+        for (int X = 0; X < cw; ++X)
+          out[X] = uint8_t((a[2 * X] + a[2 * X + 1] + b[2 * X] + b[2 * X + 1] + 2) >> 2);
+      }
+    });
+  }
+  TD2DPlane blurred;
+  blurred.Rect = low;
+  blurred.Stride = low.right - low.left;
+  blurred.Data.resize(size_t(blurred.Stride) * size_t(low.bottom - low.top));
+  D2DBlurPlane(coarse, sl, blurred);
+
+  // Back: pixel 2m = c[m - 1] + 3 c[m], 2m + 1 = 3 c[m] + c[m + 1] across, the same down, in
+  // sixteenths.
+  const int w = o.right - o.left, cells = low.right - low.left - 2, skip = o.left - 2 * (low.left + 1);
+  D2DParallelFor(o.bottom - o.top, 16, [&](int r0, int r1) {
+    thread_local std::vector<uint16_t> across;
+    uint16_t* h = Scratch(across, size_t(cells) * 4);
+    uint16_t* h3 = h + size_t(cells) * 2;
+    auto fill = [&](int Y, uint16_t* d) {
+      const uint8_t* c = blurred.Line(Y);
+      for (int j = 0; j < cells; ++j) {
+        d[2 * j] = uint16_t(c[j] + 3 * c[j + 1]);
+        d[2 * j + 1] = uint16_t(3 * c[j + 1] + c[j + 2]);
+      }
+    };
+    for (int r = r0; r < r1; ++r) {
+      const int y = o.top + r, n = FloorDiv(y, 2);
+      fill(y == 2 * n ? n - 1 : n + 1, h);
+      fill(n, h3);
+      const uint16_t* one = h + skip;
+      const uint16_t* three = h3 + skip;
+      uint8_t* out = AOut.Line(y);
+      for (int i = 0; i < w; ++i) out[i] = uint8_t((one[i] + 3 * three[i] + 8) >> 4);
+    }
+  });
+}
+
 namespace {
 
 // Bytes of four rows side by side in 32-bit words, positions [lo, hi).

@@ -137,6 +137,9 @@ struct TD2DPlane {
   const uint8_t* Line(int y) const { return Data.data() + size_t(y - Rect.top) * Stride; }
 };
 void D2DBlurPlane(const TD2DPlane& ASrc, float ASigma, TD2DPlane& AOut);
+// As D2DBlurPlane, computed on a copy half the size (the plane's part of D2DBlurReduced at the
+// factor 2); the full computation where the deviation is too small for it.
+void D2DBlurPlaneReduced(const TD2DPlane& ASrc, float ASigma, TD2DPlane& AOut);
 
 // Blur along the direction (ADx, ADy) (a unit vector) with deviation ASigma.
 void D2DBlurDirectional(const TD2DPixels& ASrc, const D2D1_RECT_L* AMirror, float ASigma, float ADx, float ADy,

@@ -866,33 +866,40 @@ TEST(Threads, AWorkerThreadDrawsWithItsOwnContextWhileTheMainThreadDrawsWithAnot
   EXPECT_EQ(mainBad, 0);
 }
 
-TEST(GaussianBlur, AWideBlurOnASmallerCopyStaysCloseToTheFullComputation) {
+TEST(GaussianBlur, AWideBlurOrShadowOnASmallerCopyStaysCloseToTheFullComputation) {
   TFx fx;
   // hard edges of several colours and coverages, and noise: the hardest cases for the
   // interpolation back
   const ID2D1Bitmap pictures[] = {TestPattern(fx, 97, 61), Noise(fx, 97, 61, 3)};
-  ID2D1Effect fast = fx.Make(CLSID_D2D1GaussianBlur);
-  ID2D1Effect full = fx.Make(CLSID_D2D1GaussianBlur);
-  full->SetValue(D2D1_GAUSSIANBLUR_PROP_OPTIMIZATION, int32_t(D2D1_GAUSSIANBLUR_OPTIMIZATION_QUALITY));
-  for (size_t i = 0; i < 2; ++i)
-    for (const float sigma : {3.f, 4.f, 4.5f, 5.f, 6.5f, 16.f, 31.f})
-      for (const D2D1_BORDER_MODE mode : {D2D1_BORDER_MODE_SOFT, D2D1_BORDER_MODE_HARD}) {
-        SCOPED_TRACE(testing::Message() << "picture " << i << ", deviation " << sigma << ", mode " << mode);
-        for (const ID2D1Effect& e : {fast, full}) {
-          e->SetInput(0, pictures[i]);
-          e->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, sigma);
-          e->SetValue(D2D1_GAUSSIANBLUR_PROP_BORDER_MODE, int32_t(mode));
+  for (const CLSID& id : {CLSID_D2D1GaussianBlur, CLSID_D2D1Shadow}) {
+    const bool shadow = id == CLSID_D2D1Shadow;
+    ID2D1Effect fast = fx.Make(id);
+    ID2D1Effect full = fx.Make(id);
+    const uint32_t optimization =
+        shadow ? uint32_t(D2D1_SHADOW_PROP_OPTIMIZATION) : uint32_t(D2D1_GAUSSIANBLUR_PROP_OPTIMIZATION);
+    ASSERT_EQ(full->SetValue(optimization, int32_t(D2D1_GAUSSIANBLUR_OPTIMIZATION_QUALITY)), S_OK);
+    for (size_t i = 0; i < 2; ++i)
+      for (const float sigma : {3.f, 4.f, 4.5f, 5.f, 6.5f, 16.f, 31.f})
+        for (const D2D1_BORDER_MODE mode : {D2D1_BORDER_MODE_SOFT, D2D1_BORDER_MODE_HARD}) {
+          if (shadow && mode == D2D1_BORDER_MODE_HARD) continue;  // a shadow has no border mode
+          SCOPED_TRACE(testing::Message() << (shadow ? "shadow" : "blur") << ", picture " << i << ", deviation "
+                                          << sigma << ", mode " << mode);
+          for (const ID2D1Effect& e : {fast, full}) {
+            e->SetInput(0, pictures[i]);
+            e->SetValue(0, sigma);
+            if (!shadow) e->SetValue(D2D1_GAUSSIANBLUR_PROP_BORDER_MODE, int32_t(mode));
+          }
+          // Below about 5 the blur of the smaller copy is so narrow that its boxes (or the sampled
+          // Gaussian itself) differ from the full computation's boxes by a few levels; both follow
+          // the Gaussian curve (above).
+          const int tolerance = sigma < 5 ? 6 : 2;
+          const D2D1_RECT_L r = D2DOuterRect(full->GetOutput()->GetImageLocalBounds());
+          // the whole output, and a part at odd offsets, as a clipped drawing asks for
+          for (const D2D1_RECT_L part : {r, D2D1_RECT_L{r.left + 13, r.top + 7, r.right - 22, r.bottom - 9}}) {
+            const TD2DPixels a = TFx::Pixels(fast->GetOutput(), part);
+            EXPECT_LE(Worst(a, TFx::Pixels(full->GetOutput(), part)), tolerance);
+            EXPECT_TRUE(PremultipliedEverywhere(a.ToImage()));
+          }
         }
-        const D2D1_RECT_L r = D2DOuterRect(full->GetOutput()->GetImageLocalBounds());
-        // Below about 5 the blur of the smaller copy is so narrow that its boxes (or the sampled
-        // Gaussian itself) differ from the full computation's boxes by a few levels; both follow
-        // the Gaussian curve (above).
-        const int tolerance = sigma < 5 ? 6 : 2;
-        // the whole output, and a part at odd offsets, as a clipped drawing asks for
-        for (const D2D1_RECT_L part : {r, D2D1_RECT_L{r.left + 13, r.top + 7, r.right - 22, r.bottom - 9}}) {
-          const TD2DPixels a = TFx::Pixels(fast->GetOutput(), part);
-          EXPECT_LE(Worst(a, TFx::Pixels(full->GetOutput(), part)), tolerance);
-          EXPECT_TRUE(PremultipliedEverywhere(a.ToImage()));
-        }
-      }
+  }
 }

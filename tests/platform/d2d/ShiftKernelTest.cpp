@@ -171,6 +171,16 @@ TEST(BlurPlane, AgreesWithTheAlphaOfThePictureBlur) {
           for (int x = out.left; x < out.right; ++x)
             worst = std::max(worst, std::abs(int(mask.Line(y)[x - out.left]) - int(ref.At(x, y) >> 24)));
         EXPECT_LE(worst, 1);
+        // the same on copies half the size, for the shadows
+        if (sigma < 3) continue;
+        D2DBlurPlaneReduced(plane, sigma, mask);
+        ref = TD2DPixels::Allocate(out, true);
+        D2DBlurReduced(pic, nullptr, sigma, 2, ref);
+        worst = 0;
+        for (int y = out.top; y < out.bottom; ++y)
+          for (int x = out.left; x < out.right; ++x)
+            worst = std::max(worst, std::abs(int(mask.Line(y)[x - out.left]) - int(ref.At(x, y) >> 24)));
+        EXPECT_LE(worst, 1);
       }
   }
 }
