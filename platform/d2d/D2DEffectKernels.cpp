@@ -349,6 +349,10 @@ namespace {
 
 inline int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((b - 1 - a) / b); }
 
+// Rows to a piece of work for a pass that costs little a pixel: waking other threads costs more
+// than such a pass over a small picture.
+inline int CheapRows(int APixelsPerRow) { return std::max(8, (1 << 16) / std::max(APixelsPerRow, 1)); }
+
 // The deviation on the grid AFactor times coarser that gives ASigma back: the cells' means and
 // the linear interpolation back smooth a little of their own. 0 when too little is left.
 float ReducedDeviation(float ASigma, int AFactor) {
@@ -499,7 +503,7 @@ void D2DBlurReduced(const TD2DPixels& ASrc, const D2D1_RECT_L* AMirror, float AS
     // Each cell the rounded mean of its f × f pixels.
     const int cw = coarse.Width(), n = cw * f, shift = f == 2 ? 2 : 4;
     const uint32_t round = (uint32_t(f * f) / 2) * 0x00010001u;
-    D2DParallelFor(coarse.Height(), 8, [&](int r0, int r1) {
+    D2DParallelFor(coarse.Height(), CheapRows(n * f), [&](int r0, int r1) {
       thread_local std::vector<uint32_t> row, sums;
       uint32_t* px = Scratch(row, size_t(n) * 2);
       uint32_t* lo = Scratch(sums, size_t(cw) * 2);
@@ -546,7 +550,7 @@ void D2DBlurReduced(const TD2DPixels& ASrc, const D2D1_RECT_L* AMirror, float AS
   if (f == 2) {
     // Across into rows of 16-bit lanes (pixels 2 · (low.left + 1) on), then down.
     const int cells = low.right - low.left - 2, skip = o.left - 2 * (low.left + 1);
-    D2DParallelFor(AOut.Height(), 8, [&](int r0, int r1) {
+    D2DParallelFor(AOut.Height(), CheapRows(w), [&](int r0, int r1) {
       thread_local std::vector<uint16_t> across;
       const size_t lanes = size_t(cells) * 8;
       uint16_t* buf = Scratch(across, lanes * 3);
@@ -580,7 +584,7 @@ void D2DBlurReduced(const TD2DPixels& ASrc, const D2D1_RECT_L* AMirror, float AS
   }
   const uint32_t f2 = uint32_t(2 * f), shift = 6;
   const uint32_t round = (1u << (shift - 1)) * 0x00010001u;
-  D2DParallelFor(AOut.Height(), 8, [&](int r0, int r1) {
+  D2DParallelFor(AOut.Height(), CheapRows(w), [&](int r0, int r1) {
     thread_local std::vector<uint32_t> across;
     uint32_t* buf = Scratch(across, size_t(w) * 4);
     uint32_t* slot[2] = {buf, buf + 2 * size_t(w)};
@@ -637,7 +641,7 @@ void D2DBlurPlaneReduced(const TD2DPlane& ASrc, float ASigma, TD2DPlane& AOut) {
     coarse.Stride = coarse.Rect.right - coarse.Rect.left;
     coarse.Data.resize(size_t(coarse.Stride) * size_t(coarse.Rect.bottom - coarse.Rect.top));
     const int cw = coarse.Stride, x0 = 2 * coarse.Rect.left;
-    D2DParallelFor(coarse.Rect.bottom - coarse.Rect.top, 16, [&](int r0, int r1) {
+    D2DParallelFor(coarse.Rect.bottom - coarse.Rect.top, CheapRows(cw) * 4, [&](int r0, int r1) {
       thread_local std::vector<uint8_t> rows;
       uint8_t* a = Scratch(rows, size_t(cw) * 4);
       uint8_t* b = a + size_t(cw) * 2;
@@ -665,7 +669,7 @@ void D2DBlurPlaneReduced(const TD2DPlane& ASrc, float ASigma, TD2DPlane& AOut) {
   // Back: pixel 2m = c[m - 1] + 3 c[m], 2m + 1 = 3 c[m] + c[m + 1] across, the same down, in
   // sixteenths.
   const int w = o.right - o.left, cells = low.right - low.left - 2, skip = o.left - 2 * (low.left + 1);
-  D2DParallelFor(o.bottom - o.top, 16, [&](int r0, int r1) {
+  D2DParallelFor(o.bottom - o.top, CheapRows(w) * 4, [&](int r0, int r1) {
     thread_local std::vector<uint16_t> across;
     uint16_t* h = Scratch(across, size_t(cells) * 4);
     uint16_t* h3 = h + size_t(cells) * 2;
