@@ -178,6 +178,71 @@ TEST_F(TPlacementFrameTest, FillsAndRefreshesAfterADragRecordNothingAndTheDialsW
   EXPECT_EQ(Steps(), steps + 1);
 }
 
+// A drag on the canvas shows in the frame at every move, and a field typed afterwards writes
+// nothing stale back: the opacity typed after a move, a resize or a turn keeps what the drag did,
+// and Undo takes the opacity back first, then the drag.
+TEST_F(TPlacementFrameTest, ACanvasDragShowsAtOnceAndAFieldTypedAfterItKeepsIt) {
+  TFramePropPlacement* f = ShowObject(project->AddShape(), 200, 100, 200, 100);
+  ASSERT_TRUE(f);
+  TKScene* scene = editor->Scene;
+  struct TPlaced {
+    double X, Y, W, Turn;
+    bool operator==(const TPlaced&) const = default;
+  };
+  auto placed = [&] {
+    const TKPropPlacement* p = Place();
+    return TPlaced{p->Position().x, p->Position().y, p->GetScaledSize().width, p->RotationZ()};
+  };
+  // what the frame shows, rounded as its edits hold it
+  auto shown = [&] { return TPlaced{f->edX->value(), f->edY->value(), f->edWidth->value(), f->edRotationZ->Value()}; };
+  auto rounded = [](TPlaced P) { return TPlaced{std::round(P.X), std::round(P.Y), std::round(P.W), std::round(P.Turn)}; };
+  struct TCase {
+    const char* Name;
+    // from the object's centre on the canvas: where the press lands and where the mouse goes
+    QPointF From, To;
+  } cases[] = {
+      {"move", {0, 0}, {40, 30}},
+      {"resize on the right", {108, 0}, {148, 0}},
+      {"turn", {0, -50 - 48}, {150, 0}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Place()->SetOpacity(1);
+    object->LastIndexShowProperties = -1;
+    Panel->ShowSelectedProperties();
+    project->History_Init();
+    const TPlaced before = placed();
+    scene->RenderToImage();
+    auto screen = [&](QPointF d) {
+      const D2D1_POINT_2F q = scene->mtransform.TransformPoint({float(before.X + d.x()), float(before.Y + d.y())});
+      return QPoint(int(std::lround(q.x)), int(std::lround(q.y)));
+    };
+    const QPoint from = screen(c.From), to = screen(c.To);
+    QTest::mousePress(scene, Qt::LeftButton, Qt::NoModifier, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), scene->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(scene, &move);
+    const TPlaced dragged = placed();
+    ASSERT_NE(dragged, before);
+    // the frame shows the drag before the mouse is let go
+    EXPECT_EQ(shown(), rounded(dragged));
+    QTest::mouseRelease(scene, Qt::LeftButton, Qt::NoModifier, to);
+
+    Type(f->edOpacity->KEdit(), QStringLiteral("50"));
+    EXPECT_FLOAT_EQ(Place()->Opacity(), 0.5f);
+    EXPECT_EQ(placed(), dragged);
+
+    editor->actUndoExecute();
+    EXPECT_FLOAT_EQ(Place()->Opacity(), 1);
+    EXPECT_EQ(placed(), dragged);
+    editor->actUndoExecute();
+    EXPECT_EQ(placed(), before);
+    EXPECT_FALSE(project->History_CanUndo());
+    // the frame shows what the Undo brought back
+    EXPECT_EQ(shown(), rounded(before));
+  }
+}
+
 TEST_F(TPlacementFrameTest, TheAlignButtonsRunTheAlignCommands) {
   TFramePropPlacement* f = ShowObject(project->AddShape(), 200, 100, 200, 100);
   ASSERT_TRUE(f);
