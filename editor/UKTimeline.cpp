@@ -565,9 +565,12 @@ void TKTimeline::Drag(Qt::KeyboardModifiers Shift, int Y, int t) {
         t = last - 1;
         Guide(last);
       }
-      RecordProjectBaseline();
-      P->SetTimeEnd(t);
-      P->History_AddModify(P, undohtObjectRight, undoIncrement);
+      // a move within the frame the end stands on records nothing
+      if (SnapToFrame(t) != P->TimeEnd()) {
+        RecordProjectBaseline();
+        P->SetTimeEnd(t);
+        P->History_AddModify(P, undohtObjectRight, undoIncrement);
+      }
       UpdateMAXTimelineHScrollbar();
       if (t < PlayHead)
         SetPlayHead(t);

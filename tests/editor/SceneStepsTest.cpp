@@ -91,6 +91,7 @@ TEST_F(TSceneStepsTest, AMultipleMoveIsOneStepHoweverManyMovesItTakes) {
   TKObject* a = AddShapeAt(-200, 0, 100, 100, false);
   TKObject* b = AddShapeAt(200, 0, 100, 100);
   project->History_Init();
+  Layout();
   Gesture(OnScreen(200, 0), {}, Qt::ControlModifier);
   Gesture(OnScreen(-200, 0), {}, Qt::ControlModifier);
   ASSERT_TRUE(project->HasMultiSelect());
@@ -117,6 +118,7 @@ TEST_F(TSceneStepsTest, DraggingAZoomSourceRefreshesItsFrameAndIsAStepOfItsOwn) 
   source->SetZoom(2);
   source->SetCenterPosition({-0.5f, -0.5f});  // centred at (-200, -150) on the canvas
   project->History_Init();
+  Layout();
   for (int i = 1; i <= 2; ++i) {
     SCOPED_TRACE(i);
     const D2D1_POINT_2F c{source->CenterX() * 400, source->CenterY() * 300};

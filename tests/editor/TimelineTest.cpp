@@ -423,6 +423,7 @@ TEST_F(TTimelineGestureTest, EachDragIsOneUndoStepAndTheProjectEndComesBackWithI
   TKObject* b = Bar(3500, 5000, 1);
   project->SetTimeEnd(6000);  // as a command that records no step leaves it
   auto drag = [&](QPoint AFrom, int ATo1, int ATo2) {
+    Layout();
     Press(AFrom);
     MoveTo({X(ATo1), AFrom.y()});
     MoveTo({X(ATo2), AFrom.y()});

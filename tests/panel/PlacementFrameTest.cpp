@@ -6,6 +6,7 @@
 
 #include "PanelFixture.h"
 #include "editor/UKScene.h"
+#include "editor/UKSelectionTool.h"
 #include "model/UKObject.h"
 #include "panel/UKFramePropPlacement.h"
 #include "properties/UKPropPlacement.h"
@@ -198,12 +199,12 @@ TEST_F(TPlacementFrameTest, ACanvasDragShowsAtOnceAndAFieldTypedAfterItKeepsIt) 
   auto rounded = [](TPlaced P) { return TPlaced{std::round(P.X), std::round(P.Y), std::round(P.W), std::round(P.Turn)}; };
   struct TCase {
     const char* Name;
-    // from the object's centre on the canvas: where the press lands and where the mouse goes
-    QPointF From, To;
+    int Handle;  // where the press lands
+    QPointF To;  // where the mouse goes, from the object's centre on the canvas
   } cases[] = {
-      {"move", {0, 0}, {40, 30}},
-      {"resize on the right", {108, 0}, {148, 0}},
-      {"turn", {0, -50 - 48}, {150, 0}},
+      {"move", 9, {40, 30}},
+      {"resize on the right", 3, {148, 0}},
+      {"turn", 8, {150, 0}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -217,7 +218,8 @@ TEST_F(TPlacementFrameTest, ACanvasDragShowsAtOnceAndAFieldTypedAfterItKeepsIt) 
       const D2D1_POINT_2F q = scene->mtransform.TransformPoint({float(before.X + d.x()), float(before.Y + d.y())});
       return QPoint(int(std::lround(q.x)), int(std::lround(q.y)));
     };
-    const QPoint from = screen(c.From), to = screen(c.To);
+    const D2D1_POINT_2F handle = scene->SelectionTool->Handle(c.Handle)->FPropPlacement->Position();
+    const QPoint from = screen({handle.x, handle.y}), to = screen(c.To);
     QTest::mousePress(scene, Qt::LeftButton, Qt::NoModifier, from);
     QMouseEvent move(QEvent::MouseMove, QPointF(to), scene->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
                      Qt::NoModifier);
