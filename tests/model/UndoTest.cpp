@@ -117,15 +117,16 @@ TEST_F(UndoTest, ARunOfOneChangeKindToOneObjectIsOneStep) {
   project->History_Redo();
   EXPECT_EQ(a->Track(), 6);
 
-  // A, then B, then A again: three records in three groups.
+  // A, then B, then A again: three records in three groups (the first a step of its own, not
+  // folded into the one the Redo brought back).
   a->SetTrack(7);
   project->History_AddModify(a, undoShadow, undoIncrement);
   b->SetTrack(8);
   project->History_AddModify(b, undoShadow, undoIncrement);
   a->SetTrack(9);
   project->History_AddModify(a, undoShadow, undoIncrement);
-  ASSERT_EQ(project->m_Undo_List.size(), base + 3);
-  EXPECT_NE(project->m_Undo_List[base + 1]->UGroupIndex, project->m_Undo_List[base + 2]->UGroupIndex);
+  ASSERT_EQ(project->m_Undo_List.size(), base + 4);
+  EXPECT_NE(project->m_Undo_List[base + 2]->UGroupIndex, project->m_Undo_List[base + 3]->UGroupIndex);
   project->History_Undo();
   EXPECT_EQ(a->Track(), 7);
   EXPECT_EQ(b->Track(), 8);
