@@ -240,8 +240,10 @@ TEST_F(TPlacementFrameTest, ACanvasDragShowsAtOnceAndAFieldTypedAfterItKeepsIt) 
     editor->actUndoExecute();
     EXPECT_EQ(placed(), before);
     EXPECT_FALSE(project->History_CanUndo());
-    // the frame shows what the Undo brought back
+    // the frame shows what the Undo brought back, and the handles go round it
     EXPECT_EQ(shown(), rounded(before));
+    const float margin = 8 / scene->GetDesignScale();
+    EXPECT_NEAR(scene->SelectionTool->Handle(3)->FPropPlacement->Position().x, before.W / 2 + margin, 1e-3);
   }
 }
 
