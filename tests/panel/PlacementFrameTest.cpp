@@ -213,6 +213,7 @@ TEST_F(TPlacementFrameTest, ACanvasDragShowsAtOnceAndAFieldTypedAfterItKeepsIt) 
     Panel->ShowSelectedProperties();
     project->History_Init();
     const TPlaced before = placed();
+    const float handleBefore = scene->SelectionTool->Handle(3)->FPropPlacement->Position().x;
     scene->RenderToImage();
     auto screen = [&](QPointF d) {
       const D2D1_POINT_2F q = scene->mtransform.TransformPoint({float(before.X + d.x()), float(before.Y + d.y())});
@@ -242,8 +243,7 @@ TEST_F(TPlacementFrameTest, ACanvasDragShowsAtOnceAndAFieldTypedAfterItKeepsIt) 
     EXPECT_FALSE(project->History_CanUndo());
     // the frame shows what the Undo brought back, and the handles go round it
     EXPECT_EQ(shown(), rounded(before));
-    const float margin = 8 / scene->GetDesignScale();
-    EXPECT_NEAR(scene->SelectionTool->Handle(3)->FPropPlacement->Position().x, before.W / 2 + margin, 1e-3);
+    EXPECT_NEAR(scene->SelectionTool->Handle(3)->FPropPlacement->Position().x, handleBefore, 1e-3);
   }
 }
 
