@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/UKLimits.h"
 #include "media/UMediaBytes.h"
 #include "media/UVideoReader.h"
 #include "platform/media/MediaSourceReader.h"
@@ -123,7 +124,9 @@ protected:
                         void (*AReadKeyFrames)(TByteSource&, uint32_t AFramePS, std::vector<TFrameMF>&));
 };
 
-// Sizes the facade refuses are refused before any buffer exists.
+// Sizes the facade refuses (20000 and more), and pictures beyond the largest the program handles,
+// are refused before any buffer exists.
 inline bool VideoSizeUsable(int AWidth, int AHeight) {
-  return AWidth > 0 && AWidth < 20000 && AHeight > 0 && AHeight < 20000;
+  return AWidth > 0 && AWidth < 20000 && AHeight > 0 && AHeight < 20000 && AWidth <= limits::kMaxPictureSide &&
+         AHeight <= limits::kMaxPictureSide && int64_t(AWidth) * AHeight <= limits::kMaxPicturePixels;
 }
