@@ -172,6 +172,7 @@ void TVideoReaderMF::Reset() {
   preader.reset();
   ForgetPicture();
   LastFrameId = 0;
+  FDecodableEnd = -1;
 }
 
 bool TVideoReaderMF::MakeConstantRateTable(int64_t AFileSize) {
@@ -237,10 +238,12 @@ int TVideoReaderMF::GetBeginTime(int AIndex) {
 }
 
 void TVideoReaderMF::GetFrame(uint32_t AIndex, int ATimeMs, uint8_t* PDst) {
-  if (!FIsValid || !preader || !PDst || FNrFrames <= 0) return;
+  if (!FIsValid || !preader || !PDst || FNrFrames <= 0 || FDecodableEnd == 0) return;
   const TFrameMF& first = FFrames[1];
   const TFrameMF& last = FFrames[size_t(FNrFrames)];
-  const int a = std::clamp(ATimeMs, first.BeginTimeMs, std::max(first.BeginTimeMs, last.EndTimeMs));
+  int a = std::clamp(ATimeMs, first.BeginTimeMs, std::max(first.BeginTimeMs, last.EndTimeMs));
+  // Past the last picture a file cut short holds, that picture stays.
+  if (FDecodableEnd > 0 && a > FFrames[size_t(FDecodableEnd)].EndTimeMs) a = FFrames[size_t(FDecodableEnd)].BeginTimeMs;
   const TFrameMF& held = FFrames[size_t(LastFrameId)];
   if (LastFrameId > 0 && a >= held.BeginTimeMs && a <= held.EndTimeMs) {
     CopyOut(PDst);
@@ -259,15 +262,55 @@ void TVideoReaderMF::GetFrame(uint32_t AIndex, int ATimeMs, uint8_t* PDst) {
   const int64_t target = TargetOf(a, c);
   if (seek) preader->SetCurrentPosition(SeekOf(a, c));
   int shown = c;
+  std::unique_ptr<TMFSourceSample> latest;  // the last picture passed over, should the stream end
   for (;;) {
     const TMFSourceSample* sample = nullptr;
-    if (FAILED(preader->ReadSample(AIndex, 0, nullptr, nullptr, nullptr, &sample))) break;
-    if (!sample) break;  // the end of the stream
+    if (FAILED(preader->ReadSample(AIndex, 0, nullptr, nullptr, nullptr, &sample))) {
+      // Not the end of the file: what was decoded on the way is the best there is for now.
+      if (latest && ConvertOut(*latest, PDst)) shown = EntryOf(latest->GetSampleTime(), c);
+      break;
+    }
+    if (!sample) {
+      shown = ShowLastDecodable(AIndex, c, seek, std::move(latest), PDst);
+      break;
+    }
     const int64_t t0 = sample->GetSampleTime(), d = sample->GetSampleDuration();
-    if (!Accept(t0, d, target)) continue;
+    if (!Accept(t0, d, target)) {
+      latest = sample->Clone();
+      continue;
+    }
     shown = EntryOf(t0, c);
     ConvertOut(*sample, PDst);
     break;
   }
   LastFrameId = std::clamp(shown, 1, FNrFrames);
+}
+
+int TVideoReaderMF::ShowLastDecodable(uint32_t AIndex, int c, bool ASought, std::unique_ptr<TMFSourceSample> ALatest,
+                                      uint8_t* PDst) {
+  if (!ALatest && !ASought && LastFrameId > 0 && FHeld) {
+    // Decoding on from the picture held found nothing after it.
+    FDecodableEnd = LastFrameId;
+    CopyOut(PDst);
+    return LastFrameId;
+  }
+  // Nothing decoded from the key frame sought: back one group at a time, each decoded to the end.
+  int key = FFrames[size_t(c)].KeyFrameId;
+  while (!ALatest && key > 1) {
+    key = FFrames[size_t(key - 1)].KeyFrameId;
+    if (FAILED(preader->SetCurrentPosition(SeekOf(FFrames[size_t(key)].BeginTimeMs, key)))) return c;
+    for (;;) {
+      const TMFSourceSample* sample = nullptr;
+      if (FAILED(preader->ReadSample(AIndex, 0, nullptr, nullptr, nullptr, &sample)) || !sample) break;
+      ALatest = sample->Clone();
+    }
+  }
+  if (!ALatest) {
+    FDecodableEnd = 0;  // not even the first group decodes
+    return c;
+  }
+  const int entry = std::clamp(EntryOf(ALatest->GetSampleTime(), c), 1, FNrFrames);
+  if (!ConvertOut(*ALatest, PDst)) return c;
+  FDecodableEnd = entry;
+  return entry;
 }

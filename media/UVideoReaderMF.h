@@ -110,6 +110,16 @@ protected:
 
   std::vector<TFrameMF> FFrames;
   int64_t FFrameDt = 0;  // 100 ns between the frames of a constant-rate table
+
+private:
+  // The stream ended before the picture asked for (a file cut short): shows the last picture that
+  // decodes, ALatest when this pass decoded one, else found by going back from entry c group by
+  // group, and remembers it as where the file ends. Returns its entry.
+  int ShowLastDecodable(uint32_t AIndex, int c, bool ASought, std::unique_ptr<TMFSourceSample> ALatest,
+                        uint8_t* PDst);
+  // The entry of the last picture that decodes once a request ran into the end of the stream;
+  // -1 while none did, 0 when nothing in the file decodes.
+  int FDecodableEnd = -1;
 };
 
 // The AVI and WMV readers: tables of nominal frame times. A request is served with the picture shown
