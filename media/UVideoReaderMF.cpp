@@ -8,6 +8,7 @@
 #include "codec/UDecoderKernels.h"
 #include "foundation/UKMath.h"
 #include "media/UMFApi.h"
+#include "media/UMFColorConverter.h"
 
 namespace {
 
@@ -59,8 +60,6 @@ bool SampleRowsByKernels(const TMFSourceSample& ASample) {
     case MFVideoFormat_I422:
     case MFVideoFormat_NV12:
     case MFVideoFormat_YUY2:
-      // The screen codec's arithmetic is that of video levels; full-range pictures go to libswscale.
-      return !ASample.FullRange();
     case MFVideoFormat_RGB24:
       return true;
     default:
@@ -73,32 +72,53 @@ bool SampleToArgbRows(const TMFSourceSample& ASample, int AWidth, int AHeight, u
   if (!ASample.IsVideo() || ASample.Width() != AWidth || ASample.Height() != AHeight || !APixels) return false;
   ARowBegin = std::max(0, ARowBegin);
   ARowEnd = std::min(AHeight, ARowEnd);
+  const TMFFormat format = ASample.Format();
+  if (format == MFVideoFormat_RGB24) {
+    // The decoder already turned bottom-up rows upright.
+    Rgb24Rows(ASample, AWidth, ARowBegin, ARowEnd, APixels, AStride);
+    return true;
+  }
+  if (!SampleRowsByKernels(ASample)) return false;
+  auto y = [&](int ARow) { return ASample.Plane(0) + ptrdiff_t(ARow) * ASample.Stride(0); };
+  auto dst = [&](int ARow) { return APixels + ptrdiff_t(ARow) * AStride; };
+  const int chromaRows = format == MFVideoFormat_I422 ? 1 : 2;  // luma rows a chroma row serves
+  if (ASample.Matrix() != mxBT709 || ASample.FullRange()) {
+    // The codec's kernels know BT.709 at video levels only: any other picture by its own factors.
+    const TYuvToRgb rows(ASample.Matrix(), ASample.FullRange());
+    for (int r = ARowBegin; r < ARowEnd; ++r) {
+      const int cr = r / chromaRows;
+      switch (format) {
+        case MFVideoFormat_NV12:
+          rows.Nv12Row(y(r), ASample.Plane(1) + ptrdiff_t(cr) * ASample.Stride(1), dst(r), AWidth);
+          break;
+        case MFVideoFormat_YUY2:
+          rows.Yuy2Row(y(r), dst(r), AWidth);
+          break;
+        default:
+          rows.PlanarRow(y(r), ASample.Plane(1) + ptrdiff_t(cr) * ASample.Stride(1),
+                         ASample.Plane(2) + ptrdiff_t(cr) * ASample.Stride(2), dst(r), AWidth);
+          break;
+      }
+    }
+    return true;
+  }
   const TDecoderKernels& k = BestDecoderKernels();
-  switch (ASample.Format()) {
+  switch (format) {
     case MFVideoFormat_I420:
     case MFVideoFormat_I422:
-      for (int y = ARowBegin; y < ARowEnd; ++y) {
-        const int cy = ASample.Format() == MFVideoFormat_I420 ? y / 2 : y;
-        k.YuvRowToArgb(ASample.Plane(0) + ptrdiff_t(y) * ASample.Stride(0),
-                       ASample.Plane(1) + ptrdiff_t(cy) * ASample.Stride(1),
-                       ASample.Plane(2) + ptrdiff_t(cy) * ASample.Stride(2), APixels + ptrdiff_t(y) * AStride, AWidth);
+      for (int r = ARowBegin; r < ARowEnd; ++r) {
+        const int cr = r / chromaRows;
+        k.YuvRowToArgb(y(r), ASample.Plane(1) + ptrdiff_t(cr) * ASample.Stride(1),
+                       ASample.Plane(2) + ptrdiff_t(cr) * ASample.Stride(2), dst(r), AWidth);
       }
       return true;
     case MFVideoFormat_NV12:
-      for (int y = ARowBegin; y < ARowEnd; ++y)
-        k.Nv12RowToArgb(ASample.Plane(0) + ptrdiff_t(y) * ASample.Stride(0),
-                        ASample.Plane(1) + ptrdiff_t(y / 2) * ASample.Stride(1), APixels + ptrdiff_t(y) * AStride,
-                        AWidth);
-      return true;
-    case MFVideoFormat_YUY2:
-      Yuy2Rows(ASample, AWidth, ARowBegin, ARowEnd, APixels, AStride);
-      return true;
-    case MFVideoFormat_RGB24:
-      // The decoder already turned bottom-up rows upright.
-      Rgb24Rows(ASample, AWidth, ARowBegin, ARowEnd, APixels, AStride);
+      for (int r = ARowBegin; r < ARowEnd; ++r)
+        k.Nv12RowToArgb(y(r), ASample.Plane(1) + ptrdiff_t(r / 2) * ASample.Stride(1), dst(r), AWidth);
       return true;
     default:
-      return false;
+      Yuy2Rows(ASample, AWidth, ARowBegin, ARowEnd, APixels, AStride);
+      return true;
   }
 }
 

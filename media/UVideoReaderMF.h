@@ -36,11 +36,12 @@ int FindFrame(const std::vector<TEntry>& AFrames, int ANrFrames, int ATimeMs) {
 }
 
 // Writes a decoded picture of AWidth x AHeight into APixels (rows AStride bytes apart, B, G, R, A
-// with A = 255): 4:2:0, 4:2:2 and NV12 pictures of video levels and YUY2 through the decoder kernels,
+// with A = 255): 4:2:0, 4:2:2, NV12 and YUY2 pictures by rows, with the decoder kernels when they are
+// BT.709 at video levels and by the factors of their own matrix and range otherwise (TYuvToRgb),
 // RGB24 by copying (upright as decoded), anything else through libswscale. False, with nothing
 // written, when the picture has another size.
 bool SampleToArgb(const TMFSourceSample& ASample, int AWidth, int AHeight, uint8_t* APixels, int AStride);
-// Whether the decoder kernels (or the RGB24 copy) convert the picture, which they can do by rows.
+// Whether the picture is converted by rows (the layouts above), which can be split among threads.
 bool SampleRowsByKernels(const TMFSourceSample& ASample);
 // Rows ARowBegin .. ARowEnd - 1 of such a picture.
 bool SampleToArgbRows(const TMFSourceSample& ASample, int AWidth, int AHeight, uint8_t* APixels, int AStride,
