@@ -12,6 +12,22 @@ namespace limits {
 constexpr int kMaxPictureSide = 16384;
 constexpr int64_t kMaxPicturePixels = int64_t(8192) * 8192;
 
+// ----- Media, drawings and tracks --------------------------------------------------------------
+
+// A pointer shape of a cursor track: pointers are at most 256 pixels a side on any desktop.
+constexpr int kMaxCursorShapeSide = 1024;
+
+// An SVG drawing: the bytes of the file and the elements of its document. Detailed illustrations
+// exported by drawing programs stay within a few megabytes and some ten thousand elements. The
+// renderer's cost follows the elements (about 400 bytes and tens of microseconds each, on the
+// thread that opens the picture) and the bytes of path data.
+constexpr int64_t kMaxSvgFileBytes = int64_t(8) << 20;
+constexpr int kMaxSvgElements = 50000;
+
+// The index ("moov") of an exported MP4 that the fast-start rewrite holds in memory: about 20 bytes
+// a video frame and 8 an audio frame, so a day of video at 30 frames a second needs about 55 MB.
+constexpr int64_t kMaxFastStartIndexBytes = int64_t(64) << 20;
+
 // The canvas of a project: what the encoders can still export.
 constexpr int kMaxCanvasSide = 8192;
 
