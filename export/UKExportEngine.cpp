@@ -23,6 +23,7 @@
 #include "media/UMFencoderWMV.h"
 #include "model/UKProject.h"
 #include "platform/DiskSpace.h"
+#include "platform/FreeMemory.h"
 #include "platform/MessageBox.h"
 #include "platform/Opener.h"
 #include "platform/SafeFile.h"
@@ -598,6 +599,8 @@ void ExportProjectToFile(TKProject* AProject, IKExportProgress& AProgress) {
     ExportErrorText = QStringLiteral("Cannot export: an unexpected error");
     AProgress.SetError(true);
   }
+  // The encoder's and the frames' buffers, freed on many threads, go back to the system.
+  ReturnFreedMemory();
 }
 
 void ExportProjectToFile(TKProject* AProject) {
