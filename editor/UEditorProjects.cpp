@@ -25,6 +25,7 @@
 #include "foundation/UKSettings.h"
 #include "foundation/UKStartUp.h"
 #include "model/UKProject.h"
+#include "platform/FreeMemory.h"
 #include "uikit/KGPEditEx.h"
 
 namespace {
@@ -265,6 +266,8 @@ int TEditor::CloseActiveProject() {
   SetActiveProject(nullptr);
   if (slot) {
     Projects[size_t(slot)].reset();
+    // what the project's readers and pictures held goes back to the system
+    ReturnFreedMemory();
     actClickProject[size_t(slot)]->setChecked(false);
     actClickProject[size_t(slot)]->setVisible(false);
   }

@@ -110,6 +110,8 @@ void TKScene::SetProject(TKProject* AValue) {
   ClearHelperLines();
   unsetCursor();
   FProject = AValue;
+  // the last frame of a project that is gone is not kept
+  if (!FProject) FTargetProject.reset();
   update();
 }
 

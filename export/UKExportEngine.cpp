@@ -4,8 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <vector>
@@ -22,8 +22,11 @@
 #include "media/UMFencoderAAC.h"
 #include "media/UMFencoderWMV.h"
 #include "model/UKProject.h"
+#include "platform/DiskSpace.h"
+#include "platform/FreeMemory.h"
 #include "platform/MessageBox.h"
 #include "platform/Opener.h"
+#include "platform/SafeFile.h"
 
 QString ExportErrorText;
 
@@ -102,41 +105,47 @@ QString Extension(int AFormat) {
 void PumpEvents() { QCoreApplication::processEvents(); }
 
 // Copies through a temporary file beside the destination, so that a failed copy (a full disk, a
-// file in use) leaves an older destination whole.
-bool CopyFileSafely(const QString& ASource, const QString& ADestination) {
+// file in use) leaves an older destination whole. Returns the system's error number of a failure
+// (-1 when there is none to give), 0 on success.
+int CopyFileSafely(const QString& ASource, const QString& ADestination) {
   QFile source(ASource);
-  if (!source.open(QIODevice::ReadOnly)) return false;
-  QSaveFile target(ADestination);
-  if (!target.open(QIODevice::WriteOnly)) return false;
-  std::vector<char> buffer(size_t(1) << 20);
-  for (;;) {
-    const qint64 n = source.read(buffer.data(), qint64(buffer.size()));
-    if (n < 0) {
-      target.cancelWriting();
-      return false;
-    }
-    if (n == 0) break;
-    if (target.write(buffer.data(), n) != n) {
-      target.cancelWriting();
-      return false;
-    }
+  if (!source.open(QIODevice::ReadOnly)) return -1;
+  TSafeFileWriter target;
+  if (!target.Open(ADestination)) return target.ErrorCode() ? target.ErrorCode() : -1;
+  if (target.CopyFrom(source.handle(), 0, source.size()) && target.Commit()) return 0;
+  return target.ErrorCode() ? target.ErrorCode() : -1;
+}
+
+// The text of the question after a failed copy; a disk without room says so, with how much more
+// the copy needs there.
+QString CopyFailedText(const QString& ASource, const QString& ADestination, int AError) {
+  QString text = QStringLiteral("Cannot copy ") + QFileInfo(ADestination).fileName() + QStringLiteral(".") +
+                 QStringLiteral("\r") +
+                 QStringLiteral("Close any programs that might be using the file and try again.");
+  if (AError == ENOSPC || AError == EDQUOT) {
+    const QString folder = QFileInfo(ADestination).absolutePath();
+    const int64_t size = QFileInfo(ASource).size();
+    const int64_t available = DiskSpace().VolumeOf(folder).BytesAvailable;
+    int64_t needed = available >= 0 ? size - available : size;
+    needed = (std::max<int64_t>(needed, 1) + 1023) / 1024 * 1024;  // whole KB, never "0 KB"
+    text += QStringLiteral("\r") + NotEnoughSpaceText(folder, needed);
   }
-  return target.commit();
+  return text;
 }
 
 bool CopyToDestination(IKExportProgress& AProgress, const QString& ASource, const QString& ADestination) {
-  if (CopyFileSafely(ASource, ADestination)) return true;
-  const QString text = QStringLiteral("Cannot copy ") + QFileInfo(ADestination).fileName() + QStringLiteral(".") +
-                       QStringLiteral("\r") +
-                       QStringLiteral("Close any programs that might be using the file and try again.");
+  int error = CopyFileSafely(ASource, ADestination);
+  if (error == 0) return true;
   for (;;) {
+    const QString text = CopyFailedText(ASource, ADestination, error);
     AProgress.Hide();
     PumpEvents();
     const int answer = ShowMessageBox(nullptr, QStringLiteral("Orlendra"), text, miError, mbRetryCancel);
     AProgress.Show();
     PumpEvents();
     if (answer == mrRetry) {
-      if (CopyFileSafely(ASource, ADestination)) return true;
+      error = CopyFileSafely(ASource, ADestination);
+      if (error == 0) return true;
     } else if (answer == mrCancel) {
       break;
     }
@@ -498,6 +507,8 @@ void TKExportRun::Run() {
   Form.StartStep(3);
   QString folder = O.FilePath;
   if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+  // What an earlier copy into this folder left when its process was killed.
+  RemoveStaleTemporaries(folder);
   QString destination = folder + Name + Extension(Format);
   bool copied = CopyToDestination(Form, P.TempFolder + Name + Extension(Format), destination);
   if (copied && page) {
@@ -588,6 +599,8 @@ void ExportProjectToFile(TKProject* AProject, IKExportProgress& AProgress) {
     ExportErrorText = QStringLiteral("Cannot export: an unexpected error");
     AProgress.SetError(true);
   }
+  // The encoder's and the frames' buffers, freed on many threads, go back to the system.
+  ReturnFreedMemory();
 }
 
 void ExportProjectToFile(TKProject* AProject) {
