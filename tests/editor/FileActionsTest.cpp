@@ -512,7 +512,7 @@ TEST(FileDialogFilters, PairsBecomeNameFiltersWhosePatternsIgnoreCase) {
 TEST_F(TFileActionsTest, TheFirstSaveProposesTheProjectsFolderWithOrWithoutItsSeparator) {
   const QString folder = Home->File("Meine Projekte");
   ASSERT_TRUE(QDir().mkpath(folder));
-  for (const QString& stored : {folder, folder + "/"}) {
+  for (const QString& stored : QStringList{folder, folder + "/"}) {
     SCOPED_TRACE(stored.toStdString());
     Settings.ProjectsFolder.Set(stored);
     TKProject* p = NewProject();

@@ -3,6 +3,7 @@
 // command, commands without a project, and two projects open.
 
 #include <QFile>
+#include <QFileSystemModel>
 
 #include "EditorFixture.h"
 #include "editor/UKObjectColumn.h"
