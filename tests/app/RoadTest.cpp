@@ -204,8 +204,6 @@ TEST_F(RoadTest, ANewUserMakesSavesReopensAndExportsAProject) {
 
   const int code = RunProgramWith([&] {
     ASSERT_TRUE(Editor->isVisible());
-    Editor->activateWindow();
-    ASSERT_TRUE(WaitFor([] { return QApplication::activeWindow() == Editor; }, kDeadlineMs));
 
     // New Blank from the start page, a small canvas typed into the dialog
     answers.Next<Tnewblankproject>([](Tnewblankproject* D) {
@@ -228,6 +226,9 @@ TEST_F(RoadTest, ANewUserMakesSavesReopensAndExportsAProject) {
       EXPECT_EQ(edit ? edit->text() : QString(), QStringLiteral("Untitled Project"));
       if (edit) QTest::keyClick(edit, Qt::Key_Return);
     });
+    // a shortcut reaches the window that has the keyboard
+    Editor->activateWindow();
+    ASSERT_TRUE(WaitFor([] { return QApplication::activeWindow() == Editor; }, kDeadlineMs));
     QTest::keyClick(Editor, Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(answers.AllAnswered()) << "Ctrl+S showed no save dialog";
     EXPECT_TRUE(QFileInfo::exists(JoinPath(projects, QStringLiteral("Untitled Project.orq"))));

@@ -548,6 +548,7 @@ TEST_F(TFileActionsTest, AReadOnlyFolderIsNamedAndTheProjectKeepsItsNameAndWork)
   ASSERT_TRUE(QDir().mkpath(locked));
   ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
   UseProgressForm();
+  const QString good = Settings.ProjectsFolder.Get() + "/Gerettet.orq";
   TKProject* p = NewProject();
   p->AddShape();
   const QString name = p->ObjectName();
@@ -560,7 +561,6 @@ TEST_F(TFileActionsTest, AReadOnlyFolderIsNamedAndTheProjectKeepsItsNameAndWork)
   EXPECT_EQ(p->Objects.size(), 1u);
   EXPECT_TRUE(QDir(locked).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
   // nothing lost: the next Save asks again, and a folder that can be written takes it
-  const QString good = Settings.ProjectsFolder.Get() + "/Gerettet.orq";
   Marking.Answers = {good};
   Action("actSaveProject")->trigger();
   EXPECT_EQ(Marking.Kinds.size(), 2);
