@@ -265,7 +265,6 @@ TEST_F(RoadTest, ANewUserMakesSavesReopensAndExportsAProject) {
 
     // moved and made larger with the mouse on the canvas
     Editor->Scene->RenderToImage();
-    const float s = Editor->Scene->GetDesignScale();
     const D2D1_POINT_2F before = placement->Position();
     Drag(Editor->Scene, OnScene(before), OnScene({before.x + 40, before.y + 20}));
     EXPECT_NEAR(placement->Position().x, before.x + 40, 10);
