@@ -37,9 +37,9 @@ void TEditor::ImportCaptions() {
 void TEditor::ExportCaptions() {
   if (!ActiveProject) return;
   Stop();
-  // the project's own name is proposed; a project never saved proposes none
+  // the project's file name is proposed in lower case; a project never saved proposes none
   const QString name =
-      ActiveProject->FileName.isEmpty() ? QString() : QFileInfo(ActiveProject->FileName).completeBaseName();
+      ActiveProject->FileName.isEmpty() ? QString() : QFileInfo(ActiveProject->FileName).completeBaseName().toLower();
   const QString file = FileDialogs().GetSaveFileName(this, JoinPath(GetVideosFolder(Settings), name),
                                                      FileDialogFilter(sSubRipFilter), QStringLiteral("srt"));
   if (file.isEmpty()) return;

@@ -100,7 +100,7 @@ TEST_F(CaptionCommandsTest, ExportedCaptionsAreWrittenByTimeAndShownInTheSummary
   editor->ImportCaptions();
   ASSERT_EQ(Captions(p).size(), 3u);
 
-  // a project never saved proposes no name; a saved one its own
+  // a project never saved proposes no name; a saved one its file's name in lower case
   const QString out = Home->File("Untertitel.srt");
   Dialogs.Answers = {out};
   editor->UpdateActions();
@@ -114,7 +114,7 @@ TEST_F(CaptionCommandsTest, ExportedCaptionsAreWrittenByTimeAndShownInTheSummary
   p->FileName = "Mein Film.orq";
   Dialogs.Answers = {};
   editor->ExportCaptions();
-  EXPECT_EQ(Dialogs.Proposed.last(), JoinPath(GetVideosFolder(Settings), "Mein Film"));
+  EXPECT_EQ(Dialogs.Proposed.last(), JoinPath(GetVideosFolder(Settings), "mein film"));
 
   // a folder that cannot be written: told, no summary, nothing half-written
   if (::geteuid() == 0) GTEST_SKIP() << "the owner of every folder";
