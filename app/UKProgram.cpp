@@ -112,8 +112,9 @@ void InstallServices() {
   // the steps after an export's encode: fast start, the HTML5 page and the summary
   InstallExportSteps();
   ExportHooks().CreateEncoder = &CreateExportEncoder;
-  // Not built yet, so nothing is installed: the recorder session with its panel and the
-  // text-to-speech dialog. The commands that need them stay disabled until they are.
+  // Not built yet, so nothing is installed: the recorder session with its panel and the steps its
+  // recorders report to, and the text-to-speech dialog. The commands that need them stay disabled
+  // until they are.
   SetRecorderSession(nullptr);
   SetRecorderPanel(nullptr);
   SetSpokenTextDialog(nullptr);

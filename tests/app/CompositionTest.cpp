@@ -33,6 +33,7 @@
 #include "model/UKProject.h"
 #include "model/UKProjectCaptions.h"
 #include "recorder/UKRecorder.h"
+#include "recording/UKRecordingSteps.h"
 #include "speech/UKCloud.h"
 
 // The recorder session comes with the recorder's panel (or an adapter of its own header), the
@@ -122,6 +123,8 @@ std::vector<TPending> PendingServices() {
        [] { return RecorderSession() != nullptr; },
        {"actNewSR", "actNewVideo", "actaddScreenRecording"}},
       {"recorder panel", RecorderSessionBuilt, [] { return RecorderPanel() != nullptr; }, {}},
+      // the recorders' stop markers and reports, with the main window's active project
+      {"recording steps", RecorderSessionBuilt, [] { return RecordingStepsInstalled(); }, {}},
       {"spoken-text dialog", SpokenTextDialogBuilt, [] { return SpokenTextDialog() != nullptr; }, {"actAddTTS"}},
   };
 }
