@@ -97,8 +97,9 @@ void TEditor::UpdateRecentProjects() {
       btn->setFont(TileFont(btn->font(), true));
       btn->Glow = true;
       btn->Margin = 70;
-      const QString thumb = TempRootFolder + QStringLiteral("thumbnail") +
-                            QString::number(QRandomGenerator::global()->bounded(123456789)) + QStringLiteral(".jpg");
+      const QString thumb = JoinPath(
+          TempRootFolder, QStringLiteral("thumbnail") +
+                              QString::number(QRandomGenerator::global()->bounded(123456789)) + QStringLiteral(".jpg"));
       int32_t total = 0;
       if (!TempRootFolder.isEmpty() && ReadProjectThumbnail(path, thumb, total)) {
         img->SetCaption(TimeText(total));

@@ -8,6 +8,7 @@
 #include "editor/UKMessageBox.h"
 #include "editor/UKObjectColumn.h"
 #include "editor/UKPlayerBar.h"
+#include "foundation/UKFolders.h"
 #include "foundation/UKSettings.h"
 #include "model/UKProject.h"
 #include "recording/UMFAudioRecorder.h"
@@ -18,7 +19,7 @@ namespace {
 // A name in AFolder that no voice-over writes: "mic 1.m4a", "mic 2.m4a", …
 QString KeptRecordingName(const QString& AFolder) {
   for (int n = 1;; ++n) {
-    const QString name = AFolder + QStringLiteral("mic %1.m4a").arg(n);
+    const QString name = JoinPath(AFolder, QStringLiteral("mic %1.m4a").arg(n));
     if (!QFileInfo::exists(name)) return name;
   }
 }
@@ -31,7 +32,7 @@ constexpr int kMicOpenMs = 5000;
 void TEditor::StartMic() {
   if (!ActiveProject || FAudioRecorderMic) return;
   auto recorder = std::make_unique<TMFAudioRecorder>();
-  recorder->SetParams(1, 44100, 24000, 1000, ActiveProject->TempFolder + QStringLiteral("mic"), true,
+  recorder->SetParams(1, 44100, 24000, 1000, JoinPath(ActiveProject->TempFolder, QStringLiteral("mic")), true,
                       Settings.MicName.Get());
   // the play glyph shows the microphone's level while the voice-over records
   recorder->OnLevel = [this](TMFAudioRecorder*, int ALevel) {
@@ -69,7 +70,7 @@ void TEditor::StopMic() {
       }
       if (!added) {
         // The recording stays, under a name the next voice-over leaves alone, and the user is told.
-        const QString recorded = ActiveProject->TempFolder + QStringLiteral("mic.m4a");
+        const QString recorded = JoinPath(ActiveProject->TempFolder, QStringLiteral("mic.m4a"));
         QString text = QStringLiteral("The voice-over cannot be added to the project.");
         if (QFileInfo::exists(recorded)) {
           const QString kept = KeptRecordingName(ActiveProject->TempFolder);

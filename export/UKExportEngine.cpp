@@ -13,6 +13,7 @@
 #include "editor/UKProgress.h"
 #include "export/UKEncoderTest.h"
 #include "foundation/UKDX12Base.h"
+#include "foundation/UKFolders.h"
 #include "foundation/UKMath.h"
 #include "foundation/UKTables.h"
 #include "media/UKAudioExporter.h"
@@ -246,14 +247,14 @@ bool TKExportRun::PrepareExportAudio() {
     default:
       AudioBytesPS = 12000;
   }
-  const QString mixed = P.TempFolder + QStringLiteral("ktmp.wav");
+  const QString mixed = JoinPath(P.TempFolder, QStringLiteral("ktmp.wav"));
   if (!MixProjectAudio() || !QFileInfo::exists(mixed)) return Fail(QStringLiteral("Cannot mix the audio of the project"));
   // The sound of the frames before the first exported one, by the same sums as the chunks.
   const int64_t offset = ExportAudioSamplesBefore(R.FirstFrame, R.FrameRate) * 4;
   QString source = mixed;
   int64_t position = kWavHeader + offset;
   if (R.SpeedPerMille != 1000) {
-    source = P.TempFolder + QStringLiteral("kstmp.wav");
+    source = JoinPath(P.TempFolder, QStringLiteral("kstmp.wav"));
     if (!ChangeWavSpeed(mixed, source, offset, int(R.SpeedPerMille), O.AudioPitch) || !QFileInfo::exists(source))
       return Fail(QStringLiteral("Cannot change the speed of the audio"));
     position = kWavHeader;
@@ -424,7 +425,8 @@ void TKExportRun::Run() {
     const uint32_t g = uint32_t(O.GifColor);
     Encoder->TransparentColor = 0xFF000000u | ((g & 0xFF) << 16) | (g & 0xFF00) | ((g >> 16) & 0xFF);
   }
-  Encoder->SetParams(OutW, OutH, R.FrameRate, O.Quality, HasAudio, kSampleRate, AudioBytesPS, P.TempFolder + Name);
+  Encoder->SetParams(OutW, OutH, R.FrameRate, O.Quality, HasAudio, kSampleRate, AudioBytesPS,
+                     JoinPath(P.TempFolder, Name));
   HRESULT hr = Encoder->StartEncode();
 
   // Frame loop.
@@ -505,15 +507,13 @@ void TKExportRun::Run() {
   Form.EndStep(2);
   Form.SetProgress(90);
   Form.StartStep(3);
-  QString folder = O.FilePath;
-  if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
   // What an earlier copy into this folder left when its process was killed.
-  RemoveStaleTemporaries(folder);
-  QString destination = folder + Name + Extension(Format);
-  bool copied = CopyToDestination(Form, P.TempFolder + Name + Extension(Format), destination);
+  RemoveStaleTemporaries(O.FilePath);
+  QString destination = JoinPath(O.FilePath, Name + Extension(Format));
+  bool copied = CopyToDestination(Form, JoinPath(P.TempFolder, Name + Extension(Format)), destination);
   if (copied && page) {
-    destination = folder + Name + QStringLiteral(".html");
-    copied = CopyToDestination(Form, P.TempFolder + Name + QStringLiteral(".html"), destination);
+    destination = JoinPath(O.FilePath, Name + QStringLiteral(".html"));
+    copied = CopyToDestination(Form, JoinPath(P.TempFolder, Name + QStringLiteral(".html")), destination);
   }
   if (copied) {
     Form.SetError(false);

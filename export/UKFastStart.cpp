@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "foundation/UKFolders.h"
 #include "foundation/UKLimits.h"
 #include "platform/SafeFile.h"
 
@@ -131,9 +132,7 @@ bool CopyRange(QFile& ASource, int64_t AFrom, int64_t ATo, TSafeFileWriter& AWri
 }  // namespace
 
 QString MakeFastStartMp4(const QString& AFolder, const QString& AFileName) {
-  QString folder = AFolder;
-  if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
-  const QString name = folder + AFileName;
+  const QString name = JoinPath(AFolder, AFileName);
   const QFileInfo info(name);
   if (!info.exists() || !info.isFile()) return {};
   const QString failure = QStringLiteral("Cannot prepare %1 for fast start: ").arg(AFileName);

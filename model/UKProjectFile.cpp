@@ -93,7 +93,7 @@ QString QueueMediaFiles(const TKProject& AProject, TPackFiles& APack) {
     for (const QString& name : {object->MediaName(), object->CursorName(), object->AudioName()}) {
       if (name.isEmpty() || IsOwnFile(name)) continue;
       if (!IsBareFileName(name)) return sCannotPackFiles + QStringLiteral("\n\r") + name;
-      APack.AddFile(AProject.TempFolder + name);
+      APack.AddFile(JoinPath(AProject.TempFolder, name));
     }
   }
   return QString();
@@ -149,10 +149,10 @@ void CheckMediaNames(const TXmlNode& AElement, const QString& AFolder, const QSt
       TXmlNode(AElement).SetAttribute(key, QString());
       continue;
     }
-    if (QFileInfo::exists(AFolder + name)) continue;
+    if (QFileInfo::exists(JoinPath(AFolder, name))) continue;
     for (const QString& file : AFiles) {
       if (file.compare(name, Qt::CaseInsensitive) == 0) {
-        QFile::rename(AFolder + file, AFolder + name);
+        QFile::rename(JoinPath(AFolder, file), JoinPath(AFolder, name));
         break;
       }
     }
@@ -227,7 +227,7 @@ void TKProject::AutoSave() {
     TXmlNode root = doc.CreateRoot(sProject);
     SetDecimal(doc, root);
     SaveToXML(root);
-    WriteFileSafely(TempFolder + sProjectXml, doc.SaveToXML());
+    WriteFileSafely(JoinPath(TempFolder, sProjectXml), doc.SaveToXML());
   } catch (...) {
   }
 }
@@ -266,7 +266,7 @@ QString TKProject::SaveToFile(const QString& AFileName) {
     Step(this, QStringLiteral("Save_XML_Save"));
     SaveToXML(root);
     Step(this, QStringLiteral("Save_XML_SaveToFile"));
-    if (!WriteFileSafely(TempFolder + sProjectXml, doc.SaveToXML())) throw std::runtime_error("write");
+    if (!WriteFileSafely(JoinPath(TempFolder, sProjectXml), doc.SaveToXML())) throw std::runtime_error("write");
     Step(this, QStringLiteral("Save_XML_End"));
   } catch (const std::exception&) {
     result = QStringLiteral("XML error.");
@@ -274,18 +274,18 @@ QString TKProject::SaveToFile(const QString& AFileName) {
   }
 
   // The pack, built in the working folder.
-  if (result.isEmpty() && QFileInfo::exists(TempFolder + sProjectXml)) {
+  if (result.isEmpty() && QFileInfo::exists(JoinPath(TempFolder, sProjectXml))) {
     ProgressSet(20);
     ProgressEndStep(1);
     ProgressStartStep(2);
     Step(this, QStringLiteral("Save_Pack_Start"));
     try {
-      ExportFrame(TempFolder + sThumbnail, true);
+      ExportFrame(JoinPath(TempFolder, sThumbnail), true);
       TPackFiles pack;
       pack.SetTotalTimeMs(FTimeEnd);
       Step(this, QStringLiteral("Save_Pack_Add"));
-      pack.AddFile(TempFolder + sThumbnail);
-      pack.AddFile(TempFolder + sProjectXml);
+      pack.AddFile(JoinPath(TempFolder, sThumbnail));
+      pack.AddFile(JoinPath(TempFolder, sProjectXml));
       result = QueueMediaFiles(*this, pack);
       pack.ComputeFileSize();
 
@@ -304,7 +304,7 @@ QString TKProject::SaveToFile(const QString& AFileName) {
 
       if (result.isEmpty()) {
         Step(this, QStringLiteral("Save_Pack_Pack"));
-        if (!pack.PackTo(TempFolder + sProjectOrq)) result = pack.LastError();
+        if (!pack.PackTo(JoinPath(TempFolder, sProjectOrq))) result = pack.LastError();
         Step(this, QStringLiteral("Save_Pack_End_") + result);
       }
     } catch (const std::exception&) {
@@ -320,10 +320,10 @@ QString TKProject::SaveToFile(const QString& AFileName) {
     ProgressStartStep(3);
     bool cancelled = false;
     try {
-      const QString target = Path + FileName;
-      const QString backup = Path + BaseName(FileName) + QStringLiteral("_backup.orq");
+      const QString target = JoinPath(Path, FileName);
+      const QString backup = JoinPath(Path, BaseName(FileName) + QStringLiteral("_backup.orq"));
       if (QFileInfo::exists(target)) MakeBackup(target, backup);
-      result = CopyPack(TempFolder + sProjectOrq, target, cancelled);
+      result = CopyPack(JoinPath(TempFolder, sProjectOrq), target, cancelled);
       if (QFileInfo::exists(backup)) QFile::remove(backup);
       Step(this, QStringLiteral("Save_EndCopy"));
       if (!cancelled && !ProgressCanceled() && result.isEmpty()) {
@@ -380,20 +380,20 @@ QString TKProject::OpenFromFile(const QString& AFileName) {
   ProgressStartStep(2);
 
   auto recordingFlags = [this](bool& AScreen, bool& ACamera, bool& AMic, bool& ASound) {
-    AScreen = QFileInfo::exists(TempFolder + QStringLiteral("screen.mp4")) ||
-              QFileInfo::exists(TempFolder + QStringLiteral("screen.qvf"));
-    ACamera = QFileInfo::exists(TempFolder + QStringLiteral("camera.mp4")) ||
-              QFileInfo::exists(TempFolder + QStringLiteral("camera.qvf"));
-    AMic = QFileInfo::exists(TempFolder + QStringLiteral("mic.m4a"));
-    ASound = QFileInfo::exists(TempFolder + QStringLiteral("sound.m4a"));
+    AScreen = QFileInfo::exists(JoinPath(TempFolder, QStringLiteral("screen.mp4"))) ||
+              QFileInfo::exists(JoinPath(TempFolder, QStringLiteral("screen.qvf")));
+    ACamera = QFileInfo::exists(JoinPath(TempFolder, QStringLiteral("camera.mp4"))) ||
+              QFileInfo::exists(JoinPath(TempFolder, QStringLiteral("camera.qvf")));
+    AMic = QFileInfo::exists(JoinPath(TempFolder, QStringLiteral("mic.m4a")));
+    ASound = QFileInfo::exists(JoinPath(TempFolder, QStringLiteral("sound.m4a")));
   };
   bool screen = false, camera = false, mic = false, sound = false;
   int width = 0, height = 0;
   TKObject* selected = nullptr;
 
   try {
-    if (QFileInfo::exists(TempFolder + sProjectXml)) {
-      QFile file(TempFolder + sProjectXml);
+    if (QFileInfo::exists(JoinPath(TempFolder, sProjectXml))) {
+      QFile file(JoinPath(TempFolder, sProjectXml));
       TXmlDocument doc;
       // The document carries its own decimal separator; no process-wide setting is changed.
       if (!file.open(QIODevice::ReadOnly) || !doc.LoadFromXML(file.readAll()) ||
