@@ -4,7 +4,6 @@
 #include <QByteArray>
 #include <QDir>
 #include <QtEndian>
-#include <ctime>
 
 #include "TestSupport.h"
 #include "foundation/UKDX12Base.h"
@@ -39,12 +38,6 @@ protected:
   }
   static QByteArray Record(const QByteArray& AName, const QByteArray& AData) {
     return I64(AName.size()) + AName + I64(AData.size()) + AData;
-  }
-  // CPU time of this thread in seconds: what a piece of work took, whatever else the machine runs.
-  static double ThreadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
   }
   static QByteArray Pack(const QByteArray& ARecords) { return QByteArray("ORQ01") + QByteArray(4, '\0') + ARecords; }
   // The whole description of a project as the save writes it, without the informative attributes.
