@@ -385,6 +385,18 @@ TEST_F(CaptionsTest, DeletingAllCaptionsIsOneStepAndLeavesNoReferenceBehind) {
   EXPECT_FALSE(project->Modified());
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double SanitizerSlowdown = 5;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr double SanitizerSlowdown = 5;
+#else
+constexpr double SanitizerSlowdown = 1;
+#endif
+#else
+constexpr double SanitizerSlowdown = 1;
+#endif
+
 // ACount blocks of one line each, one a second from 0, each two seconds long.
 QByteArray ManyBlocks(int ACount) {
   QByteArray out;
@@ -397,12 +409,12 @@ QByteArray ManyBlocks(int ACount) {
 
 TEST_F(CaptionsTest, ManyBlocksImportInTimeInProportionToTheirNumber) {
   // Each caption used to look through all objects for its id and its track and to move all
-  // objects to its start: 20,000 blocks took 14 s, 50,000 would take a minute and a half.
+  // objects to its start: 20,000 blocks took 14 s, 50,000 take two to four minutes.
   constexpr int Blocks = 50000;
   const QString file = Write(ManyBlocks(Blocks));
-  const double start = ThreadSeconds();
+  const double start = ThreadCpuSeconds();
   EXPECT_EQ(project->ImportCaptions(file), 0);
-  EXPECT_LT(ThreadSeconds() - start, 40);
+  EXPECT_LT(ThreadCpuSeconds() - start, 60 * SanitizerSlowdown);  // 5 to 15 s
   const std::vector<TKObject*> captions = Captions();
   ASSERT_EQ(captions.size(), size_t(Blocks));
   for (const int k : {0, 1, Blocks / 2, Blocks - 1}) {

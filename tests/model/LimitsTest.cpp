@@ -3,6 +3,8 @@
 
 #include <malloc.h>
 
+#include <new>
+
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -12,6 +14,8 @@
 #include "model/UKProjectLimits.h"
 #include "model/UKProjectMediaNames.h"
 #include "properties/UKPropBackgroundFill.h"
+#include "properties/UKPropFactory.h"
+#include "properties/UKPropShadow.h"
 
 namespace {
 
@@ -116,7 +120,9 @@ TEST_F(LimitsTest, CanvasesBeyondWhatTheEncodersTakeAreRefusedOnOpen) {
     const bool refused = c.Width != 0 || c.Height != 0;
     const QString result = Open(PackOf(c.Description));
     EXPECT_EQ(result, refused ? CanvasSizeError(c.Width, c.Height) : QString());
-    if (!refused) EXPECT_FALSE(opened->History_CanUndo());
+    if (!refused) {
+      EXPECT_FALSE(opened->History_CanUndo());
+    }
   }
   EXPECT_EQ(CanvasSizeError(1000000, 1000000),
             "The canvas of 1,000,000 × 1,000,000 pixels cannot be exported: each side must lie between 1 and 8,192 "
@@ -171,9 +177,9 @@ TEST_F(LimitsTest, CountsPastTheLimitsAreRefusedBeforeAnythingIsMade) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    const double start = ThreadSeconds();
+    const double start = ThreadCpuSeconds();
     EXPECT_EQ(Open(PackOf(c.Description)), c.Error);
-    EXPECT_LT(ThreadSeconds() - start, 20);  // refused in well under a second
+    EXPECT_LT(ThreadCpuSeconds() - start, 20);  // refused in well under a second
   }
 
   // The most colour stops a gradient may hold are read.
@@ -185,6 +191,40 @@ TEST_F(LimitsTest, CountsPastTheLimitsAreRefusedBeforeAnythingIsMade) {
   auto* fill = opened->Objects[0]->GetPropertyAs<TKPropBackgroundFill>(ptBackgroundFill, true);
   ASSERT_NE(fill, nullptr);
   EXPECT_EQ(fill->NrColors(), limits::kMaxColorStops);
+}
+
+// A shadow that cannot be written for want of memory, as a snapshot of a huge object would fail.
+class TShadowOutOfMemory : public TKPropShadow {
+public:
+  TXmlNode SaveToXML(TXmlNode) const override { throw std::bad_alloc(); }
+};
+
+std::unique_ptr<TKPropBase> (*RealCreate)(TKPropertyType) = nullptr;
+
+std::unique_ptr<TKPropBase> CreateWithShadowOutOfMemory(TKPropertyType AType) {
+  if (AType == ptShadow) return std::make_unique<TShadowOutOfMemory>();
+  return RealCreate(AType);
+}
+
+TEST_F(LimitsTest, MemoryRunningOutInTheFirstSnapshotsFailsTheOpenWithAMessage) {
+  // The history's first snapshots used to be taken after the open's error handling: their
+  // bad_alloc ended the program.
+  const QString file = PackOf(Described("Width=\"640\" Height=\"480\"", "<Object Type=\"2\"/>"));
+  TKPropertyModels models = PropertyModels();
+  RealCreate = models.Create;
+  models.Create = &CreateWithShadowOutOfMemory;
+  SetPropertyModels(models);
+  // The editor drops a project whose open failed; what it read until then may stay in it.
+  auto project = std::make_unique<TKProject>();
+  const QString result = project->OpenFromFile(file);
+  RegisterPropertyModels();
+  EXPECT_EQ(result, sNotEnoughMemory);
+  EXPECT_TRUE(project->m_Undo_List.empty());
+  project.reset();
+  // The same file opens when there is memory.
+  EXPECT_EQ(Open(file), QString());
+  ASSERT_EQ(opened->Objects.size(), 1u);
+  EXPECT_FALSE(opened->History_CanUndo());
 }
 
 TEST_F(LimitsTest, ThePlacementIndexGivesTheIdsAndTracksOfTheFullSearch) {
@@ -232,9 +272,9 @@ TEST_F(LimitsTest, MediaNamesAreMatchedToTheFilesOnceEach) {
   for (int i = 0; i < 2000; ++i) objects += "<Object Type=\"4\" MediaName=\"v" + QByteArray::number(i) + ".mp4\"/>";
   TXmlDocument doc;
   ASSERT_TRUE(doc.LoadFromXML(Described("Width=\"640\" Height=\"480\"", objects)));
-  const double start = ThreadSeconds();
+  const double start = ThreadCpuSeconds();
   CheckDocumentMediaNames(doc.DocumentElement(), folder, files);
-  EXPECT_LT(ThreadSeconds() - start, 4);  // some 10 ms; comparing every pair took 8 s
+  EXPECT_LT(ThreadCpuSeconds() - start, 4);  // some 10 ms; comparing every pair took 8 s
   // The first of the files that match without regard to case takes the description's name.
   EXPECT_EQ(ReadBytes(folder + "Img1_Photo.png"), "B");
   EXPECT_EQ(ReadBytes(folder + "img1_photo.png"), "A");
