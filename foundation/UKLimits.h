@@ -31,4 +31,15 @@ constexpr int64_t kMaxFastStartIndexBytes = int64_t(64) << 20;
 // The canvas of a project: what the encoders can still export.
 constexpr int kMaxCanvasSide = 8192;
 
+// ---- Projects and caption files ----
+// A project description is refused when it holds more objects or keyframes (all objects together,
+// the project's own included) than this, a gradient when it holds more colour stops, and a caption
+// file when it holds more blocks or bytes. Real projects hold hundreds of objects and keyframes, a
+// gradient a handful of stops, and a feature film's captions some two thousand blocks.
+constexpr int kMaxObjects = 100000;
+constexpr int kMaxKeyframes = 200000;
+constexpr int kMaxColorStops = 256;
+constexpr int kMaxCaptionBlocks = 100000;
+constexpr int64_t kMaxCaptionFileBytes = int64_t(64) << 20;
+
 }  // namespace limits

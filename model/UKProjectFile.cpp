@@ -16,6 +16,8 @@
 #include "foundation/UKSettings.h"
 #include "model/UKProgressSink.h"
 #include "model/UKProject.h"
+#include "model/UKProjectLimits.h"
+#include "model/UKProjectMediaNames.h"
 #include "model/UPackFiles.h"
 #include "platform/DiskSpace.h"
 #include "platform/SafeFile.h"
@@ -134,31 +136,6 @@ void MakeBackup(const QString& ATarget, const QString& ABackup) {
     QFile::copy(ATarget, ABackup);
 }
 
-const char* const MediaAttributes[] = {"MediaName", "CursorName", "AudioName"};
-
-// Media names of a description are joined to the working folder: a name that is not a bare file
-// name is dropped, and a file that a pack from elsewhere stored under other letter case is given
-// the name the description uses.
-void CheckMediaNames(const TXmlNode& AElement, const QString& AFolder, const QStringList& AFiles) {
-  for (const char* attribute : MediaAttributes) {
-    const QString key = QLatin1String(attribute);
-    if (!AElement.HasAttribute(key)) continue;
-    const QString name = AElement.Attribute(key);
-    if (name.isEmpty()) continue;
-    if (!IsBareFileName(name)) {
-      TXmlNode(AElement).SetAttribute(key, QString());
-      continue;
-    }
-    if (QFileInfo::exists(JoinPath(AFolder, name))) continue;
-    for (const QString& file : AFiles) {
-      if (file.compare(name, Qt::CaseInsensitive) == 0) {
-        QFile::rename(JoinPath(AFolder, file), JoinPath(AFolder, name));
-        break;
-      }
-    }
-  }
-}
-
 // The project's own element describes the project whatever kind its "Type" claims: it is read from a
 // copy that says so, so that its keyframes are built, read and saved again as a project's.
 TXmlNode AsProjectElement(const TXmlNode& AElement) {
@@ -169,12 +146,6 @@ TXmlNode AsProjectElement(const TXmlNode& AElement) {
     if (keyframe.HasAttribute(QStringLiteral("ObjectType")))
       keyframe.SetAttribute(QStringLiteral("ObjectType"), project);
   return copy;
-}
-
-void CheckDocumentMediaNames(const TXmlNode& ARoot, const QString& AFolder) {
-  const QStringList files = QDir(AFolder).entryList(QDir::Files | QDir::Hidden);
-  CheckMediaNames(ARoot.ChildNode(sObject), AFolder, files);
-  for (const TXmlNode& element : ARoot.ChildNode(sObjects).ChildElements()) CheckMediaNames(element, AFolder, files);
 }
 
 }  // namespace
@@ -195,13 +166,16 @@ TXmlNode TKProject::SaveToXML(TXmlNode AXMLNode) {
 void TKProject::OpenFromXML(TXmlNode AXMLNode) {
   const TXmlNode own = AXMLNode.ChildNode(sObject);
   if (own.IsNull()) return;
+  CheckDescriptionCounts(AXMLNode);
   TKObject::OpenFromXML(AsProjectElement(own));
+  CheckCanvasSizes(*this);
   ExportOptions.OpenFromXML(AXMLNode.ChildNode(QStringLiteral("Export")));
   InterfaceOptions.OpenFromXML(AXMLNode.ChildNode(QStringLiteral("Interface")));
 
   const TXmlNode objects = AXMLNode.ChildNode(sObjects);
   if (objects.IsNull()) return;
   const QList<TXmlNode> nodes = objects.ChildElements();
+  TBulkAdd bulk(*this);
   double progress = 80;
   for (int i = 0; i < nodes.size(); ++i) {
     int32_t type = 0;
@@ -209,6 +183,7 @@ void TKProject::OpenFromXML(TXmlNode AXMLNode) {
     if (IsObjectType(type)) {
       if (std::unique_ptr<TKObject> object = CreateObjectOfType(this, TKObjectType(type))) {
         object->OpenFromXML(nodes[i]);
+        bulk.Added(*object);
         Objects.push_back(std::move(object));
       }
     }
@@ -401,7 +376,7 @@ QString TKProject::OpenFromFile(const QString& AFileName) {
         result = sNotValidProject;
       } else {
         const TXmlNode root = doc.DocumentElement();
-        CheckDocumentMediaNames(root, TempFolder);
+        CheckDocumentMediaNames(root, TempFolder, QDir(TempFolder).entryList(QDir::Files | QDir::Hidden));
         OpenFromXML(root);
         recordingFlags(screen, camera, mic, sound);
         if (screen || camera || mic || sound) AddScreenRecorder(screen, camera, mic, sound, width, height, selected);
@@ -417,14 +392,22 @@ QString TKProject::OpenFromFile(const QString& AFileName) {
         result = QStringLiteral("Recovering error!");
       }
     }
+    // The first snapshots of the history are part of the open: they may fail like the reading.
+    if (result.isEmpty() && !ProgressCanceled()) History_Init();
+  } catch (const ELimitError& e) {
+    result = QString::fromUtf8(e.what());
+  } catch (const std::bad_alloc&) {
+    result = sNotEnoughMemory;
   } catch (const std::exception& e) {
     result = sNotValidProject + QLatin1Char(' ') + QString::fromUtf8(e.what());
+  } catch (...) {
+    result = sNotValidProject;
   }
+  if (!result.isEmpty()) History_ClearList();
 
   if (!ProgressCanceled()) {
     ProgressSet(100);
     ProgressEndStep(2);
-    if (result.isEmpty()) History_Init();
     SetModified(false);
     if (recovery) {
       FObjectName += QStringLiteral("_r");
