@@ -36,3 +36,47 @@ __attribute__((used, visibility("default"))) const char* __tsan_default_options(
 }
 
 }  // extern "C"
+
+#if defined(__SANITIZE_THREAD__)
+#define ORL_TSAN_RUNTIME 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ORL_TSAN_RUNTIME 1
+#endif
+#endif
+
+#ifdef ORL_TSAN_RUNTIME
+#include <dlfcn.h>
+#include <sched.h>
+
+#include <cstdarg>
+
+// QProcess starts a program with clone(CLONE_VM | CLONE_VFORK): the child runs in the parent's
+// memory, on the parent thread's state, until it executes the program. ThreadSanitizer's clone
+// takes every clone for a fork and runs its after-fork code in that child, which marks the parent
+// as forked while it had threads: its reports are muted from then on and its next thread ends the
+// process ("starting new threads after multi-threaded fork"). A clone that shares the memory goes
+// to the C library directly, as posix_spawn's does; any other still goes through the sanitizer.
+extern "C" {
+
+__attribute__((weak)) int __interceptor_clone(int (*)(void*), void*, int, void*, ...);
+
+__attribute__((used, visibility("default"))) int clone(int (*AFn)(void*), void* AStack, int AFlags, void* AArg, ...) {
+  va_list rest;
+  va_start(rest, AArg);
+  void* parentTid = va_arg(rest, void*);
+  void* tls = va_arg(rest, void*);
+  void* childTid = va_arg(rest, void*);
+  va_end(rest);
+  if ((AFlags & CLONE_VM) == 0 && __interceptor_clone)
+    return __interceptor_clone(AFn, AStack, AFlags, AArg, parentTid, tls, childTid);
+  using TClone = int (*)(int (*)(void*), void*, int, void*, ...);
+  static const TClone libc = [] {
+    void* handle = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
+    return handle ? reinterpret_cast<TClone>(dlsym(handle, "clone")) : nullptr;
+  }();
+  return libc(AFn, AStack, AFlags, AArg, parentTid, tls, childTid);
+}
+
+}  // extern "C"
+#endif
