@@ -74,7 +74,7 @@ public:
   QWidget* pScene;
   TKScene* Scene;
   TKPlayerBar* panelPlayer;
-  QWidget* panelsplitter;
+  QWidget* panelsplitter = nullptr;  // the event filter sees events before it exists
   TKTimelineArea* panelTimeline;
   TKTimeline* Timeline;
   // The property pages (the property panel builds them).

@@ -45,7 +45,7 @@ void TEditor::ConnectStartPage() {
   const std::pair<QPushButton*, int> pages[] = {
       {page->btnRecordings, 0}, {page->btnProjects, 1}, {page->btnVideos, 2}, {page->btnImages, 3}};
   for (const auto& [button, index] : pages)
-    connect(button, &QPushButton::clicked, this, [this, index] {
+    connect(button, &QPushButton::clicked, this, [this, index = index] {
       panelIntro->pageIntroViewer->setCurrentIndex(index);
       pageIntroViewerChangePage();
     });

@@ -62,7 +62,7 @@ TEST(SafeFileTest, CopiesInterleaveWithWritesAndAFailedCopyKeepsTheOldFile) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   QByteArray data(3 << 20, Qt::Uninitialized);
-  for (int i = 0; i < data.size(); ++i) data[i] = char((i * 7919) >> 5);
+  for (int i = 0; i < data.size(); ++i) data[i] = char((uint32_t(i) * 7919u) >> 5);
   const QString sourceName = dir.filePath(QStringLiteral("source.bin"));
   ASSERT_TRUE(WriteBytes(sourceName, data));
   const int fileFd = ::open(QFile::encodeName(sourceName).constData(), O_RDONLY);
