@@ -260,8 +260,9 @@ void CreateSharedResources() {
 }  // namespace
 
 TDXDevice* TDXRenderContext::SharedDevice() {
-  static TDXDevice device;
-  return &device;
+  // never destroyed: programs and textures freed at exit still unbind themselves from it
+  static TDXDevice* device = new TDXDevice;
+  return device;
 }
 
 bool TDXRenderContext::HasRenderResources() { return Shared != nullptr; }

@@ -1,0 +1,3 @@
+#include "uikit/IKFilters.h"
+
+void IKRegisterFilters() {}
