@@ -1,3 +1,23 @@
 #include "uikit/IKFilters.h"
 
-void IKRegisterFilters() {}
+#include "uikit/IKFilterBlur.h"
+#include "uikit/IKFilterChain.h"
+#include "uikit/IKFilterColorAdjustment.h"
+#include "uikit/IKFilterColorEffect.h"
+#include "uikit/IKFilterComposite.h"
+#include "uikit/IKFilterCore.h"
+#include "uikit/IKFilterGenerator.h"
+#include "uikit/IKFilterSharpen.h"
+#include "uikit/IKFilterStylize.h"
+
+void IKRegisterFilters() {
+  IKRegisterFilterCore();
+  IKRegisterFilterBlur();
+  IKRegisterFilterColorEffect();
+  IKRegisterFilterComposite();
+  IKRegisterFilterChain();
+  IKRegisterFilterGenerator();
+  IKRegisterFilterColorAdjustment();
+  IKRegisterFilterStylize();
+  IKRegisterFilterSharpen();
+}

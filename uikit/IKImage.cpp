@@ -285,16 +285,14 @@ TIKKernels& KernelCache() {
 }
 
 TIKFilters& FilterRegistry() {
-  static TIKFilters* registry = [] {
-    static TIKFilters r;
-    return &r;
-  }();
-  static const bool registered = [] {
+  static TIKFilters registry;
+  // the kit's own filters come first; their registration reaches this function again
+  static bool started = false;
+  if (!started) {
+    started = true;
     IKRegisterFilters();
-    return true;
-  }();
-  (void)registered;
-  return *registry;
+  }
+  return registry;
 }
 
 std::unique_ptr<TDXShader> IKMakeKernel(std::unique_ptr<TDXPixelKernel> APixel, int ABufferBytes,

@@ -224,6 +224,15 @@ protected:
   virtual std::unique_ptr<TDXShader> MakeKernel() const { return nullptr; }
   TIKProgram* FKernel = nullptr;
 
+  // A ranged input's setter: raised to the minimum, then lowered to the maximum; no number stores
+  // the minimum.
+  static float ClampInput(float AValue, float AMin, float AMax) {
+    if (!(AValue >= AMin)) AValue = AMin;
+    return AValue > AMax ? AMax : AValue;
+  }
+  // Rectangles and numbers compared within the kit's tolerance.
+  static bool SameValue(float A, float B) { return IKPointsEqual({A, 0}, {B, 0}); }
+
   // An image input's value: the empty image when none is set or it has gone.
   static TIKImage* Input(const QPointer<TIKImage>& AImage) { return AImage ? AImage.data() : EmptyImage(); }
 
