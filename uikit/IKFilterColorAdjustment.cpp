@@ -44,7 +44,7 @@ std::unique_ptr<TDXShader> TIKColorClampFilter::MakeKernel() const {
             x = x < his[c] ? x : his[c];
             table->Map[c][v] = Byte(x);
           }
-        return [table](uint32_t* p, int n) { table->Apply(p, n); };
+        return [table](const uint32_t* in, int n, uint32_t* out) { table->Apply(in, n, out); };
       },
       32, {{"InputMinColor", 0, 16}, {"InputMaxColor", 16, 16}});
 }
@@ -65,7 +65,7 @@ std::unique_ptr<TDXShader> TIKGammaAdjustFilter::MakeKernel() const {
           table->Map[0][v] = table->Map[1][v] = table->Map[2][v] = b;
           table->Map[3][v] = uint8_t(v);
         }
-        return [table](uint32_t* p, int n) { table->Apply(p, n); };
+        return [table](const uint32_t* in, int n, uint32_t* out) { table->Apply(in, n, out); };
       },
       16, {{"InputPower", 0, 4}});
 }
@@ -79,7 +79,7 @@ std::unique_ptr<TDXShader> TIKHueAdjustFilter::MakeKernel() const {
   return PerPixel(
       [](const TDXDrawInputs& AInputs) -> TIKPixelFunction {
         const float angle = IKConstFloat(AInputs, 0);
-        return [angle](uint32_t* p, int n) { IKKernels().Hue(p, n, angle, p); };
+        return [angle](const uint32_t* in, int n, uint32_t* out) { IKKernels().Hue(in, n, angle, out); };
       },
       16, {{"InputAngle", 0, 4}});
 }

@@ -26,7 +26,7 @@ TIKColorInvertFilter::TIKColorInvertFilter(QObject* AParent) : TIKPixelFilter(AP
 
 std::unique_ptr<TDXShader> TIKColorInvertFilter::MakeKernel() const {
   return PerPixel([](const TDXDrawInputs&) -> TIKPixelFunction {
-    return [](uint32_t* p, int n) { IKKernels().Invert(p, n, p); };
+    return [](const uint32_t* in, int n, uint32_t* out) { IKKernels().Invert(in, n, out); };
   });
 }
 
@@ -46,7 +46,7 @@ std::unique_ptr<TDXShader> TIKColorMonochromeFilter::MakeKernel() const {
       [](const TDXDrawInputs& AInputs) -> TIKPixelFunction {
         const TIKColorF c = IKConstColor(AInputs, 0);
         const std::array<float, 4> params = {c.R, c.G, c.B, IKConstFloat(AInputs, 16)};
-        return [params](uint32_t* p, int n) { IKKernels().Monochrome(p, n, params.data(), p); };
+        return [params](const uint32_t* in, int n, uint32_t* out) { IKKernels().Monochrome(in, n, params.data(), out); };
       },
       32, {{"InputColor", 0, 16}, {"InputIntensity", 16, 4}});
 }
@@ -69,7 +69,7 @@ std::unique_ptr<TDXShader> TIKColorPosterizeFilter::MakeKernel() const {
           table->Map[0][v] = table->Map[1][v] = table->Map[2][v] = b;
           table->Map[3][v] = uint8_t(v);
         }
-        return [table](uint32_t* p, int n) { table->Apply(p, n); };
+        return [table](const uint32_t* in, int n, uint32_t* out) { table->Apply(in, n, out); };
       },
       16, {{"InputLevels", 0, 4}});
 }
@@ -78,7 +78,7 @@ TIKMaskToAlphaFilter::TIKMaskToAlphaFilter(QObject* AParent) : TIKPixelFilter(AP
 
 std::unique_ptr<TDXShader> TIKMaskToAlphaFilter::MakeKernel() const {
   return PerPixel([](const TDXDrawInputs&) -> TIKPixelFunction {
-    return [](uint32_t* p, int n) { IKKernels().MaskToAlpha(p, n, p); };
+    return [](const uint32_t* in, int n, uint32_t* out) { IKKernels().MaskToAlpha(in, n, out); };
   });
 }
 
@@ -91,7 +91,7 @@ std::unique_ptr<TDXShader> TIKSepiaToneFilter::MakeKernel() const {
   return PerPixel(
       [](const TDXDrawInputs& AInputs) -> TIKPixelFunction {
         const float intensity = IKConstFloat(AInputs, 0);
-        return [intensity](uint32_t* p, int n) { IKKernels().Sepia(p, n, intensity, p); };
+        return [intensity](const uint32_t* in, int n, uint32_t* out) { IKKernels().Sepia(in, n, intensity, out); };
       },
       16, {{"InputIntensity", 0, 4}});
 }

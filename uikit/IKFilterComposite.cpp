@@ -14,9 +14,8 @@ class TSourceOverKernel final : public TDXPixelKernel {
       thread_local std::vector<uint32_t> back;
       const int n = ASpan.Count();
       back.resize(size_t(n));
-      IKSampleSpan(FFore, ASpan, AOut);
-      IKSampleSpan(FBack, ASpan, back.data());
-      IKKernels().SourceOver(AOut, back.data(), n, AOut);
+      const uint32_t* f = IKSpanSamples(FFore, ASpan, AOut);
+      IKKernels().SourceOver(f, IKSpanSamples(FBack, ASpan, back.data()), n, AOut);
     }
 
   private:

@@ -36,10 +36,19 @@ void IKSampleSpan(const TIKTexelView& AView, const TDXSpan& ASpan, uint32_t* AOu
   IKKernels().SampleLine(AView, float(l.X), float(l.Y), float(l.DX), float(l.DY), ASpan.Count(), AOut);
 }
 
-void TIKChannelTable::Apply(uint32_t* APixels, int N) const {
+const uint32_t* IKSpanSamples(const TIKTexelView& AView, const TDXSpan& ASpan, uint32_t* AScratch) {
+  int x, y;
+  if (AView.Bits && DXSpanIsAligned(ASpan, AView, x, y) && IKColumnsInside(AView, x, ASpan.Count()) && y >= 0 &&
+      y < AView.Height)
+    return AView.Row(y) + x;
+  IKSampleSpan(AView, ASpan, AScratch);
+  return AScratch;
+}
+
+void TIKChannelTable::Apply(const uint32_t* AIn, int N, uint32_t* AOut) const {
   for (int i = 0; i < N; ++i) {
-    const uint32_t p = APixels[i];
-    APixels[i] = uint32_t(Map[0][p & 0xff]) | uint32_t(Map[1][(p >> 8) & 0xff]) << 8 |
+    const uint32_t p = AIn[i];
+    AOut[i] = uint32_t(Map[0][p & 0xff]) | uint32_t(Map[1][(p >> 8) & 0xff]) << 8 |
                  uint32_t(Map[2][(p >> 16) & 0xff]) << 16 | uint32_t(Map[3][p >> 24]) << 24;
   }
 }
@@ -83,8 +92,7 @@ class TPerPixelJob final : public TDXPixelJob {
 public:
   TPerPixelJob(const TIKTexelView& AView, TIKPixelFunction AFunction) : FView(AView), FFunction(std::move(AFunction)) {}
   void Shade(const TDXSpan& ASpan, uint32_t* AOut) const override {
-    IKSampleSpan(FView, ASpan, AOut);
-    FFunction(AOut, ASpan.Count());
+    FFunction(IKSpanSamples(FView, ASpan, AOut), ASpan.Count(), AOut);
   }
 
 private:

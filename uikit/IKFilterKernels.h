@@ -16,11 +16,14 @@ TIKColorF IKConstColor(const TDXDrawInputs& AInputs, int AOffset);
 // The samples of a span from one texture: texels as they are where the span is aligned, bilinear
 // samples otherwise.
 void IKSampleSpan(const TIKTexelView& AView, const TDXSpan& ASpan, uint32_t* AOut);
+// The same samples, read in place where the span is aligned and inside the texture; otherwise
+// written to AScratch (Count() pixels), which is returned.
+const uint32_t* IKSpanSamples(const TIKTexelView& AView, const TDXSpan& ASpan, uint32_t* AScratch);
 
 // A picture of 256 entries per channel (B, G, R, A), applied pixel by pixel.
 struct TIKChannelTable {
   uint8_t Map[4][256];
-  void Apply(uint32_t* APixels, int N) const;
+  void Apply(const uint32_t* AIn, int N, uint32_t* AOut) const;
 };
 
 // Rows of texels around an aligned span, each fetched once with AMargin texels on either side, so
@@ -49,7 +52,7 @@ void IKWeightedTaps(const TIKTexelView& AView, int AX, int AY, int ACount, const
 
 // A kernel that samples "InputImage" and changes each pixel on its own: APrepare reads the constants
 // and returns what is applied to the samples of a span.
-using TIKPixelFunction = std::function<void(uint32_t* APixels, int N)>;
+using TIKPixelFunction = std::function<void(const uint32_t* AIn, int N, uint32_t* AOut)>;
 class TIKPerPixelKernel final : public TDXPixelKernel {
 public:
   explicit TIKPerPixelKernel(std::function<TIKPixelFunction(const TDXDrawInputs&)> APrepare)

@@ -233,6 +233,7 @@ void TDXDevice::DrawIndexed(const uint8_t* AVertices, int AStride, const uint16_
     const TBinding& b = FTextures[s];
     TIKTexelView& v = inputs.Textures[s];
     if (!b.Surface || b.Surface == target) continue;
+    const_cast<TDXSurface*>(b.Surface)->Materialise();
     v.Bits = b.Surface->Bits();
     v.Width = b.Surface->Width();
     v.Height = b.Surface->Height();
@@ -248,7 +249,10 @@ void TDXDevice::DrawIndexed(const uint8_t* AVertices, int AStride, const uint16_
   const bool depth = FDepthTest && FDepthStencil && FDepthStencil->Width == target->Width() &&
                      FDepthStencil->Height == target->Height();
   const TDXDepthSurface* ds = FDepthStencil;
+  if (depth) target->Materialise();
   const bool fresh = target->Cleared && !depth;
+  // a target cleared without writing gets each pixel written once: by the spans, or zero
+  const bool pending = target->PendingClear;
   const int strips = (cx1 - cx0 + kStripWidth - 1) / kStripWidth;
   const int bands = (cy1 - cy0 + kBandHeight - 1) / kBandHeight;
   const int grain = std::max(1, (1 << 16) / (kStripWidth * kBandHeight));
@@ -269,7 +273,11 @@ void TDXDevice::DrawIndexed(const uint8_t* AVertices, int AStride, const uint16_
           b = std::min(b, sx1);
           if (a < b) spans.push_back({a, b, &t});
         }
-        if (spans.empty()) continue;
+        uint32_t* row = target->Row(y);
+        if (spans.empty()) {
+          if (pending) std::memset(row + sx0, 0, size_t(sx1 - sx0) * 4);
+          continue;
+        }
         // spans of one plane that meet become one (the two halves of a quad)
         size_t n = 1;
         for (size_t i = 1; i < spans.size(); ++i) {
@@ -287,13 +295,26 @@ void TDXDevice::DrawIndexed(const uint8_t* AVertices, int AStride, const uint16_
         }
         spans.resize(n);
         bool overlap = false;
-        if (fresh && n > 1) {
-          std::vector<std::pair<int, int>> r;
+        if (fresh) {
+          thread_local std::vector<std::pair<int, int>> r;
+          r.clear();
           for (const TSpanRec& s : spans) r.emplace_back(s.X0, s.X1);
           std::sort(r.begin(), r.end());
           for (size_t i = 1; i < r.size(); ++i) overlap |= r[i].first < r[i - 1].second;
+          if (pending) {
+            // what no span writes is zero; where spans overlap they blend onto zeros
+            if (overlap) {
+              std::memset(row + sx0, 0, size_t(sx1 - sx0) * 4);
+            } else {
+              int x = sx0;
+              for (const auto& [a, b] : r) {
+                if (a > x) std::memset(row + x, 0, size_t(a - x) * 4);
+                x = std::max(x, b);
+              }
+              if (x < sx1) std::memset(row + x, 0, size_t(sx1 - x) * 4);
+            }
+          }
         }
-        uint32_t* row = target->Row(y);
         for (const TSpanRec& s : spans) {
           const TTriangle& t = *s.T;
           TDXSpan span;
@@ -340,5 +361,18 @@ void TDXDevice::DrawIndexed(const uint8_t* AVertices, int AStride, const uint16_
       }
     }
   });
+  if (pending) {
+    // the rows and columns outside the viewport
+    for (int y = 0; y < target->Height(); ++y) {
+      uint32_t* row = target->Row(y);
+      if (y < cy0 || y >= cy1) {
+        std::memset(row, 0, size_t(target->Width()) * 4);
+        continue;
+      }
+      std::memset(row, 0, size_t(cx0) * 4);
+      std::memset(row + cx1, 0, size_t(target->Width() - cx1) * 4);
+    }
+    target->PendingClear = false;
+  }
   target->Cleared = false;
 }

@@ -20,6 +20,12 @@ TDXSurface::TDXSurface(int AWidth, int AHeight, int APitch) : FWidth(AWidth), FH
 
 TDXSurface::~TDXSurface() { std::free(FBits); }
 
+void TDXSurface::Materialise() {
+  if (!PendingClear) return;
+  PendingClear = false;
+  for (int y = 0; y < FHeight; ++y) std::memset(Row(y), 0, size_t(FWidth) * 4);
+}
+
 TDXDepthSurface::TDXDepthSurface(int AWidth, int AHeight)
     : Width(AWidth), Height(AHeight), Depth(size_t(AWidth) * size_t(AHeight), 1.f),
       Stencil(size_t(AWidth) * size_t(AHeight), 0) {}
@@ -174,14 +180,10 @@ void TDXDevice::Forget(const TDXSurface* ASurface) {
 void TDXDevice::ClearRenderTarget(TDXSurface* ATarget, const TIKColorF& AColor) {
   if (!ATarget) return;
   const uint32_t p = IKPackColor(AColor.R, AColor.G, AColor.B, AColor.A);
-  for (int y = 0; y < ATarget->Height(); ++y) {
-    uint32_t* row = ATarget->Row(y);
-    if (p == 0)
-      std::memset(row, 0, size_t(ATarget->Width()) * 4);
-    else
-      std::fill(row, row + ATarget->Width(), p);
-  }
   ATarget->Cleared = p == 0;
+  ATarget->PendingClear = p == 0;
+  if (p == 0) return;
+  for (int y = 0; y < ATarget->Height(); ++y) std::fill(ATarget->Row(y), ATarget->Row(y) + ATarget->Width(), p);
 }
 
 void TDXDevice::ClearDepthStencil(TDXDepthSurface* ATarget, float ADepth, uint8_t AStencil) {
@@ -464,6 +466,7 @@ void TDXRenderTexture::ReleaseResources() {
 
 void TDXRenderTexture::ReadPixels(void* Bits, const TRect& Rect, bool Flip) {
   if (!FTexture || !Bits) return;
+  FTexture->Materialise();
   const int left = std::max(Rect.Left, 0), top = std::max(Rect.Top, 0);
   const int right = std::min(Rect.Right, FWidth), bottom = std::min(Rect.Bottom, FHeight);
   if (left >= right || top >= bottom) return;
@@ -493,5 +496,6 @@ void TDXRenderTexture::AssignTo(QImage& Dest) {
   }
   Dest = QImage(FWidth, FHeight, QImage::Format_ARGB32_Premultiplied);
   if (Dest.isNull()) throw EDXContextException("Can't create texture");
+  FTexture->Materialise();
   for (int y = 0; y < FHeight; ++y) std::memcpy(Dest.scanLine(y), FTexture->Row(y), size_t(FWidth) * 4);
 }

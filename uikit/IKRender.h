@@ -46,6 +46,10 @@ public:
   uint32_t* Row(int Y) const { return reinterpret_cast<uint32_t*>(FBits + ptrdiff_t(Y) * FPitch); }
   // Known to hold only transparent pixels (cleared to (0, 0, 0, 0) and not drawn into since).
   bool Cleared = true;
+  // Cleared to transparent without writing yet: a draw that covers the target writes each pixel once
+  // instead. Whoever reads the pixels calls Materialise first.
+  bool PendingClear = false;
+  void Materialise();
 
 private:
   int FWidth, FHeight, FPitch;
