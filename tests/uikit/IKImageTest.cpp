@@ -109,6 +109,14 @@ TEST(IKContext, DrawsOnTexturesAndPainters) {
   }
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 6; ++x) EXPECT_LE(MaxDiff({reinterpret_cast<const uint32_t*>(canvas.constScanLine(y))[x]}, {pattern[size_t(y) * 6 + x]}), 1);
+  // a source image, scaled by the painter to twice its size
+  QImage twice(12, 8, QImage::Format_ARGB32_Premultiplied);
+  twice.fill(0);
+  {
+    QPainter p(&twice);
+    TIKContext::CreateWithPainter(&p)->DrawImage(img.get(), {0, 0, 12, 8});
+  }
+  EXPECT_LE(MaxDiff({reinterpret_cast<const uint32_t*>(twice.constScanLine(6))[10]}, {pattern[3 * 6 + 5]}), 1);
 
   // a filter whose input is still the empty image draws nothing and raises nothing
   TTestFilter idle;

@@ -330,3 +330,21 @@ TEST(IKRender, SamplerFiltersAndAddressesAsTheTextureAsks) {
     EXPECT_EQ(Pixels(*dst), c.Out);
   }
 }
+
+TEST(IKRender, DepthTestAgainstTheClearedDepth) {
+  // vertices lie at depth 0 and the test passes where that is at least the stored depth
+  auto t = TIKTexture::Make<TDXRenderTexture>(TIKTextureAttrs{TIKTextureAttr::taAntialias, TIKTextureAttr::taDepthStencil},
+                                             2, 2, TIKPixelFormat::pfBGRA);
+  ASSERT_NE(t->DepthStencilView(), nullptr);
+  auto src = MapTexture(std::vector<uint32_t>(4, Px(9, 9, 9, 255)), 2, 2);
+  for (const float depth : {1.f, 0.f}) {
+    SCOPED_TRACE(depth);
+    TDXRenderHelper* r = t->Render();
+    r->BeginRender();
+    r->Clear(ColorFTransparent, depth, 0);
+    r->SetDepthTest(TIKDepthTest::dtEnabled);
+    r->ComposeRect({0, 0, 2, 2}, src.get());
+    r->EndRender();
+    EXPECT_EQ(Pixels(*t), std::vector<uint32_t>(4, depth == 0 ? Px(9, 9, 9, 255) : 0u));
+  }
+}
