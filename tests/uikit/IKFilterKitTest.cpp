@@ -148,6 +148,20 @@ TEST(IKFilterKit, EveryFilterWithAnImageInputGivesAnEmptyOutputForAnEmptyInput) 
   }
 }
 
+TEST(IKFilterKit, EveryFilterTakesAOnePixelInput) {
+  auto dot = Image({Px(10, 20, 30, 40)}, 1, 1);
+  for (const auto& [name, settings] : Settings())
+    for (const TSetting& s : settings) {
+      SCOPED_TRACE(name.toStdString() + " " + s.Name.toStdString());
+      auto f = Configured(name, s, dot.get(), dot.get());
+      QImage out;
+      EXPECT_EQ(ErrorOf([&] { out = f->OutputImage()->Bitmap(); }), "(none)");
+      const TIKRect e = f->OutputImage()->Extent();
+      EXPECT_EQ(out.width(), int(std::nearbyint(e.Width)));
+      EXPECT_EQ(out.height(), int(std::nearbyint(e.Height)));
+    }
+}
+
 TEST(IKFilterKit, EveryInstructionSetAndThreadCountGivesTheSameBytes) {
   // large enough to be split over threads, odd sizes for the last lanes, away from the origin
   const QImage picture = SourcePicture(333, 280);

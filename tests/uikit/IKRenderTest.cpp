@@ -197,25 +197,25 @@ TEST(IKRender, ConstantBuffersAreLaidOutInBytes) {
   EXPECT_EQ(TDXConstantBuffer(ptPixel, 16).Size(), 16);
 
   TDXShader s(std::make_unique<TDXStandardVertexKernel>(), std::make_unique<TFlatKernel>(), DXVertexLayout());
-  s.DefineBuffer(ptPixel, 48);
+  s.DefineBuffer(ptPixel, 64);
   s.DefineVariable(ptPixel, QStringLiteral("Opacity"), 0, 4);
   s.DefineVariable(ptPixel, QStringLiteral("OPACITY"), 8, 4);  // the first definition stays
-  s.DefineVariable(ptPixel, QStringLiteral("Weights"), 16, 32);
+  s.DefineVariable(ptPixel, QStringLiteral("Weights"), 16, 48);
   const uint8_t* ps = s.Buffer(ptPixel)->Bytes();
-  EXPECT_EQ(std::count(ps, ps + 48, 0), 48) << "a new buffer holds zeros";
+  EXPECT_EQ(std::count(ps, ps + 64, 0), 64) << "a new buffer holds zeros";
   d->SetConstantBuffer(ptVertex, nullptr);
   s.SetValue(QStringLiteral("opacity"), 0.5f, 0);
   EXPECT_EQ(FloatAt(ps, 0), 0.5f);
   EXPECT_EQ(FloatAt(ps, 8), 0.f);
   EXPECT_EQ(d->ConstantBuffer(ptPixel), s.Buffer(ptPixel));
   EXPECT_EQ(d->ConstantBuffer(ptVertex), nullptr) << "the vertex buffer was not touched";
-  s.SetValue(QStringLiteral("Weights"), 3.f, 1);  // element 1 of a variable at byte 16
-  EXPECT_EQ(FloatAt(ps, 32), 3.f);
+  s.SetValue(QStringLiteral("Weights"), 3.f, 2);  // index 2: byte 32 of the variable
+  EXPECT_EQ(FloatAt(ps, 16 + 32), 3.f);
   // a name defined nowhere, or a write outside its variable, changes nothing
-  const std::vector<uint8_t> before(ps, ps + 48);
+  const std::vector<uint8_t> before(ps, ps + 64);
   s.SetValue(QStringLiteral("Missing"), 1.f, 0);
   s.SetValue(QStringLiteral("Opacity"), 1.f, 1);
-  EXPECT_EQ(std::vector<uint8_t>(ps, ps + 48), before);
+  EXPECT_EQ(std::vector<uint8_t>(ps, ps + 64), before);
 
   // a name in both stages gets the value in both; a matrix goes in transposed, a column a register
   TDXShader both(std::make_unique<TDXStandardVertexKernel>(), std::make_unique<TFlatKernel>(), DXVertexLayout());
