@@ -129,10 +129,11 @@ TEST(IKContext, DrawsOnTexturesAndPainters) {
 }
 
 TEST(IKFilterBase, RegistryByNameWithoutRegardToCase) {
-  const int before = TIKFilter::FilterNames().size();
   TIKFilter::RegisterFilter(QStringLiteral("TestFilter"), &TTestFilter::staticMetaObject);
+  const int before = TIKFilter::FilterNames().size();
   TIKFilter::RegisterFilter(QStringLiteral("testFILTER"), &TTestSubFilter::staticMetaObject);  // the first stays
-  EXPECT_EQ(TIKFilter::FilterNames().size(), before + 1);
+  EXPECT_EQ(TIKFilter::FilterNames().size(), before);
+  EXPECT_TRUE(TIKFilter::FilterNames().contains(QStringLiteral("TestFilter")));
   auto f = TIKFilter::CreateWithName(QStringLiteral("TESTFILTER"));
   ASSERT_NE(f, nullptr);
   EXPECT_STREQ(f->metaObject()->className(), "TTestFilter");
