@@ -106,11 +106,14 @@ void TCursorRecorderThread::Execute() {
   const int interval = CursorSamplingIntervalMs(FFramePS);
   m_status = 3;
   int64_t next = MonotonicMs();
+  bool wasRecording = false;
   std::vector<uint32_t> buttons;
   while (!Terminated()) {
     const int64_t now = MonotonicMs();
-    if (now >= next) {
-      if (FRecording) {
+    const bool recording = FRecording.load();
+    // A recording that begins (or resumes) is sampled at once, not up to an interval later.
+    if (now >= next || (recording && !wasRecording)) {
+      if (recording) {
         try {
           SampleCursor(0);
         } catch (...) {
@@ -118,6 +121,7 @@ void TCursorRecorderThread::Execute() {
       }
       next = now + interval;
     }
+    wasRecording = recording;
     buttons.clear();
     // A lost server ends the track here; the file keeps what was recorded.
     if (!FSource->WaitInput(int(std::clamp<int64_t>(next - now, 0, interval)), buttons)) {
