@@ -32,6 +32,7 @@
 #include "recorder/UKRecordingTime.h"
 #include "recorder/UKVideoRecorderSettings.h"
 #include "speech/UKCloud.h"
+#include "uikit/IKFilters.h"
 
 #include <QApplication>
 #include <QFile>
@@ -73,6 +74,7 @@ int main(int argc, char* argv[]) {
   InstallSessionEndHandler();
   TKGuardedApplication app(argc, argv);
   RegisterObjectKinds();
+  IKInitializeImageKit();
   QApplication::setApplicationName(QStringLiteral("Orlendra"));
   QApplication::setQuitOnLastWindowClosed(false);
   const QStringList args = QApplication::arguments().mid(1);

@@ -9,6 +9,8 @@
 #include "uikit/IKFilterGenerator.h"
 #include "uikit/IKFilterSharpen.h"
 #include "uikit/IKFilterStylize.h"
+#include "uikit/IKImage.h"
+#include "uikit/IKRender.h"
 
 void IKRegisterFilters() {
   IKRegisterFilterCore();
@@ -20,4 +22,9 @@ void IKRegisterFilters() {
   IKRegisterFilterColorAdjustment();
   IKRegisterFilterStylize();
   IKRegisterFilterSharpen();
+}
+
+void IKInitializeImageKit() {
+  TDXRenderContext::SharedDevice();
+  FilterRegistry();  // registers the kit's filters on first use
 }
