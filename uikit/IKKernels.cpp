@@ -124,3 +124,11 @@ void IKSample(const TIKTexelView& AView, float AX, float AY, float* AOut) {
   put(IKTexel(AView, ix, iy + 1), (1 - fx) * fy, false);
   put(IKTexel(AView, ix + 1, iy + 1), fx * fy, false);
 }
+
+int IKHueTurn(float AAngle) {
+  if (!std::isfinite(AAngle)) return 0;
+  double a = std::fmod(double(AAngle), 360.0);
+  if (a > 180) a -= 360;
+  if (a < -180) a += 360;
+  return int(std::lrint(a / 60.0 * 4096.0));
+}

@@ -49,7 +49,10 @@ struct TIKKernelTable {
   void (*Monochrome)(const uint32_t* AIn, int N, const float* AParams, uint32_t* AOut);
   // Sepia matrix, each channel saturated, then all four times I (AIntensity).
   void (*Sepia)(const uint32_t* AIn, int N, float AIntensity, uint32_t* AOut);
-  // Hue turned by AAngle degrees, chroma and lightness kept.
+  // Hue turned by AAngle degrees, chroma and lightness kept, in integers: a pixel's largest and
+  // smallest channel stay, and the hue moves round the colour hexagon in steps of 1/C of a sixth
+  // (C the chroma in levels), the turn rounded to the nearest step; so each channel lies within
+  // half a level of the exact hue turn before the store rounds it.
   void (*Hue)(const uint32_t* AIn, int N, float AAngle, uint32_t* AOut);
 };
 
@@ -73,5 +76,8 @@ uint32_t IKTexel(const TIKTexelView& AView, int AX, int AY);
 void IKSample(const TIKTexelView& AView, float AX, float AY, float* AOut);
 // Four byte-valued floats to a pixel: rounded to nearest even, clamped to 0..255.
 uint32_t IKPackFloat(const float* AValue);
+// The hue turn of Hue as the kernels take it: sixths of the hexagon in steps of 1/4096, within
+// ±3 (the turn taken modulo a full one).
+int IKHueTurn(float AAngle);
 // Four 0..1 floats (R, G, B, A order, as colours are kept) to a pixel.
 uint32_t IKPackColor(float R, float G, float B, float A);

@@ -21,9 +21,7 @@
 namespace ik_avx2 {
 
 inline __m128 Clamp255(__m128 v) { return _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(255.f)); }
-inline __m256 Clamp255(__m256 v) {
-  return _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(255.f));
-}
+inline __m256 Clamp255(__m256 v) { return _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(255.f)); }
 
 struct F4 {
   __m128 v;
@@ -95,9 +93,6 @@ static void MonochromeTail(const uint32_t* AIn, int N, const float* AParams, uin
 static void SepiaTail(const uint32_t* AIn, int N, float AIntensity, uint32_t* AOut) {
   IKKernelTableScalar().Sepia(AIn, N, AIntensity, AOut);
 }
-static void HueTail(const uint32_t* AIn, int N, float AAngle, uint32_t* AOut) {
-  IKKernelTableScalar().Hue(AIn, N, AAngle, AOut);
-}
 
 #include "uikit/IKKernelsBody.inc"
 
@@ -109,8 +104,8 @@ inline __m256i PairSum(const uint8_t* l, const uint8_t* r) { return _mm256_add_e
 // 32 bytes a round: two taps a multiply-add (their 16-bit values side by side, their weights in
 // every 32-bit lane). Unpacking works within 128-bit halves and the packs undo it there; one
 // permute puts the halves in order at the end.
-void SymmetricSum(const uint8_t* ACentre, const uint8_t* const* ALeft, const uint8_t* const* ARight,
-                  const int16_t* AW, int ATaps, int AShift, int ABytes, uint8_t* AOut) {
+void SymmetricSum(const uint8_t* ACentre, const uint8_t* const* ALeft, const uint8_t* const* ARight, const int16_t* AW,
+                  int ATaps, int AShift, int ABytes, uint8_t* AOut) {
   constexpr int kMaxPairs = 64;
   const int pairs = std::min((ATaps + 1) / 2, kMaxPairs);
   __m256i w[kMaxPairs];
@@ -166,6 +161,50 @@ void SymmetricSum(const uint8_t* ACentre, const uint8_t* const* ALeft, const uin
   }
 }
 
+// 16 pixels a round in 16-bit lanes. Packing two registers of eight interleaves their pixels
+// within the 128-bit halves, the same for every channel; unpacking at the end undoes it.
+void Hue(const uint32_t* AIn, int N, float AAngle, uint32_t* AOut) {
+  const __m256i k = _mm256_set1_epi16(short(IKHueTurn(AAngle)));
+  const __m256i m8 = _mm256_set1_epi32(0xff), alpha = _mm256_set1_epi32(int(0xff000000u)),
+                zero = _mm256_setzero_si256();
+  auto channel = [&](__m256i q0, __m256i q1, int shift) {
+    return _mm256_packus_epi32(_mm256_and_si256(_mm256_srli_epi32(q0, shift), m8),
+                               _mm256_and_si256(_mm256_srli_epi32(q1, shift), m8));
+  };
+  int i = 0;
+  for (; i + 16 <= N; i += 16) {
+    const __m256i q0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(AIn + i)),
+                  q1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(AIn + i + 8));
+    const __m256i b = channel(q0, q1, 0), g = channel(q0, q1, 8), r = channel(q0, q1, 16);
+    const __m256i mx = _mm256_max_epi16(r, _mm256_max_epi16(g, b)), mn = _mm256_min_epi16(r, _mm256_min_epi16(g, b));
+    const __m256i c = _mm256_sub_epi16(mx, mn), c2 = _mm256_add_epi16(c, c), c3 = _mm256_add_epi16(c2, c);
+    const __m256i c4 = _mm256_add_epi16(c2, c2), c6 = _mm256_add_epi16(c3, c3);
+    __m256i hr = _mm256_sub_epi16(g, b);
+    hr = _mm256_add_epi16(hr, _mm256_and_si256(_mm256_cmpgt_epi16(zero, hr), c6));
+    const __m256i hg = _mm256_add_epi16(c2, _mm256_sub_epi16(b, r)), hb = _mm256_add_epi16(c4, _mm256_sub_epi16(r, g));
+    __m256i h = _mm256_blendv_epi8(hb, hg, _mm256_cmpeq_epi16(g, mx));
+    h = _mm256_blendv_epi8(h, hr, _mm256_cmpeq_epi16(r, mx));
+    __m256i x = _mm256_add_epi16(h, _mm256_mulhrs_epi16(_mm256_slli_epi16(c, 3), k));
+    x = _mm256_add_epi16(x, _mm256_and_si256(_mm256_cmpgt_epi16(zero, x), c6));
+    x = _mm256_sub_epi16(x, _mm256_andnot_si256(_mm256_cmpgt_epi16(c6, x), c6));
+    auto clampC = [&](__m256i v) { return _mm256_min_epi16(_mm256_max_epi16(v, zero), c); };
+    const __m256i orr = _mm256_add_epi16(mn, clampC(_mm256_sub_epi16(_mm256_abs_epi16(_mm256_sub_epi16(x, c3)), c)));
+    const __m256i og = _mm256_add_epi16(mn, clampC(_mm256_sub_epi16(c2, _mm256_abs_epi16(_mm256_sub_epi16(x, c2)))));
+    const __m256i ob = _mm256_add_epi16(mn, clampC(_mm256_sub_epi16(c2, _mm256_abs_epi16(_mm256_sub_epi16(x, c4)))));
+    auto pixels = [&](__m256i vb, __m256i vg, __m256i vr, __m256i q) {
+      return _mm256_or_si256(_mm256_or_si256(vb, _mm256_slli_epi32(vg, 8)),
+                             _mm256_or_si256(_mm256_slli_epi32(vr, 16), _mm256_and_si256(q, alpha)));
+    };
+    _mm256_storeu_si256(
+        reinterpret_cast<__m256i*>(AOut + i),
+        pixels(_mm256_unpacklo_epi16(ob, zero), _mm256_unpacklo_epi16(og, zero), _mm256_unpacklo_epi16(orr, zero), q0));
+    _mm256_storeu_si256(
+        reinterpret_cast<__m256i*>(AOut + i + 8),
+        pixels(_mm256_unpackhi_epi16(ob, zero), _mm256_unpackhi_epi16(og, zero), _mm256_unpackhi_epi16(orr, zero), q1));
+  }
+  if (i < N) IKKernelTableScalar().Hue(AIn + i, N - i, AAngle, AOut + i);
+}
+
 void AverageRows(const uint8_t* const* ASrc, int ARows, int AShift, int ABytes, uint8_t* AOut) {
   const __m256i bias = _mm256_set1_epi16(short(AShift > 0 ? (1 << (AShift - 1)) - 1 : 0));
   const __m128i count = _mm_cvtsi32_si128(AShift);
@@ -195,18 +234,18 @@ void AverageRows(const uint8_t* const* ASrc, int ARows, int AShift, int ABytes, 
 }
 
 void SourceOver(const uint32_t* AFore, const uint32_t* ABack, int N, uint32_t* AOut) {
-  const __m256i alpha = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3, 3, 3, 3, 7, 7,
-                                         7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+  const __m256i alpha = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3, 3, 3, 3, 7, 7, 7, 7,
+                                         11, 11, 11, 11, 15, 15, 15, 15);
   const __m256i all = _mm256_set1_epi8(char(0xff)), r128 = _mm256_set1_epi16(128), zero = _mm256_setzero_si256();
   int i = 0;
   for (; i + 8 <= N; i += 8) {
     const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(AFore + i));
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ABack + i));
     const __m256i inv = _mm256_sub_epi8(all, _mm256_shuffle_epi8(f, alpha));
-    __m256i tl = _mm256_add_epi16(
-        _mm256_mullo_epi16(_mm256_unpacklo_epi8(b, zero), _mm256_unpacklo_epi8(inv, zero)), r128);
-    __m256i th = _mm256_add_epi16(
-        _mm256_mullo_epi16(_mm256_unpackhi_epi8(b, zero), _mm256_unpackhi_epi8(inv, zero)), r128);
+    __m256i tl =
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(b, zero), _mm256_unpacklo_epi8(inv, zero)), r128);
+    __m256i th =
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(b, zero), _mm256_unpackhi_epi8(inv, zero)), r128);
     tl = _mm256_srli_epi16(_mm256_add_epi16(tl, _mm256_srli_epi16(tl, 8)), 8);
     th = _mm256_srli_epi16(_mm256_add_epi16(th, _mm256_srli_epi16(th, 8)), 8);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(AOut + i), _mm256_adds_epu8(f, _mm256_packus_epi16(tl, th)));
@@ -215,8 +254,8 @@ void SourceOver(const uint32_t* AFore, const uint32_t* ABack, int N, uint32_t* A
 }
 
 void Invert(const uint32_t* AIn, int N, uint32_t* AOut) {
-  const __m256i alpha = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3, 3, 3, 3, 7, 7,
-                                         7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+  const __m256i alpha = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3, 3, 3, 3, 7, 7, 7, 7,
+                                         11, 11, 11, 11, 15, 15, 15, 15);
   const __m256i amask = _mm256_set1_epi32(int(0xff000000u));
   int i = 0;
   for (; i + 8 <= N; i += 8) {
@@ -228,8 +267,8 @@ void Invert(const uint32_t* AIn, int N, uint32_t* AOut) {
 }
 
 void MaskToAlpha(const uint32_t* AIn, int N, uint32_t* AOut) {
-  const __m256i red = _mm256_setr_epi8(2, 2, 2, 2, 6, 6, 6, 6, 10, 10, 10, 10, 14, 14, 14, 14, 2, 2, 2, 2, 6, 6, 6,
-                                       6, 10, 10, 10, 10, 14, 14, 14, 14);
+  const __m256i red = _mm256_setr_epi8(2, 2, 2, 2, 6, 6, 6, 6, 10, 10, 10, 10, 14, 14, 14, 14, 2, 2, 2, 2, 6, 6, 6, 6,
+                                       10, 10, 10, 10, 14, 14, 14, 14);
   int i = 0;
   for (; i + 8 <= N; i += 8) {
     const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(AIn + i));

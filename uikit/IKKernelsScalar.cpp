@@ -77,12 +77,11 @@ inline void StoreSoA(uint32_t* p, VF b, VF g, VF r, VF a) {
 // Never reached with one lane; the vector forms send their last pixels to these.
 static void MonochromeTail(const uint32_t*, int, const float*, uint32_t*) {}
 static void SepiaTail(const uint32_t*, int, float, uint32_t*) {}
-static void HueTail(const uint32_t*, int, float, uint32_t*) {}
 
 #include "uikit/IKKernelsBody.inc"
 
-void SymmetricSum(const uint8_t* ACentre, const uint8_t* const* ALeft, const uint8_t* const* ARight,
-                  const int16_t* AW, int ATaps, int AShift, int ABytes, uint8_t* AOut) {
+void SymmetricSum(const uint8_t* ACentre, const uint8_t* const* ALeft, const uint8_t* const* ARight, const int16_t* AW,
+                  int ATaps, int AShift, int ABytes, uint8_t* AOut) {
   const int32_t half = AShift > 0 ? int32_t(1) << (AShift - 1) : 0;
   constexpr int kChunk = 256;
   int32_t acc[kChunk];
@@ -137,6 +136,26 @@ void Invert(const uint32_t* AIn, int N, uint32_t* AOut) {
 
 void MaskToAlpha(const uint32_t* AIn, int N, uint32_t* AOut) {
   for (int i = 0; i < N; ++i) AOut[i] = ((AIn[i] >> 16) & 0xff) * 0x01010101u;
+}
+
+// X, the hue in steps of 1/C of a sixth (0 ≤ X < 6C), turned by K/4096 sixths; each channel is
+// the smallest one plus its share of C on the hexagon's tent for X.
+void Hue(const uint32_t* AIn, int N, float AAngle, uint32_t* AOut) {
+  const int k = IKHueTurn(AAngle);
+  for (int i = 0; i < N; ++i) {
+    const uint32_t p = AIn[i];
+    const int b = int(p & 0xff), g = int((p >> 8) & 0xff), r = int((p >> 16) & 0xff);
+    const int mx = std::max({r, g, b}), mn = std::min({r, g, b}), c = mx - mn, c6 = 6 * c;
+    int h = r == mx ? g - b : g == mx ? 2 * c + b - r : 4 * c + r - g;
+    if (h < 0) h += c6;
+    int x = h + ((8 * c * k + 0x4000) >> 15);  // the turn, rounded as the vector multiply rounds
+    if (x < 0) x += c6;
+    if (x >= c6) x -= c6;
+    const int pr = std::clamp(std::abs(x - 3 * c) - c, 0, c);
+    const int pg = std::clamp(2 * c - std::abs(x - 2 * c), 0, c);
+    const int pb = std::clamp(2 * c - std::abs(x - 4 * c), 0, c);
+    AOut[i] = uint32_t(mn + pb) | uint32_t(mn + pg) << 8 | uint32_t(mn + pr) << 16 | (p & 0xff000000u);
+  }
 }
 
 }  // namespace ik_scalar

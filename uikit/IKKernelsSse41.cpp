@@ -89,18 +89,17 @@ static void MonochromeTail(const uint32_t* AIn, int N, const float* AParams, uin
 static void SepiaTail(const uint32_t* AIn, int N, float AIntensity, uint32_t* AOut) {
   IKKernelTableScalar().Sepia(AIn, N, AIntensity, AOut);
 }
-static void HueTail(const uint32_t* AIn, int N, float AAngle, uint32_t* AOut) {
-  IKKernelTableScalar().Hue(AIn, N, AAngle, AOut);
-}
 
 #include "uikit/IKKernelsBody.inc"
 
-inline __m128i Bytes8(const uint8_t* p) { return _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))); }
+inline __m128i Bytes8(const uint8_t* p) {
+  return _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
 
 // Taps in pairs, so that one multiply-add takes two of them: the 16-bit values of both taps side by
 // side, their weights in every 32-bit lane.
-void SymmetricSum(const uint8_t* ACentre, const uint8_t* const* ALeft, const uint8_t* const* ARight,
-                  const int16_t* AW, int ATaps, int AShift, int ABytes, uint8_t* AOut) {
+void SymmetricSum(const uint8_t* ACentre, const uint8_t* const* ALeft, const uint8_t* const* ARight, const int16_t* AW,
+                  int ATaps, int AShift, int ABytes, uint8_t* AOut) {
   constexpr int kMaxPairs = 64;
   const int pairs = std::min((ATaps + 1) / 2, kMaxPairs);
   __m128i w[kMaxPairs];
@@ -154,6 +153,47 @@ void SymmetricSum(const uint8_t* ACentre, const uint8_t* const* ALeft, const uin
     }
     IKKernelTableScalar().SymmetricSum(ACentre + j, left, right, AW, taps, AShift, ABytes - j, AOut + j);
   }
+}
+
+// 8 pixels a round in 16-bit lanes: the scalar form's integer steps, lane by lane.
+void Hue(const uint32_t* AIn, int N, float AAngle, uint32_t* AOut) {
+  const __m128i k = _mm_set1_epi16(short(IKHueTurn(AAngle)));
+  const __m128i m8 = _mm_set1_epi32(0xff), alpha = _mm_set1_epi32(int(0xff000000u)), zero = _mm_setzero_si128();
+  auto channel = [&](__m128i q0, __m128i q1, int shift) {
+    return _mm_packus_epi32(_mm_and_si128(_mm_srli_epi32(q0, shift), m8), _mm_and_si128(_mm_srli_epi32(q1, shift), m8));
+  };
+  int i = 0;
+  for (; i + 8 <= N; i += 8) {
+    const __m128i q0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AIn + i)),
+                  q1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AIn + i + 4));
+    const __m128i b = channel(q0, q1, 0), g = channel(q0, q1, 8), r = channel(q0, q1, 16);
+    const __m128i mx = _mm_max_epi16(r, _mm_max_epi16(g, b)), mn = _mm_min_epi16(r, _mm_min_epi16(g, b));
+    const __m128i c = _mm_sub_epi16(mx, mn), c2 = _mm_add_epi16(c, c), c3 = _mm_add_epi16(c2, c);
+    const __m128i c4 = _mm_add_epi16(c2, c2), c6 = _mm_add_epi16(c3, c3);
+    __m128i hr = _mm_sub_epi16(g, b);
+    hr = _mm_add_epi16(hr, _mm_and_si128(_mm_cmpgt_epi16(zero, hr), c6));
+    const __m128i hg = _mm_add_epi16(c2, _mm_sub_epi16(b, r)), hb = _mm_add_epi16(c4, _mm_sub_epi16(r, g));
+    __m128i h = _mm_blendv_epi8(hb, hg, _mm_cmpeq_epi16(g, mx));
+    h = _mm_blendv_epi8(h, hr, _mm_cmpeq_epi16(r, mx));
+    __m128i x = _mm_add_epi16(h, _mm_mulhrs_epi16(_mm_slli_epi16(c, 3), k));
+    x = _mm_add_epi16(x, _mm_and_si128(_mm_cmpgt_epi16(zero, x), c6));
+    x = _mm_sub_epi16(x, _mm_andnot_si128(_mm_cmpgt_epi16(c6, x), c6));
+    auto clampC = [&](__m128i v) { return _mm_min_epi16(_mm_max_epi16(v, zero), c); };
+    const __m128i orr = _mm_add_epi16(mn, clampC(_mm_sub_epi16(_mm_abs_epi16(_mm_sub_epi16(x, c3)), c)));
+    const __m128i og = _mm_add_epi16(mn, clampC(_mm_sub_epi16(c2, _mm_abs_epi16(_mm_sub_epi16(x, c2)))));
+    const __m128i ob = _mm_add_epi16(mn, clampC(_mm_sub_epi16(c2, _mm_abs_epi16(_mm_sub_epi16(x, c4)))));
+    auto pixels = [&](__m128i vb, __m128i vg, __m128i vr, __m128i q) {
+      return _mm_or_si128(_mm_or_si128(vb, _mm_slli_epi32(vg, 8)),
+                          _mm_or_si128(_mm_slli_epi32(vr, 16), _mm_and_si128(q, alpha)));
+    };
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i*>(AOut + i),
+        pixels(_mm_unpacklo_epi16(ob, zero), _mm_unpacklo_epi16(og, zero), _mm_unpacklo_epi16(orr, zero), q0));
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i*>(AOut + i + 4),
+        pixels(_mm_unpackhi_epi16(ob, zero), _mm_unpackhi_epi16(og, zero), _mm_unpackhi_epi16(orr, zero), q1));
+  }
+  if (i < N) IKKernelTableScalar().Hue(AIn + i, N - i, AAngle, AOut + i);
 }
 
 void AverageRows(const uint8_t* const* ASrc, int ARows, int AShift, int ABytes, uint8_t* AOut) {
