@@ -42,6 +42,7 @@
 #include "recorder/UKRecordingTime.h"
 #include "recorder/UKVideoRecorderSettings.h"
 #include "speech/UKCloud.h"
+#include "uikit/IKFilters.h"
 
 namespace {
 
@@ -104,6 +105,7 @@ std::function<void(const QString&)> PauseAtStepFromEnvironment() {
 
 void InstallServices() {
   RegisterObjectKinds();
+  IKInitializeImageKit();
   // the main window builds the property pages as it is created
   SetPropertyPages(&ProgramPropertyPages());
   SetExporter(&ProgramExporter());
