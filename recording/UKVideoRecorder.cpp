@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/audio/AudioMessage.h"
+#include "recording/UKRecordingFailure.h"
 #include "recording/UKRecordingSteps.h"
 #include "recording/UKVideoRecorderThread.h"
 
@@ -20,6 +21,7 @@ void TKVideoRecorder::SetParams(const TKVideoRecorderOptions& Data) { FData = Da
 
 HRESULT TKVideoRecorder::Start(bool) {
   if (FVideoRecorderThread) Stop();
+  FFailureCode = 0;
   FHWinSize = std::make_unique<TAudioMessageWindow>([this](const TAudioMessage& M) { ReceiveSize(M); });
   // The thread always begins with recording off; Recording True starts it.
   FVideoRecorderThread = std::make_unique<TKVideoRecorderThread>(FData, FHWinSize.get());
@@ -47,6 +49,7 @@ void TKVideoRecorder::Stop() {
     }
     steps.SaveStep(B + name + QStringLiteral("_waitfor"));
     t.WaitFor();
+    FFailureCode = t.FailureCode();
     steps.SaveStep(B + name + QStringLiteral("_free"));
     FVideoRecorderThread.reset();
   }
@@ -91,10 +94,15 @@ void TKVideoRecorder::SetTotalPause(int64_t AValue) {
   if (FVideoRecorderThread) FVideoRecorderThread->SetTotalPause(AValue);
 }
 
+HRESULT TKVideoRecorder::FailureCode() const {
+  return FVideoRecorderThread ? FVideoRecorderThread->FailureCode() : FFailureCode;
+}
+
 intptr_t TKVideoRecorder::ReceiveSize(const TAudioMessage& AMessage) {
-  if (AMessage.Msg != WM_VIDEO_SIZE) return 0;
+  if (AMessage.Msg != WM_VIDEO_SIZE && AMessage.Msg != WM_RECORDING_FAILED) return 0;
   try {
-    if (OnReceiveSize) OnReceiveSize(this, int(AMessage.WParam));
+    if (AMessage.Msg == WM_VIDEO_SIZE && OnReceiveSize) OnReceiveSize(this, int(AMessage.WParam));
+    if (AMessage.Msg == WM_RECORDING_FAILED && OnFailure) OnFailure(this, HRESULT(AMessage.WParam));
   } catch (...) {
   }
   return 1;

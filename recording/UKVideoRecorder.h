@@ -25,6 +25,9 @@ class TKVideoRecorderThread;
 
 // Size in KB.
 using TVideoRecorderSizeEvent = std::function<void(TKVideoRecorder* Sender, int Size)>;
+// The recording's file could not be written any more (ACode, a full disk): nothing more is recorded,
+// and the file keeps what it held, finished.
+using TVideoRecorderFailureEvent = std::function<void(TKVideoRecorder* Sender, HRESULT ACode)>;
 
 class TKVideoRecorder {
 public:
@@ -54,14 +57,20 @@ public:
   void SetTotalPause(int64_t AValue);
 
   TKVideoRecorderThread* VideoRecorderThread() const { return FVideoRecorderThread.get(); }
-  // The size window's procedure: WM_VIDEO_SIZE calls OnReceiveSize (an exception of the handler
-  // ends here) and is answered 1, handler or not; any other message gets the default answer 0.
+  // The size window's procedure: WM_VIDEO_SIZE calls OnReceiveSize and WM_RECORDING_FAILED OnFailure
+  // (an exception of the handler ends here), each answered 1, handler or not; any other message gets
+  // the default answer 0.
   intptr_t ReceiveSize(const TAudioMessage& AMessage);
+  // The thread's first failure code, 0 when there was none; kept after Stop. RecordingFailureText
+  // words a failure to write for the user.
+  HRESULT FailureCode() const;
 
   TVideoRecorderSizeEvent OnReceiveSize;
+  TVideoRecorderFailureEvent OnFailure;
 
 private:
   TKVideoRecorderOptions FData;
   std::unique_ptr<TKVideoRecorderThread> FVideoRecorderThread;
   std::unique_ptr<TAudioMessageWindow> FHWinSize;
+  HRESULT FFailureCode = 0;  // kept when the thread is freed
 };

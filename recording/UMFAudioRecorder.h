@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "foundation/UKWorkerThread.h"
+#include "platform/HResult.h"
 
 class QObject;
 class TAudioCaptureClient;
@@ -47,6 +48,7 @@ using TAudioLevelEvent = std::function<void(TMFAudioRecorder* Sender, int Level)
 using TAudioVolumeEvent = std::function<void(TMFAudioRecorder* Sender, int Level, int Mute)>;
 // Size in KB.
 using TAudioSizeEvent = std::function<void(TMFAudioRecorder* Sender, int Size)>;
+using TAudioFailureEvent = std::function<void(TMFAudioRecorder* Sender, HRESULT ACode)>;
 
 class TMFAudioRecorderThread final : public TKWorkerThread {
 public:
@@ -116,6 +118,8 @@ public:
                 int ABackupTimeMs, bool AMp4aFile, QObject* AHWin);
   ~TMFAudioSaver() override;
   QString GetStatus() const;
+  // The first failure of the file (its start, a chunk, its end), 0 when there was none.
+  int32_t FailureCode() const { return m_hr.load(); }
 
 protected:
   void Execute() override;
@@ -131,6 +135,7 @@ private:
   QObject* FHWin;
   int FAudioFramePS, FAudioBytesPS, FBackupTimeMs;
   std::unique_ptr<TMFEncoder> FEncoder;
+  bool FWriteFailed = false;
   int64_t FLastSizeReport = -1;  // ms of the last size report, -1 before the first
   std::atomic<int> m_status{0};
   std::atomic<int32_t> m_hr{0};
@@ -166,9 +171,16 @@ public:
   // Ends and frees both threads, leaving the markers of each step.
   void Stop();
 
+  // The first failure of the sound file, 0 when there was none; kept after Stop. RecordingFailureText
+  // words it for the user.
+  HRESULT FailureCode() const;
+
   TAudioLevelEvent OnLevel;
   TAudioVolumeEvent OnVolume;
   TAudioSizeEvent OnSize;
+  // The sound file could not be written any more (a full disk): nothing more is saved, and the file
+  // keeps what it held.
+  TAudioFailureEvent OnFailure;
 
   // For status texts and tests.
   TMFAudioRecorderThread* RecorderThread() const { return FAudioRecorderThread.get(); }
@@ -190,4 +202,5 @@ private:
   std::unique_ptr<TMFAudioSaver> FAudioSaver;
   std::unique_ptr<TAudioMessageWindow> FHWin;
   std::unique_ptr<TAudioMessageWindow> FHWinSize;
+  HRESULT FFailureCode = 0;  // kept when the saver is freed
 };
