@@ -57,8 +57,11 @@ public:
                          QObject* AHWin, const QString& AMicName, bool ARecording);
   ~TMFAudioRecorderThread() override;
 
-  void StartRecording() { FRecording = true; }
-  void StopRecording() { FRecording = false; }
+  // Audio captured from now on goes into the rings (StartRecording) or not (StopRecording). The
+  // moment counts, not when the thread reads the audio: what the source captured before a stop is
+  // still recorded when the thread reads it late, and what it captured before a start is not.
+  void StartRecording() { Switch(true); }
+  void StopRecording() { Switch(false); }
   // The live recorder's ring, or nullptr to detach it; once this returns the thread no longer
   // writes into the ring it replaced.
   void SetVRBuffer(TCircleBufferThread* AValue);
@@ -73,6 +76,9 @@ public:
   // Waits until the source is open and being read (true), or until the thread found nothing to
   // open, ends, or AMs passed (false).
   bool WaitCapturing(int AMs) const;
+  // Test seam: while held the thread reads nothing, as when it gets no processor for a while; the
+  // source goes on capturing into the stream.
+  void HoldForTests(bool AHold) { FHeld = AHold; }
 
 protected:
   void Execute() override;
@@ -85,6 +91,15 @@ private:
   void WriteRings(const int16_t* AData, uint32_t AFrames);
   // What the resampler still holds, into the rings.
   void FlushResampler();
+  void Switch(bool AOn);
+  // The recording's switches that fall in the capture time [AFrom, ATo) ms, and whether it was on
+  // at AFrom; switches before AFrom are forgotten.
+  bool SwitchesIn(double AFrom, double ATo, std::vector<std::pair<double, bool>>& ASwitches);
+  // When the last frame of the packet just taken (AFrames long) was captured, in ms of MonotonicMs.
+  double PacketEndMs(uint32_t AFrames);
+  // One packet of AFrames source frames (AData, or silence): level, and the recorded parts into the
+  // rings.
+  void TakePacket(const uint8_t* AData, uint32_t AFrames, bool ASilent, int& APeak);
 
   uint32_t FDeviceType;
   QString FMicName;
@@ -94,7 +109,12 @@ private:
   uint32_t FSamplesPerSecSource = 0;
   uint16_t FNumChannelsSource = 0;
   uint32_t FSamplesPerSecDest;
-  std::atomic<bool> FRecording;
+  std::atomic<bool> FRecording;  // the last switch
+  std::mutex FSwitchLock;
+  bool FRecordingBefore;  // before the first switch kept
+  std::vector<std::pair<int64_t, bool>> FSwitches;  // times (MonotonicMs) and states, in order
+  bool FRecordedLast = false;  // the last frame taken went into the rings
+  std::atomic<bool> FHeld{false};
   std::unique_ptr<TMMDeviceEnumerator> Recorder_DeviceEnumerator;
   std::unique_ptr<TAudioClient> Recorder_pAudioClient;
   std::unique_ptr<TAudioCaptureClient> Recorder_pAudioCaptureClient;

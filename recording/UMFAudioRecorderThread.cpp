@@ -1,6 +1,7 @@
 // The capture thread of the audio recorder.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <thread>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "platform/audio/AudioClient.h"
 #include "platform/audio/AudioDevices.h"
 #include "platform/audio/AudioEndpointVolume.h"
+#include "platform/SystemInfo.h"
 #include "platform/audio/AudioMessage.h"
 #include "recording/UCircleBuffer.h"
 #include "recording/UMFAudioRecorder.h"
@@ -44,6 +46,7 @@ TMFAudioRecorderThread::TMFAudioRecorderThread(uint32_t ADeviceType, int ASample
       FSaveBuffer(ACircleBuffer),
       FSamplesPerSecDest(uint32_t(std::max(ASamplesPerSecDest, 0))),
       FRecording(ARecording),
+      FRecordingBefore(ARecording),
       FHWin(AHWin) {}
 
 TMFAudioRecorderThread::~TMFAudioRecorderThread() {
@@ -181,6 +184,84 @@ void TMFAudioRecorderThread::FlushResampler() {
   WriteRings(pBufferAudioResampled.data(), uint32_t(pBufferAudioResampled.size() / 2));
 }
 
+void TMFAudioRecorderThread::Switch(bool AOn) {
+  std::lock_guard g(FSwitchLock);
+  FSwitches.emplace_back(MonotonicMs(), AOn);
+  FRecording = AOn;
+}
+
+bool TMFAudioRecorderThread::SwitchesIn(double AFrom, double ATo, std::vector<std::pair<double, bool>>& ASwitches) {
+  ASwitches.clear();
+  std::lock_guard g(FSwitchLock);
+  size_t past = 0;
+  while (past < FSwitches.size() && double(FSwitches[past].first) <= AFrom) FRecordingBefore = FSwitches[past++].second;
+  FSwitches.erase(FSwitches.begin(), FSwitches.begin() + ptrdiff_t(past));
+  for (const auto& [time, on] : FSwitches) {
+    if (double(time) >= ATo) break;
+    ASwitches.emplace_back(double(time), on);
+  }
+  return FRecordingBefore;
+}
+
+double TMFAudioRecorderThread::PacketEndMs(uint32_t AFrames) {
+  // Everything the stream holds beyond this packet was captured after it, the newest just now. The
+  // clock is read on both sides of the question, and once more when something came between.
+  for (int attempt = 0;; ++attempt) {
+    const int64_t before = MonotonicMs();
+    uint32_t waiting = 0;
+    Recorder_pAudioClient->GetCurrentPadding(waiting);
+    const int64_t after = MonotonicMs();
+    if (after - before <= 2 || attempt == 2) {
+      const uint32_t later = waiting > AFrames ? waiting - AFrames : 0;
+      return double(after) - double(later) * 1000.0 / double(FSamplesPerSecSource);
+    }
+  }
+}
+
+void TMFAudioRecorderThread::TakePacket(const uint8_t* AData, uint32_t AFrames, bool ASilent, int& APeak) {
+  const size_t values = size_t(AFrames) * FNumChannelsSource;
+  if (FHWin && AData && !ASilent) {
+    const auto* samples = reinterpret_cast<const int16_t*>(AData);
+    for (size_t i = 0; i < values; ++i) APeak = std::max(APeak, std::abs(int(samples[i])));
+  }
+  if (ASilent || !AData)
+    std::fill_n(pBufferAudio.begin(), values, int16_t(0));
+  else
+    std::memcpy(pBufferAudio.data(), AData, values * sizeof(int16_t));
+  // The packet's frames belong to the recording by the moment each was captured, which lies behind
+  // the moment it is read when the thread got no processor for a while.
+  const double frameMs = 1000.0 / double(FSamplesPerSecSource);
+  const double end = PacketEndMs(AFrames);
+  const double start = end - double(AFrames) * frameMs;
+  std::vector<std::pair<double, bool>> switches;
+  bool on = SwitchesIn(start, end, switches);
+  uint32_t from = 0;
+  auto take = [&](uint32_t ATo) {
+    if (ATo <= from) return;
+    if (on) {
+      const int16_t* run = pBufferAudio.data() + size_t(from) * FNumChannelsSource;
+      if (audioresampler) {
+        pBufferAudioResampled.clear();
+        audioresampler->Resample(ATo - from, run, pBufferAudioResampled);
+        FResamplerHolds = true;
+        WriteRings(pBufferAudioResampled.data(), uint32_t(pBufferAudioResampled.size() / 2));
+      } else {
+        WriteRings(run, ATo - from);
+      }
+    } else {
+      // A pause ends a stretch: its tail belongs before the pause.
+      FlushResampler();
+    }
+    from = ATo;
+  };
+  for (const auto& [time, state] : switches) {
+    take(uint32_t(std::clamp(std::ceil((time - start) / frameMs), 0.0, double(AFrames))));
+    on = state;
+  }
+  take(AFrames);
+  if (!on) FlushResampler();
+}
+
 void TMFAudioRecorderThread::Execute() {
   m_status = 1;
   CreateRecorder();
@@ -203,42 +284,32 @@ void TMFAudioRecorderThread::Execute() {
   TAudioCaptureClient& capture = *Recorder_pAudioCaptureClient;
   int pass = 0;
   int peak = 0;  // the largest sample since the level was last posted
-  while (!Terminated()) {
+  // From Terminate on, what the stream still holds of the time before it is read too: it may be
+  // the last second of the recording.
+  int64_t endAt = -1;
+  for (;;) {
+    if (endAt < 0 && Terminated()) endAt = MonotonicMs();
+    while (FHeld && !Terminated()) SleepUnlessTerminated(1);
     uint32_t packetLength = 0;
+    // A failure (the endpoint went away) reads as no packet: the thread idles until it is ended.
     capture.GetNextPacketSize(packetLength);
-    while (packetLength == 0 && !Terminated()) {
+    if (packetLength == 0) {
+      if (endAt >= 0) break;
       SleepUnlessTerminated(interval);
-      // A failure (the endpoint went away) reads as no packet: the thread idles until it is ended.
-      capture.GetNextPacketSize(packetLength);
+      continue;
     }
-    if (packetLength == 0) break;
     uint8_t* data = nullptr;
     uint32_t n = 0, flags = 0;
-    if (FAILED(capture.GetBuffer(data, n, flags))) continue;
-    const size_t values = size_t(n) * FNumChannelsSource;
-    if (FHWin && data && !(flags & AUDCLNT_BUFFERFLAGS_SILENT)) {
-      const auto* samples = reinterpret_cast<const int16_t*>(data);
-      for (size_t i = 0; i < values; ++i) peak = std::max(peak, std::abs(int(samples[i])));
+    if (FAILED(capture.GetBuffer(data, n, flags))) {
+      if (endAt >= 0) break;
+      continue;
     }
-    const bool recording = FRecording;
-    if (recording && n > 0) {
-      if (flags & AUDCLNT_BUFFERFLAGS_SILENT)
-        std::fill_n(pBufferAudio.begin(), values, int16_t(0));
-      else
-        std::memcpy(pBufferAudio.data(), data, values * sizeof(int16_t));
-      capture.ReleaseBuffer(n);
-      if (audioresampler) {
-        pBufferAudioResampled.clear();
-        audioresampler->Resample(n, pBufferAudio.data(), pBufferAudioResampled);
-        FResamplerHolds = true;
-        WriteRings(pBufferAudioResampled.data(), uint32_t(pBufferAudioResampled.size() / 2));
-      } else
-        WriteRings(pBufferAudio.data(), n);
-    } else {
-      capture.ReleaseBuffer(n);
-      // A pause ends a stretch: its tail belongs before the pause.
-      if (!recording) FlushResampler();
+    if (n > 0) {
+      TakePacket(data, n, (flags & AUDCLNT_BUFFERFLAGS_SILENT) != 0, peak);
     }
+    capture.ReleaseBuffer(n);
+    // Read until the stream has caught up with the end, and no longer than the stream can hold.
+    if (endAt >= 0 && MonotonicMs() - endAt > 2000) break;
     if (++pass >= 2) {
       pass = 0;
       if (FHWin && !Terminated()) {
