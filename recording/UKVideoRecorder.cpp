@@ -1,8 +1,12 @@
 #include "recording/UKVideoRecorder.h"
 
+#include <QFileInfo>
 #include <chrono>
 #include <thread>
 
+#include "foundation/UKFolders.h"
+#include "model/UKRecordingRecovery.h"
+#include "platform/SafeFile.h"
 #include "platform/audio/AudioMessage.h"
 #include "recording/UKRecordingFailure.h"
 #include "recording/UKRecordingSteps.h"
@@ -22,6 +26,20 @@ void TKVideoRecorder::SetParams(const TKVideoRecorderOptions& Data) { FData = Da
 HRESULT TKVideoRecorder::Start(bool) {
   if (FVideoRecorderThread) Stop();
   FFailureCode = 0;
+  // The file the thread will write: an MP4, or an M4A without a picture; a GIF is not written in
+  // fragments and leaves nothing to recover.
+  const TKVideoLayout layout = VideoLayoutOf(FData);
+  const bool fragments = !FData.OutputFileName.isEmpty() &&
+                         ((FData.OutputFormat >= 1 && FData.OutputFormat <= 4) || (FData.OutputFormat == 6 && !layout.Video));
+  if (fragments) {
+    const QString file = QFileInfo(FData.OutputFileName + (layout.Video ? QStringLiteral(".mp4") : QStringLiteral(".m4a")))
+                             .absoluteFilePath();
+    FRecoveryFolder = NewTempProjectFolder();
+    if (!FRecoveryFolder.isEmpty() && !WriteFileSafely(FRecoveryFolder + kDirectRecordingList, (file + QLatin1Char('\n')).toUtf8())) {
+      DeleteUnlockedFiles(FRecoveryFolder);
+      FRecoveryFolder.clear();
+    }
+  }
   FHWinSize = std::make_unique<TAudioMessageWindow>([this](const TAudioMessage& M) { ReceiveSize(M); });
   // The thread always begins with recording off; Recording True starts it.
   FVideoRecorderThread = std::make_unique<TKVideoRecorderThread>(FData, FHWinSize.get());
@@ -53,6 +71,9 @@ void TKVideoRecorder::Stop() {
     steps.SaveStep(B + name + QStringLiteral("_free"));
     FVideoRecorderThread.reset();
   }
+  // The recording is finished: nothing to recover.
+  if (!FRecoveryFolder.isEmpty()) DeleteUnlockedFiles(FRecoveryFolder);
+  FRecoveryFolder.clear();
   steps.SaveStep(B + name + QStringLiteral("_DeallocateHWnd"));
   FHWinSize.reset();
   steps.SaveStep(B + name + QStringLiteral("_EndStop"));

@@ -7,6 +7,10 @@
 // GetMicBuffer/GetSCBuffer to the sound recorders; SetCursorRecorderThread; StartTime, Recording
 // True. Pause with Recording False and PauseTime; resume with TotalPause and Recording True. Stop:
 // SetCursorRecorderThread(nullptr), Terminate every engine (this one last), stop the others, then Stop.
+//
+// An MP4 or M4A recording is written in fragments as it goes (a crash keeps all but its last second)
+// and is the usual file once Stop returns. While it runs it is named in a working folder of its own,
+// which a start after a crash finds and recovers the recording from.
 
 #include <QString>
 #include <cstdint>
@@ -73,4 +77,7 @@ private:
   std::unique_ptr<TKVideoRecorderThread> FVideoRecorderThread;
   std::unique_ptr<TAudioMessageWindow> FHWinSize;
   HRESULT FFailureCode = 0;  // kept when the thread is freed
+  // While the thread runs, a working folder of its own names the recording, so that a start after a
+  // crash recovers it; Stop removes it.
+  QString FRecoveryFolder;
 };

@@ -1,4 +1,5 @@
 // The saver thread of the audio recorder: the ring into an AAC file.
+#include <algorithm>
 #include <chrono>
 
 #include "media/UMFApi.h"
@@ -97,8 +98,13 @@ void TMFAudioSaver::Execute() {
     SleepUnlessTerminated(30);
   }
   // Every whole chunk still waiting is part of the recording (up to the ring's ten seconds when the
-  // saver fell behind); less than one chunk in all still makes no file.
+  // saver fell behind), and so is the part of a chunk that ends it; less than one chunk in all still
+  // makes no file.
   Drain(chunk, true);
+  if (FEncoder && !FWriteFailed) {
+    const int rest = std::min(FAudioBuffer ? FAudioBuffer->CanReadCount() : 0, int(chunk.size())) / 4 * 4;
+    if (rest > 0 && FAudioBuffer->Read(chunk.data(), rest) == rest) Fail(FEncoder->AddAudioSamples(chunk.data(), rest / 4), 2);
+  }
   m_status = 10;
   if (FEncoder) {
     Fail(FEncoder->StopEncode(), 3);

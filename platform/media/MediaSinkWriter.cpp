@@ -1014,6 +1014,35 @@ HRESULT MFFinishFragmentedFile(const QString& AFileName, QString* AError) {
   av_dict_free(&options);
   if (ret < 0) return failAV(ret);
 
+  // The fragments do not give every packet its duration, which the index needs (the last one of a
+  // stream would fall outside it): each packet waits for the next one of its stream, which tells
+  // its duration; the last takes that of a coded frame, or of the one before it.
+  struct TPending {
+    AVPacket* Packet = nullptr;
+    int64_t LastDuration = 0;
+  };
+  std::vector<TPending> pending(w.Format->nb_streams);
+  auto release = [&pending] {
+    for (TPending& p : pending) av_packet_free(&p.Packet);
+  };
+  auto write = [&](TPending& APending, int64_t ANextDts) {
+    AVPacket* p = APending.Packet;
+    if (!p) return 0;
+    if (p->duration <= 0) {
+      const AVStream* st = w.Format->streams[p->stream_index];
+      const int frame = st->codecpar->frame_size;
+      if (ANextDts != AV_NOPTS_VALUE && p->dts != AV_NOPTS_VALUE && ANextDts > p->dts)
+        p->duration = ANextDts - p->dts;
+      else if (frame > 0 && st->codecpar->sample_rate > 0)
+        p->duration = av_rescale_q(frame, AVRational{1, st->codecpar->sample_rate}, st->time_base);
+      else
+        p->duration = APending.LastDuration;
+    }
+    APending.LastDuration = p->duration;
+    const int result = av_interleaved_write_frame(w.Format, p);
+    av_packet_free(&APending.Packet);
+    return result;
+  };
   int64_t packets = 0;
   while (av_read_frame(in, w.Packet) >= 0) {
     const int stream = w.Packet->stream_index;
@@ -1031,10 +1060,24 @@ HRESULT MFFinishFragmentedFile(const QString& AFileName, QString* AError) {
     av_packet_rescale_ts(w.Packet, in->streams[stream]->time_base, out->time_base);
     w.Packet->stream_index = out->index;
     w.Packet->pos = -1;
-    ret = av_interleaved_write_frame(w.Format, w.Packet);
+    TPending& waiting = pending[size_t(out->index)];
+    ret = write(waiting, w.Packet->dts);
+    waiting.Packet = av_packet_alloc();
+    if (!waiting.Packet) ret = AVERROR(ENOMEM);
+    if (ret >= 0) av_packet_move_ref(waiting.Packet, w.Packet);
     av_packet_unref(w.Packet);
-    if (ret < 0) return failAV(ret);
+    if (ret < 0) {
+      release();
+      return failAV(ret);
+    }
     ++packets;
+  }
+  for (TPending& p : pending) {
+    ret = write(p, AV_NOPTS_VALUE);
+    if (ret < 0) {
+      release();
+      return failAV(ret);
+    }
   }
   if (packets == 0) return fail(MF_E_INVALIDMEDIATYPE, QStringLiteral("Nothing to read in ") + AFileName);
   ret = av_write_trailer(w.Format);

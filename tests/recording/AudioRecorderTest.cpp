@@ -286,7 +286,7 @@ TEST_F(AudioRecorderTest, StopRightAfterTheStartAndNoSoundServer) {
   }
 }
 
-TEST(AudioSaver, AtTheEndWritesEveryWholeChunkStillWaiting) {
+TEST(AudioSaver, AtTheEndWritesEverythingStillWaiting) {
   LoadMediaFoundation();
   QTemporaryDir dir;
   constexpr int kChunk = 1470 * 4;
@@ -297,7 +297,7 @@ TEST(AudioSaver, AtTheEndWritesEveryWholeChunkStillWaiting) {
   };
   const TCase cases[] = {
       {"ten seconds behind", 44100 * 40, 10000},
-      {"one chunk and a little", kChunk + 400, 33},
+      {"one chunk and a little", kChunk + 400, 36},
       {"less than one chunk", kChunk - 4, -1},
   };
   for (const TCase& c : cases) {
@@ -319,6 +319,7 @@ TEST(AudioSaver, AtTheEndWritesEveryWholeChunkStillWaiting) {
       continue;
     }
     EXPECT_NEAR(double(sound.Duration), double(c.Duration), 30);
-    EXPECT_EQ(ring.CanReadCount(), c.Bytes % kChunk);
+    // The part of a chunk at the end is the end of the recording, not left behind.
+    EXPECT_EQ(ring.CanReadCount(), 0);
   }
 }
