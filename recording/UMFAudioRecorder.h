@@ -100,6 +100,11 @@ private:
   // One packet of AFrames source frames (AData, or silence): level, and the recorded parts into the
   // rings.
   void TakePacket(const uint8_t* AData, uint32_t AFrames, bool ASilent, int& APeak);
+  // ACount source frames of AData into the rings, through the resampler when there is one.
+  void Record(const int16_t* AData, uint32_t ACount);
+  // Silence for the recorded part of the capture time [AFrom, ATo) ms that the source gave no audio
+  // for (an idle or suspended device, a source that went away).
+  void RecordSilence(double AFrom, double ATo);
 
   uint32_t FDeviceType;
   QString FMicName;
@@ -113,7 +118,7 @@ private:
   std::mutex FSwitchLock;
   bool FRecordingBefore;  // before the first switch kept
   std::vector<std::pair<int64_t, bool>> FSwitches;  // times (MonotonicMs) and states, in order
-  bool FRecordedLast = false;  // the last frame taken went into the rings
+  double FLastEnd = -1;  // capture time of the end of the last packet taken, -1 before the first
   std::atomic<bool> FHeld{false};
   std::unique_ptr<TMMDeviceEnumerator> Recorder_DeviceEnumerator;
   std::unique_ptr<TAudioClient> Recorder_pAudioClient;

@@ -21,6 +21,10 @@ namespace {
 
 QString Digit(bool AValue) { return AValue ? QStringLiteral("1") : QStringLiteral("0"); }
 
+// A pause in the audio that the source gives, longer than its packets ever come apart: the device
+// gave nothing for that time.
+constexpr double kAudioGapMs = 40;
+
 }  // namespace
 
 // Posts every change of the endpoint's volume and mute to the level window, and keeps the mute for
@@ -218,6 +222,39 @@ double TMFAudioRecorderThread::PacketEndMs(uint32_t AFrames) {
   }
 }
 
+void TMFAudioRecorderThread::Record(const int16_t* AData, uint32_t ACount) {
+  if (ACount == 0) return;
+  if (audioresampler) {
+    pBufferAudioResampled.clear();
+    audioresampler->Resample(ACount, AData, pBufferAudioResampled);
+    FResamplerHolds = true;
+    WriteRings(pBufferAudioResampled.data(), uint32_t(pBufferAudioResampled.size() / 2));
+  } else {
+    WriteRings(AData, ACount);
+  }
+}
+
+void TMFAudioRecorderThread::RecordSilence(double AFrom, double ATo) {
+  if (ATo - AFrom <= kAudioGapMs) return;
+  const double frameMs = 1000.0 / double(FSamplesPerSecSource);
+  std::vector<std::pair<double, bool>> switches;
+  bool on = SwitchesIn(AFrom, ATo, switches);
+  switches.emplace_back(ATo, on);
+  const std::vector<int16_t> zeros(size_t(FSamplesPerSecSource / 10) * FNumChannelsSource, 0);
+  double from = AFrom;
+  for (const auto& [time, state] : switches) {
+    if (on) {
+      for (uint64_t left = uint64_t(std::llround((time - from) / frameMs)); left > 0;) {
+        const uint32_t n = uint32_t(std::min<uint64_t>(left, zeros.size() / FNumChannelsSource));
+        Record(zeros.data(), n);
+        left -= n;
+      }
+    }
+    from = time;
+    on = state;
+  }
+}
+
 void TMFAudioRecorderThread::TakePacket(const uint8_t* AData, uint32_t AFrames, bool ASilent, int& APeak) {
   const size_t values = size_t(AFrames) * FNumChannelsSource;
   if (FHWin && AData && !ASilent) {
@@ -233,25 +270,18 @@ void TMFAudioRecorderThread::TakePacket(const uint8_t* AData, uint32_t AFrames, 
   const double frameMs = 1000.0 / double(FSamplesPerSecSource);
   const double end = PacketEndMs(AFrames);
   const double start = end - double(AFrames) * frameMs;
+  // A time the source gave nothing for is silence in the recording, as a running device gives it.
+  if (FLastEnd >= 0) RecordSilence(FLastEnd, start);
+  FLastEnd = std::max(FLastEnd, end);
   std::vector<std::pair<double, bool>> switches;
   bool on = SwitchesIn(start, end, switches);
   uint32_t from = 0;
   auto take = [&](uint32_t ATo) {
     if (ATo <= from) return;
-    if (on) {
-      const int16_t* run = pBufferAudio.data() + size_t(from) * FNumChannelsSource;
-      if (audioresampler) {
-        pBufferAudioResampled.clear();
-        audioresampler->Resample(ATo - from, run, pBufferAudioResampled);
-        FResamplerHolds = true;
-        WriteRings(pBufferAudioResampled.data(), uint32_t(pBufferAudioResampled.size() / 2));
-      } else {
-        WriteRings(run, ATo - from);
-      }
-    } else {
-      // A pause ends a stretch: its tail belongs before the pause.
-      FlushResampler();
-    }
+    if (on)
+      Record(pBufferAudio.data() + size_t(from) * FNumChannelsSource, ATo - from);
+    else
+      FlushResampler();  // a pause ends a stretch: its tail belongs before the pause
     from = ATo;
   };
   for (const auto& [time, state] : switches) {
@@ -274,6 +304,8 @@ void TMFAudioRecorderThread::Execute() {
     return;
   }
   m_status = 3;
+  // The stream runs from here: a recording that starts before its first audio has silence until then.
+  FLastEnd = double(MonotonicMs());
   const int interval = int(std::max<int64_t>(hnsDefaultDevicePeriod / 20000, 1));
   if (FSamplesPerSecSource != FSamplesPerSecDest || FNumChannelsSource != 2) {
     audioresampler = std::make_unique<TMFAudioResampler>();
@@ -319,7 +351,9 @@ void TMFAudioRecorderThread::Execute() {
       }
     }
   }
-  // The end of the recording: what the resampler still holds is part of it.
+  // The end of the recording: silence for a time after the last audio the source gave, and what the
+  // resampler still holds.
+  if (FLastEnd >= 0 && endAt >= 0) RecordSilence(FLastEnd, double(endAt));
   FlushResampler();
   m_status = 6;
   Recorder_pAudioClient->Stop();

@@ -1,6 +1,7 @@
 // A project recording as the recorder panel runs it, on the test display and sound server in real
-// time: the sound files end with the picture. Also when the capture threads got no processor for a
-// while just before the stop, so that the last of the sound was still waiting in the stream.
+// time: the sound files end with the picture, with the sound that played to the end. Also when the
+// capture threads got no processor for a while just before the stop, so that the last of the sound
+// was still waiting in the stream.
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,10 @@ TEST(ProjectRecordingTest, SoundEndsWithThePicture) {
     EXPECT_NEAR(double(s.Duration), double(picture.DurationMs()), 50);
     EXPECT_NEAR(double(m.Duration), double(picture.DurationMs()), 50);
     EXPECT_EQ(rec::DominantFrequency(s.Values), 440.0);
+    // The last half second is the tone that played, not silence put in for it.
+    ASSERT_GT(s.Values.size(), size_t(44100));
+    const std::vector<int16_t> tail(s.Values.end() - 44100, s.Values.end());
+    EXPECT_GT(audio::BlockToneAmplitude(tail, 2, 0, 44100, 440), 4000);
     EXPECT_TRUE(steps.Log.Reports.isEmpty()) << steps.Log.Reports.join(QLatin1Char('\n')).toStdString();
   }
   player.Stop();
