@@ -87,8 +87,8 @@ private:
   void CreateRecorder();
   bool InitializeRecorder();
   void CleanupRecorder();
-  // Converted audio into the rings: the saver's, and the live recorder's when set.
-  void WriteRings(const int16_t* AData, uint32_t AFrames);
+  // Converted audio into the rings: the saver's, and the live recorder's when set and ALive.
+  void WriteRings(const int16_t* AData, uint32_t AFrames, bool ALive = true);
   // What the resampler still holds, into the rings.
   void FlushResampler();
   void Switch(bool AOn);
@@ -101,9 +101,9 @@ private:
   // rings.
   void TakePacket(const uint8_t* AData, uint32_t AFrames, bool ASilent, int& APeak);
   // ACount source frames of AData into the rings, through the resampler when there is one.
-  void Record(const int16_t* AData, uint32_t ACount);
-  // Silence for the recorded part of the capture time [AFrom, ATo) ms that the source gave no audio
-  // for (an idle or suspended device, a source that went away).
+  void Record(const int16_t* AData, uint32_t ACount, bool ALive = true);
+  // Silence in the saver's ring for the recorded part of the capture time [AFrom, ATo) ms that the
+  // source gave no audio for (an idle or suspended device, a source that went away).
   void RecordSilence(double AFrom, double ATo);
 
   uint32_t FDeviceType;

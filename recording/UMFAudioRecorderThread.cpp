@@ -171,11 +171,12 @@ void TMFAudioRecorderThread::CleanupRecorder() {
   audioresampler.reset();
 }
 
-void TMFAudioRecorderThread::WriteRings(const int16_t* AData, uint32_t AFrames) {
+void TMFAudioRecorderThread::WriteRings(const int16_t* AData, uint32_t AFrames, bool ALive) {
   if (AFrames == 0) return;
   const int bytes = int(AFrames) * 4;
   // All or nothing: a block that does not fit is dropped whole.
   if (FSaveBuffer) FSaveBuffer->Write(AData, bytes);
+  if (!ALive) return;
   std::lock_guard g(FVRLock);
   if (FVRBuffer) FVRBuffer->Write(AData, bytes);
 }
@@ -222,15 +223,15 @@ double TMFAudioRecorderThread::PacketEndMs(uint32_t AFrames) {
   }
 }
 
-void TMFAudioRecorderThread::Record(const int16_t* AData, uint32_t ACount) {
+void TMFAudioRecorderThread::Record(const int16_t* AData, uint32_t ACount, bool ALive) {
   if (ACount == 0) return;
   if (audioresampler) {
     pBufferAudioResampled.clear();
     audioresampler->Resample(ACount, AData, pBufferAudioResampled);
     FResamplerHolds = true;
-    WriteRings(pBufferAudioResampled.data(), uint32_t(pBufferAudioResampled.size() / 2));
+    WriteRings(pBufferAudioResampled.data(), uint32_t(pBufferAudioResampled.size() / 2), ALive);
   } else {
-    WriteRings(AData, ACount);
+    WriteRings(AData, ACount, ALive);
   }
 }
 
@@ -246,7 +247,8 @@ void TMFAudioRecorderThread::RecordSilence(double AFrom, double ATo) {
     if (on) {
       for (uint64_t left = uint64_t(std::llround((time - from) / frameMs)); left > 0;) {
         const uint32_t n = uint32_t(std::min<uint64_t>(left, zeros.size() / FNumChannelsSource));
-        Record(zeros.data(), n);
+        // The live recorder fills a source that gives nothing itself, as it waits for it.
+        Record(zeros.data(), n, false);
         left -= n;
       }
     }
