@@ -31,6 +31,8 @@ void TEditor::SetSelectedObject(TKObject* AObject, bool AUnSelect) {
   if (before != ActiveProject->SelectedObject || cleared) {
     RepaintScene();
     ShowSelectedProperties();
+    // the bars show the selection too
+    RepaintTimeline();
   }
   ActiveProject->SelectedObject->SetMultiSelect(true);
 }
@@ -70,6 +72,7 @@ void TEditor::SetMouseOverObject(TKObject* AObject) {
   if (!ActiveProject || ActiveProject->MouseOverObject == AObject) return;
   ActiveProject->MouseOverObject = AObject;
   RepaintScene();
+  RepaintTimeline();
 }
 
 void TEditor::Linear1Click(QAction* Sender) {

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "editor/UKEditorServices.h"
 #include "editor/UKSelectionTool.h"
 #include "foundation/UKDX12Base.h"
 #include "foundation/UKMath.h"
@@ -99,6 +100,7 @@ void TKScene::SetProject(TKProject* AValue) {
   if (FProject && FProject != AValue) {
     FProject->rectMultiSelect = {0, 0, 0, 0};
     if (FProject->MouseOverObject) FProject->MouseOverObject = nullptr;
+    FProject->History_EndGesture();
   }
   drag = false;
   dragms = false;
@@ -257,6 +259,7 @@ void TKScene::MouseOverObject(TKObject* AObject) {
 
 void TKScene::MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y) {
   if (Button != Qt::LeftButton || !FProject) return;
+  FProject->History_BeginGesture();
   unsetCursor();
   hit = hsNone;
   hitObject = nullptr;
@@ -333,7 +336,7 @@ void TKScene::MouseMove(Qt::KeyboardModifiers Shift, int X, int Y) {
       if (SelectionTool->MouseMove(Shift, X, Y, &mtransform, hitX, hitY)) {
         SelectionTool->SetObject(selected);
         FProject->History_AddModify(selected, undoPlacement, undoIncrement);
-        if (OnPlacementChanged) OnPlacementChanged();
+        if (IKPropertyPages* pages = PropertyPages()) pages->UpdatePlacementFrame();
         if (OnComputeHelperLines)
           OnComputeHelperLines();
         else
@@ -349,7 +352,7 @@ void TKScene::MouseMove(Qt::KeyboardModifiers Shift, int X, int Y) {
       if (std::fabs(dx) < 2 && std::fabs(dy) < 2) return;
       hitObject->MoveZoomSource(dx, dy);
       FProject->History_AddModify(selected, undoPlacement, undoIncrement);
-      if (OnZoomSourceChanged) OnZoomSourceChanged();
+      if (IKPropertyPages* pages = PropertyPages()) pages->UpdateZoomSourceFrame();
       Repaint();
       hitX = X;
       hitY = Y;
@@ -372,6 +375,7 @@ void TKScene::MouseMove(Qt::KeyboardModifiers Shift, int X, int Y) {
 }
 
 void TKScene::MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+  if (FProject) FProject->History_EndGesture();
   drag = false;
   dragms = false;
   if (dragmscreate && FProject) {

@@ -31,7 +31,8 @@ public:
   ~TKScene() override;
 
   TKProject* Project() const { return FProject; }
-  // A gesture under way belongs to the project it began on: it ends here.
+  // A gesture under way belongs to the project it began on: it ends here. Each press to release
+  // is one undo step of the project (see History_BeginGesture).
   void SetProject(TKProject* AValue);
 
   float GetDesignScale() const;
@@ -44,8 +45,6 @@ public:
   std::function<void(TKObject* AObject, bool AUnSelect)> OnSelectObject;
   std::function<void(TKObject* AObject)> OnMouseOverObject;
   std::function<void()> OnStop;                // ends preview playback
-  std::function<void()> OnPlacementChanged;    // the placement frame follows a drag
-  std::function<void()> OnZoomSourceChanged;   // the zoom-source frame follows a drag
   std::function<void()> OnComputeHelperLines;  // the project's guides for the selected object
 
   // Selects through OnSelectObject, or does the plain part: the handles, the project's selected

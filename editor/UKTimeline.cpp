@@ -86,7 +86,10 @@ TKTimeline::~TKTimeline() {
 }
 
 void TKTimeline::SetProject(TKProject* AValue) {
-  if (FProject && FProject != AValue && FProject->MouseOverObject) FProject->MouseOverObject = nullptr;
+  if (FProject && FProject != AValue) {
+    if (FProject->MouseOverObject) FProject->MouseOverObject = nullptr;
+    FProject->History_EndGesture();
+  }
   FProject = AValue;
   drag = false;
   hit = htNone;
@@ -389,6 +392,14 @@ void TKTimeline::Guide(int ATime) {
   if (FProject) FProject->ComputeTimeLineHelperLines(ATime);
 }
 
+void TKTimeline::RecordProjectBaseline() {
+  // Commands that move the project end record no step of it: the drag keeps where it stood, in
+  // its own group, for its Undo to go back to.
+  if (FProjectRecorded || !FProject) return;
+  FProject->History_AddInsertDelete(FProject, undoInit, undoIncrement);
+  FProjectRecorded = true;
+}
+
 bool TKTimeline::SetPlayHeadVisible() {
   const int64_t frames = PixelPF >= 1 ? (width() - LeftSpace) / PixelPF : int64_t(width() - LeftSpace) * 30;
   const int w = int(Trunc(double(frames) * 1000 / (FramePS > 0 ? FramePS : 30)));
@@ -441,6 +452,8 @@ void TKTimeline::MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
   if (!FProject) return;
   TestHit(Shift, X, Y);
   if (Button != Qt::LeftButton) return;
+  FProject->History_BeginGesture();
+  FProjectRecorded = false;
   drag = true;
   ClearHelperLines();
   const bool ctrl = Shift.testFlag(Qt::ControlModifier);
@@ -535,7 +548,9 @@ void TKTimeline::Drag(Qt::KeyboardModifiers Shift, int Y, int t) {
     case htPlusMinus: {
       if (t < StartTime || t == hitTime) break;
       const int step = t - hitTime;
+      RecordProjectBaseline();
       P->InsertTime(PlayHead, step);
+      P->History_AddModify(P, undoInsertTime, undoCurrent);
       SetPlayHead(t);
       if (step < 0 && P->CheckAndResolveOverlap()) update();
       hitTime = t;
@@ -550,7 +565,12 @@ void TKTimeline::Drag(Qt::KeyboardModifiers Shift, int Y, int t) {
         t = last - 1;
         Guide(last);
       }
-      P->SetTimeEnd(t);
+      // a move within the frame the end stands on records nothing
+      if (SnapToFrame(t) != P->TimeEnd()) {
+        RecordProjectBaseline();
+        P->SetTimeEnd(t);
+        P->History_AddModify(P, undohtObjectRight, undoIncrement);
+      }
       UpdateMAXTimelineHScrollbar();
       if (t < PlayHead)
         SetPlayHead(t);
@@ -673,6 +693,7 @@ void TKTimeline::MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
   drag = false;
   View();
   if (!FProject) return;
+  FProject->History_EndGesture();
   bool repaint = ClearHelperLines();
   if (hitObject && FProject->IsLiveObject(hitObject) && hitObject->hitTransfIndex != -1) {
     hitObject->hitTransfIndex = -1;

@@ -28,7 +28,8 @@ public:
   ~TKTimeline() override;
 
   TKProject* Project() const { return FProject; }
-  // Stores the project and clears the time range; a gesture under way ends.
+  // Stores the project and clears the time range; a gesture under way ends. Each press to release
+  // is one undo step of the project (see History_BeginGesture).
   void SetProject(TKProject* AValue);
   int ClickTime() const { return hitTime; }
 
@@ -129,6 +130,9 @@ private:
   void Guide(int ATime);
   void Drag(Qt::KeyboardModifiers Shift, int Y, int t);
 
+  // The drag has recorded where the project stood before it moved the project end.
+  void RecordProjectBaseline();
+  bool FProjectRecorded = false;
   TKProject* FProject = nullptr;
   TKTimelineView FView;
   QHash<QString, IDWriteTextLayout> FLabels;

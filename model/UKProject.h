@@ -335,11 +335,21 @@ public:
   void History_OpenObject(PTUndoRec x, bool Up);
   void History_ChangeObject(int32_t APos, int32_t OldUniqueId, TKObject* NewObj, bool Up);
   QString History_GetLastOperations();
+  // A gesture of the mouse on the canvas or the timeline is one step of its own: it never merges
+  // into the step before it or the one after it, and what it records, however many groups its
+  // moves open, is undone at once. An Undo, a Redo or a new history also end it.
+  void History_BeginGesture();
+  void History_EndGesture();
 
   // The undo history: records oldest first, the index of the last one in effect, the group number.
   std::vector<std::unique_ptr<TUndoRec>> m_Undo_List;
   int32_t m_Undo_Position = -1;
   int32_t m_Undo_GroupIndex = 1;
+  // The last record takes no further change into its snapshot (a gesture or an Undo came between).
+  bool m_Undo_StepEnded = false;
+  // A gesture is under way; the group it opened, 0 until it records.
+  bool m_Undo_Gesture = false;
+  int32_t m_Undo_GestureGroup = 0;
 
 private:
   IKProjectSizeModel* ProjectSizeProperty();

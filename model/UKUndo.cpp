@@ -36,7 +36,26 @@ TKObject* RecordObject(const TKProject& AProject, const TUndoRec* ARec) {
 
 }  // namespace
 
-void TKProject::History_Increment() { ++m_Undo_GroupIndex; }
+void TKProject::History_Increment() {
+  // a gesture opens one group, at its first record, for all it records
+  if (m_Undo_Gesture) {
+    if (m_Undo_GestureGroup == 0) m_Undo_GestureGroup = ++m_Undo_GroupIndex;
+    return;
+  }
+  ++m_Undo_GroupIndex;
+}
+
+void TKProject::History_BeginGesture() {
+  m_Undo_StepEnded = true;
+  m_Undo_Gesture = true;
+  m_Undo_GestureGroup = 0;
+}
+
+void TKProject::History_EndGesture() {
+  m_Undo_StepEnded = true;
+  m_Undo_Gesture = false;
+  m_Undo_GestureGroup = 0;
+}
 
 void TKProject::History_AddInsertDelete(TKObject* AObject, TUndoType AType, TUndoIndex AIndex) {
   if (!AObject) return;
@@ -45,11 +64,13 @@ void TKProject::History_AddInsertDelete(TKObject* AObject, TUndoType AType, TUnd
   rec->UType = AType;
   rec->UObject = AObject;
   rec->UniqueID = AObject->UniqueID;
-  if (AIndex == undoIncrement) History_Increment();
+  // a gesture's first record never joins the step before it
+  if (AIndex == undoIncrement || (m_Undo_Gesture && m_Undo_GestureGroup == 0)) History_Increment();
   rec->UGroupIndex = m_Undo_GroupIndex;
   History_SaveObject(rec.get());
   m_Undo_List.push_back(std::move(rec));
   ++m_Undo_Position;
+  m_Undo_StepEnded = false;
   SetModified(true);
 }
 
@@ -59,7 +80,7 @@ void TKProject::History_AddModify(TKObject* AObject, TUndoType AType, TUndoIndex
   if (!m_Undo_List.empty() && m_Undo_Position >= 0 && size_t(m_Undo_Position) == m_Undo_List.size() - 1) {
     TUndoRec* last = m_Undo_List.back().get();
     // A run of changes of one kind to one object is one step.
-    if (last->UniqueID == AObject->UniqueID && last->UType == AType) {
+    if (!m_Undo_StepEnded && last->UniqueID == AObject->UniqueID && last->UType == AType) {
       History_SaveObject(last);
       return;
     }
@@ -87,6 +108,8 @@ bool TKProject::History_CanRedo() {
 
 void TKProject::History_Undo() {
   if (!History_CanUndo()) return;
+  // what comes next is a step of its own, never folded into the one now in effect
+  History_EndGesture();
   MouseOverObject = nullptr;
   try {
     const int32_t group = m_Undo_List[size_t(m_Undo_Position)]->UGroupIndex;
@@ -115,6 +138,7 @@ void TKProject::History_Undo() {
 
 void TKProject::History_Redo() {
   if (!History_CanRedo()) return;
+  History_EndGesture();
   MouseOverObject = nullptr;
   try {
     const int32_t group = m_Undo_List[size_t(m_Undo_Position) + 1]->UGroupIndex;
@@ -138,6 +162,7 @@ void TKProject::History_Redo() {
 
 void TKProject::History_Init() {
   History_ClearList();
+  History_EndGesture();
   History_Increment();
   History_AddInsertDelete(this, undoInit, undoCurrent);
   for (const auto& object : Objects)
@@ -176,7 +201,10 @@ void TKProject::History_UpdateObject(TKObject* Obj, const QByteArray& MStream) {
     if (!doc.LoadFromXML(MStream)) return;
     const TXmlNode node = doc.DocumentElement().ChildNode(sObject);
     if (node.IsNull()) return;
+    const int32_t end = TimeEnd();
     ReadSnapshotInto(this, Obj, node);
+    // the project's own end came back: what shows it follows
+    if (Obj == this && TimeEnd() != end) TimeEndChanged();
   } catch (const std::exception&) {
   }
 }

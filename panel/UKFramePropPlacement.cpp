@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "editor/UEditor.h"
@@ -22,6 +23,14 @@
 namespace {
 
 const std::vector<int> RotationPresets{-135, -90, -75, -60, -45, -30, -15, 0, 15, 30, 45, 60, 90, 135, 180};
+
+// What the user left in an edit: the field's own value while the edit still shows it as it was
+// filled (in whole pixels, within the edit's range), so that a change of another field writes
+// nothing rounded or cut back into this one.
+float Edited(const TKSpinEdit* AEdit, float AField) {
+  const double shown = std::clamp(std::round(double(AField)), AEdit->minimum(), AEdit->maximum());
+  return AEdit->value() == shown ? AField : float(AEdit->value());
+}
 
 TKSpinEdit* MakeSpinEdit(QWidget* AParent, const char* AName, const char* AHint, int AMin, int AMax) {
   auto* e = new TKSpinEdit(AParent);
@@ -339,14 +348,16 @@ void TFramePropPlacement::UpdateProperties(TKObject* AObject, TKPropBase* APrope
 void TFramePropPlacement::StoreWidgets() {
   TKPropPlacement* p = Placement();
   if (!p) return;
-  p->SetPosition({float(edX->value()), float(edY->value())});
+  p->SetPosition({Edited(edX, p->Position().x), Edited(edY, p->Position().y)});
   p->SetRotationX(float(edRotationX->Value()));
   p->SetRotationY(float(edRotationY->Value()));
   p->SetRotationZ(float(edRotationZ->Value()));
   p->SetIntrinsicRotations(btnRotations->isChecked());
   p->SetScale(float(EdScale->Value() / 100));
-  // the edits hold whole pixels: the stored size is the shown one over the scale
-  p->SetScaledSize({float(edWidth->value()), float(edHeight->value())});
+  // the edits hold whole pixels: a size typed is stored as the shown one over the scale
+  const D2D1_SIZE_F s = p->GetScaledSize();
+  const D2D1_SIZE_F typed{Edited(edWidth, s.width), Edited(edHeight, s.height)};
+  if (typed.width != s.width || typed.height != s.height) p->SetScaledSize(typed);
   p->SetOpacity(float(edOpacity->Value() / 100));
   p->SetAspectRatio(btnAspectRatio->isChecked());
   p->SetLocked(btnLocked->isChecked());

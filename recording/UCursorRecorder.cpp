@@ -101,11 +101,14 @@ void TCursorRecorderThread::Execute() {
   m_status = 3;
   int64_t next = MonotonicMs();
   int64_t written = next;
+  bool wasRecording = false;
   std::vector<uint32_t> buttons;
   while (!Terminated()) {
     const int64_t now = MonotonicMs();
-    if (now >= next) {
-      if (FRecording) {
+    const bool recording = FRecording.load();
+    // A recording that begins (or resumes) is sampled at once, not up to an interval later.
+    if (now >= next || (recording && !wasRecording)) {
+      if (recording) {
         try {
           SampleCursor(0);
         } catch (...) {
@@ -113,6 +116,7 @@ void TCursorRecorderThread::Execute() {
       }
       next = now + interval;
     }
+    wasRecording = recording;
     if (FTrack && !FTrack->Failed() && (now - written >= kWriteEveryMs || now < written)) {
       written = now;
       try {

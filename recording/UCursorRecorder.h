@@ -34,7 +34,10 @@ public:
                         std::unique_ptr<IPointerSource> ASource = nullptr);
   ~TCursorRecorderThread() override;
 
-  void StartRecording() { FRecording.store(true); }
+  void StartRecording() {
+    FRecording.store(true);
+    Wake();
+  }
   void StopRecording() { FRecording.store(false); }
   bool Recording() const { return FRecording.load(); }
   // Recording time = clock − StartTime − TotalPause, both written by the owner while the thread runs.

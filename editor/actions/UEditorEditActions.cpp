@@ -4,6 +4,8 @@
 #include "editor/UKMessageBox.h"
 #include "editor/UKPasteProperties.h"
 #include "editor/UKPlayerBar.h"
+#include "editor/UKScene.h"
+#include "editor/UKSelectionTool.h"
 #include "foundation/UKClipboard.h"
 #include "model/UKObject.h"
 #include "model/UKProject.h"
@@ -144,6 +146,8 @@ void TEditor::AfterHistoryStep() {
     SetSelectedObject(nullptr, true);
     o = p->SelectedObject;
   }
+  // the handles go round the object as it came back
+  Scene->SelectionTool->SetObject(o);
   if (o) {
     o->LastIndexShowProperties = -1;
     ShowSelectedProperties();

@@ -73,6 +73,11 @@ void InstallHandlers() {
 
 }  // namespace
 
+std::unique_lock<std::recursive_mutex> LockXConnections() {
+  static std::recursive_mutex lock;
+  return std::unique_lock<std::recursive_mutex>(lock);
+}
+
 TXDisplay::TXDisplay() : FState(std::make_unique<TState>()) {}
 
 TXDisplay::~TXDisplay() { Close(); }
@@ -81,6 +86,7 @@ bool TXDisplay::Open(const QString& ADisplayName) {
   Close();
   ErrorText.clear();
   InstallHandlers();
+  const auto connections = LockXConnections();
   const QByteArray name = ADisplayName.toLocal8Bit();
   Display* d = XOpenDisplay(name.isEmpty() ? nullptr : name.constData());
   if (!d) {
@@ -104,6 +110,7 @@ bool TXDisplay::Open(const QString& ADisplayName) {
 void TXDisplay::Close() {
   Display* d = FState->Handle;
   if (!d) return;
+  const auto connections = LockXConnections();
   // Still registered while closing: closing a lost connection may meet the broken socket again.
   XCloseDisplay(d);
   std::lock_guard<std::mutex> lock(gRegistryLock);

@@ -52,6 +52,8 @@ public:
   bool Open() override {
     std::lock_guard<std::mutex> lock(FLock);
     if (FDisplay.IsOpen()) return true;
+    // The extensions are set up under the process's lock of X connections (see XDisplay.h).
+    const auto connections = LockXConnections();
     if (!FDisplay.Open(FName)) return false;
     Display* d = FDisplay.Handle();
     const Window root = DefaultRootWindow(d);

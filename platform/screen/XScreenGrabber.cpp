@@ -61,6 +61,8 @@ bool TXScreenGrabber::Open(const TScreenArea& AArea) {
     ErrorText = QStringLiteral("The capture rectangle is empty (%1 x %2).").arg(AArea.Width).arg(AArea.Height);
     return false;
   }
+  // The extensions are set up under the process's lock of X connections (see XDisplay.h).
+  auto connections = LockXConnections();
   if (!s.Display.Open(FName)) {
     ErrorText = s.Display.ErrorText;
     return false;

@@ -4,6 +4,10 @@
 #include <QDir>
 
 #include "TimelineFixture.h"
+#include "editor/UKPlayerBar.h"
+#include "editor/UKScene.h"
+#include "editor/UKSelectionTool.h"
+#include "properties/UKPropPlacement.h"
 #include "foundation/UKTimeTexts.h"
 #include "model/UKTimelineSprites.h"
 #include "tests/platform/d2d/GoldenImage.h"
@@ -410,6 +414,101 @@ TEST_F(TTimelineGestureTest, PlayheadRulerAndRangeFromTheMarker) {
   Press({X(3000), 5});
   Release({X(3000), 5});
   EXPECT_FALSE(editor->PlayerRunning());
+}
+
+// Every drag on the timeline is one step of its own, whatever it moves and however many mouse
+// moves it takes; the project end that the End tab or the grip moved comes back with it.
+TEST_F(TTimelineGestureTest, EachDragIsOneUndoStepAndTheProjectEndComesBackWithIt) {
+  TKObject* a = Bar(1000, 3000, 0);
+  TKObject* b = Bar(3500, 5000, 1);
+  project->SetTimeEnd(6000);  // as a command that records no step leaves it
+  auto drag = [&](QPoint AFrom, int ATo1, int ATo2) {
+    Layout();
+    Press(AFrom);
+    MoveTo({X(ATo1), AFrom.y()});
+    MoveTo({X(ATo2), AFrom.y()});
+    Release({X(ATo2), AFrom.y()});
+  };
+  auto endTab = [&] {
+    Layout();
+    return QPoint(int(tl->rectHitEnd.left) + 3, int(tl->rectHitEnd.top) + 3);
+  };
+  struct TCase {
+    const char* Name;
+    std::function<void()> Drag;
+    int AStart, BStart, End;  // after the drag
+  } cases[] = {
+      {"a bar in time", [&] { drag({X(2000), Y(0)}, 2100, 2300); }, 1300, 3500, 6000},
+      {"the same bar again", [&] { drag({X(2300), Y(0)}, 2400, 2500); }, 1500, 3500, 6000},
+      {"the End tab", [&] { drag(endTab(), 7000, 8000); }, 1500, 3500, 8000},
+      {"the End tab again", [&] { drag(endTab(), 7500, 7000); }, 1500, 3500, 7000},
+      {"the grip at the playhead",
+       [&] {
+         editor->SetPlayHead(3500);
+         Layout();
+         drag({X(3500), int(tl->rectHitPlusMinus.top) + 5}, 4000, 4500);
+       },
+       1500, 4500, 8000},
+  };
+  struct TState {
+    int AStart, BStart, End;
+    bool operator==(const TState&) const = default;
+  };
+  auto state = [&] { return TState{a->TimeStart(), b->TimeStart(), project->TimeEnd()}; };
+  std::vector<TState> before;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    before.push_back(state());
+    c.Drag();
+    EXPECT_EQ(state(), (TState{c.AStart, c.BStart, c.End}));
+  }
+  for (size_t i = before.size(); i-- > 0;) {
+    SCOPED_TRACE(cases[i].Name);
+    editor->actUndoExecute();
+    EXPECT_EQ(state(), before[i]);
+    // what shows the project's length follows
+    EXPECT_TRUE(editor->panelPlayer->ltime->Caption().endsWith(FormatTimeFrames(before[i].End)));
+  }
+  editor->actRedoExecute();
+  EXPECT_EQ(state(), (TState{1300, 3500, 6000}));
+}
+
+// The bars show at once what the canvas selects or has under the mouse.
+TEST_F(TTimelinePaintTest, WhatTheCanvasSelectsOrHoversShowsOnTheTimelineAtOnce) {
+  TKObject* a = Bar(0, 3000, 0);
+  editor->SetSelectedObject(nullptr, true);
+  TKScene* scene = editor->Scene;
+  scene->RenderToImage();
+  const D2D1_POINT_2F c = scene->mtransform.TransformPoint(ObjectPlacement(a)->Position());
+  const QPoint at(int(c.x), int(c.y));
+  struct TCase {
+    const char* Name;
+    std::function<void()> Act;
+  } cases[] = {
+      {"hovered",
+       [&] {
+         QMouseEvent e(QEvent::MouseMove, QPointF(at), scene->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
+                       Qt::NoModifier);
+         QApplication::sendEvent(scene, &e);
+         ASSERT_EQ(project->MouseOverObject, a);
+       }},
+      {"selected",
+       [&] {
+         QTest::mousePress(scene, Qt::LeftButton, Qt::NoModifier, at);
+         QTest::mouseRelease(scene, Qt::LeftButton, Qt::NoModifier, at);
+         ASSERT_EQ(project->SelectedObject, a);
+       }},
+  };
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.Name);
+    QCoreApplication::processEvents();
+    const QImage before = tl->TargetBitmap()->Image().copy();
+    k.Act();
+    QCoreApplication::processEvents();
+    const QImage shown = tl->TargetBitmap()->Image().copy();
+    EXPECT_NE(shown, before);
+    EXPECT_EQ(shown, tl->RenderToImage());
+  }
 }
 
 TEST_F(TTimelineGestureTest, ProjectWithoutObjects) {

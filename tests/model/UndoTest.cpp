@@ -2,6 +2,7 @@
 
 #include "ProjectFileFixture.h"
 #include "model/UKCameraLoader.h"
+#include "model/UKEditorHooks.h"
 #include "objects/UKShape.h"
 
 namespace {
@@ -29,6 +30,7 @@ protected:
     project = std::make_unique<TKProject>();
   }
   void TearDown() override {
+    EditorHooks = TKEditorHooks{};
     project.reset();
     TProjectFileTest::TearDown();
   }
@@ -115,20 +117,90 @@ TEST_F(UndoTest, ARunOfOneChangeKindToOneObjectIsOneStep) {
   project->History_Redo();
   EXPECT_EQ(a->Track(), 6);
 
-  // A, then B, then A again: three records in three groups.
+  // A, then B, then A again: three records in three groups (the first a step of its own, not
+  // folded into the one the Redo brought back).
   a->SetTrack(7);
   project->History_AddModify(a, undoShadow, undoIncrement);
   b->SetTrack(8);
   project->History_AddModify(b, undoShadow, undoIncrement);
   a->SetTrack(9);
   project->History_AddModify(a, undoShadow, undoIncrement);
-  ASSERT_EQ(project->m_Undo_List.size(), base + 3);
-  EXPECT_NE(project->m_Undo_List[base + 1]->UGroupIndex, project->m_Undo_List[base + 2]->UGroupIndex);
+  ASSERT_EQ(project->m_Undo_List.size(), base + 4);
+  EXPECT_NE(project->m_Undo_List[base + 2]->UGroupIndex, project->m_Undo_List[base + 3]->UGroupIndex);
   project->History_Undo();
   EXPECT_EQ(a->Track(), 7);
   EXPECT_EQ(b->Track(), 8);
   project->History_Undo();
   EXPECT_EQ(b->Track(), 1);
+}
+
+// A gesture on the canvas or the timeline is one step of its own: it never merges into the step
+// before it nor the one after it, and whatever it records, in however many groups, undoes at once.
+TEST_F(UndoTest, AGestureIsOneStepOfItsOwn) {
+  TKObject* a = project->AddShape();
+  TKObject* b = project->AddShape();
+  project->History_Init();
+  auto drag = [&](std::initializer_list<std::pair<TKObject*, int>> ASteps) {
+    project->History_BeginGesture();
+    for (const auto& [object, track] : ASteps) {
+      // a step of a multiple move: a group of its own for every object it moves
+      project->History_Increment();
+      object->SetTrack(track);
+      project->History_AddModify(object, undoPlacement, undoCurrent);
+    }
+    project->History_EndGesture();
+  };
+  drag({{a, 3}, {a, 4}});
+  drag({{a, 5}, {b, 6}, {a, 7}, {b, 8}});
+  // an edit in a panel after the gesture, of the same kind to the same object
+  a->SetTrack(9);
+  project->History_AddModify(a, undoPlacement, undoIncrement);
+  struct TStep {
+    int A, B;
+  } back[] = {{7, 8}, {4, 1}, {0, 1}};
+  for (const TStep& s : back) {
+    SCOPED_TRACE(s.A);
+    ASSERT_TRUE(project->History_CanUndo());
+    project->History_Undo();
+    EXPECT_EQ(a->Track(), s.A);
+    EXPECT_EQ(b->Track(), s.B);
+  }
+  EXPECT_FALSE(project->History_CanUndo());
+  project->History_Redo();
+  project->History_Redo();
+  EXPECT_EQ(a->Track(), 7);
+  EXPECT_EQ(b->Track(), 8);
+
+  // after an Undo a new change never folds into the step now in effect
+  project->History_Undo();  // back to a on 4
+  a->SetTrack(10);
+  project->History_AddModify(a, undoPlacement, undoIncrement);
+  project->History_Undo();
+  EXPECT_EQ(a->Track(), 4);
+}
+
+// The project's own end, set by commands that do not record it, comes back as it was before a
+// gesture that recorded a baseline of the project first.
+TEST_F(UndoTest, ABaselineTakenInAGestureBringsTheProjectEndBack) {
+  project->AddShape();  // 0 to 5 s
+  project->History_Init();
+  project->SetTimeEnd(8000);  // not recorded
+  int ends = 0;
+  EditorHooks.TimeEndChanged = [&](TKProject*) { ++ends; };
+  project->History_BeginGesture();
+  project->History_AddInsertDelete(project.get(), undoInit, undoIncrement);
+  for (int t : {9000, 12000}) {
+    project->SetTimeEnd(t);
+    project->History_AddModify(project.get(), undohtObjectRight, undoIncrement);
+  }
+  project->History_EndGesture();
+  ends = 0;
+  project->History_Undo();
+  EXPECT_EQ(project->TimeEnd(), 8000);
+  EXPECT_EQ(ends, 1);  // what shows the end follows
+  EXPECT_FALSE(project->History_CanUndo());
+  project->History_Redo();
+  EXPECT_EQ(project->TimeEnd(), 12000);
 }
 
 TEST_F(UndoTest, ADeletedObjectComesBackOnTopAndKeepsItsHistory) {

@@ -6,6 +6,7 @@
 
 #include "PanelFixture.h"
 #include "editor/UKScene.h"
+#include "editor/UKSelectionTool.h"
 #include "model/UKObject.h"
 #include "panel/UKFramePropPlacement.h"
 #include "properties/UKPropPlacement.h"
@@ -176,6 +177,74 @@ TEST_F(TPlacementFrameTest, FillsAndRefreshesAfterADragRecordNothingAndTheDialsW
     if (a->text() == QStringLiteral("90\u00ba")) a->trigger();
   EXPECT_EQ(Place()->RotationX(), 90);
   EXPECT_EQ(Steps(), steps + 1);
+}
+
+// A drag on the canvas shows in the frame at every move, and a field typed afterwards writes
+// nothing stale back: the opacity typed after a move, a resize or a turn keeps what the drag did,
+// and Undo takes the opacity back first, then the drag.
+TEST_F(TPlacementFrameTest, ACanvasDragShowsAtOnceAndAFieldTypedAfterItKeepsIt) {
+  TFramePropPlacement* f = ShowObject(project->AddShape(), 200, 100, 200, 100);
+  ASSERT_TRUE(f);
+  TKScene* scene = editor->Scene;
+  struct TPlaced {
+    double X, Y, W, Turn;
+    bool operator==(const TPlaced&) const = default;
+  };
+  auto placed = [&] {
+    const TKPropPlacement* p = Place();
+    return TPlaced{p->Position().x, p->Position().y, p->GetScaledSize().width, p->RotationZ()};
+  };
+  // what the frame shows, rounded as its edits hold it
+  auto shown = [&] { return TPlaced{f->edX->value(), f->edY->value(), f->edWidth->value(), f->edRotationZ->Value()}; };
+  auto rounded = [](TPlaced P) { return TPlaced{std::round(P.X), std::round(P.Y), std::round(P.W), std::round(P.Turn)}; };
+  struct TCase {
+    const char* Name;
+    int Handle;  // where the press lands
+    QPointF To;  // where the mouse goes, from the object's centre on the canvas
+  } cases[] = {
+      {"move", 9, {40, 30}},
+      {"resize on the right", 3, {148, 0}},
+      {"turn", 8, {150, 0}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Place()->SetOpacity(1);
+    object->LastIndexShowProperties = -1;
+    Panel->ShowSelectedProperties();
+    project->History_Init();
+    const TPlaced before = placed();
+    const float handleBefore = scene->SelectionTool->Handle(3)->FPropPlacement->Position().x;
+    scene->RenderToImage();
+    auto screen = [&](QPointF d) {
+      const D2D1_POINT_2F q = scene->mtransform.TransformPoint({float(before.X + d.x()), float(before.Y + d.y())});
+      return QPoint(int(std::lround(q.x)), int(std::lround(q.y)));
+    };
+    const D2D1_POINT_2F handle = scene->SelectionTool->Handle(c.Handle)->FPropPlacement->Position();
+    const QPoint from = screen({handle.x, handle.y}), to = screen(c.To);
+    QTest::mousePress(scene, Qt::LeftButton, Qt::NoModifier, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), scene->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(scene, &move);
+    const TPlaced dragged = placed();
+    ASSERT_NE(dragged, before);
+    // the frame shows the drag before the mouse is let go
+    EXPECT_EQ(shown(), rounded(dragged));
+    QTest::mouseRelease(scene, Qt::LeftButton, Qt::NoModifier, to);
+
+    Type(f->edOpacity->KEdit(), QStringLiteral("50"));
+    EXPECT_FLOAT_EQ(Place()->Opacity(), 0.5f);
+    EXPECT_EQ(placed(), dragged);
+
+    editor->actUndoExecute();
+    EXPECT_FLOAT_EQ(Place()->Opacity(), 1);
+    EXPECT_EQ(placed(), dragged);
+    editor->actUndoExecute();
+    EXPECT_EQ(placed(), before);
+    EXPECT_FALSE(project->History_CanUndo());
+    // the frame shows what the Undo brought back, and the handles go round it
+    EXPECT_EQ(shown(), rounded(before));
+    EXPECT_NEAR(scene->SelectionTool->Handle(3)->FPropPlacement->Position().x, handleBefore, 1e-3);
+  }
 }
 
 TEST_F(TPlacementFrameTest, TheAlignButtonsRunTheAlignCommands) {

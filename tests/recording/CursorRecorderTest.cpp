@@ -413,7 +413,7 @@ TEST_F(CursorRecorderTest, ThreeThreadsAddWhileAFourthAsks) {
       std::this_thread::yield();
     }
   });
-  int answers = 0;
+  std::atomic<int> answers{0};
   std::thread reader([&] {
     TCursorRecord cursor, lc, rc;
     TDXGI_OUTDUPL_POINTER_SHAPE_INFO_EX p;
@@ -425,13 +425,13 @@ TEST_F(CursorRecorderTest, ThreeThreadsAddWhileAFourthAsks) {
   // And some samples after the last button.
   const int after = track->NrCursors() + 3;
   EXPECT_TRUE(WaitUntil([&] { return track->NrCursors() >= after; }));
+  // The asking thread may only now have been given a core.
+  EXPECT_TRUE(WaitUntil([&] { return answers.load() > 0; }));
   done = true;
   mover.join();
   reader.join();
   track->StopRecording();
   track->TerminateAndWait();
-  EXPECT_GT(answers, 0);
-
   TCursorReader file;
   ASSERT_TRUE(file.OpenFile(Path(QStringLiteral("busy.qcf")), 0)) << qPrintable(file.ErrorText);
   EXPECT_EQ(int(file.Pointers().size()), kShapes);

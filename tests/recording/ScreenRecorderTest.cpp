@@ -288,6 +288,9 @@ TEST(ScreenRecorderTest, RemoteDisplayAndLostServer) {
     s.Start({0, 0, 64, 48}, 0, 30, server.Name());
     ASSERT_TRUE(s.WaitPictures(1));
     EXPECT_TRUE(s.Thread().ReadsOnChange());
+    // Both connections are open before the server goes: one that dies while Xlib opens it takes the
+    // process with it, before any handler of ours can be set on it.
+    ASSERT_TRUE(s.WaitCursorSample());
     server.Kill();
     ASSERT_TRUE(WaitUntil([&] { return s.Thread().FailureCode() != 0; }));
     s.Stop(300);

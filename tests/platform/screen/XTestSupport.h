@@ -16,6 +16,8 @@
 #include <csignal>
 #include <vector>
 
+#include "platform/screen/XDisplay.h"
+
 // clang-format off
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -85,6 +87,8 @@ class TXTestDriver {
 public:
   explicit TXTestDriver(const QString& AName = QString()) {
     const QByteArray name = AName.toLocal8Bit();
+    // XTest is an extension like those of the recorder's connections: set up and closed under their lock.
+    const auto connections = LockXConnections();
     FDisplay = XOpenDisplay(name.isEmpty() ? nullptr : name.constData());
     int event = 0, error = 0, major = 0, minor = 0;
     FHasXTest = FDisplay && XTestQueryExtension(FDisplay, &event, &error, &major, &minor);
@@ -92,6 +96,7 @@ public:
   ~TXTestDriver() {
     for (Window w : FWindows) XDestroyWindow(FDisplay, w);
     for (Cursor c : FCursors) XFreeCursor(FDisplay, c);
+    const auto connections = LockXConnections();
     if (FDisplay) XCloseDisplay(FDisplay);
   }
   bool Usable() const { return FDisplay && FHasXTest; }
