@@ -103,8 +103,10 @@ private:
   // ACount source frames of AData into the rings, through the resampler when there is one.
   void Record(const int16_t* AData, uint32_t ACount, bool ALive = true);
   // Silence in the saver's ring for the recorded part of the capture time [AFrom, ATo) ms that the
-  // source gave no audio for (an idle or suspended device, a source that went away).
-  void RecordSilence(double AFrom, double ATo);
+  // source gave no audio for (an idle or suspended device, a source that went away); the ms recorded.
+  double RecordSilence(double AFrom, double ATo);
+  // A gap was filled with AMs of silence and the source's clock goes on from ABase.
+  void Filled(double AMs, double ABase);
 
   uint32_t FDeviceType;
   QString FMicName;
@@ -118,7 +120,17 @@ private:
   std::mutex FSwitchLock;
   bool FRecordingBefore;  // before the first switch kept
   std::vector<std::pair<int64_t, bool>> FSwitches;  // times (MonotonicMs) and states, in order
-  double FLastEnd = -1;  // capture time of the end of the last packet taken, -1 before the first
+  double FLastEnd = -1;  // capture time of the end of the last packet taken (at first the stream's start)
+  // The source's clock: frame n of the stream was captured at FClockBase + n frames (ms of MonotonicMs).
+  uint64_t FClockFrames = 0;
+  double FClockBase = 0;
+  // Since when (MonotonicMs, -1: not) the source's audio comes later than its clock says, and the
+  // earliest base it told since.
+  int64_t FLaterSince = -1;
+  double FLaterLeast = 0;
+  // The silence put in for the last gap that audio read late may yet stand for, and when it was.
+  double FOwedMs = 0;
+  int64_t FOwedAt = 0;
   std::atomic<bool> FHeld{false};
   std::unique_ptr<TMMDeviceEnumerator> Recorder_DeviceEnumerator;
   std::unique_ptr<TAudioClient> Recorder_pAudioClient;

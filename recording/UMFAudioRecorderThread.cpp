@@ -24,6 +24,11 @@ QString Digit(bool AValue) { return AValue ? QStringLiteral("1") : QStringLitera
 // A pause in the audio that the source gives, longer than its packets ever come apart: the device
 // gave nothing for that time.
 constexpr double kAudioGapMs = 40;
+// How long a source must give its audio later than its clock says before that is taken as a time
+// it gave nothing for, not as a late read.
+constexpr int64_t kGapSureMs = 500;
+// How long after a gap was filled with silence the audio that comes back into its time is left out.
+constexpr int64_t kOwedForMs = 1000;
 
 }  // namespace
 
@@ -235,14 +240,15 @@ void TMFAudioRecorderThread::Record(const int16_t* AData, uint32_t ACount, bool 
   }
 }
 
-void TMFAudioRecorderThread::RecordSilence(double AFrom, double ATo) {
-  if (ATo - AFrom <= kAudioGapMs) return;
+double TMFAudioRecorderThread::RecordSilence(double AFrom, double ATo) {
+  if (ATo - AFrom <= kAudioGapMs) return 0;
   const double frameMs = 1000.0 / double(FSamplesPerSecSource);
   std::vector<std::pair<double, bool>> switches;
   bool on = SwitchesIn(AFrom, ATo, switches);
   switches.emplace_back(ATo, on);
   const std::vector<int16_t> zeros(size_t(FSamplesPerSecSource / 10) * FNumChannelsSource, 0);
   double from = AFrom;
+  uint64_t recorded = 0;
   for (const auto& [time, state] : switches) {
     if (on) {
       for (uint64_t left = uint64_t(std::llround((time - from) / frameMs)); left > 0;) {
@@ -250,11 +256,20 @@ void TMFAudioRecorderThread::RecordSilence(double AFrom, double ATo) {
         // The live recorder fills a source that gives nothing itself, as it waits for it.
         Record(zeros.data(), n, false);
         left -= n;
+        recorded += n;
       }
     }
     from = time;
     on = state;
   }
+  return double(recorded) * frameMs;
+}
+
+void TMFAudioRecorderThread::Filled(double AMs, double ABase) {
+  FClockBase = ABase;
+  FLaterSince = -1;
+  FOwedMs = AMs;
+  FOwedAt = MonotonicMs();
 }
 
 void TMFAudioRecorderThread::TakePacket(const uint8_t* AData, uint32_t AFrames, bool ASilent, int& APeak) {
@@ -268,16 +283,50 @@ void TMFAudioRecorderThread::TakePacket(const uint8_t* AData, uint32_t AFrames, 
   else
     std::memcpy(pBufferAudio.data(), AData, values * sizeof(int16_t));
   // The packet's frames belong to the recording by the moment each was captured, which lies behind
-  // the moment it is read when the thread got no processor for a while.
+  // the moment it is read when the thread got no processor for a while. The source gives its frames
+  // one after another at its rate, so frame n was captured at FClockBase + n frames. What a packet
+  // read tells (the time it is read less what the stream holds after it) is never before the truth
+  // and later than it by as long as the thread, or the stream's client, waited for a processor: the
+  // base is the earliest it told. A source that gave nothing for a while (an idle or suspended
+  // device) tells later from then on, on every packet: once it kept that up for kGapSureMs the
+  // time it gave nothing for is silence in the recording, as a running device gives it.
   const double frameMs = 1000.0 / double(FSamplesPerSecSource);
-  const double end = PacketEndMs(AFrames);
-  const double start = end - double(AFrames) * frameMs;
-  // A time the source gave nothing for is silence in the recording, as a running device gives it.
-  if (FLastEnd >= 0) RecordSilence(FLastEnd, start);
-  FLastEnd = std::max(FLastEnd, end);
+  const double told = PacketEndMs(AFrames) - double(FClockFrames + AFrames) * frameMs;
+  const int64_t now = MonotonicMs();
+  uint32_t from = 0;
+  if (FClockFrames == 0) {
+    FClockBase = told;
+    // A stream that gives its first audio late: silence from its start on.
+    Filled(RecordSilence(FLastEnd, FClockBase), FClockBase);
+  } else if (told < FClockBase) {
+    // An earlier packet was read late. The silence put in for a gap just before it stood partly for
+    // audio: as much of this audio as the base moves back is left out, for the recording's length.
+    const double back = FClockBase - told;
+    FClockBase = told;
+    FLaterSince = -1;
+    if (FOwedMs > 0 && now - FOwedAt <= kOwedForMs) {
+      from = uint32_t(std::clamp(std::floor(std::min(back, FOwedMs) / frameMs), 0.0, double(AFrames)));
+      FOwedMs -= double(from) * frameMs;
+    }
+  } else if (told - FClockBase > kAudioGapMs) {
+    if (FLaterSince < 0) {
+      FLaterSince = now;
+      FLaterLeast = told;
+    }
+    FLaterLeast = std::min(FLaterLeast, told);
+    if (now - FLaterSince >= kGapSureMs) {
+      const double at = FClockBase + double(FClockFrames) * frameMs;
+      Filled(RecordSilence(at, at + FLaterLeast - FClockBase), FLaterLeast);
+    }
+  } else {
+    FLaterSince = -1;
+  }
+  const double start = FClockBase + double(FClockFrames) * frameMs;
+  const double end = start + double(AFrames) * frameMs;
+  FClockFrames += AFrames;
+  FLastEnd = end;
   std::vector<std::pair<double, bool>> switches;
   bool on = SwitchesIn(start, end, switches);
-  uint32_t from = 0;
   auto take = [&](uint32_t ATo) {
     if (ATo <= from) return;
     if (on)
