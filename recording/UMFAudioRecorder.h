@@ -107,6 +107,9 @@ private:
   double RecordSilence(double AFrom, double ATo);
   // A gap was filled with AMs of silence and the source's clock goes on from ABase.
   void Filled(double AMs, double ABase);
+  // The source's audio comes when its clock says again (or a gap was filled): the saver's audio
+  // that waited goes into its ring.
+  void SoonerAgain();
 
   uint32_t FDeviceType;
   QString FMicName;
@@ -128,6 +131,10 @@ private:
   // earliest base it told since.
   int64_t FLaterSince = -1;
   double FLaterLeast = 0;
+  uint64_t FLaterFrames = 0;  // the stream's frames before it
+  // Meanwhile the saver's audio waits here (converted), so that silence can go before it.
+  bool FHoldSaved = false;
+  std::vector<int16_t> FHeldSaved;
   // The silence put in for the last gap that audio read late may yet stand for, and when it was.
   double FOwedMs = 0;
   int64_t FOwedAt = 0;

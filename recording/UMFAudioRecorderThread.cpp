@@ -180,7 +180,10 @@ void TMFAudioRecorderThread::WriteRings(const int16_t* AData, uint32_t AFrames, 
   if (AFrames == 0) return;
   const int bytes = int(AFrames) * 4;
   // All or nothing: a block that does not fit is dropped whole.
-  if (FSaveBuffer) FSaveBuffer->Write(AData, bytes);
+  if (FHoldSaved)
+    FHeldSaved.insert(FHeldSaved.end(), AData, AData + size_t(AFrames) * 2);
+  else if (FSaveBuffer)
+    FSaveBuffer->Write(AData, bytes);
   if (!ALive) return;
   std::lock_guard g(FVRLock);
   if (FVRBuffer) FVRBuffer->Write(AData, bytes);
@@ -267,9 +270,20 @@ double TMFAudioRecorderThread::RecordSilence(double AFrom, double ATo) {
 
 void TMFAudioRecorderThread::Filled(double AMs, double ABase) {
   FClockBase = ABase;
-  FLaterSince = -1;
   FOwedMs = AMs;
   FOwedAt = MonotonicMs();
+}
+
+void TMFAudioRecorderThread::SoonerAgain() {
+  FLaterSince = -1;
+  FHoldSaved = false;
+  // In blocks that fit the ring, as the capture writes them.
+  const size_t block = size_t(FSamplesPerSecDest / 10) * 2;
+  for (size_t at = 0; at < FHeldSaved.size(); at += block) {
+    const size_t n = std::min(block, FHeldSaved.size() - at);
+    WriteRings(FHeldSaved.data() + at, uint32_t(n / 2), false);
+  }
+  FHeldSaved.clear();
 }
 
 void TMFAudioRecorderThread::TakePacket(const uint8_t* AData, uint32_t AFrames, bool ASilent, int& APeak) {
@@ -289,7 +303,8 @@ void TMFAudioRecorderThread::TakePacket(const uint8_t* AData, uint32_t AFrames, 
   // and later than it by as long as the thread, or the stream's client, waited for a processor: the
   // base is the earliest it told. A source that gave nothing for a while (an idle or suspended
   // device) tells later from then on, on every packet: once it kept that up for kGapSureMs the
-  // time it gave nothing for is silence in the recording, as a running device gives it.
+  // time it gave nothing for is silence in the recording, as a running device gives it. Until it
+  // is sure the saver's audio waits, so that the silence goes where the gap was.
   const double frameMs = 1000.0 / double(FSamplesPerSecSource);
   const double told = PacketEndMs(AFrames) - double(FClockFrames + AFrames) * frameMs;
   const int64_t now = MonotonicMs();
@@ -303,7 +318,7 @@ void TMFAudioRecorderThread::TakePacket(const uint8_t* AData, uint32_t AFrames, 
     // audio: as much of this audio as the base moves back is left out, for the recording's length.
     const double back = FClockBase - told;
     FClockBase = told;
-    FLaterSince = -1;
+    SoonerAgain();
     if (FOwedMs > 0 && now - FOwedAt <= kOwedForMs) {
       from = uint32_t(std::clamp(std::floor(std::min(back, FOwedMs) / frameMs), 0.0, double(AFrames)));
       FOwedMs -= double(from) * frameMs;
@@ -312,14 +327,19 @@ void TMFAudioRecorderThread::TakePacket(const uint8_t* AData, uint32_t AFrames, 
     if (FLaterSince < 0) {
       FLaterSince = now;
       FLaterLeast = told;
+      FLaterFrames = FClockFrames;
+      FHoldSaved = FSaveBuffer != nullptr;
     }
     FLaterLeast = std::min(FLaterLeast, told);
     if (now - FLaterSince >= kGapSureMs) {
-      const double at = FClockBase + double(FClockFrames) * frameMs;
-      Filled(RecordSilence(at, at + FLaterLeast - FClockBase), FLaterLeast);
+      const double at = FClockBase + double(FLaterFrames) * frameMs;
+      const double base = FLaterLeast;
+      FHoldSaved = false;
+      Filled(RecordSilence(at, at + base - FClockBase), base);
+      SoonerAgain();
     }
   } else {
-    FLaterSince = -1;
+    SoonerAgain();
   }
   const double start = FClockBase + double(FClockFrames) * frameMs;
   const double end = start + double(AFrames) * frameMs;
@@ -402,8 +422,9 @@ void TMFAudioRecorderThread::Execute() {
       }
     }
   }
-  // The end of the recording: silence for a time after the last audio the source gave, and what the
-  // resampler still holds.
+  // The end of the recording: the audio that waited for a gap to be sure, silence for a time after
+  // the last audio the source gave, and what the resampler still holds.
+  SoonerAgain();
   if (FLastEnd >= 0 && endAt >= 0) RecordSilence(FLastEnd, double(endAt));
   FlushResampler();
   m_status = 6;

@@ -273,7 +273,8 @@ TEST_F(AudioRecorderTest, ATimeTheSourceGaveNothingIsSilenceInItsPlace) {
   ASSERT_TRUE(WaitUntil([&] { return MonotonicMs() - start >= quiet + 1500; }));
   ASSERT_FALSE(pulse::Pactl({QStringLiteral("suspend-source"), source.Name, QStringLiteral("0")}).isNull());
   const int64_t resumed = MonotonicMs() - start;
-  ASSERT_TRUE(WaitUntil([&] { return MonotonicMs() - start >= resumed + 1500; }));
+  // (Resumed, it too gives its first audio up to a second later.)
+  ASSERT_TRUE(WaitUntil([&] { return MonotonicMs() - start >= resumed + 2500; }));
   recorder.SetRecording(false);
   const int64_t length = MonotonicMs() - start;
   recorder.Terminate();
@@ -291,7 +292,7 @@ TEST_F(AudioRecorderTest, ATimeTheSourceGaveNothingIsSilenceInItsPlace) {
   // The tone before and after, silence while the source was suspended, each in its own time.
   EXPECT_GT(amplitude(1500, quiet - 200), 4000);
   EXPECT_LT(amplitude(quiet + 300, resumed - 300), 100);
-  EXPECT_GT(amplitude(resumed + 300, length - 200), 4000);
+  EXPECT_GT(amplitude(resumed + 1500, length - 200), 4000);
 }
 
 TEST_F(AudioRecorderTest, StopRightAfterTheStartAndNoSoundServer) {

@@ -71,10 +71,11 @@ TEST(ProjectRecordingTest, SoundEndsWithThePicture) {
     const rec::TSound m = rec::ReadSound(base + QStringLiteral("mic.m4a"));
     EXPECT_NEAR(double(s.Duration), double(picture.DurationMs()), 50);
     EXPECT_NEAR(double(m.Duration), double(picture.DurationMs()), 50);
-    EXPECT_EQ(rec::DominantFrequency(s.Values), 440.0);
-    // The last half second is the tone that played, not silence put in for it.
+    // The last half second is the tone that played, not silence put in for it. (The first second
+    // may be silence: the monitor gives its first audio up to a second after its stream starts.)
     ASSERT_GT(s.Values.size(), size_t(44100));
     const std::vector<int16_t> tail(s.Values.end() - 44100, s.Values.end());
+    EXPECT_EQ(rec::DominantFrequency(tail), 440.0);
     EXPECT_GT(audio::BlockToneAmplitude(tail, 2, 0, 44100, 440), 4000);
     EXPECT_TRUE(steps.Log.Reports.isEmpty()) << steps.Log.Reports.join(QLatin1Char('\n')).toStdString();
   }
