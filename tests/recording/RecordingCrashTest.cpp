@@ -74,8 +74,12 @@ TEST_F(RecordingCrashTest, KilledAtARandomMomentItOpensAndIsRecoveredAtTheNextSt
     const QString status = Folder(mode + QStringLiteral("-status"));
     QProcess child;
     child::Start(child, Orders(mode, files, status, QStringLiteral("killed")));
+    // The screen's project file takes its pictures in batches of two seconds: killed before the
+    // first one, it holds none (which a loaded machine may make later than two seconds in).
+    auto pictures = [&] { return direct || QFileInfo(files + QStringLiteral("screen.qvf")).size() > 16; };
     ASSERT_TRUE(WaitUntil(
-        [&] { return child::Progress(status) >= killAt || child.state() == QProcess::NotRunning; }, 300000));
+        [&] { return (child::Progress(status) >= killAt && pictures()) || child.state() == QProcess::NotRunning; },
+        300000));
     ASSERT_EQ(child.state(), QProcess::Running);
     const int64_t at = child::Progress(status);  // the recording's time at the kill, or a little before
     ::kill(pid_t(child.processId()), SIGKILL);
