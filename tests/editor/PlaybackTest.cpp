@@ -293,10 +293,10 @@ TEST_F(TVoiceOverTest, AFileThatCannotGrowEndsItAndTheUserIsTold) {
   editor->StartMic();
   editor->Play();
   ASSERT_TRUE(editor->VoiceOverRecording());
-  // Once the recording's file holds some sound, the system lets no file of this process grow much
-  // further, as a full disk would.
+  // Once the recording's file holds some sound (its first fragment of about a second, past the
+  // header), the system lets no file of this process grow much further, as a full disk would.
   const QString file = project->TempFolder + QStringLiteral("mic.m4a");
-  ASSERT_TRUE(WaitFor([&] { return QFileInfo(file).size() > 0; }));
+  ASSERT_TRUE(WaitFor([&] { return QFileInfo(file).size() > 2048; }));
   struct rlimit saved {};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
   auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -309,7 +309,7 @@ TEST_F(TVoiceOverTest, AFileThatCannotGrowEndsItAndTheUserIsTold) {
   ASSERT_TRUE(ended);
 
   EXPECT_FALSE(editor->PlayerRunning());
-  ASSERT_EQ(ScriptedBoxes().Shown.size(), 1u) << LastText().toStdString();
+  ASSERT_EQ(ScriptedBoxes().Shown.size(), 1u) << ScriptedBoxes().Shown.front().Text.toStdString();
   EXPECT_EQ(LastText(), RecordingFailureText(E_FILE_TOO_LARGE));
   // What was recorded until then is in the project.
   ASSERT_EQ(project->Objects.size(), before + 1);
