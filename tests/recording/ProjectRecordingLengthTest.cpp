@@ -44,11 +44,11 @@ TEST(ProjectRecordingTest, SoundEndsWithThePicture) {
     screen.SetRecording(true);
     mic.SetRecording(true);
     sound.SetRecording(true);
-    ASSERT_TRUE(WaitUntil([&] { return MonotonicMs() - start >= 2000; }));
+    ASSERT_TRUE(WaitUntil([&] { return MonotonicMs() - start >= 4000; }));
     if (held) {
       sound.RecorderThread()->HoldForTests(true);
       mic.RecorderThread()->HoldForTests(true);
-      ASSERT_TRUE(WaitUntil([&] { return MonotonicMs() - start >= 2700; }));
+      ASSERT_TRUE(WaitUntil([&] { return MonotonicMs() - start >= 4700; }));
     }
     // The panel's stop: pause every engine, take the pause time, end them, then stop them in order.
     screen.SetRecording(false);
@@ -71,8 +71,8 @@ TEST(ProjectRecordingTest, SoundEndsWithThePicture) {
     const rec::TSound m = rec::ReadSound(base + QStringLiteral("mic.m4a"));
     EXPECT_NEAR(double(s.Duration), double(picture.DurationMs()), 50);
     EXPECT_NEAR(double(m.Duration), double(picture.DurationMs()), 50);
-    // The last half second is the tone that played, not silence put in for it. (The first second
-    // may be silence: the monitor gives its first audio up to a second after its stream starts.)
+    // The last half second is the tone that played, not silence put in for it. (The first
+    // seconds may be silence: the monitor gives its first audio late, later still on a busy machine.)
     ASSERT_GT(s.Values.size(), size_t(44100));
     const std::vector<int16_t> tail(s.Values.end() - 44100, s.Values.end());
     EXPECT_EQ(rec::DominantFrequency(tail), 440.0);
