@@ -224,9 +224,8 @@ QString NewTempProjectFolder() {
 
 QString FindLeftoverTempProject() {
   if (!FirstInstance || !IsTempRootFolderSafe(TempRootFolder)) return {};
-  // "recording.txt": the list a direct recording keeps in a working folder of its own while it runs.
   static const char* const files[] = {"project.xml", "screen.mp4", "screen.qvf", "screen.qcf",
-                                      "camera.mp4",  "mic.m4a",    "sound.m4a",  "recording.txt"};
+                                      "camera.mp4",  "mic.m4a",    "sound.m4a"};
   for (const QString& name : ListSubfolders(TempRootFolder)) {
     const QString folder = IncludeTrailingPathDelimiter(JoinPath(TempRootFolder, name));
     if (!IsWorkingFolder(folder) || IsTempFolderInUse(folder)) continue;
