@@ -618,7 +618,12 @@ void TKTimeline::Drag(Qt::KeyboardModifiers Shift, int Y, int t) {
       if (!hitObject || !P->TestExtendRightObjectTimeline(hitObject, t - hitTime)) break;
       hitObject->SetTimeEnd(t);
       hitTime = t;
-      if (P->TimeEnd() < t) P->SetTimeEnd(t);
+      // a bar pulled past the end takes the end with it, and its Undo brings the end back
+      if (P->TimeEnd() < t) {
+        RecordProjectBaseline();
+        P->SetTimeEnd(t);
+        P->History_AddModify(P, undohtObjectRight, undoIncrement);
+      }
       Guide(t);
       SetPlayHead(t);
       UpdateNameFrame();

@@ -449,6 +449,12 @@ TEST_F(TTimelineGestureTest, EachDragIsOneUndoStepAndTheProjectEndComesBackWithI
          drag({X(3500), int(tl->rectHitPlusMinus.top) + 5}, 4000, 4500);
        },
        1500, 4500, 8000},
+      {"b's right edge past the end",
+       [&] {
+         Layout();
+         drag({int(b->rectTimeline.right) + 2, Y(1)}, 8500, 9000);
+       },
+       1500, 4500, 9000},
   };
   struct TState {
     int AStart, BStart, End;
