@@ -5,12 +5,12 @@
 // the child's memory before the open, both per keyframe, and the description's bytes per keyframe
 // beside them (what the keyframes cost on disk).
 //
-//   bench_model_open [--max N] [--limit-gb G] [--profile N]
+//   bench_model_open [--max N] [--limit-gb G] [--profile N | --profile-saved N]
 //
 // --max stops the series at N keyframes (default 100,000); --limit-gb caps each child's address
 // space (default 12), so that a costly build fails its open instead of taking the machine.
-// --profile opens one bare project of N keyframes in this process and ends, for a profiler
-// (heaptrack, perf, callgrind) to look at.
+// --profile (--profile-saved) opens one bare (saved-form) project of N keyframes in this process
+// and ends, for a profiler (heaptrack, perf, callgrind) to look at.
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -139,14 +139,17 @@ int main(int argc, char** argv) {
   qputenv("XDG_CACHE_HOME", QFile::encodeName(home.path() + QStringLiteral("/cache")));
   QApplication app(argc, argv);
   int maxKeyframes = 100000, profile = 0;
+  bool profileSaved = false;
   double limitGB = 12;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--max") == 0)
       maxKeyframes = std::max(1, std::atoi(argv[++i]));
     else if (std::strcmp(argv[i], "--limit-gb") == 0)
       limitGB = std::max(1.0, std::atof(argv[++i]));
-    else if (std::strcmp(argv[i], "--profile") == 0)
+    else if (std::strcmp(argv[i], "--profile") == 0 || std::strcmp(argv[i], "--profile-saved") == 0) {
+      profileSaved = std::strcmp(argv[i], "--profile-saved") == 0;
       profile = std::max(1, std::atoi(argv[++i]));
+    }
   }
 
   Settings = TKSettings{};
@@ -160,7 +163,8 @@ int main(int argc, char** argv) {
   if (profile > 0) {
     const QString file = home.path() + QStringLiteral("/profile.orq");
     QFile out(file);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(Pack(BareDescription(profile))) < 0)
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || 
+        out.write(Pack(profileSaved ? SavedDescription(SavedTemplate(), profile) : BareDescription(profile))) < 0)
       return 1;
     out.close();
     const auto t0 = TClock::now();
