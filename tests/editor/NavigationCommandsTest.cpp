@@ -141,8 +141,9 @@ TEST_F(TNavigationCommandsTest, FrameStepsAndJumps) {
     c.Do();
     EXPECT_EQ(tl->PlayHead, c.Head);
     EXPECT_EQ(project->TimePosition(), c.Head);
-    if (QString::fromLatin1(c.Name).endsWith(QLatin1String(" object")))
+    if (QString::fromLatin1(c.Name).endsWith(QLatin1String(" object"))) {
       EXPECT_EQ(project->SelectedObject, project);  // the project came back without a selection
+    }
   }
   // a step stops playback first
   editor->SetPlayHead(0);
