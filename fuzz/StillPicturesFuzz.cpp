@@ -5,12 +5,13 @@
 // Input: a whole picture file.
 #include <QImage>
 
+#include "foundation/UKLimits.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/d2d/D2DImaging.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   fuzz::Application();
-  static const IWICImagingFactory factory = TD2DImagingFactory::Create();
+  static const IWICImagingFactory factory = TD2DImagingFactory::Create({limits::kMaxPictureSide, limits::kMaxPicturePixels});
   const QString path = fuzz::ScratchFile(QStringLiteral("in.png"), fuzz::Bytes(AData, ASize));
   QString error;
   const QImage picture = factory->LoadFrame(path, &error);
