@@ -352,6 +352,14 @@ TXmlNode TKObject::SaveToXML(TXmlNode AXMLNode) {
   return node;
 }
 
+TXmlNode TKObject::SaveStreamedToXML(TXmlNode AXMLNode) const {
+  TXmlNode node = SaveHeadToXML(AXMLNode);
+  node.ChildNode(sTransformations)
+      .SetStreamedChildren(sTransformation, FTransformations.size(),
+                           [this](size_t i, TXmlNode AElement) { SaveKeyframeToXML(FTransformations[i], AElement); });
+  return node;
+}
+
 TXmlNode TKObject::SaveHeadToXML(TXmlNode AXMLNode) const {
   TXmlNode node = AXMLNode.AddChild(sObject);
   node.SetAttribute(QStringLiteral("Version"), int32_t(1));

@@ -148,6 +148,9 @@ public:
   // keyframe's "Transformation" element (AElement).
   TXmlNode SaveHeadToXML(TXmlNode AXMLNode) const;
   void SaveKeyframeToXML(const TKTransformation& AKeyframe, TXmlNode AElement) const;
+  // The whole element as SaveToXML writes it, but the keyframes are made only while the document
+  // is written; the object and its keyframes must stay as they are until then.
+  TXmlNode SaveStreamedToXML(TXmlNode AXMLNode) const;
 
   // ---- timeline and scene edits (UKObjectEdit.cpp) ----
   // None records undo steps or repaints; the callers do. 500 ms is the shortest part a cut leaves.

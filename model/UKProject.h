@@ -197,6 +197,9 @@ public:
   QString SaveToFile(const QString& AFileName) override;
   // Appends the project's "Object", "Export", "Interface" and "Objects" to the root element.
   TXmlNode SaveToXML(TXmlNode AXMLNode) override;
+  // The same for a document that is written out at once (the saved and the kept description):
+  // the objects' keyframes are made only while it is written, so memory follows one keyframe.
+  TXmlNode SaveDescriptionToXML(TXmlNode AXMLNode);
   // Keeps the working folder's "project.xml" up to date for recovery; reports nothing.
   void AutoSave();
   // Opens an ".orq" file or adopts a leftover working folder; "" on success, else the error text.

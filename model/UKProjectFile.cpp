@@ -152,16 +152,29 @@ TXmlNode AsProjectElement(const TXmlNode& AElement) {
 
 // ---- the description ----
 
-TXmlNode TKProject::SaveToXML(TXmlNode AXMLNode) {
-  TKObject::SaveToXML(AXMLNode);
-  ExportOptions.SaveToXML(AXMLNode);
-  InterfaceOptions.SaveToXML(AXMLNode);
-  Step(this, QStringLiteral("SaveXML_Objects"));
+namespace {
+
+TXmlNode SaveProject(TKProject& AProject, TXmlNode AXMLNode, bool AStreamed) {
+  auto save = [&](TKObject& AObject, TXmlNode AParent) {
+    if (AStreamed)
+      AObject.SaveStreamedToXML(AParent);
+    else
+      AObject.TKObject::SaveToXML(AParent);
+  };
+  save(AProject, AXMLNode);
+  AProject.ExportOptions.SaveToXML(AXMLNode);
+  AProject.InterfaceOptions.SaveToXML(AXMLNode);
+  Step(&AProject, QStringLiteral("SaveXML_Objects"));
   TXmlNode objects = AXMLNode.AddChild(sObjects);
-  for (const auto& object : Objects)
-    if (object) object->SaveToXML(objects);
+  for (const auto& object : AProject.Objects)
+    if (object) save(*object, objects);
   return AXMLNode;
 }
+
+}  // namespace
+
+TXmlNode TKProject::SaveToXML(TXmlNode AXMLNode) { return SaveProject(*this, AXMLNode, false); }
+TXmlNode TKProject::SaveDescriptionToXML(TXmlNode AXMLNode) { return SaveProject(*this, AXMLNode, true); }
 
 void TKProject::OpenFromXML(TXmlNode AXMLNode) {
   const TXmlNode own = AXMLNode.ChildNode(sObject);
@@ -201,7 +214,7 @@ void TKProject::AutoSave() {
     TXmlDocument doc;
     TXmlNode root = doc.CreateRoot(sProject);
     SetDecimal(doc, root);
-    SaveToXML(root);
+    SaveDescriptionToXML(root);
     WriteFileSafely(JoinPath(TempFolder, sProjectXml), doc.SaveToXML());
   } catch (...) {
   }
@@ -239,7 +252,7 @@ QString TKProject::SaveToFile(const QString& AFileName) {
     root.SetAttribute(QStringLiteral("OS"), OSAttribute());
     SetDecimal(doc, root);
     Step(this, QStringLiteral("Save_XML_Save"));
-    SaveToXML(root);
+    SaveDescriptionToXML(root);
     Step(this, QStringLiteral("Save_XML_SaveToFile"));
     if (!WriteFileSafely(JoinPath(TempFolder, sProjectXml), doc.SaveToXML())) throw std::runtime_error("write");
     Step(this, QStringLiteral("Save_XML_End"));

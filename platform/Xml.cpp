@@ -188,7 +188,34 @@ QStringList OrderedAttributes(const QDomElement& AElement, const TXmlContext& AC
 
 // The layout of an indented DOM save: each element on a line of its own, except where text
 // stands beside it.
-void WriteNode(QString& AOut, const QDomNode& ANode, int ADepth, const TXmlContext& AContext) {
+void WriteNode(QString& AOut, const QDomNode& ANode, int ADepth, const std::shared_ptr<TXmlContext>& AContext);
+
+// The streamed children of AElement: each made as the element's last child and written as if it
+// had always been there (its predecessor still beside it), then removed with its attribute order
+// once the next is written.
+void WriteStreamed(QString& AOut, QDomElement AElement, int ADepth, const std::shared_ptr<TXmlContext>& AContext) {
+  const auto it = AContext->Streamed.constFind(TDomNodeAccess::Identity(AElement));
+  if (it == AContext->Streamed.cend()) return;
+  const TXmlContext::TStreamed streamed = it.value();
+  auto drop = [&](QDomElement AChild) {
+    if (AChild.isNull()) return;
+    AContext->AttributeOrder.remove(TDomNodeAccess::Identity(AChild));
+    ForgetAttributeOrder(*AContext, AChild);
+    AElement.removeChild(AChild);
+  };
+  QDomElement previous;
+  for (size_t i = 0; i < streamed.Count; ++i) {
+    QDomElement child = AElement.ownerDocument().createElement(streamed.Name);
+    AElement.appendChild(child);
+    streamed.Make(i, TXmlNode(child, AContext));
+    WriteNode(AOut, child, ADepth + 1, AContext);
+    drop(previous);
+    previous = child;
+  }
+  drop(previous);
+}
+
+void WriteNode(QString& AOut, const QDomNode& ANode, int ADepth, const std::shared_ptr<TXmlContext>& AContext) {
   const QString indent(ADepth * 2, QLatin1Char(' '));
   const bool afterText = ANode.previousSibling().isText();
   const bool beforeText = ANode.nextSibling().isText();
@@ -196,13 +223,16 @@ void WriteNode(QString& AOut, const QDomNode& ANode, int ADepth, const TXmlConte
     const QDomElement e = ANode.toElement();
     if (!afterText) AOut += indent;
     AOut += QLatin1Char('<') + e.tagName();
-    for (const QString& name : OrderedAttributes(e, AContext))
+    for (const QString& name : OrderedAttributes(e, *AContext))
       AOut += QLatin1Char(' ') + name + QStringLiteral("=\"") + EncodeAttribute(e.attribute(name)) + QLatin1Char('"');
-    if (e.hasChildNodes()) {
+    const auto streamed = AContext->Streamed.constFind(TDomNodeAccess::Identity(e));
+    const bool hasStreamed = streamed != AContext->Streamed.cend() && streamed->Count > 0;
+    if (e.hasChildNodes() || hasStreamed) {
       AOut += QLatin1Char('>');
-      if (!e.firstChild().isText()) AOut += QLatin1Char('\n');
+      if (!e.hasChildNodes() || !e.firstChild().isText()) AOut += QLatin1Char('\n');
       for (QDomNode n = e.firstChild(); !n.isNull(); n = n.nextSibling()) WriteNode(AOut, n, ADepth + 1, AContext);
-      if (!e.lastChild().isText()) AOut += indent;
+      if (hasStreamed) WriteStreamed(AOut, e, ADepth, AContext);
+      if (hasStreamed || !e.lastChild().isText()) AOut += indent;
       AOut += QStringLiteral("</") + e.tagName() + QLatin1Char('>');
     } else {
       AOut += QStringLiteral("/>");
@@ -392,6 +422,11 @@ bool TXmlNode::ReadAttribute(const QString& AName, double& AValue) const {
   return true;
 }
 
+void TXmlNode::SetStreamedChildren(const QString& AName, size_t ACount, std::function<void(size_t, TXmlNode)> AMake) {
+  if (FElement.isNull() || !FContext) return;
+  FContext->Streamed.insert(TDomNodeAccess::Identity(FElement), {AName, ACount, std::move(AMake)});
+}
+
 void TXmlNode::SetText(const QString& AText) {
   if (FElement.isNull()) return;
   // Elements removed here may leave their addresses to new ones.
@@ -413,6 +448,7 @@ TXmlDocument::TXmlDocument() : FContext(std::make_shared<TXmlContext>()) {}
 TXmlNode TXmlDocument::CreateRoot(const QString& AName) {
   FDocument = QDomDocument();
   FContext->AttributeOrder.clear();
+  FContext->Streamed.clear();
   FDocument.appendChild(FDocument.createProcessingInstruction(QStringLiteral("xml"),
                                                               QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
   QDomElement root = FDocument.createElement(AName);
@@ -428,6 +464,7 @@ TXmlNode TXmlDocument::DocumentElement() const {
 bool TXmlDocument::LoadFromXML(const QByteArray& AData, QString* AError) {
   FDocument = QDomDocument();
   FContext->AttributeOrder.clear();
+  FContext->Streamed.clear();
   if (!CheckShape(AData, AError)) return false;
   QString message;
   int line = 0, column = 0;
@@ -449,7 +486,7 @@ bool TXmlDocument::LoadFromXML(const QByteArray& AData, QString* AError) {
 
 QByteArray TXmlDocument::SaveToXML() const {
   QString out;
-  for (QDomNode n = FDocument.firstChild(); !n.isNull(); n = n.nextSibling()) WriteNode(out, n, 0, *FContext);
+  for (QDomNode n = FDocument.firstChild(); !n.isNull(); n = n.nextSibling()) WriteNode(out, n, 0, FContext);
   return out.toUtf8();
 }
 

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -28,6 +29,14 @@ struct TXmlContext {
   // The order in which each element got its attributes (the DOM keeps them in a hash), keyed by
   // the element's identity, so a saved document is the same bytes every time.
   QHash<const void*, QStringList> AttributeOrder;
+  // Children made only while the document is written (TXmlNode::SetStreamedChildren), keyed like
+  // the attribute order.
+  struct TStreamed {
+    QString Name;
+    size_t Count = 0;
+    std::function<void(size_t, class TXmlNode)> Make;
+  };
+  QHash<const void*, TStreamed> Streamed;
 };
 
 // One element of a document (a null node stands for "no element"). Nodes are cheap handles: copies
@@ -49,6 +58,11 @@ public:
   // Child elements in document order; text, comments and other nodes are not elements.
   QList<TXmlNode> ChildElements() const;
   bool HasChildElements() const;
+  // ACount child elements named AName that are made only while the document is written, one at
+  // a time: AMake fills the i-th, which is written and dropped before the next is made, so a long
+  // list never stands as a tree. They come after the element's other children; nothing that reads
+  // this tree sees them. AMake must stay valid until the document is written.
+  void SetStreamedChildren(const QString& AName, size_t ACount, std::function<void(size_t, TXmlNode)> AMake);
   // Any child node at all, elements or not.
   bool HasChildNodes() const { return FElement.hasChildNodes(); }
 

@@ -146,6 +146,14 @@ TEST_F(LimitsTest, AFewKilobytesOfKeyframesTakeAFewMegabytes) {
     ASSERT_EQ(opened->Objects.size(), 1u);
     EXPECT_EQ(opened->Objects[0]->Transformations().size(), size_t(Keyframes));
     EXPECT_LT(peakKB / Keyframes, 24) << peakKB << " kB";
+    // so does keeping it, every keyframe written out in full (it used to take some 75 kB each)
+    const long keptKB = PeakGrowthKB([&] { opened->AutoSave(); });
+    EXPECT_LT(keptKB / Keyframes, 24) << keptKB << " kB";
+    TXmlDocument kept;
+    ASSERT_TRUE(kept.LoadFromXML(ReadBytes(JoinPath(opened->TempFolder, QStringLiteral("project.xml")))));
+    EXPECT_EQ(kept.DocumentElement().ChildNode(QStringLiteral("Objects")).ChildNode(QStringLiteral("Object"))
+                  .ChildNode(QStringLiteral("Transformations")).ChildElements().size(),
+              Keyframes);
   }
 }
 

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "ModelFixture.h"
 
 namespace {
@@ -96,6 +98,47 @@ TEST(XmlDocument, ElementsAttributesAndTextRoundTripThroughIndentedText) {
   EXPECT_EQ(r.ChildNode(QStringLiteral("Other")).Text(), QStringLiteral("text"));
   ASSERT_EQ(r.ChildElements().size(), 3);
   EXPECT_EQ(r.ChildElements()[2].Attribute(QStringLiteral("Index")), QStringLiteral("2"));
+}
+
+// Children made while the document is written give the bytes the same children in the tree give,
+// after whatever the element already holds, and are gone from the tree afterwards.
+TEST(XmlDocument, StreamedChildrenAreWrittenAsTheTreeWouldBe) {
+  auto fill = [](size_t i, TXmlNode AChild) {
+    AChild.SetAttribute(QStringLiteral("Time"), int32_t(i * 10));
+    AChild.SetAttribute(QStringLiteral("Ease"), int32_t(i));
+    if (i % 2) AChild.AddChild(QStringLiteral("Property")).SetAttribute(QStringLiteral("Type"), int32_t(4));
+  };
+  struct TCase {
+    const char* Name;
+    size_t Count;
+    std::function<void(TXmlNode)> Before;  // what the element holds before its streamed children
+  } cases[] = {
+      {"none", 0, [](TXmlNode) {}},
+      {"three alone", 3, [](TXmlNode) {}},
+      {"after an element", 3, [](TXmlNode AList) { AList.AddChild(QStringLiteral("Head")); }},
+      {"after text", 2, [](TXmlNode AList) { AList.SetText(QStringLiteral("text")); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto build = [&](bool AStreamed, TXmlDocument& ADoc) {
+      TXmlNode root = ADoc.CreateRoot(QStringLiteral("Project"));
+      TXmlNode list = root.AddChild(QStringLiteral("Transformations"));
+      c.Before(list);
+      if (AStreamed)
+        list.SetStreamedChildren(QStringLiteral("Transformation"), c.Count, fill);
+      else
+        for (size_t i = 0; i < c.Count; ++i) fill(i, list.AddChild(QStringLiteral("Transformation")));
+      root.AddChild(QStringLiteral("After")).SetAttribute(QStringLiteral("On"), true);
+      return list;
+    };
+    TXmlDocument tree, streamed;
+    build(false, tree);
+    const TXmlNode list = build(true, streamed);
+    const int held = list.ChildElements().size();
+    EXPECT_EQ(streamed.SaveToXML().toStdString(), tree.SaveToXML().toStdString());
+    EXPECT_EQ(streamed.SaveToXML().toStdString(), tree.SaveToXML().toStdString());  // written twice, the same
+    EXPECT_EQ(list.ChildElements().size(), held);
+  }
 }
 
 TEST(XmlDocument, TextsWithCharactersXmlCannotHoldStillGiveAReadableDocument) {
