@@ -62,6 +62,8 @@ struct VF {
   VF operator-(VF b) const { return {_mm256_sub_ps(v, b.v)}; }
   VF operator*(VF b) const { return {_mm256_mul_ps(v, b.v)}; }
   VF operator/(VF b) const { return {_mm256_div_ps(v, b.v)}; }
+  static VF load(const float* p) { return {_mm256_loadu_ps(p)}; }
+  void store(float* p) const { _mm256_storeu_ps(p, v); }
 };
 inline VF Min(VF a, VF b) { return {_mm256_min_ps(a.v, b.v)}; }
 inline VF Max(VF a, VF b) { return {_mm256_max_ps(a.v, b.v)}; }
@@ -71,6 +73,9 @@ inline __m256 Lt(VF a, VF b) { return _mm256_cmp_ps(a.v, b.v, _CMP_LT_OQ); }
 inline VF Select(__m256 m, VF a, VF b) { return {_mm256_blendv_ps(b.v, a.v, m)}; }
 constexpr int kL = 8;
 
+inline VF LoadU8(const uint8_t* p) {
+  return {_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))))};
+}
 inline void LoadSoA(const uint32_t* p, VF& b, VF& g, VF& r, VF& a) {
   const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   const __m256i m = _mm256_set1_epi32(0xff);
@@ -288,6 +293,7 @@ void MaskToAlpha(const uint32_t* AIn, int N, uint32_t* AOut) {
 const TIKKernelTable& IKKernelTableAvx2() {
   using namespace ik_avx2;
   static const TIKKernelTable t = {SymmetricSum, AverageRows, WeightedSum, SampleLine, SourceOver,
-                                   Invert,       MaskToAlpha, Monochrome,  Sepia,      Hue};
+                                   Invert,       MaskToAlpha, Monochrome,  Sepia,      Hue,
+                                   SplineStrip};
   return t;
 }

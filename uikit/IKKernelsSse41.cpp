@@ -58,6 +58,8 @@ struct VF {
   VF operator-(VF b) const { return {_mm_sub_ps(v, b.v)}; }
   VF operator*(VF b) const { return {_mm_mul_ps(v, b.v)}; }
   VF operator/(VF b) const { return {_mm_div_ps(v, b.v)}; }
+  static VF load(const float* p) { return {_mm_loadu_ps(p)}; }
+  void store(float* p) const { _mm_storeu_ps(p, v); }
 };
 inline VF Min(VF a, VF b) { return {_mm_min_ps(a.v, b.v)}; }
 inline VF Max(VF a, VF b) { return {_mm_max_ps(a.v, b.v)}; }
@@ -67,6 +69,11 @@ inline __m128 Lt(VF a, VF b) { return _mm_cmplt_ps(a.v, b.v); }
 inline VF Select(__m128 m, VF a, VF b) { return {_mm_blendv_ps(b.v, a.v, m)}; }
 constexpr int kL = 4;
 
+inline VF LoadU8(const uint8_t* p) {
+  int q;
+  std::memcpy(&q, p, 4);
+  return {_mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(q)))};
+}
 inline void LoadSoA(const uint32_t* p, VF& b, VF& g, VF& r, VF& a) {
   const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i m = _mm_set1_epi32(0xff);
@@ -270,6 +277,7 @@ void MaskToAlpha(const uint32_t* AIn, int N, uint32_t* AOut) {
 const TIKKernelTable& IKKernelTableSse41() {
   using namespace ik_sse41;
   static const TIKKernelTable t = {SymmetricSum, AverageRows, WeightedSum, SampleLine, SourceOver,
-                                   Invert,       MaskToAlpha, Monochrome,  Sepia,      Hue};
+                                   Invert,       MaskToAlpha, Monochrome,  Sepia,      Hue,
+                                   SplineStrip};
   return t;
 }
