@@ -23,13 +23,13 @@ struct TIKTexelView {
   const uint32_t* Row(int Y) const { return reinterpret_cast<const uint32_t*>(Bits + ptrdiff_t(Y) * Pitch); }
 };
 
-// A strip of ALanes byte lanes (a multiple of 8) down InRows rows, the pass running down the rows.
-// Output row o is centred on input row o + First:
+// A strip of Lanes byte lanes (a multiple of 8) down InRows rows, the pass running down the rows.
+// Output row o is centred on input row c = o + First:
 //   Edge · Σ |i| ≤ Reach  In[c + i·Step]  +  Σ j ≤ Terms − 1  Coeff[j] · (B(c + j·Box·Step) + B(c − j·Box·Step)),
 // the j = 0 term once, where B is the sum of four boxes of Box rows Step apart, centred on its row.
 // Every box sum is a whole number below 2^24 and so exact in floats; the terms are added in the
 // order written. Inputs must cover every output's reach; Out holds OutRows rows of Lanes floats;
-// Work holds SplineWorkFloats floats.
+// Work holds IKSplineWorkFloats floats.
 struct TIKSplineStrip {
   const uint8_t* In = nullptr;
   int InRows = 0, Lanes = 0;
@@ -78,7 +78,7 @@ struct TIKKernelTable {
   // half a level of the exact hue turn before the store rounds it.
   void (*Hue)(const uint32_t* AIn, int N, float AAngle, uint32_t* AOut);
   // One strip of a long Gaussian pass as sliding sums (IKGaussianSpline.h): see TIKSplineStrip.
-  void (*SplineStrip)(const struct TIKSplineStrip& AStrip);
+  void (*SplineStrip)(const TIKSplineStrip& AStrip);
 };
 
 const TIKKernelTable& IKKernels();                  // for the current level

@@ -256,7 +256,8 @@ AVFrame* PlanarPicture() {
 // buffer -> <filters> -> buffersink on planar RGBA, with a given number of threads (0: all).
 class TFilterGraph {
  public:
-  TFilterGraph(const std::string& AFilters, int AThreads) : FGraph(AFilters, {PlanarPicture()}, AThreads, AV_PIX_FMT_GBRAP) {
+  TFilterGraph(const std::string& AFilters, int AThreads)
+      : FGraph("[in0]" + AFilters + "[out]", {PlanarPicture()}, AThreads, AV_PIX_FMT_GBRAP) {
     // A filter that cannot take planar RGBA would get a converter put in front of it and be timed with it.
     if (FGraph.Holds("scale")) TBenchFilterGraph::Fail(AFilters + " needs a conversion");
   }
