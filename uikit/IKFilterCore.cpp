@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "uikit/IKFilterKernels.h"
+#include "uikit/IKGaussianSpline.h"
 
 namespace {
 
@@ -52,8 +53,10 @@ public:
 private:
   class TJob final : public TDXPixelJob {
   public:
-    TJob(const TIKTexelView& AView, bool AVertical, int ATaps, float AQuality, std::vector<float> AWeights)
-        : FView(AView), FVertical(AVertical), FTaps(ATaps), FQuality(AQuality), FWeights(std::move(AWeights)) {
+    TJob(const TIKTexelView& AView, bool AVertical, int ATaps, float AQuality, std::vector<float> AWeights,
+         TIKSplineSpare* ASpare)
+        : FView(AView), FVertical(AVertical), FTaps(ATaps), FQuality(AQuality), FWeights(std::move(AWeights)),
+          FSpare(ASpare) {
       // Whole texel steps and weights that sum to about 1 go through the integer kernels: weights
       // scaled by 2^Shift so the largest fills 15 bits, which keeps a sum of 199 taps within a
       // hundredth of a level.
@@ -70,16 +73,36 @@ private:
         FShift = 22;
         while (FShift > 0 && largest * double(1 << FShift) > 32767) --FShift;
         for (int i = 0; i < FTaps; ++i) FInt.push_back(int16_t(std::lrint(double(FWeights[size_t(i)]) * (1 << FShift))));
+        // long kernels: the whole pass at once, in a time that does not grow with the taps
+        TIKSplinePlan plan;
+        if (FView.Bits && IKFitSpline(FWeights, FTaps, FStep, plan)) {
+          FSpare->Take(FDone);
+          IKSplinePass(FView, FVertical, plan, FDone);
+          FHasDone = true;
+        }
       }
+    }
+    ~TJob() override {
+      if (FHasDone) FSpare->Give(FDone);
     }
 
     void Shade(const TDXSpan& ASpan, uint32_t* AOut) const override {
       int x, y;
       if (!FInt.empty() && DXSpanIsAligned(ASpan, FView, x, y)) {
-        if (FVertical)
-          Vertical(x, y, ASpan.Count(), AOut);
-        else
-          Horizontal(x, y, ASpan.Count(), AOut);
+        const int n = ASpan.Count();
+        if (FHasDone && y >= FDone.Y0 && y < FDone.Y0 + FDone.Height) {
+          // what the whole pass holds is copied, the rest of the span computed by its taps
+          const int a = std::clamp(FDone.X0 - x, 0, n), b = std::clamp(FDone.X0 + FDone.Width - x, 0, n);
+          if (a < b) {
+            if (a > 0) Taps(x, y, a, AOut);
+            std::memcpy(AOut + a,
+                        FDone.Pixels.data() + size_t(y - FDone.Y0) * size_t(FDone.Width) + size_t(x + a - FDone.X0),
+                        sizeof(uint32_t) * size_t(b - a));
+            if (b < n) Taps(x + b, y, n - b, AOut + b);
+            return;
+          }
+        }
+        Taps(x, y, n, AOut);
         return;
       }
       // anywhere else: bilinear taps in floats
@@ -100,6 +123,13 @@ private:
     }
 
   private:
+    void Taps(int AX, int AY, int ACount, uint32_t* AOut) const {
+      if (FVertical)
+        Vertical(AX, AY, ACount, AOut);
+      else
+        Horizontal(AX, AY, ACount, AOut);
+    }
+
     void Horizontal(int AX, int AY, int ACount, uint32_t* AOut) const {
       thread_local std::vector<uint32_t> row;
       const int reach = (FTaps - 1) * FStep;
@@ -149,6 +179,9 @@ private:
     std::vector<float> FWeights;
     int FStep = 0, FShift = 0;
     std::vector<int16_t> FInt;
+    TIKSplineSpare* FSpare;
+    bool FHasDone = false;
+    TIKSplineResult FDone;
   };
 
 public:
@@ -156,11 +189,12 @@ public:
     const int taps = std::clamp(IKConstInt(AInputs, 0), 1, 100);
     std::vector<float> w(static_cast<size_t>(taps));
     for (int i = 0; i < taps; ++i) w[size_t(i)] = IKConstFloat(AInputs, 16 + 16 * i);
-    return std::make_unique<TJob>(AInputs.Texture(0), FVertical, taps, IKConstFloat(AInputs, 4), std::move(w));
+    return std::make_unique<TJob>(AInputs.Texture(0), FVertical, taps, IKConstFloat(AInputs, 4), std::move(w), &FSpare);
   }
 
 private:
   bool FVertical;
+  mutable TIKSplineSpare FSpare;
 };
 
 }  // namespace

@@ -125,6 +125,22 @@ void IKSample(const TIKTexelView& AView, float AX, float AY, float* AOut) {
   put(IKTexel(AView, ix + 1, iy + 1), fx * fy, false);
 }
 
+TIKSplineRings IKSplineRings(const TIKSplineStrip& S) {
+  const int q = S.Step, h = S.Box, jmax = S.Terms - 1;
+  const int lead = (2 * h - 2) * q + jmax * h * q;
+  TIKSplineRings r;
+  r.X = (2 * S.Reach + 1) * q + 1;
+  r.T = h * q + 1;
+  r.B = std::max(2 * jmax * h * q, q) + 1;
+  r.E = std::max(lead - S.Reach * q, q) + 1;
+  return r;
+}
+
+size_t IKSplineWorkFloats(const TIKSplineStrip& S) {
+  const TIKSplineRings r = IKSplineRings(S);
+  return size_t(r.X + 3 * r.T + r.B + r.E) * size_t(S.Lanes);
+}
+
 int IKHueTurn(float AAngle) {
   if (!std::isfinite(AAngle)) return 0;
   double a = std::fmod(double(AAngle), 360.0);

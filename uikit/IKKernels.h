@@ -23,6 +23,29 @@ struct TIKTexelView {
   const uint32_t* Row(int Y) const { return reinterpret_cast<const uint32_t*>(Bits + ptrdiff_t(Y) * Pitch); }
 };
 
+// A strip of Lanes byte lanes (a multiple of 8) down InRows rows, the pass running down the rows.
+// Output row o is centred on input row c = o + First:
+//   Edge · Σ |i| ≤ Reach  In[c + i·Step]  +  Σ j ≤ Terms − 1  Coeff[j] · (B(c + j·Box·Step) + B(c − j·Box·Step)),
+// the j = 0 term once, where B is the sum of four boxes of Box rows Step apart, centred on its row.
+// Every box sum is a whole number below 2^24 and so exact in floats; the terms are added in the
+// order written. Inputs must cover every output's reach; Out holds OutRows rows of Lanes floats;
+// Work holds IKSplineWorkFloats floats.
+struct TIKSplineStrip {
+  const uint8_t* In = nullptr;
+  int InRows = 0, Lanes = 0;
+  int Step = 1, Box = 1, Reach = 0, Terms = 0, First = 0, OutRows = 0;
+  float Edge = 0;
+  const float* Coeff = nullptr;
+  float* Out = nullptr;
+  float* Work = nullptr;
+};
+// Rows of the ring buffers a strip needs, and the floats of its work space.
+struct TIKSplineRings {
+  int X, T, B, E;
+};
+TIKSplineRings IKSplineRings(const TIKSplineStrip& AStrip);
+size_t IKSplineWorkFloats(const TIKSplineStrip& AStrip);
+
 struct TIKKernelTable {
   // Symmetric convolution over bytes in integers: AOut[j] = min(255, (AW[0]·C[j] + Σ i=1…ATaps−1
   // AW[i]·(L[i][j] + R[i][j]) + 2^(AShift−1)) >> AShift) for j < ABytes. Weights are ≥ 0 and their
@@ -54,6 +77,8 @@ struct TIKKernelTable {
   // (C the chroma in levels), the turn rounded to the nearest step; so each channel lies within
   // half a level of the exact hue turn before the store rounds it.
   void (*Hue)(const uint32_t* AIn, int N, float AAngle, uint32_t* AOut);
+  // One strip of a long Gaussian pass as sliding sums (IKGaussianSpline.h): see TIKSplineStrip.
+  void (*SplineStrip)(const TIKSplineStrip& AStrip);
 };
 
 const TIKKernelTable& IKKernels();                  // for the current level

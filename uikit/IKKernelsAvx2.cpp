@@ -62,6 +62,8 @@ struct VF {
   VF operator-(VF b) const { return {_mm256_sub_ps(v, b.v)}; }
   VF operator*(VF b) const { return {_mm256_mul_ps(v, b.v)}; }
   VF operator/(VF b) const { return {_mm256_div_ps(v, b.v)}; }
+  static VF load(const float* p) { return {_mm256_loadu_ps(p)}; }
+  void store(float* p) const { _mm256_storeu_ps(p, v); }
 };
 inline VF Min(VF a, VF b) { return {_mm256_min_ps(a.v, b.v)}; }
 inline VF Max(VF a, VF b) { return {_mm256_max_ps(a.v, b.v)}; }
@@ -71,6 +73,9 @@ inline __m256 Lt(VF a, VF b) { return _mm256_cmp_ps(a.v, b.v, _CMP_LT_OQ); }
 inline VF Select(__m256 m, VF a, VF b) { return {_mm256_blendv_ps(b.v, a.v, m)}; }
 constexpr int kL = 8;
 
+inline VF LoadU8(const uint8_t* p) {
+  return {_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))))};
+}
 inline void LoadSoA(const uint32_t* p, VF& b, VF& g, VF& r, VF& a) {
   const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   const __m256i m = _mm256_set1_epi32(0xff);
@@ -161,46 +166,42 @@ void SymmetricSum(const uint8_t* ACentre, const uint8_t* const* ALeft, const uin
   }
 }
 
-// 16 pixels a round in 16-bit lanes. Packing two registers of eight interleaves their pixels
-// within the 128-bit halves, the same for every channel; unpacking at the end undoes it.
+// 16 pixels a round in 16-bit lanes, the scalar form's steps arranged for fewer operations: the
+// hue is kept as y = X − 3C in [−3C, 3C), so that each channel is one distance from it. Bytes are
+// gathered by channel within 128-bit halves (pixels 0–3 and 8–11 in the low half) and put back the
+// same way.
 void Hue(const uint32_t* AIn, int N, float AAngle, uint32_t* AOut) {
   const __m256i k = _mm256_set1_epi16(short(IKHueTurn(AAngle)));
-  const __m256i m8 = _mm256_set1_epi32(0xff), alpha = _mm256_set1_epi32(int(0xff000000u)),
-                zero = _mm256_setzero_si256();
-  auto channel = [&](__m256i q0, __m256i q1, int shift) {
-    return _mm256_packus_epi32(_mm256_and_si256(_mm256_srli_epi32(q0, shift), m8),
-                               _mm256_and_si256(_mm256_srli_epi32(q1, shift), m8));
-  };
+  const __m256i byChannel = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9,
+                                             13, 2, 6, 10, 14, 3, 7, 11, 15);
+  const __m256i zero = _mm256_setzero_si256();
   int i = 0;
   for (; i + 16 <= N; i += 16) {
-    const __m256i q0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(AIn + i)),
-                  q1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(AIn + i + 8));
-    const __m256i b = channel(q0, q1, 0), g = channel(q0, q1, 8), r = channel(q0, q1, 16);
+    const __m256i q0 = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(AIn + i)), byChannel),
+                  q1 = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(AIn + i + 8)), byChannel);
+    const __m256i bg = _mm256_unpacklo_epi32(q0, q1), ra = _mm256_unpackhi_epi32(q0, q1);
+    const __m256i b = _mm256_unpacklo_epi8(bg, zero), g = _mm256_unpackhi_epi8(bg, zero);
+    const __m256i r = _mm256_unpacklo_epi8(ra, zero), a = _mm256_unpackhi_epi8(ra, zero);
     const __m256i mx = _mm256_max_epi16(r, _mm256_max_epi16(g, b)), mn = _mm256_min_epi16(r, _mm256_min_epi16(g, b));
     const __m256i c = _mm256_sub_epi16(mx, mn), c2 = _mm256_add_epi16(c, c), c3 = _mm256_add_epi16(c2, c);
-    const __m256i c4 = _mm256_add_epi16(c2, c2), c6 = _mm256_add_epi16(c3, c3);
-    __m256i hr = _mm256_sub_epi16(g, b);
-    hr = _mm256_add_epi16(hr, _mm256_and_si256(_mm256_cmpgt_epi16(zero, hr), c6));
-    const __m256i hg = _mm256_add_epi16(c2, _mm256_sub_epi16(b, r)), hb = _mm256_add_epi16(c4, _mm256_sub_epi16(r, g));
-    __m256i h = _mm256_blendv_epi8(hb, hg, _mm256_cmpeq_epi16(g, mx));
-    h = _mm256_blendv_epi8(h, hr, _mm256_cmpeq_epi16(r, mx));
-    __m256i x = _mm256_add_epi16(h, _mm256_mulhrs_epi16(_mm256_slli_epi16(c, 3), k));
-    x = _mm256_add_epi16(x, _mm256_and_si256(_mm256_cmpgt_epi16(zero, x), c6));
-    x = _mm256_sub_epi16(x, _mm256_andnot_si256(_mm256_cmpgt_epi16(c6, x), c6));
-    auto clampC = [&](__m256i v) { return _mm256_min_epi16(_mm256_max_epi16(v, zero), c); };
-    const __m256i orr = _mm256_add_epi16(mn, clampC(_mm256_sub_epi16(_mm256_abs_epi16(_mm256_sub_epi16(x, c3)), c)));
-    const __m256i og = _mm256_add_epi16(mn, clampC(_mm256_sub_epi16(c2, _mm256_abs_epi16(_mm256_sub_epi16(x, c2)))));
-    const __m256i ob = _mm256_add_epi16(mn, clampC(_mm256_sub_epi16(c2, _mm256_abs_epi16(_mm256_sub_epi16(x, c4)))));
-    auto pixels = [&](__m256i vb, __m256i vg, __m256i vr, __m256i q) {
-      return _mm256_or_si256(_mm256_or_si256(vb, _mm256_slli_epi32(vg, 8)),
-                             _mm256_or_si256(_mm256_slli_epi32(vr, 16), _mm256_and_si256(q, alpha)));
-    };
-    _mm256_storeu_si256(
-        reinterpret_cast<__m256i*>(AOut + i),
-        pixels(_mm256_unpacklo_epi16(ob, zero), _mm256_unpacklo_epi16(og, zero), _mm256_unpacklo_epi16(orr, zero), q0));
-    _mm256_storeu_si256(
-        reinterpret_cast<__m256i*>(AOut + i + 8),
-        pixels(_mm256_unpackhi_epi16(ob, zero), _mm256_unpackhi_epi16(og, zero), _mm256_unpackhi_epi16(orr, zero), q1));
+    const __m256i c6 = _mm256_add_epi16(c3, c3);
+    const __m256i yr = _mm256_sub_epi16(_mm256_sub_epi16(g, b), c3), yg = _mm256_sub_epi16(_mm256_sub_epi16(b, r), c),
+                  yb = _mm256_add_epi16(_mm256_sub_epi16(r, g), c);
+    __m256i y = _mm256_blendv_epi8(yb, yg, _mm256_cmpeq_epi16(g, mx));
+    y = _mm256_blendv_epi8(y, yr, _mm256_cmpeq_epi16(r, mx));
+    y = _mm256_add_epi16(y, _mm256_mulhrs_epi16(_mm256_slli_epi16(c, 3), k));
+    y = _mm256_add_epi16(y, _mm256_and_si256(_mm256_cmpgt_epi16(_mm256_sub_epi16(zero, c3), y), c6));
+    y = _mm256_sub_epi16(y, _mm256_andnot_si256(_mm256_cmpgt_epi16(c3, y), c6));
+    // mn + min(p, C) = min(mn + p, mx)
+    auto put = [&](__m256i p) { return _mm256_min_epi16(_mm256_add_epi16(mn, p), mx); };
+    const __m256i orr = put(_mm256_subs_epu16(_mm256_abs_epi16(y), c));
+    const __m256i og = put(_mm256_subs_epu16(c2, _mm256_abs_epi16(_mm256_add_epi16(y, c))));
+    const __m256i ob = put(_mm256_subs_epu16(c2, _mm256_abs_epi16(_mm256_sub_epi16(y, c))));
+    const __m256i obg = _mm256_packus_epi16(ob, og), ora = _mm256_packus_epi16(orr, a);
+    const __m256i pbg = _mm256_unpacklo_epi8(obg, _mm256_srli_si256(obg, 8)),
+                  pra = _mm256_unpacklo_epi8(ora, _mm256_srli_si256(ora, 8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(AOut + i), _mm256_unpacklo_epi16(pbg, pra));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(AOut + i + 8), _mm256_unpackhi_epi16(pbg, pra));
   }
   if (i < N) IKKernelTableScalar().Hue(AIn + i, N - i, AAngle, AOut + i);
 }
@@ -288,6 +289,7 @@ void MaskToAlpha(const uint32_t* AIn, int N, uint32_t* AOut) {
 const TIKKernelTable& IKKernelTableAvx2() {
   using namespace ik_avx2;
   static const TIKKernelTable t = {SymmetricSum, AverageRows, WeightedSum, SampleLine, SourceOver,
-                                   Invert,       MaskToAlpha, Monochrome,  Sepia,      Hue};
+                                   Invert,       MaskToAlpha, Monochrome,  Sepia,      Hue,
+                                   SplineStrip};
   return t;
 }

@@ -54,6 +54,8 @@ struct VF {
   VF operator-(VF b) const { return {v - b.v}; }
   VF operator*(VF b) const { return {v * b.v}; }
   VF operator/(VF b) const { return {v / b.v}; }
+  static VF load(const float* p) { return {*p}; }
+  void store(float* p) const { *p = v; }
 };
 inline VF Min(VF a, VF b) { return {a.v < b.v ? a.v : b.v}; }
 inline VF Max(VF a, VF b) { return {a.v > b.v ? a.v : b.v}; }
@@ -63,6 +65,7 @@ inline bool Lt(VF a, VF b) { return a.v < b.v; }
 inline VF Select(bool m, VF a, VF b) { return m ? a : b; }
 constexpr int kL = 1;
 
+inline VF LoadU8(const uint8_t* p) { return {float(*p)}; }
 inline void LoadSoA(const uint32_t* p, VF& b, VF& g, VF& r, VF& a) {
   b.v = float(*p & 0xff);
   g.v = float((*p >> 8) & 0xff);
@@ -163,6 +166,7 @@ void Hue(const uint32_t* AIn, int N, float AAngle, uint32_t* AOut) {
 const TIKKernelTable& IKKernelTableScalar() {
   using namespace ik_scalar;
   static const TIKKernelTable t = {SymmetricSum, AverageRows, WeightedSum, SampleLine, SourceOver,
-                                   Invert,       MaskToAlpha, Monochrome,  Sepia,      Hue};
+                                   Invert,       MaskToAlpha, Monochrome,  Sepia,      Hue,
+                                   SplineStrip};
   return t;
 }

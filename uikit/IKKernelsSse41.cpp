@@ -58,6 +58,8 @@ struct VF {
   VF operator-(VF b) const { return {_mm_sub_ps(v, b.v)}; }
   VF operator*(VF b) const { return {_mm_mul_ps(v, b.v)}; }
   VF operator/(VF b) const { return {_mm_div_ps(v, b.v)}; }
+  static VF load(const float* p) { return {_mm_loadu_ps(p)}; }
+  void store(float* p) const { _mm_storeu_ps(p, v); }
 };
 inline VF Min(VF a, VF b) { return {_mm_min_ps(a.v, b.v)}; }
 inline VF Max(VF a, VF b) { return {_mm_max_ps(a.v, b.v)}; }
@@ -67,6 +69,11 @@ inline __m128 Lt(VF a, VF b) { return _mm_cmplt_ps(a.v, b.v); }
 inline VF Select(__m128 m, VF a, VF b) { return {_mm_blendv_ps(b.v, a.v, m)}; }
 constexpr int kL = 4;
 
+inline VF LoadU8(const uint8_t* p) {
+  int q;
+  std::memcpy(&q, p, 4);
+  return {_mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(q)))};
+}
 inline void LoadSoA(const uint32_t* p, VF& b, VF& g, VF& r, VF& a) {
   const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i m = _mm_set1_epi32(0xff);
@@ -155,43 +162,38 @@ void SymmetricSum(const uint8_t* ACentre, const uint8_t* const* ALeft, const uin
   }
 }
 
-// 8 pixels a round in 16-bit lanes: the scalar form's integer steps, lane by lane.
+// 8 pixels a round in 16-bit lanes, the scalar form's steps arranged for fewer operations: the
+// hue is kept as y = X − 3C in [−3C, 3C), so that each channel is one distance from it.
 void Hue(const uint32_t* AIn, int N, float AAngle, uint32_t* AOut) {
   const __m128i k = _mm_set1_epi16(short(IKHueTurn(AAngle)));
-  const __m128i m8 = _mm_set1_epi32(0xff), alpha = _mm_set1_epi32(int(0xff000000u)), zero = _mm_setzero_si128();
-  auto channel = [&](__m128i q0, __m128i q1, int shift) {
-    return _mm_packus_epi32(_mm_and_si128(_mm_srli_epi32(q0, shift), m8), _mm_and_si128(_mm_srli_epi32(q1, shift), m8));
-  };
+  const __m128i byChannel = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+  const __m128i zero = _mm_setzero_si128();
   int i = 0;
   for (; i + 8 <= N; i += 8) {
-    const __m128i q0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AIn + i)),
-                  q1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AIn + i + 4));
-    const __m128i b = channel(q0, q1, 0), g = channel(q0, q1, 8), r = channel(q0, q1, 16);
+    const __m128i q0 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(AIn + i)), byChannel),
+                  q1 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(AIn + i + 4)), byChannel);
+    const __m128i bg = _mm_unpacklo_epi32(q0, q1), ra = _mm_unpackhi_epi32(q0, q1);
+    const __m128i b = _mm_unpacklo_epi8(bg, zero), g = _mm_unpackhi_epi8(bg, zero);
+    const __m128i r = _mm_unpacklo_epi8(ra, zero), a = _mm_unpackhi_epi8(ra, zero);
     const __m128i mx = _mm_max_epi16(r, _mm_max_epi16(g, b)), mn = _mm_min_epi16(r, _mm_min_epi16(g, b));
     const __m128i c = _mm_sub_epi16(mx, mn), c2 = _mm_add_epi16(c, c), c3 = _mm_add_epi16(c2, c);
-    const __m128i c4 = _mm_add_epi16(c2, c2), c6 = _mm_add_epi16(c3, c3);
-    __m128i hr = _mm_sub_epi16(g, b);
-    hr = _mm_add_epi16(hr, _mm_and_si128(_mm_cmpgt_epi16(zero, hr), c6));
-    const __m128i hg = _mm_add_epi16(c2, _mm_sub_epi16(b, r)), hb = _mm_add_epi16(c4, _mm_sub_epi16(r, g));
-    __m128i h = _mm_blendv_epi8(hb, hg, _mm_cmpeq_epi16(g, mx));
-    h = _mm_blendv_epi8(h, hr, _mm_cmpeq_epi16(r, mx));
-    __m128i x = _mm_add_epi16(h, _mm_mulhrs_epi16(_mm_slli_epi16(c, 3), k));
-    x = _mm_add_epi16(x, _mm_and_si128(_mm_cmpgt_epi16(zero, x), c6));
-    x = _mm_sub_epi16(x, _mm_andnot_si128(_mm_cmpgt_epi16(c6, x), c6));
-    auto clampC = [&](__m128i v) { return _mm_min_epi16(_mm_max_epi16(v, zero), c); };
-    const __m128i orr = _mm_add_epi16(mn, clampC(_mm_sub_epi16(_mm_abs_epi16(_mm_sub_epi16(x, c3)), c)));
-    const __m128i og = _mm_add_epi16(mn, clampC(_mm_sub_epi16(c2, _mm_abs_epi16(_mm_sub_epi16(x, c2)))));
-    const __m128i ob = _mm_add_epi16(mn, clampC(_mm_sub_epi16(c2, _mm_abs_epi16(_mm_sub_epi16(x, c4)))));
-    auto pixels = [&](__m128i vb, __m128i vg, __m128i vr, __m128i q) {
-      return _mm_or_si128(_mm_or_si128(vb, _mm_slli_epi32(vg, 8)),
-                          _mm_or_si128(_mm_slli_epi32(vr, 16), _mm_and_si128(q, alpha)));
-    };
-    _mm_storeu_si128(
-        reinterpret_cast<__m128i*>(AOut + i),
-        pixels(_mm_unpacklo_epi16(ob, zero), _mm_unpacklo_epi16(og, zero), _mm_unpacklo_epi16(orr, zero), q0));
-    _mm_storeu_si128(
-        reinterpret_cast<__m128i*>(AOut + i + 4),
-        pixels(_mm_unpackhi_epi16(ob, zero), _mm_unpackhi_epi16(og, zero), _mm_unpackhi_epi16(orr, zero), q1));
+    const __m128i c6 = _mm_add_epi16(c3, c3);
+    const __m128i yr = _mm_sub_epi16(_mm_sub_epi16(g, b), c3), yg = _mm_sub_epi16(_mm_sub_epi16(b, r), c),
+                  yb = _mm_add_epi16(_mm_sub_epi16(r, g), c);
+    __m128i y = _mm_blendv_epi8(yb, yg, _mm_cmpeq_epi16(g, mx));
+    y = _mm_blendv_epi8(y, yr, _mm_cmpeq_epi16(r, mx));
+    y = _mm_add_epi16(y, _mm_mulhrs_epi16(_mm_slli_epi16(c, 3), k));
+    y = _mm_add_epi16(y, _mm_and_si128(_mm_cmpgt_epi16(_mm_sub_epi16(zero, c3), y), c6));
+    y = _mm_sub_epi16(y, _mm_andnot_si128(_mm_cmpgt_epi16(c3, y), c6));
+    // mn + min(p, C) = min(mn + p, mx)
+    auto put = [&](__m128i p) { return _mm_min_epi16(_mm_add_epi16(mn, p), mx); };
+    const __m128i orr = put(_mm_subs_epu16(_mm_abs_epi16(y), c));
+    const __m128i og = put(_mm_subs_epu16(c2, _mm_abs_epi16(_mm_add_epi16(y, c))));
+    const __m128i ob = put(_mm_subs_epu16(c2, _mm_abs_epi16(_mm_sub_epi16(y, c))));
+    const __m128i obg = _mm_packus_epi16(ob, og), ora = _mm_packus_epi16(orr, a);
+    const __m128i pbg = _mm_unpacklo_epi8(obg, _mm_srli_si128(obg, 8)), pra = _mm_unpacklo_epi8(ora, _mm_srli_si128(ora, 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(AOut + i), _mm_unpacklo_epi16(pbg, pra));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(AOut + i + 4), _mm_unpackhi_epi16(pbg, pra));
   }
   if (i < N) IKKernelTableScalar().Hue(AIn + i, N - i, AAngle, AOut + i);
 }
@@ -270,6 +272,7 @@ void MaskToAlpha(const uint32_t* AIn, int N, uint32_t* AOut) {
 const TIKKernelTable& IKKernelTableSse41() {
   using namespace ik_sse41;
   static const TIKKernelTable t = {SymmetricSum, AverageRows, WeightedSum, SampleLine, SourceOver,
-                                   Invert,       MaskToAlpha, Monochrome,  Sepia,      Hue};
+                                   Invert,       MaskToAlpha, Monochrome,  Sepia,      Hue,
+                                   SplineStrip};
   return t;
 }

@@ -20,17 +20,12 @@
 #include <string>
 
 #include "bench/BenchCheck.h"
+#include "bench/BenchFilterGraph.h"
 #include "platform/d2d/D2DContext.h"
 #include "platform/d2d/D2DEffect.h"
 #include "platform/d2d/D2DEffectKernels.h"
 
 extern "C" {
-#include <libavutil/opt.h>
-#include <libavfilter/avfilter.h>
-#include <libavfilter/buffersink.h>
-#include <libavfilter/buffersrc.h>
-#include <libavutil/frame.h>
-#include <libavutil/log.h>
 #include <libswscale/swscale.h>
 }
 
@@ -261,79 +256,36 @@ AVFrame* PlanarPicture() {
 // buffer -> <filters> -> buffersink on planar RGBA, with a given number of threads (0: all).
 class TFilterGraph {
  public:
-  TFilterGraph(const std::string& AFilters, int AThreads) {
-    av_log_set_level(AV_LOG_ERROR);
-    FGraph = avfilter_graph_alloc();
-    FGraph->nb_threads = AThreads;
-    const std::string args = "video_size=" + std::to_string(W) + "x" + std::to_string(H) +
-                             ":pix_fmt=" + std::to_string(int(AV_PIX_FMT_GBRAP)) + ":time_base=1/30:pixel_aspect=1/1";
-    if (avfilter_graph_create_filter(&FSource, avfilter_get_by_name("buffer"), "in", args.c_str(), nullptr, FGraph) < 0 ||
-        avfilter_graph_create_filter(&FSink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, FGraph) < 0)
-      Fail("cannot make the buffer filters");
-    const enum AVPixelFormat formats[] = {AV_PIX_FMT_GBRAP, AV_PIX_FMT_NONE};
-    av_opt_set_int_list(FSink, "pix_fmts", formats, AV_PIX_FMT_NONE, AV_OPT_SEARCH_CHILDREN);
-    AVFilterInOut* outputs = avfilter_inout_alloc();
-    AVFilterInOut* inputs = avfilter_inout_alloc();
-    outputs->name = av_strdup("in");
-    outputs->filter_ctx = FSource;
-    inputs->name = av_strdup("out");
-    inputs->filter_ctx = FSink;
-    const int parsed = avfilter_graph_parse_ptr(FGraph, AFilters.c_str(), &inputs, &outputs, nullptr);
-    avfilter_inout_free(&inputs);
-    avfilter_inout_free(&outputs);
-    if (parsed < 0 || avfilter_graph_config(FGraph, nullptr) < 0) Fail("cannot set up " + AFilters);
+  TFilterGraph(const std::string& AFilters, int AThreads)
+      : FGraph("[in0]" + AFilters + "[out]", {PlanarPicture()}, AThreads, AV_PIX_FMT_GBRAP) {
     // A filter that cannot take planar RGBA would get a converter put in front of it and be timed with it.
-    for (unsigned i = 0; i < FGraph->nb_filters; ++i)
-      if (std::strcmp(FGraph->filters[i]->filter->name, "scale") == 0) Fail(AFilters + " needs a conversion");
-    FOut = av_frame_alloc();
+    if (FGraph.Holds("scale")) TBenchFilterGraph::Fail(AFilters + " needs a conversion");
   }
-  ~TFilterGraph() {
-    av_frame_free(&FOut);
-    avfilter_graph_free(&FGraph);
-  }
-  TFilterGraph(const TFilterGraph&) = delete;
-  TFilterGraph& operator=(const TFilterGraph&) = delete;
 
-  // One picture through the graph; the source keeps its buffer, so each filter writes a new frame.
+  // One picture through the graph.
   void Run() {
-    AVFrame* in = PlanarPicture();
-    in->pts = FPts++;
-    if (av_buffersrc_add_frame_flags(FSource, in, AV_BUFFERSRC_FLAG_KEEP_REF) < 0) Fail("cannot send a frame");
-    if (av_buffersink_get_frame(FSink, FOut) < 0) Fail("no frame came out");
-    benchmark::DoNotOptimize(FOut->data[0]);
-    OutWidth = FOut->width;
-    OutHeight = FOut->height;
-    av_frame_unref(FOut);
+    const AVFrame* out = FGraph.Run();
+    benchmark::DoNotOptimize(out->data[0]);
+    OutWidth = out->width;
+    OutHeight = out->height;
   }
   int OutWidth = 0, OutHeight = 0;
 
   // The graph's output for the picture, as 32-bit premultiplied pixels.
   QImage Output() {
-    AVFrame* in = PlanarPicture();
-    in->pts = FPts++;
-    if (av_buffersrc_add_frame_flags(FSource, in, AV_BUFFERSRC_FLAG_KEEP_REF) < 0) Fail("cannot send a frame");
-    if (av_buffersink_get_frame(FSink, FOut) < 0) Fail("no frame came out");
-    QImage img(FOut->width, FOut->height, QImage::Format_ARGB32_Premultiplied);
-    SwsContext* sws = sws_getContext(FOut->width, FOut->height, AV_PIX_FMT_GBRAP, FOut->width, FOut->height,
+    const AVFrame* out = FGraph.Run();
+    QImage img(out->width, out->height, QImage::Format_ARGB32_Premultiplied);
+    SwsContext* sws = sws_getContext(out->width, out->height, AV_PIX_FMT_GBRAP, out->width, out->height,
                                      AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
     uint8_t* dst[1] = {img.bits()};
     const int stride[1] = {int(img.bytesPerLine())};
-    sws_scale(sws, FOut->data, FOut->linesize, 0, FOut->height, dst, stride);
+    sws_scale(sws, out->data, out->linesize, 0, out->height, dst, stride);
     sws_freeContext(sws);
-    av_frame_unref(FOut);
     return img;
   }
 
  private:
-  [[noreturn]] static void Fail(const std::string& AWhat) {
-    std::fprintf(stderr, "libavfilter: %s\n", AWhat.c_str());
-    std::exit(1);
-  }
-  AVFilterGraph* FGraph = nullptr;
-  AVFilterContext* FSource = nullptr;
-  AVFilterContext* FSink = nullptr;
-  AVFrame* FOut = nullptr;
-  int64_t FPts = 0;
+  TBenchFilterGraph FGraph;
 };
 
 std::string Gblur(float ASigma) { return "gblur=sigma=" + std::to_string(ASigma); }

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchFilterGraph.h"
 #include "uikit/IKFilterBlur.h"
 #include "uikit/IKFilterColorAdjustment.h"
 #include "uikit/IKFilterComposite.h"
@@ -27,12 +28,6 @@
 #include "uikit/IKFilterStylize.h"
 
 extern "C" {
-#include <libavfilter/avfilter.h>
-#include <libavfilter/buffersink.h>
-#include <libavfilter/buffersrc.h>
-#include <libavutil/frame.h>
-#include <libavutil/log.h>
-#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -108,70 +103,21 @@ QImage ImageOf(const AVFrame* AFrame) {
   return img;
 }
 
-// buffer sources -> <filters> -> buffersink, with a given number of threads (0: all).
+// The peer's graph: one run gives the picture as ours does.
 class TGraph {
 public:
-  TGraph(const std::string& AFilters, const std::vector<AVFrame*>& AInputs, int AThreads) : FInputs(AInputs) {
-    av_log_set_level(AV_LOG_ERROR);
-    FGraph = avfilter_graph_alloc();
-    FGraph->nb_threads = AThreads;
-    AVFilterInOut* outputs = nullptr;
-    for (size_t i = AInputs.size(); i-- > 0;) {
-      const AVFrame* f = AInputs[i];
-      const std::string name = "in" + std::to_string(i);
-      const std::string args = "video_size=" + std::to_string(f->width) + "x" + std::to_string(f->height) +
-                               ":pix_fmt=" + std::to_string(f->format) + ":time_base=1/30:pixel_aspect=1/1";
-      AVFilterContext* src = nullptr;
-      if (avfilter_graph_create_filter(&src, avfilter_get_by_name("buffer"), name.c_str(), args.c_str(), nullptr,
-                                       FGraph) < 0)
-        Fail("cannot make a buffer source");
-      FSources.insert(FSources.begin(), src);
-      AVFilterInOut* o = avfilter_inout_alloc();
-      o->name = av_strdup(name.c_str());
-      o->filter_ctx = src;
-      o->next = outputs;
-      outputs = o;
-    }
-    if (avfilter_graph_create_filter(&FSink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, FGraph) < 0)
-      Fail("cannot make the sink");
-    AVFilterInOut* inputs = avfilter_inout_alloc();
-    inputs->name = av_strdup("out");
-    inputs->filter_ctx = FSink;
-    const int parsed = avfilter_graph_parse_ptr(FGraph, AFilters.c_str(), &inputs, &outputs, nullptr);
-    avfilter_inout_free(&inputs);
-    avfilter_inout_free(&outputs);
-    if (parsed < 0 || avfilter_graph_config(FGraph, nullptr) < 0) Fail("cannot set up " + AFilters);
+  TGraph(const std::string& AFilters, const std::vector<AVFrame*>& AInputs, int AThreads)
+      : FGraph(AFilters, AInputs, AThreads) {
     // a filter that cannot take the format would get a converter in front and be timed with it
-    for (unsigned i = 0; i < FGraph->nb_filters; ++i)
-      if (std::strcmp(FGraph->filters[i]->filter->name, "scale") == 0) Fail(AFilters + " needs a conversion");
-    FOut = av_frame_alloc();
+    if (FGraph.Holds("scale")) Fail(AFilters + " needs a conversion");
   }
-  ~TGraph() {
-    av_frame_free(&FOut);
-    avfilter_graph_free(&FGraph);
-  }
-  TGraph(const TGraph&) = delete;
-  TGraph& operator=(const TGraph&) = delete;
-
-  // One picture through the graph; the sources keep their buffers, so each run writes a new frame.
   void Run(QImage* AResult = nullptr) {
-    for (size_t i = 0; i < FInputs.size(); ++i) {
-      FInputs[i]->pts = FPts;
-      if (av_buffersrc_add_frame_flags(FSources[i], FInputs[i], AV_BUFFERSRC_FLAG_KEEP_REF) < 0) Fail("cannot send");
-    }
-    ++FPts;
-    if (av_buffersink_get_frame(FSink, FOut) < 0) Fail("no frame came out");
-    if (AResult) *AResult = ImageOf(FOut);
-    av_frame_unref(FOut);
+    const AVFrame* out = FGraph.Run();
+    if (AResult) *AResult = ImageOf(out);
   }
 
 private:
-  std::vector<AVFrame*> FInputs;
-  AVFilterGraph* FGraph = nullptr;
-  std::vector<AVFilterContext*> FSources;
-  AVFilterContext* FSink = nullptr;
-  AVFrame* FOut = nullptr;
-  int64_t FPts = 0;
+  TBenchFilterGraph FGraph;
 };
 
 // ---- comparing pictures -------------------------------------------------------------------------------

@@ -24,17 +24,9 @@
 #include <vector>
 
 #include "bench/BenchCheck.h"
+#include "bench/BenchFilterGraph.h"
 #include "platform/d2d/D2DEffect.h"
 #include "recording/UKComposeFrame.h"
-
-extern "C" {
-#include <libavfilter/avfilter.h>
-#include <libavfilter/buffersink.h>
-#include <libavfilter/buffersrc.h>
-#include <libavutil/frame.h>
-#include <libavutil/log.h>
-#include <libavutil/opt.h>
-}
 
 namespace {
 
@@ -126,88 +118,24 @@ AVFrame* ToFrame(const QImage& AImage) {
 // Inputs in0 … inN (BGRA) → AFilters → out (BGRA), with a given number of threads (0: all).
 class TGraph {
 public:
-  TGraph(const std::vector<AVFrame*>& AInputs, const std::string& AFilters, int AThreads) : FInputs(AInputs) {
-    av_log_set_level(AV_LOG_ERROR);
-    FGraph = avfilter_graph_alloc();
-    FGraph->nb_threads = AThreads;
-    AVFilterInOut* outputs = nullptr;
-    for (size_t i = 0; i < AInputs.size(); ++i) {
-      const std::string args = "video_size=" + std::to_string(AInputs[i]->width) + "x" +
-                               std::to_string(AInputs[i]->height) + ":pix_fmt=" + std::to_string(int(AV_PIX_FMT_BGRA)) +
-                               ":time_base=1/30:pixel_aspect=1/1";
-      AVFilterContext* src = nullptr;
-      const std::string name = "in" + std::to_string(i);
-      if (avfilter_graph_create_filter(&src, avfilter_get_by_name("buffer"), name.c_str(), args.c_str(), nullptr,
-                                       FGraph) < 0)
-        Fail("cannot make a source");
-      FSources.push_back(src);
-      AVFilterInOut* o = avfilter_inout_alloc();
-      o->name = av_strdup(name.c_str());
-      o->filter_ctx = src;
-      o->next = outputs;
-      outputs = o;
-    }
-    if (avfilter_graph_create_filter(&FSink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, FGraph) < 0)
-      Fail("cannot make the sink");
-    const enum AVPixelFormat formats[] = {AV_PIX_FMT_BGRA, AV_PIX_FMT_NONE};
-    av_opt_set_int_list(FSink, "pix_fmts", formats, AV_PIX_FMT_NONE, AV_OPT_SEARCH_CHILDREN);
-    AVFilterInOut* inputs = avfilter_inout_alloc();
-    inputs->name = av_strdup("out");
-    inputs->filter_ctx = FSink;
-    const int parsed = avfilter_graph_parse_ptr(FGraph, AFilters.c_str(), &inputs, &outputs, nullptr);
-    avfilter_inout_free(&inputs);
-    avfilter_inout_free(&outputs);
-    if (parsed < 0 || avfilter_graph_config(FGraph, nullptr) < 0) Fail("cannot set up " + AFilters);
+  TGraph(const std::vector<AVFrame*>& AInputs, const std::string& AFilters, int AThreads)
+      : FGraph(AFilters, AInputs, AThreads, AV_PIX_FMT_BGRA) {
     // The conversions libavfilter put in to make the formats meet are part of its cost; list them.
-    if (AThreads == 0) {
-      std::string inserted;
-      for (unsigned i = 0; i < FGraph->nb_filters; ++i)
-        if (std::strncmp(FGraph->filters[i]->name, "auto_", 5) == 0)
-          inserted += std::string(" ") + FGraph->filters[i]->name;
-      if (!inserted.empty()) std::printf("conversions added by libavfilter:%s\n", inserted.c_str());
-    }
-    FOut = av_frame_alloc();
+    const std::string inserted = FGraph.Inserted();
+    if (AThreads == 0 && !inserted.empty()) std::printf("conversions added by libavfilter:%s\n", inserted.c_str());
   }
-  ~TGraph() {
-    av_frame_free(&FOut);
-    avfilter_graph_free(&FGraph);
-  }
-  void Run() {
-    for (size_t i = 0; i < FInputs.size(); ++i) {
-      FInputs[i]->pts = FPts;
-      if (av_buffersrc_add_frame_flags(FSources[i], FInputs[i], AV_BUFFERSRC_FLAG_KEEP_REF) < 0) Fail("cannot send");
-    }
-    ++FPts;
-    if (av_buffersink_get_frame(FSink, FOut) < 0) Fail("no frame came out");
-    benchmark::DoNotOptimize(FOut->data[0]);
-    av_frame_unref(FOut);
-  }
+  void Run() { benchmark::DoNotOptimize(FGraph.Run()->data[0]); }
   // One frame through the graph, as a picture.
   QImage Output() {
-    for (size_t i = 0; i < FInputs.size(); ++i) {
-      FInputs[i]->pts = FPts;
-      if (av_buffersrc_add_frame_flags(FSources[i], FInputs[i], AV_BUFFERSRC_FLAG_KEEP_REF) < 0) Fail("cannot send");
-    }
-    ++FPts;
-    if (av_buffersink_get_frame(FSink, FOut) < 0) Fail("no frame came out");
-    QImage img(FOut->width, FOut->height, QImage::Format_RGB32);
-    for (int y = 0; y < FOut->height; ++y)
-      std::memcpy(img.scanLine(y), FOut->data[0] + y * FOut->linesize[0], size_t(FOut->width) * 4);
-    av_frame_unref(FOut);
+    const AVFrame* out = FGraph.Run();
+    QImage img(out->width, out->height, QImage::Format_RGB32);
+    for (int y = 0; y < out->height; ++y)
+      std::memcpy(img.scanLine(y), out->data[0] + y * out->linesize[0], size_t(out->width) * 4);
     return img;
   }
 
 private:
-  [[noreturn]] static void Fail(const std::string& AWhat) {
-    std::fprintf(stderr, "libavfilter: %s\n", AWhat.c_str());
-    std::exit(1);
-  }
-  std::vector<AVFrame*> FInputs;
-  AVFilterGraph* FGraph = nullptr;
-  std::vector<AVFilterContext*> FSources;
-  AVFilterContext* FSink = nullptr;
-  AVFrame* FOut = nullptr;
-  int64_t FPts = 0;
+  TBenchFilterGraph FGraph;
 };
 
 QImage Disc(int ARadius, QColor AColor, bool ARing) {

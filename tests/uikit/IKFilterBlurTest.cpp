@@ -133,6 +133,50 @@ TEST(IKBlur, GaussianPassesAgainstTheirFormula) {
   }
 }
 
+TEST(IKBlur, LongGaussianPassesOnEveryInstructionSetAndThreadCount) {
+  // Long kernels run as whole passes in strips split over the threads: a picture of several
+  // strips and a part one, away from the origin, with steps of 2 and 3 up to the longest kernel.
+  const TPicture in = NoisePicture(150, 37, 19);
+  const TIKRect extent{-7, 5, 150, 37};
+  const TD2DSimdLevel best = D2DBestSimdLevel();
+  for (const float radius : {40.f, 60.f, 100.f})
+    for (const bool vertical : {false, true}) {
+      SCOPED_TRACE(std::to_string(radius) + (vertical ? " down" : " across"));
+      auto img = ImageOf(in);
+      img->SetExtent(extent);
+      std::unique_ptr<TIKCustomGaussionFilter> pass;
+      if (vertical)
+        pass = std::make_unique<TIKGaussianVFilter>();
+      else
+        pass = std::make_unique<TIKGaussianHFilter>();
+      pass->SetInputImage(img.get());
+      pass->SetInputRadius(radius);
+      int rw, rh;
+      const auto ref = RefGaussianPass(in, extent, radius, vertical, false, rw, rh);
+      std::vector<uint32_t> first;
+      for (const TD2DSimdLevel level : {TD2DSimdLevel::Scalar, TD2DSimdLevel::SSE41, TD2DSimdLevel::AVX2}) {
+        if (level > best) continue;
+        for (const int threads : {1, 4}) {
+          D2DSetSimdLevel(level);
+          D2DSetKernelThreads(threads);
+          pass->ValueChanged();
+          int w, h;
+          const auto out = Render(*pass, &w, &h);
+          if (first.empty()) {
+            ASSERT_EQ(w, rw);
+            ASSERT_EQ(h, rh);
+            EXPECT_TRUE(Near(out, ref, w));
+            first = out;
+          } else {
+            ASSERT_EQ(out, first) << "level " << int(level) << ", " << threads << " threads";
+          }
+        }
+      }
+    }
+  D2DSetSimdLevel(best);
+  D2DSetKernelThreads(0);
+}
+
 TEST(IKBlur, GaussianBlurIsBothPassesStoredInBytes) {
   const TPicture in = NoisePicture(41, 29, 13);
   auto img = ImageOf(in);

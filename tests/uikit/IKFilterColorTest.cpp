@@ -3,6 +3,7 @@
 #include "IKReference.h"
 #include "uikit/IKFilterColorAdjustment.h"
 #include "uikit/IKFilterColorEffect.h"
+#include "uikit/IKKernels.h"
 
 using namespace iktest;
 
@@ -158,4 +159,26 @@ TEST(IKColor, KnownCases) {
   TIKColorClampFilter clamp;
   clamp.SetValue(QStringLiteral("InputMaxColor"), TIKColorF{0.5f, 0.5f, 0.5f, 0.5f});
   EXPECT_EQ(One(clamp, Color(1, 1, 1, 1)), Px(128, 128, 128, 128));
+}
+
+TEST(IKColor, HueKernelGivesTheSameBytesOnEveryInstructionSet) {
+  // Every vector form rearranges the scalar form's integer steps: all colours on a grid of
+  // 52 levels a channel (greys, each channel the largest, ties) with varied alpha, an odd count
+  // for the last pixels, at turns in every sixth and past them.
+  std::vector<uint32_t> in;
+  for (int r = 0; r < 256; r += 5)
+    for (int g = 0; g < 256; g += 5)
+      for (int b = 0; b < 256; b += 5) in.push_back(Px(b, g, r, 255 - (r + g) % 97));
+  in.push_back(Px(1, 2, 3, 4));
+  const TD2DSimdLevel best = D2DBestSimdLevel();
+  for (const float angle : {-180.f, -119.9f, -37.5f, 0.f, 0.01f, 30.f, 75.f, 120.f, 179.9f, 405.f}) {
+    SCOPED_TRACE(angle);
+    std::vector<uint32_t> expected(in.size()), out(in.size());
+    IKKernelTableScalar().Hue(in.data(), int(in.size()), angle, expected.data());
+    for (const TD2DSimdLevel level : {TD2DSimdLevel::SSE41, TD2DSimdLevel::AVX2}) {
+      if (level > best) continue;
+      IKKernelsFor(level).Hue(in.data(), int(in.size()), angle, out.data());
+      ASSERT_EQ(out, expected) << "level " << int(level);
+    }
+  }
 }

@@ -1,0 +1,205 @@
+#include "uikit/IKGaussianSpline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Shorter kernels are cheaper as taps.
+constexpr int kMinReach = 40;
+// Box sums of bytes stay whole numbers below 2^24 (exact in floats) up to this width: 255 · 15^4.
+constexpr int kMaxBox = 15;
+// Columns (or rows) of one piece of work.
+constexpr int kStrip = 16;
+
+// A box of width AH convolved with itself four times: 4·AH − 3 whole weights.
+std::vector<double> CubicBSpline(int AH) {
+  std::vector<double> b{1};
+  for (int k = 0; k < 4; ++k) {
+    std::vector<double> n(b.size() + size_t(AH) - 1, 0);
+    for (size_t i = 0; i < b.size(); ++i)
+      for (int t = 0; t < AH; ++t) n[i + size_t(t)] += b[i];
+    b.swap(n);
+  }
+  return b;
+}
+
+// Solves the symmetric positive definite A x = b in place (x in AB); false when A is not.
+bool SolveCholesky(std::vector<double>& A, std::vector<double>& AB) {
+  const int n = int(AB.size());
+  auto at = [&](int i, int j) -> double& { return A[size_t(i) * size_t(n) + size_t(j)]; };
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < i; ++j) {
+      double s = at(i, j);
+      for (int k = 0; k < j; ++k) s -= at(i, k) * at(j, k);
+      at(i, j) = s / at(j, j);
+    }
+    double s = at(i, i);
+    for (int k = 0; k < i; ++k) s -= at(i, k) * at(i, k);
+    if (!(s > 1e-300)) return false;
+    at(i, i) = std::sqrt(s);
+  }
+  for (int i = 0; i < n; ++i) {
+    double s = AB[size_t(i)];
+    for (int k = 0; k < i; ++k) s -= at(i, k) * AB[size_t(k)];
+    AB[size_t(i)] = s / at(i, i);
+  }
+  for (int i = n - 1; i >= 0; --i) {
+    double s = AB[size_t(i)];
+    for (int k = i + 1; k < n; ++k) s -= at(k, i) * AB[size_t(k)];
+    AB[size_t(i)] = s / at(i, i);
+  }
+  return true;
+}
+
+// Least squares over taps −R … R of the basis (the box over all taps, then the B-splines at 0,
+// ±h, …, ±J·h) against the kernel; the sum of absolute differences with float coefficients, or
+// a negative number when the fit fails.
+double Fit(const std::vector<float>& AW, int AK, int AH, int AJ, float& AEdge, std::vector<float>& ACoeff) {
+  const std::vector<double> beta = CubicBSpline(AH);
+  const int c = 2 * AH - 2, reach = std::max(AK, AJ * AH + c), span = 2 * reach + 1, n = AJ + 2;
+  std::vector<double> basis(size_t(n) * size_t(span), 0), target(size_t(span), 0);
+  auto b = [&](int AK2, int AI) -> double& { return basis[size_t(AK2) * size_t(span) + size_t(AI + reach)]; };
+  for (int i = -AK; i <= AK; ++i) {
+    b(0, i) = 1;
+    target[size_t(i + reach)] = double(AW[size_t(std::abs(i))]);
+  }
+  for (int j = 0; j <= AJ; ++j)
+    for (const int side : {1, -1}) {
+      if (j == 0 && side < 0) continue;
+      for (int t = 0; t < int(beta.size()); ++t) b(1 + j, side * j * AH + t - c) += beta[size_t(t)];
+    }
+  std::vector<double> a(size_t(n) * size_t(n), 0), rhs(size_t(n), 0);
+  for (int p = 0; p < n; ++p) {
+    for (int q = 0; q <= p; ++q) {
+      double s = 0;
+      for (int i = -reach; i <= reach; ++i) s += b(p, i) * b(q, i);
+      a[size_t(p) * size_t(n) + size_t(q)] = a[size_t(q) * size_t(n) + size_t(p)] = s;
+    }
+    double s = 0;
+    for (int i = -reach; i <= reach; ++i) s += b(p, i) * target[size_t(i + reach)];
+    rhs[size_t(p)] = s;
+  }
+  if (!SolveCholesky(a, rhs)) return -1;
+  AEdge = float(rhs[0]);
+  ACoeff.assign(size_t(AJ) + 1, 0);
+  for (int j = 0; j <= AJ; ++j) ACoeff[size_t(j)] = float(rhs[size_t(j) + 1]);
+  double l1 = 0;
+  for (int i = -reach; i <= reach; ++i) {
+    double v = double(AEdge) * b(0, i);
+    for (int j = 0; j <= AJ; ++j) v += double(ACoeff[size_t(j)]) * b(1 + j, i);
+    l1 += std::fabs(v - target[size_t(i + reach)]);
+  }
+  return std::isfinite(l1) ? l1 : -1;
+}
+
+}  // namespace
+
+bool IKFitSpline(const std::vector<float>& AW, int ATaps, int AStep, TIKSplinePlan& APlan) {
+  const int k = ATaps - 1;
+  if (k < kMinReach || AStep < 1 || int(AW.size()) < ATaps) return false;
+  // the widest boxes first: the fewest B-splines
+  for (int h = kMaxBox; h >= 3; h -= 2) {
+    const int c = 2 * h - 2;
+    for (const int j : {(k + c) / h, (k + c) / h + 1}) {
+      float edge = 0;
+      std::vector<float> coeff;
+      const double l1 = Fit(AW, k, h, j, edge, coeff);
+      if (l1 < 0 || 255 * l1 > kIKSplineBudget) continue;
+      APlan.Step = AStep;
+      APlan.Taps = ATaps;
+      APlan.Box = h;
+      APlan.Edge = edge;
+      APlan.Coeff = std::move(coeff);
+      return true;
+    }
+  }
+  return false;
+}
+
+void IKSplinePass(const TIKTexelView& AView, bool AVertical, const TIKSplinePlan& APlan, TIKSplineResult& AOut) {
+  const int q = APlan.Step, k = APlan.Taps - 1, h = APlan.Box, jmax = int(APlan.Coeff.size()) - 1;
+  const int along = AVertical ? AView.Height : AView.Width, across = AVertical ? AView.Width : AView.Height;
+  const int n0 = -k * q, count = along + 2 * k * q;
+  // how far an output reads on either side: its widest B-spline (the box over all taps reaches less)
+  const int lead = (2 * h - 2 + jmax * h) * q;
+  const int m0 = n0 - lead, rows = count + 2 * lead;
+  AOut.X0 = AVertical ? 0 : n0;
+  AOut.Y0 = AVertical ? n0 : 0;
+  AOut.Width = AVertical ? across : count;
+  AOut.Height = AVertical ? count : across;
+  AOut.Pixels.resize(size_t(count) * size_t(across));
+  if (across <= 0 || count <= 0 || !AView.Bits) return;
+  uint32_t* out = AOut.Pixels.data();
+  const int strips = (across + kStrip - 1) / kStrip;
+  D2DParallelFor(strips, 1, [&](int ABegin, int AEnd) {
+    thread_local std::vector<uint32_t> px, line, done;
+    thread_local std::vector<float> work, sums;
+    TIKSplineStrip st;
+    st.InRows = rows;
+    st.Lanes = 4 * kStrip;
+    st.Step = q;
+    st.Box = h;
+    st.Reach = k;
+    st.Terms = jmax + 1;
+    st.First = lead;
+    st.OutRows = count;
+    st.Edge = APlan.Edge;
+    st.Coeff = APlan.Coeff.data();
+    px.resize(size_t(rows) * kStrip);
+    work.resize(IKSplineWorkFloats(st));
+    sums.resize(size_t(count) * size_t(st.Lanes));
+    done.resize(size_t(count) * kStrip);
+    st.In = reinterpret_cast<const uint8_t*>(px.data());
+    st.Out = sums.data();
+    st.Work = work.data();
+    for (int s = ABegin; s < AEnd; ++s) {
+      const int a0 = s * kStrip, an = std::min(kStrip, across - a0);
+      // the texels of the strip in pass order, kStrip a row; lanes past the picture read as zeros
+      if (AVertical) {
+        for (int i = 0; i < rows; ++i) {
+          uint32_t* dst = px.data() + size_t(i) * kStrip;
+          const uint32_t* r = IKRowOrNull(AView, m0 + i);
+          if (r && an == kStrip) {
+            std::memcpy(dst, r + a0, sizeof(uint32_t) * kStrip);
+          } else {
+            std::memset(dst, 0, sizeof(uint32_t) * kStrip);
+            if (r) std::memcpy(dst, r + a0, sizeof(uint32_t) * size_t(an));
+          }
+        }
+      } else {
+        line.resize(size_t(rows));
+        if (an < kStrip) std::fill(px.begin(), px.end(), 0u);
+        for (int l = 0; l < an; ++l) {
+          IKFetchRow(AView, m0, a0 + l, rows, line.data());
+          for (int i = 0; i < rows; ++i) px[size_t(i) * kStrip + size_t(l)] = line[size_t(i)];
+        }
+      }
+      IKKernels().SplineStrip(st);
+      D2DKernels().FloatToPixels(sums.data(), count * kStrip, done.data());
+      if (AVertical) {
+        for (int o = 0; o < count; ++o) {
+          uint32_t* dst = out + size_t(o) * size_t(across) + size_t(a0);
+          const uint32_t* src = done.data() + size_t(o) * kStrip;
+          for (int l = 0; l < an; ++l) dst[l] = src[l];
+        }
+      } else {
+        for (int l = 0; l < an; ++l) {
+          uint32_t* dst = out + size_t(a0 + l) * size_t(count);
+          for (int o = 0; o < count; ++o) dst[o] = done[size_t(o) * kStrip + size_t(l)];
+        }
+      }
+    }
+  });
+}
+
+void TIKSplineSpare::Take(TIKSplineResult& AInto) {
+  std::lock_guard<std::mutex> l(FLock);
+  AInto.Pixels.swap(FPixels);
+}
+
+void TIKSplineSpare::Give(TIKSplineResult& AFrom) {
+  std::lock_guard<std::mutex> l(FLock);
+  if (AFrom.Pixels.capacity() > FPixels.capacity()) FPixels.swap(AFrom.Pixels);
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Long Gaussian passes in a time that does not grow with their taps. The kernel's weights are
+// fitted by cubic B-splines (each four sliding box sums, whole numbers and so exact in floats)
+// plus one box over all the taps, which carries the kernel's cut-off ends. A fit is taken only
+// when the absolute differences of all its weights from the exact ones add up to at most
+// kIKSplineBudget / 255: no output then moves by more than kIKSplineBudget of a level before the
+// store rounds it, whatever the picture.
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "platform/d2d/D2DEffectKernels.h"
+#include "uikit/IKKernels.h"
+
+constexpr double kIKSplineBudget = 0.3;
+
+struct TIKSplinePlan {
+  int Step = 1;              // texels between taps
+  int Taps = 0;              // of the exact kernel, the centre included
+  int Box = 0;               // width of each box of a B-spline (odd)
+  float Edge = 0;            // weight of the box over all the taps
+  std::vector<float> Coeff;  // of the B-splines centred on tap 0, ±Box, ±2·Box, …
+};
+
+// A plan for the symmetric weights AW[0 … ATaps − 1] (the centre first), or false when the kernel
+// is short enough for its taps or no fit keeps within the budget.
+bool IKFitSpline(const std::vector<float>& AW, int ATaps, int AStep, TIKSplinePlan& APlan);
+
+// The pass wherever it reads the texture: down the columns (AVertical; rows −R … Height + R − 1)
+// or along the rows (columns −R … Width + R − 1), R = (Taps − 1) · Step. Split over the threads.
+struct TIKSplineResult {
+  std::vector<uint32_t, TD2DNoInitAllocator<uint32_t>> Pixels;
+  int X0 = 0, Y0 = 0, Width = 0, Height = 0;
+};
+void IKSplinePass(const TIKTexelView& AView, bool AVertical, const TIKSplinePlan& APlan, TIKSplineResult& AOut);
+
+// Keeps the buffer of a finished pass for the next one, since a fresh buffer of this size costs
+// more in page faults than the pass itself. Holds one buffer; safe from several threads.
+class TIKSplineSpare {
+public:
+  // Moves the kept buffer (if any) into AInto.
+  void Take(TIKSplineResult& AInto);
+  // Keeps AFrom's buffer when it is larger than the one kept.
+  void Give(TIKSplineResult& AFrom);
+
+private:
+  std::mutex FLock;
+  decltype(TIKSplineResult::Pixels) FPixels;
+};
