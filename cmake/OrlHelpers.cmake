@@ -44,6 +44,7 @@ function(orl_test folder)
   target_compile_definitions(${target} PRIVATE
     ORL_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     ORL_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output/${folder}")
+  orl_sanitizer_defaults(${target})
   add_test(NAME ${folder} COMMAND ${target} --gtest_color=no)
   set_tests_properties(${folder} PROPERTIES TIMEOUT 900)
 endfunction()
@@ -63,3 +64,21 @@ macro(orl_add_existing_subdirectories)
     endif()
   endforeach()
 endmacro()
+
+# orl_sanitizer_defaults(<target>): a program built with a sanitizer gets its default options and
+# the suppression files of scripts/ (cmake/SanitizerOptions.cpp); nothing otherwise.
+# A fuzz target (FUZZ) leaves the check for leaks to the fuzzer, after each input.
+function(orl_sanitizer_defaults target)
+  cmake_parse_arguments(ARG "FUZZ" "" "" ${ARGN})
+  if(ORL_SANITIZE OR ORL_TSAN OR ORL_BUILD_FUZZ)
+    set(source ${PROJECT_SOURCE_DIR}/cmake/SanitizerOptions.cpp)
+    set(definitions ORL_SUPPRESSIONS_DIR="${PROJECT_SOURCE_DIR}/scripts")
+    if(ARG_FUZZ)
+      # Source properties hold per folder: the fuzz targets' folder has no other program.
+      list(APPEND definitions ORL_FUZZ_TARGET)
+    endif()
+    target_sources(${target} PRIVATE ${source})
+    set_source_files_properties(${source} TARGET_DIRECTORY ${target}
+      PROPERTIES SKIP_PRECOMPILE_HEADERS ON COMPILE_DEFINITIONS "${definitions}")
+  endif()
+endfunction()

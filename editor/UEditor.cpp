@@ -41,6 +41,7 @@
 #include "model/UKEditorHooks.h"
 #include "model/UKPaintModels.h"
 #include "model/UKProject.h"
+#include "model/UKProjectCaptions.h"
 #include "platform/GuardedApplication.h"
 #include "platform/Opener.h"
 #include "platform/SafeFile.h"
@@ -109,8 +110,11 @@ TEditor::~TEditor() {
     SetUpdateCaptionHandler(nullptr);
     SetApplicationExceptionHandler(nullptr);
     EditorHooks = TKEditorHooks{};
+    CaptionHooks = TKCaptionHooks{};
     EditorView.Timeline = nullptr;
     EditorView.PlayerRunning = nullptr;
+    EditorView.OpenPictureDialog = nullptr;
+    EditorView.EnsurePropertyFrames = nullptr;
     Editor = nullptr;
   }
 }
@@ -138,6 +142,7 @@ void TEditor::FormCreate() {
   TimerMove->setObjectName(QStringLiteral("TimerMove"));
   TimerMove->setInterval(2000);
 
+  FWebSite = !WebSitePageAddress(QStringLiteral("/")).isEmpty();
   CreateActions();
   CreateMenus();
   ActionMainMenuBar->setParent(FClient);
@@ -365,11 +370,12 @@ void TEditor::WriteDeviceReport() {
   if (IKDeviceLists* devices = DeviceLists()) {
     report << devices->DescribeWebCam();
     report << devices->ListAudioDevices();
+    report << devices->ListScreens();
   }
   if (KWaiting) KWaiting->close();
   // proposed in the user's documents rather than wherever the program was started from
   const QString name = QStringLiteral("ORQ_Devices.txt");
-  const QString proposed = DocumentsFolder.isEmpty() ? name : QDir(DocumentsFolder).filePath(name);
+  const QString proposed = DocumentsFolder.isEmpty() ? name : JoinPath(DocumentsFolder, name);
   const QString file =
       FileDialogs().GetSaveFileName(this, proposed, QStringLiteral("Text (*.txt)"), QStringLiteral("txt"));
   if (file.isEmpty()) return;

@@ -74,7 +74,7 @@ public:
   QWidget* pScene;
   TKScene* Scene;
   TKPlayerBar* panelPlayer;
-  QWidget* panelsplitter;
+  QWidget* panelsplitter = nullptr;  // the event filter sees events before it exists
   TKTimelineArea* panelTimeline;
   TKTimeline* Timeline;
   // The property pages (the property panel builds them).
@@ -279,17 +279,24 @@ public:
   void SetSelectedObject(TKObject* AObject, bool AUnSelect);
   void SetMouseOverObject(TKObject* AObject);
   // Lets the projects reach the window's selection, playhead and refreshes, the scene's and the
-  // timeline's guides and the timeline's range (EditorHooks); undone when the window goes.
+  // timeline's guides and the timeline's range (EditorHooks), their caption commands the playback,
+  // the views and the export summary (CaptionHooks), and the objects the media open dialog and the
+  // property frames (EditorView); undone when the window goes.
   void InstallEditorHooks();
+  // The open dialog of a media file with AFilter ("Text|*.a;*.b|…"), starting in the folder of the
+  // file chosen last: the chosen file, or empty when the user cancelled.
+  QString OpenMediaFile(const QString& AFilter);
   void Linear1Click(QAction* Sender);
   void SetCheckMenuItemAnimation(int Value);
   // Deletes every caption of the active project after the delete confirmation; one undo group.
   void DeleteCaptions();
-  // Keyboard re-mapping before the actions see a key: text boxes keep Space, Delete and Ctrl+V.
-  // True when the key was consumed.
+  // Import Captions and Export Captions (actions/UEditorCaptionActions.cpp): a SubRip file chosen
+  // in the videos folder becomes captions from the playhead on; every caption is written to one.
+  void ImportCaptions();
+  void ExportCaptions();
+  // Keyboard re-mapping before the actions see a key: text boxes keep Space, Delete and Ctrl+V;
+  // the keystroke frame's key box gets every key. True when the key was consumed.
   bool FormShortCut(QKeyEvent* AEvent);
-  // The keystroke frame's key box; without it the key goes to the property pages.
-  std::function<void(QKeyEvent* AEvent)> ForwardKeystrokeKey;
 
   // ---- the shared colour dialog ----
   // Behind "More colors..." of every colour button, so the custom colours stay in one place.
@@ -388,6 +395,7 @@ private:
   void PutIntoSlot(int ASlot, std::unique_ptr<TKProject> AProject);
   // The file commands' own (actions/UEditorFileActions.cpp, UEditorStartPage.cpp).
   void BindFileHandlers();
+  void BindCaptionHandlers();
   void ConnectMediaLists();
   void StoreTimelineView();
   void RunSaveProject();
@@ -395,6 +403,10 @@ private:
   // as what its extension names; false (and the start page back) when the file gave no object.
   bool NewProjectFromFile(int ASlot, const QString& AFileName, bool AByKind);
 
+  // A web site of the maker is set (read again whenever the Help menu opens).
+  bool FWebSite = false;
+  // Where the media open dialog starts: the folder of the file chosen last.
+  QString FMediaFolder;
   QWidget* FClient = nullptr;
   QWidget* FDimmer = nullptr;
   int FDimCount = 0;

@@ -24,6 +24,7 @@
 #include "foundation/UKScreen.h"
 #include "foundation/UKServer.h"
 #include "foundation/UKSettings.h"
+#include "foundation/UKStartUp.h"
 #include "model/UKObject.h"
 #include "model/UKProject.h"
 #include "uikit/KGPEditEx.h"
@@ -105,6 +106,10 @@ void TEditor::CreateMenus() {
   for (int m = 0; m < 8; ++m) {
     Menus[m] = ActionMainMenuBar->addMenu(QLatin1String(titles[m]));
     Menus[m]->setObjectName(QStringLiteral("Menu%1").arg(m));
+    // the site may have been set while the program ran; read before the menu's commands update
+    if (m == 7)
+      connect(Menus[m], &QMenu::aboutToShow, this,
+              [this] { FWebSite = !WebSitePageAddress(QStringLiteral("/")).isEmpty(); });
     ActionManager.WatchMenu(Menus[m]);
   }
   const TKActionList& L = ActionManager;
@@ -166,11 +171,12 @@ void TEditor::CreateMenus() {
         "-",
         "actAddVideoAction",
         "-",
-        "actAddClosedCaption"});
+        "actAddClosedCaption",
+        "actImportCaptions"});
   Fill(Menus[3], L,
        {"actPlay", "actPlaySelection", "actReplay", "-", "actGoToFirstFrame", "actGoToNextFrame",
         "actGoToPreviousFrame", "actGoToLastFrame", "-", "actMuteSound"});
-  Fill(Menus[4], L, {"actExport", "actExportSelection", "actExportFrame"});
+  Fill(Menus[4], L, {"actExport", "actExportSelection", "actExportFrame", "-", "actExportCaptions"});
   Fill(Menus[5], L,
        {"actCanvasZoomIn", "actCanvasZoomout", "actCanvasZoom100", "-", "actTimelineZoomIn", "actTimelineZoomOut", "-",
         "actGroupedProperties"});
@@ -309,10 +315,7 @@ void TEditor::BindButtons() {
 bool TEditor::FormShortCut(QKeyEvent* AEvent) {
   QWidget* focused = QApplication::focusWidget();
   if (focused && focused->objectName() == QLatin1String("edKeys")) {
-    if (ForwardKeystrokeKey)
-      ForwardKeystrokeKey(AEvent);
-    else if (IKPropertyPages* pages = PropertyPages())
-      pages->ForwardKeystrokeKey(AEvent->key(), AEvent->modifiers());
+    if (IKPropertyPages* pages = PropertyPages()) pages->ForwardKeystrokeKey(AEvent->key(), AEvent->modifiers());
     AEvent->accept();
     return true;
   }

@@ -25,6 +25,7 @@
 #include "foundation/UKSettings.h"
 #include "foundation/UKStartUp.h"
 #include "model/UKProject.h"
+#include "platform/FreeMemory.h"
 #include "uikit/KGPEditEx.h"
 
 namespace {
@@ -157,10 +158,10 @@ QString TEditor::GetNewProjectName() {
     else if (n == 0)
       n = 1;
   };
-  const QDir folder(Settings.ProjectsFolder.Get());
-  if (!Settings.ProjectsFolder.Get().isEmpty())
-    for (const QFileInfo& f : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
-      if (f.suffix().compare(QLatin1String("orq"), Qt::CaseInsensitive) == 0) consider(f.completeBaseName().toLower());
+  // where Save As will propose it
+  const QDir folder(GetProjectsFolder(Settings));
+  for (const QFileInfo& f : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+    if (f.suffix().compare(QLatin1String("orq"), Qt::CaseInsensitive) == 0) consider(f.completeBaseName().toLower());
   for (int i = 1; i <= MaxProjects; ++i)
     if (const TKProject* p = Projects[size_t(i)].get())
       consider(QFileInfo(ProjectDisplayName(p)).completeBaseName().toLower());
@@ -177,7 +178,7 @@ void TEditor::OpenProject() {
   const QString file = isFolder ? QString() : info.fileName();
   for (int i = 1; i <= MaxProjects; ++i) {
     const TKProject* p = Projects[size_t(i)].get();
-    if (p && !p->FileName.isEmpty() && p->Path + p->FileName == path) {
+    if (p && !p->FileName.isEmpty() && JoinPath(p->Path, p->FileName) == path) {
       Ask(QStringLiteral("The project is already opened.\r") + folder + QStringLiteral("\r") + file +
               QStringLiteral("\r"),
           MB_OK, MB_ICONEXCLAMATION);
@@ -265,6 +266,8 @@ int TEditor::CloseActiveProject() {
   SetActiveProject(nullptr);
   if (slot) {
     Projects[size_t(slot)].reset();
+    // what the project's readers and pictures held goes back to the system
+    ReturnFreedMemory();
     actClickProject[size_t(slot)]->setChecked(false);
     actClickProject[size_t(slot)]->setVisible(false);
   }
@@ -285,6 +288,14 @@ int TEditor::CloseActiveProject() {
 void TEditor::SaveProject() {
   ErrorProjectSave.clear();
   if (!ActiveProject) return;
+  // A folder the user may not write to is named as such, before anything is packed.
+  const QString target =
+      ProjectToSave.isEmpty() ? JoinPath(ActiveProject->Path, ActiveProject->FileName) : ProjectToSave;
+  const QFileInfo folder(QFileInfo(target).absolutePath());
+  if (folder.isDir() && !folder.isWritable()) {
+    ErrorProjectSave = QStringLiteral("The folder ") + folder.filePath() + QStringLiteral(" cannot be written.");
+    return;
+  }
   try {
     ErrorProjectSave = ActiveProject->SaveToFile(ProjectToSave);
   } catch (const std::exception& e) {

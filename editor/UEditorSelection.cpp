@@ -9,7 +9,9 @@
 #include "editor/UKTimeline.h"
 #include "model/UKEditorHooks.h"
 #include "model/UKObject.h"
+#include "model/UKPaintModels.h"
 #include "model/UKProject.h"
+#include "model/UKProjectCaptions.h"
 
 void TEditor::RepaintScene() { Scene->Repaint(); }
 
@@ -66,6 +68,24 @@ void TEditor::InstallEditorHooks() {
     Scene->AddNewHelperLine(AX, AY, BX, BY, ASnapX, ASnapY, ASelected);
   };
   EditorHooks.AddTimelineHelperLine = [this](int32_t ATime) { Timeline->AddNewHelperLine(ATime); };
+  // The objects' own media dialog, and the panel's frames of a kind before its first object.
+  EditorView.OpenPictureDialog = [this](const QString& AFilter) { return OpenMediaFile(AFilter); };
+  EditorView.EnsurePropertyFrames = [](TKObjectType AObjectType) {
+    if (IKPropertyPages* pages = PropertyPages()) pages->EnsurePropertyFrames(AObjectType);
+  };
+  // The projects' caption import and export.
+  CaptionHooks.StopPlayback = [this] { Stop(); };
+  CaptionHooks.Repaint = [this] {
+    RepaintScene();
+    RepaintTimeline();
+  };
+  CaptionHooks.ShowExportSummary = [this](const QString& AFileName) {
+    IKExporter* exporter = Exporter();
+    if (!exporter) return;
+    ShowClientInActiveEffect();
+    exporter->ShowSummary(AFileName);
+    HideClientInActiveEffect();
+  };
 }
 
 void TEditor::SetMouseOverObject(TKObject* AObject) {

@@ -45,7 +45,7 @@ void TEditor::ConnectStartPage() {
   const std::pair<QPushButton*, int> pages[] = {
       {page->btnRecordings, 0}, {page->btnProjects, 1}, {page->btnVideos, 2}, {page->btnImages, 3}};
   for (const auto& [button, index] : pages)
-    connect(button, &QPushButton::clicked, this, [this, index] {
+    connect(button, &QPushButton::clicked, this, [this, index = index] {
       panelIntro->pageIntroViewer->setCurrentIndex(index);
       pageIntroViewerChangePage();
     });
@@ -97,8 +97,9 @@ void TEditor::UpdateRecentProjects() {
       btn->setFont(TileFont(btn->font(), true));
       btn->Glow = true;
       btn->Margin = 70;
-      const QString thumb = TempRootFolder + QStringLiteral("thumbnail") +
-                            QString::number(QRandomGenerator::global()->bounded(123456789)) + QStringLiteral(".jpg");
+      const QString thumb = JoinPath(
+          TempRootFolder, QStringLiteral("thumbnail") +
+                              QString::number(QRandomGenerator::global()->bounded(123456789)) + QStringLiteral(".jpg"));
       int32_t total = 0;
       if (!TempRootFolder.isEmpty() && ReadProjectThumbnail(path, thumb, total)) {
         img->SetCaption(TimeText(total));

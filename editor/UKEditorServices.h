@@ -76,6 +76,7 @@ public:
   virtual ~IKDeviceLists() = default;
   virtual QStringList DescribeWebCam() = 0;
   virtual QStringList ListAudioDevices() = 0;
+  virtual QStringList ListScreens() = 0;
 };
 
 void SetRecorderPanel(IKRecorderPanel* APanel);

@@ -4,6 +4,8 @@
 #include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
+#include <algorithm>
 #include <cmath>
 
 #include "editor/UKEditorServices.h"
@@ -110,6 +112,8 @@ void TKScene::SetProject(TKProject* AValue) {
   ClearHelperLines();
   unsetCursor();
   FProject = AValue;
+  // the last frame of a project that is gone is not kept
+  if (!FProject) FTargetProject.reset();
   update();
 }
 
@@ -126,13 +130,26 @@ void TKScene::PaintCheckerboard() {
   int32_t w = 0, h = 0;
   FProject->GetProjectSize(w, h);
   if (w <= 0 || h <= 0) return;
-  const float x0 = -float(w) / 2, y0 = -float(h) / 2;
-  const int cols = w / 16 + (w % 16 ? 1 : 0), rows = h / 16 + (h % 16 ? 1 : 0);
-  for (int r = 0; r < rows; ++r) {
-    const float top = y0 + r * 16, bottom = std::min(top + 16, y0 + float(h));
-    for (int c = 0; c < cols; ++c) {
-      const float left = x0 + c * 16, right = std::min(left + 16, x0 + float(w));
-      D2DContext->FillRectangle({left, top, right, bottom},
+  // Only the squares that the control shows are filled: the part of the canvas inside the visible
+  // part of the control, mapped back through the design scale.
+  const QRegion shown = visibleRegion();
+  const QRect area = shown.isEmpty() ? rect() : shown.boundingRect();
+  if (area.isEmpty() || mtransform._11 <= 0 || mtransform._22 <= 0) return;
+  const double x0 = -double(w) / 2, y0 = -double(h) / 2;
+  const double left = (area.left() - double(mtransform._31)) / mtransform._11;
+  const double right = (area.left() + area.width() - double(mtransform._31)) / mtransform._11;
+  const double top = (area.top() - double(mtransform._32)) / mtransform._22;
+  const double bottom = (area.top() + area.height() - double(mtransform._32)) / mtransform._22;
+  const int64_t cols = (int64_t(w) + 15) / 16, rows = (int64_t(h) + 15) / 16;
+  const int64_t c0 = std::clamp<int64_t>(int64_t(std::floor((left - x0) / 16)), 0, cols);
+  const int64_t c1 = std::clamp<int64_t>(int64_t(std::ceil((right - x0) / 16)), 0, cols);
+  const int64_t r0 = std::clamp<int64_t>(int64_t(std::floor((top - y0) / 16)), 0, rows);
+  const int64_t r1 = std::clamp<int64_t>(int64_t(std::ceil((bottom - y0) / 16)), 0, rows);
+  for (int64_t r = r0; r < r1; ++r) {
+    const double t = y0 + double(r) * 16, b = std::min(t + 16, y0 + double(h));
+    for (int64_t c = c0; c < c1; ++c) {
+      const double l = x0 + double(c) * 16, rt = std::min(l + 16, x0 + double(w));
+      D2DContext->FillRectangle({float(l), float(t), float(rt), float(b)},
                                 (r + c) % 2 ? m_checkerboard_black_brush : m_checkerboard_white_brush);
     }
   }

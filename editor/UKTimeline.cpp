@@ -213,6 +213,7 @@ void TKTimeline::Paint() {
   PaintSelection();
   D2DContext->PopAxisAlignedClip();
   PaintPlayhead();
+  PaintRulerLabels();
   PaintEnd();
   PaintHelperLines();
   D2DContext->SetTransform(saved);
@@ -237,7 +238,8 @@ void TKTimeline::PaintRuler() {
       D2DContext->DrawLine({x, base}, {x, base - h}, m_ruler_brush, 0.25f);
     }
   };
-  std::vector<std::pair<float, int>> labels;
+  std::vector<std::pair<float, int>>& labels = FRulerLabels;
+  labels.clear();
   const int F = FramePS > 0 ? FramePS : 30;
   if (PixelPF >= 1) {
     const int n = (width() - LeftSpace) / PixelPF;
@@ -266,8 +268,11 @@ void TKTimeline::PaintRuler() {
     sink->Close();
     D2DContext->DrawGeometry(ticks, m_ruler_brush, 0.25f);
   }
+}
+
+void TKTimeline::PaintRulerLabels() {
   const float labelW = float(ScalePPI(40)), labelH = float(ScalePPI(10));
-  for (const auto& [x, frame] : labels)
+  for (const auto& [x, frame] : FRulerLabels)
     DrawText(FormatDurationShort(frame, FramePS), m_ruler_textFormat, {x, 0, x + labelW, labelH}, m_ruler_brush, true);
 }
 

@@ -113,6 +113,8 @@ protected:
 
 private:
   void PaintRuler();
+  // The ruler's time labels, painted after the playhead so that its marker hides none of them.
+  void PaintRulerLabels();
   void PaintPlayhead();
   void PaintEnd();
   void PaintSelection();
@@ -136,4 +138,6 @@ private:
   TKProject* FProject = nullptr;
   TKTimelineView FView;
   QHash<QString, IDWriteTextLayout> FLabels;
+  // Where PaintRuler put the labels: tick x and frame.
+  std::vector<std::pair<float, int>> FRulerLabels;
 };

@@ -63,9 +63,8 @@ std::atomic<int> ScratchNumber{0};
 
 // A scratch base name no other test of this or another process uses.
 QString ScratchName() {
-  QString root = TempRootFolder.isEmpty() ? QDir::tempPath() + QLatin1Char('/') : TempRootFolder;
-  if (!root.endsWith(QLatin1Char('/'))) root += QLatin1Char('/');
-  return root + QStringLiteral("test_%1_%2").arg(QCoreApplication::applicationPid()).arg(++ScratchNumber);
+  return JoinPath(TempRootFolder.isEmpty() ? QDir::tempPath() : TempRootFolder,
+                  QStringLiteral("test_%1_%2").arg(QCoreApplication::applicationPid()).arg(++ScratchNumber));
 }
 
 bool EncoderWorks(TMFEncoder& AEncoder) {

@@ -48,9 +48,7 @@ QString PresetText(const TKVideoSizePreset& APreset) {
 // program was started).
 QString NormalFolder(const QString& AFolder) {
   if (AFolder.isEmpty() || QDir::isRelativePath(AFolder)) return {};
-  QString folder = QDir::cleanPath(AFolder);
-  if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
-  return folder;
+  return IncludeTrailingPathDelimiter(QDir::cleanPath(AFolder));
 }
 
 // The extension of a name: from its last dot on, empty without a dot.
@@ -589,8 +587,8 @@ void Tkexport::btnFolderClick() {
   const int F = SelectedFormat();
   if (!TKExportFormatTable::Contains(F)) return;
   const TKExportFormatRow& row = ExportFormatTable[F];
-  const QString chosen = FileDialogs().GetSaveFileName(this, FFilePath + edFilename->text(), NameFilter(row.Filter),
-                                                       row.Extension.mid(1));
+  const QString chosen = FileDialogs().GetSaveFileName(this, JoinPath(FFilePath, edFilename->text()),
+                                                       NameFilter(row.Filter), row.Extension.mid(1));
   if (chosen.isEmpty()) return;
   const QFileInfo info(chosen);
   SetFilePath(NormalFolder(info.absolutePath()));

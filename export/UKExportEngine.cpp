@@ -4,8 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <vector>
@@ -13,6 +13,7 @@
 #include "editor/UKProgress.h"
 #include "export/UKEncoderTest.h"
 #include "foundation/UKDX12Base.h"
+#include "foundation/UKFolders.h"
 #include "foundation/UKMath.h"
 #include "foundation/UKTables.h"
 #include "media/UKAudioExporter.h"
@@ -22,8 +23,11 @@
 #include "media/UMFencoderAAC.h"
 #include "media/UMFencoderWMV.h"
 #include "model/UKProject.h"
+#include "platform/DiskSpace.h"
+#include "platform/FreeMemory.h"
 #include "platform/MessageBox.h"
 #include "platform/Opener.h"
+#include "platform/SafeFile.h"
 
 QString ExportErrorText;
 
@@ -102,41 +106,47 @@ QString Extension(int AFormat) {
 void PumpEvents() { QCoreApplication::processEvents(); }
 
 // Copies through a temporary file beside the destination, so that a failed copy (a full disk, a
-// file in use) leaves an older destination whole.
-bool CopyFileSafely(const QString& ASource, const QString& ADestination) {
+// file in use) leaves an older destination whole. Returns the system's error number of a failure
+// (-1 when there is none to give), 0 on success.
+int CopyFileSafely(const QString& ASource, const QString& ADestination) {
   QFile source(ASource);
-  if (!source.open(QIODevice::ReadOnly)) return false;
-  QSaveFile target(ADestination);
-  if (!target.open(QIODevice::WriteOnly)) return false;
-  std::vector<char> buffer(size_t(1) << 20);
-  for (;;) {
-    const qint64 n = source.read(buffer.data(), qint64(buffer.size()));
-    if (n < 0) {
-      target.cancelWriting();
-      return false;
-    }
-    if (n == 0) break;
-    if (target.write(buffer.data(), n) != n) {
-      target.cancelWriting();
-      return false;
-    }
+  if (!source.open(QIODevice::ReadOnly)) return -1;
+  TSafeFileWriter target;
+  if (!target.Open(ADestination)) return target.ErrorCode() ? target.ErrorCode() : -1;
+  if (target.CopyFrom(source.handle(), 0, source.size()) && target.Commit()) return 0;
+  return target.ErrorCode() ? target.ErrorCode() : -1;
+}
+
+// The text of the question after a failed copy; a disk without room says so, with how much more
+// the copy needs there.
+QString CopyFailedText(const QString& ASource, const QString& ADestination, int AError) {
+  QString text = QStringLiteral("Cannot copy ") + QFileInfo(ADestination).fileName() + QStringLiteral(".") +
+                 QStringLiteral("\r") +
+                 QStringLiteral("Close any programs that might be using the file and try again.");
+  if (AError == ENOSPC || AError == EDQUOT) {
+    const QString folder = QFileInfo(ADestination).absolutePath();
+    const int64_t size = QFileInfo(ASource).size();
+    const int64_t available = DiskSpace().VolumeOf(folder).BytesAvailable;
+    int64_t needed = available >= 0 ? size - available : size;
+    needed = (std::max<int64_t>(needed, 1) + 1023) / 1024 * 1024;  // whole KB, never "0 KB"
+    text += QStringLiteral("\r") + NotEnoughSpaceText(folder, needed);
   }
-  return target.commit();
+  return text;
 }
 
 bool CopyToDestination(IKExportProgress& AProgress, const QString& ASource, const QString& ADestination) {
-  if (CopyFileSafely(ASource, ADestination)) return true;
-  const QString text = QStringLiteral("Cannot copy ") + QFileInfo(ADestination).fileName() + QStringLiteral(".") +
-                       QStringLiteral("\r") +
-                       QStringLiteral("Close any programs that might be using the file and try again.");
+  int error = CopyFileSafely(ASource, ADestination);
+  if (error == 0) return true;
   for (;;) {
+    const QString text = CopyFailedText(ASource, ADestination, error);
     AProgress.Hide();
     PumpEvents();
     const int answer = ShowMessageBox(nullptr, QStringLiteral("Orlendra"), text, miError, mbRetryCancel);
     AProgress.Show();
     PumpEvents();
     if (answer == mrRetry) {
-      if (CopyFileSafely(ASource, ADestination)) return true;
+      error = CopyFileSafely(ASource, ADestination);
+      if (error == 0) return true;
     } else if (answer == mrCancel) {
       break;
     }
@@ -237,14 +247,14 @@ bool TKExportRun::PrepareExportAudio() {
     default:
       AudioBytesPS = 12000;
   }
-  const QString mixed = P.TempFolder + QStringLiteral("ktmp.wav");
+  const QString mixed = JoinPath(P.TempFolder, QStringLiteral("ktmp.wav"));
   if (!MixProjectAudio() || !QFileInfo::exists(mixed)) return Fail(QStringLiteral("Cannot mix the audio of the project"));
   // The sound of the frames before the first exported one, by the same sums as the chunks.
   const int64_t offset = ExportAudioSamplesBefore(R.FirstFrame, R.FrameRate) * 4;
   QString source = mixed;
   int64_t position = kWavHeader + offset;
   if (R.SpeedPerMille != 1000) {
-    source = P.TempFolder + QStringLiteral("kstmp.wav");
+    source = JoinPath(P.TempFolder, QStringLiteral("kstmp.wav"));
     if (!ChangeWavSpeed(mixed, source, offset, int(R.SpeedPerMille), O.AudioPitch) || !QFileInfo::exists(source))
       return Fail(QStringLiteral("Cannot change the speed of the audio"));
     position = kWavHeader;
@@ -415,7 +425,8 @@ void TKExportRun::Run() {
     const uint32_t g = uint32_t(O.GifColor);
     Encoder->TransparentColor = 0xFF000000u | ((g & 0xFF) << 16) | (g & 0xFF00) | ((g >> 16) & 0xFF);
   }
-  Encoder->SetParams(OutW, OutH, R.FrameRate, O.Quality, HasAudio, kSampleRate, AudioBytesPS, P.TempFolder + Name);
+  Encoder->SetParams(OutW, OutH, R.FrameRate, O.Quality, HasAudio, kSampleRate, AudioBytesPS,
+                     JoinPath(P.TempFolder, Name));
   HRESULT hr = Encoder->StartEncode();
 
   // Frame loop.
@@ -496,13 +507,13 @@ void TKExportRun::Run() {
   Form.EndStep(2);
   Form.SetProgress(90);
   Form.StartStep(3);
-  QString folder = O.FilePath;
-  if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
-  QString destination = folder + Name + Extension(Format);
-  bool copied = CopyToDestination(Form, P.TempFolder + Name + Extension(Format), destination);
+  // What an earlier copy into this folder left when its process was killed.
+  RemoveStaleTemporaries(O.FilePath);
+  QString destination = JoinPath(O.FilePath, Name + Extension(Format));
+  bool copied = CopyToDestination(Form, JoinPath(P.TempFolder, Name + Extension(Format)), destination);
   if (copied && page) {
-    destination = folder + Name + QStringLiteral(".html");
-    copied = CopyToDestination(Form, P.TempFolder + Name + QStringLiteral(".html"), destination);
+    destination = JoinPath(O.FilePath, Name + QStringLiteral(".html"));
+    copied = CopyToDestination(Form, JoinPath(P.TempFolder, Name + QStringLiteral(".html")), destination);
   }
   if (copied) {
     Form.SetError(false);
@@ -588,6 +599,8 @@ void ExportProjectToFile(TKProject* AProject, IKExportProgress& AProgress) {
     ExportErrorText = QStringLiteral("Cannot export: an unexpected error");
     AProgress.SetError(true);
   }
+  // The encoder's and the frames' buffers, freed on many threads, go back to the system.
+  ReturnFreedMemory();
 }
 
 void ExportProjectToFile(TKProject* AProject) {

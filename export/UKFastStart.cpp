@@ -2,11 +2,15 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
+#include <fcntl.h>
 #include <new>
+#include <unistd.h>
 #include <vector>
 
+#include "foundation/UKFolders.h"
+#include "foundation/UKLimits.h"
 #include "platform/SafeFile.h"
 
 namespace {
@@ -109,6 +113,15 @@ bool FindChunkOffsets(const std::vector<uint8_t>& AMoov, std::vector<size_t>& AS
   return true;
 }
 
+// Whether the file has a hole before its end (a file system that cannot tell says no).
+bool HasHoles(const QString& AName, int64_t AFileSize) {
+  const int fd = ::open(QFile::encodeName(AName).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const off_t hole = ::lseek(fd, 0, SEEK_HOLE);
+  ::close(fd);
+  return hole >= 0 && hole < AFileSize;
+}
+
 // Copies AFrom..ATo of the source into the writer.
 bool CopyRange(QFile& ASource, int64_t AFrom, int64_t ATo, TSafeFileWriter& AWriter, QString& AError) {
   if (AWriter.CopyFrom(ASource.handle(), AFrom, ATo - AFrom)) return true;
@@ -119,9 +132,7 @@ bool CopyRange(QFile& ASource, int64_t AFrom, int64_t ATo, TSafeFileWriter& AWri
 }  // namespace
 
 QString MakeFastStartMp4(const QString& AFolder, const QString& AFileName) {
-  QString folder = AFolder;
-  if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
-  const QString name = folder + AFileName;
+  const QString name = JoinPath(AFolder, AFileName);
   const QFileInfo info(name);
   if (!info.exists() || !info.isFile()) return {};
   const QString failure = QStringLiteral("Cannot prepare %1 for fast start: ").arg(AFileName);
@@ -133,6 +144,9 @@ QString MakeFastStartMp4(const QString& AFolder, const QString& AFileName) {
   const TScan scan = ScanTopLevel(source, fileSize, layout);
   if (scan == TScan::ReadError) return failure + source.errorString();
   if (scan == TScan::Leave) return {};
+  // The encoder writes neither an index beyond what a day of video needs nor a file with holes:
+  // such a file is left as it is rather than read into memory or copied with its holes filled.
+  if (layout.MoovSize > limits::kMaxFastStartIndexBytes || HasHoles(name, fileSize)) return {};
 
   std::vector<uint8_t> moov;
   try {

@@ -8,7 +8,8 @@
 // ("stco") is shifted by the size of "moov". Only a file the rewrite can shift exactly is touched:
 // plain 32-bit boxes that tile the file, one "ftyp" at its start (or none), one "moov" after the
 // media data, no 64-bit chunk offsets, and every chunk offset pointing into the data that moves and
-// staying below 4 GiB after the shift. Any other file is left byte for byte as it is.
+// staying below 4 GiB after the shift, an index no larger than limits::kMaxFastStartIndexBytes and
+// no holes in the file. Any other file is left byte for byte as it is.
 // The new file is written under a unique temporary name beside the old one and replaces it only when
 // written whole. Returns an error text when reading or writing failed (the file is then as it was);
 // empty otherwise, also for a missing file.

@@ -114,7 +114,7 @@ QString FillHtml5Template(const QString& ATemplate, int AWidth, int AHeight, con
 bool WriteHtml5Page(TKProject* AProject, int AWidth, int AHeight, int32_t ATimeStart, int32_t ATimeEnd,
                     const D2D1_MATRIX_3X2_F& ATransform, const QString& AName) {
   if (!AProject || !IsBareName(AName)) return false;
-  const QString templateName = TemplatesFolder + QStringLiteral("html.html");
+  const QString templateName = JoinPath(TemplatesFolder, QStringLiteral("html.html"));
   QFile file(templateName);
   QByteArray bytes;
   if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
@@ -128,5 +128,5 @@ bool WriteHtml5Page(TKProject* AProject, int AWidth, int AHeight, int32_t ATimeS
                                                AProject->GetHTMLDataInteractivity(ATimeStart, ATimeEnd, ATransform));
   const QString page =
       FillHtml5Template(QString::fromUtf8(bytes), AWidth, AHeight, AName + QStringLiteral(".mp4"), settings);
-  return WriteFileSafely(AProject->TempFolder + AName + QStringLiteral(".html"), page.toUtf8());
+  return WriteFileSafely(JoinPath(AProject->TempFolder, AName + QStringLiteral(".html")), page.toUtf8());
 }

@@ -7,6 +7,8 @@
 
 #include <malloc.h>
 
+#include "foundation/UKLimits.h"
+
 ID2D1Factory1 D2DFactory;
 IWICImagingFactory WICFactory;
 IDWriteFactory DWriteFactory;
@@ -36,6 +38,8 @@ bool ProbeRaster(bool AReadBack) {
   return !AReadBack || (probe.pixel(0, 0) == 0xffff0000u && probe.pixel(1, 1) == 0u);
 }
 
+TD2DPictureLimits PictureLimits() { return {limits::kMaxPictureSide, limits::kMaxPicturePixels}; }
+
 } // namespace
 
 void SetGraphicsStageFailure(int AStage) { FailStage = AStage; }
@@ -60,7 +64,7 @@ HRESULT CreateGraphicsFactories() {
 
   WICFactory.reset();
   GraphicsInitStage = 2;
-  if (!Fails(2)) WICFactory = TD2DImagingFactory::Create();
+  if (!Fails(2)) WICFactory = TD2DImagingFactory::Create(PictureLimits());
   if (!WICFactory) return E_FAIL;
 
   DWriteFactory.reset();
@@ -120,7 +124,7 @@ std::unique_ptr<TKThreadGraphics> CreateThreadGraphics() {
   if (!ProbeRaster(true)) return nullptr;
   auto g = std::make_unique<TKThreadGraphics>();
   g->Factory = TD2DFactory::Create();
-  g->WIC = TD2DImagingFactory::Create();
+  g->WIC = TD2DImagingFactory::Create(PictureLimits());
   g->DWrite = TDWriteFactory::Create();
   g->Device = g->Factory->CreateDevice();
   g->Context = g->Device->CreateDeviceContext();

@@ -49,6 +49,14 @@ QString ExcludeTrailingPathDelimiter(const QString& APath) {
   return p;
 }
 
+QString JoinPath(const QString& AFolder, const QString& AName) {
+  qsizetype from = 0;
+  while (from < AName.size() && AName[from] == QLatin1Char('/')) ++from;
+  const QString name = AName.mid(from);
+  if (AFolder.isEmpty()) return name;
+  return IncludeTrailingPathDelimiter(ExcludeTrailingPathDelimiter(AFolder)) + name;
+}
+
 bool CreatePrivateFolder(const QString& APath) {
   QDir dir(APath);
   if (dir.exists()) return true;
@@ -75,31 +83,31 @@ QString GetSpecialFolder(int ACSIDL) {
 
 QString GetTempFolder() {
   QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-  if (cache.isEmpty()) cache = QDir::homePath() + QStringLiteral("/.cache");
+  if (cache.isEmpty()) cache = JoinPath(QDir::homePath(), QStringLiteral(".cache"));
   QDir().mkpath(cache);
-  const QString folder = cache + QStringLiteral("/Orlendra");
+  const QString folder = JoinPath(cache, QStringLiteral("Orlendra"));
   CreatePrivateFolder(folder);
   return IncludeTrailingPathDelimiter(folder);
 }
 
 void SetUpFolders() {
   AppFolder = IncludeTrailingPathDelimiter(QCoreApplication::applicationDirPath());
-  DepotFolder = AppFolder + QStringLiteral("Depot/");
-  EffectsFolder = DepotFolder + QStringLiteral("Effects/");
-  CursorFolder = DepotFolder + QStringLiteral("Cursor/");
-  TemplatesFolder = DepotFolder + QStringLiteral("Templates/");
-  SamplesFolder = DepotFolder + QStringLiteral("Samples/");
+  DepotFolder = JoinPath(AppFolder, QStringLiteral("Depot/"));
+  EffectsFolder = JoinPath(DepotFolder, QStringLiteral("Effects/"));
+  CursorFolder = JoinPath(DepotFolder, QStringLiteral("Cursor/"));
+  TemplatesFolder = JoinPath(DepotFolder, QStringLiteral("Templates/"));
+  SamplesFolder = JoinPath(DepotFolder, QStringLiteral("Samples/"));
 
   QString documents = GetSpecialFolder(CSIDL_PERSONAL);
   if (documents.isEmpty()) documents = IncludeTrailingPathDelimiter(QDir::homePath());
   // The documents folder itself may be missing on a fresh account.
   QDir().mkpath(documents);
-  DocumentsFolder = documents + QStringLiteral("Orlendra");
+  DocumentsFolder = JoinPath(documents, QStringLiteral("Orlendra"));
   QDir().mkdir(DocumentsFolder);
-  DefaultProjectsFolder = DocumentsFolder + QStringLiteral("/Projects/");
-  DefaultVideosFolder = DocumentsFolder + QStringLiteral("/Videos/");
-  DefaultRecordingsFolder = DocumentsFolder + QStringLiteral("/Recordings/");
-  DefaultImagesFolder = DocumentsFolder + QStringLiteral("/Images/");
+  DefaultProjectsFolder = JoinPath(DocumentsFolder, QStringLiteral("Projects/"));
+  DefaultVideosFolder = JoinPath(DocumentsFolder, QStringLiteral("Videos/"));
+  DefaultRecordingsFolder = JoinPath(DocumentsFolder, QStringLiteral("Recordings/"));
+  DefaultImagesFolder = JoinPath(DocumentsFolder, QStringLiteral("Images/"));
   for (const QString& f : {DefaultProjectsFolder, DefaultVideosFolder, DefaultRecordingsFolder, DefaultImagesFolder})
     QDir().mkdir(f);
 }
@@ -147,16 +155,16 @@ void SetUpTempRootFolder() {
   const QString stored = Settings.TempStorageFolder.Get();
   TempRootFolder.clear();
   if (!stored.trimmed().isEmpty()) {
-    const QString first = IncludeTrailingPathDelimiter(QDir::cleanPath(stored + QStringLiteral("/ORQTemp")));
+    const QString first = IncludeTrailingPathDelimiter(QDir::cleanPath(JoinPath(stored, QStringLiteral("ORQTemp"))));
     if (MakePrivateRoot(first) && QFileInfo(first).isWritable()) TempRootFolder = first;
   }
   if (TempRootFolder.isEmpty()) {
-    const QString second = GetTempFolder() + QStringLiteral("ORQTemp/");
+    const QString second = JoinPath(GetTempFolder(), QStringLiteral("ORQTemp/"));
     if (MakePrivateRoot(second)) TempRootFolder = second;
   }
   if (TempRootFolder.isEmpty()) {
     // Both places are taken by something that is not safely this user's: a fresh root of this run.
-    QByteArray pattern = QFile::encodeName(GetTempFolder() + QStringLiteral("ORQTemp-XXXXXX"));
+    QByteArray pattern = QFile::encodeName(JoinPath(GetTempFolder(), QStringLiteral("ORQTemp-XXXXXX")));
     if (::mkdtemp(pattern.data())) TempRootFolder = IncludeTrailingPathDelimiter(QFile::decodeName(pattern));
   }
 }
@@ -207,7 +215,7 @@ QString NewTempProjectFolder() {
   const QStringList names = ListSubfolders(TempRootFolder);
   int n = NextTempFolderNumber;
   while (names.contains(QString::number(n), Qt::CaseInsensitive)) ++n;
-  const QString folder = TempRootFolder + QString::number(n) + QLatin1Char('/');
+  const QString folder = IncludeTrailingPathDelimiter(JoinPath(TempRootFolder, QString::number(n)));
   CreatePrivateFolder(folder);
   LockTempFolder(folder);
   NextTempFolderNumber = n + 1;
@@ -216,14 +224,13 @@ QString NewTempProjectFolder() {
 
 QString FindLeftoverTempProject() {
   if (!FirstInstance || !IsTempRootFolderSafe(TempRootFolder)) return {};
-  // "recording.txt": the list a direct recording keeps in a working folder of its own while it runs.
   static const char* const files[] = {"project.xml", "screen.mp4", "screen.qvf", "screen.qcf",
-                                      "camera.mp4",  "mic.m4a",    "sound.m4a",  "recording.txt"};
+                                      "camera.mp4",  "mic.m4a",    "sound.m4a"};
   for (const QString& name : ListSubfolders(TempRootFolder)) {
-    const QString folder = TempRootFolder + name + QLatin1Char('/');
+    const QString folder = IncludeTrailingPathDelimiter(JoinPath(TempRootFolder, name));
     if (!IsWorkingFolder(folder) || IsTempFolderInUse(folder)) continue;
     for (const char* f : files)
-      if (QFileInfo::exists(folder + QLatin1String(f))) return folder;
+      if (QFileInfo::exists(JoinPath(folder, QLatin1String(f)))) return folder;
   }
   return {};
 }
@@ -231,8 +238,9 @@ QString FindLeftoverTempProject() {
 void RemoveEmptyTempFolders() {
   if (!FirstInstance || !IsTempRootFolderSafe(TempRootFolder)) return;
   for (const QString& name : ListSubfolders(TempRootFolder)) {
-    const QString folder = TempRootFolder + name;
-    if (!IsWorkingFolder(folder) || !ListSubfolders(folder + QLatin1Char('/')).isEmpty() || IsTempFolderInUse(folder))
+    const QString folder = JoinPath(TempRootFolder, name);
+    if (!IsWorkingFolder(folder) || !ListSubfolders(IncludeTrailingPathDelimiter(folder)).isEmpty() ||
+        IsTempFolderInUse(folder))
       continue;
     if (QDir().rmdir(folder)) QFile::remove(TempFolderLockName(folder));
   }
@@ -326,8 +334,8 @@ void CopySamples() {
   const QString to = DefaultProjectsFolder;
   QThreadPool::globalInstance()->start([from, to] {
     for (const char* name : {"Sample - Interactivity.orq", "Sample - Contact.orq"}) {
-      const QString src = from + QLatin1String(name);
-      const QString dst = to + QLatin1String(name);
+      const QString src = JoinPath(from, QLatin1String(name));
+      const QString dst = JoinPath(to, QLatin1String(name));
       if (QFileInfo::exists(src) && !QFileInfo::exists(dst)) QFile::copy(src, dst);
     }
   });
@@ -393,6 +401,14 @@ QString GetImagesFolder(TKSettings& ASettings) {
 }
 QString GetRecordingsFolder(TKSettings& ASettings) {
   return FirstExistingFolder(ASettings.RecordingsFolders, DefaultRecordingsFolder);
+}
+
+QString GetProjectsFolder(const TKSettings& ASettings) {
+  const QString last = ASettings.ProjectsFolder.Get();
+  if (!last.trimmed().isEmpty() && QFileInfo(last).isDir()) return last;
+  for (const QString& f : {DefaultProjectsFolder, DocumentsFolder})
+    if (!f.isEmpty() && QDir().mkpath(f)) return f;
+  return QDir::homePath();
 }
 
 void PushRecentRect(TKSettings& ASettings, const TRect& ARect) {

@@ -38,6 +38,10 @@ QString GetSpecialFolder(int ACSIDL);
 QString GetTempFolder();
 QString IncludeTrailingPathDelimiter(const QString& APath);
 QString ExcludeTrailingPathDelimiter(const QString& APath);
+// AName inside AFolder with exactly one separator between them, whether or not AFolder ends with
+// one (or AName starts with one); an empty folder gives AName alone. Every path the program makes
+// from a folder and a name is made here.
+QString JoinPath(const QString& AFolder, const QString& AName);
 // Creates one folder level, readable by the owner only; true when it exists afterwards.
 bool CreatePrivateFolder(const QString& APath);
 
@@ -81,4 +85,7 @@ void AddRecordingsFolder(TKSettings& ASettings, const QString& AFolder);
 QString GetVideosFolder(TKSettings& ASettings);
 QString GetImagesFolder(TKSettings& ASettings);
 QString GetRecordingsFolder(TKSettings& ASettings);
+// Where projects are saved and opened from: the last projects folder while it is there, else the
+// default one (made again when it was deleted), else the documents folder.
+QString GetProjectsFolder(const TKSettings& ASettings);
 void PushRecentRect(TKSettings& ASettings, const TRect& ARect);

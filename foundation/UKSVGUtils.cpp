@@ -4,13 +4,12 @@
 #include <new>
 
 #include "foundation/UKDX12Base.h"
+#include "foundation/UKLimits.h"
 
 namespace {
 
 // The first viewport, before the document's own size is known.
 constexpr D2D1_SIZE_F InitialViewport{100, 100};
-// Files beyond this are refused unread: no picture on a canvas needs more.
-constexpr qint64 MaxSvgFileBytes = 64 * 1024 * 1024;
 
 }  // namespace
 
@@ -28,18 +27,20 @@ bool TD2DSVG::LoadFromFile(const QString& AFileName, QString* AError) {
 bool TD2DSVG::LoadFromStream(QIODevice& AStream, QString* AError) {
   if (!IsSvgSupported()) return false;
   try {
+    // Files beyond the largest drawing are refused unread.
     QByteArray data;
-    while (data.size() <= MaxSvgFileBytes) {
+    while (data.size() <= limits::kMaxSvgFileBytes) {
       const QByteArray chunk = AStream.read(64 * 1024);
       if (chunk.isEmpty()) break;
       data += chunk;
     }
-    if (data.size() > MaxSvgFileBytes) {
-      if (AError) *AError = QStringLiteral("The SVG file is too large");
+    if (data.size() > limits::kMaxSvgFileBytes) {
+      if (AError)
+        *AError = QStringLiteral("The SVG file is larger than %1 MB").arg(limits::kMaxSvgFileBytes >> 20);
       fSvgDoc.reset();
       return false;
     }
-    fSvgDoc = TD2DSvgDocument::Create(data, InitialViewport, AError);
+    fSvgDoc = TD2DSvgDocument::Create(data, InitialViewport, AError, limits::kMaxSvgElements);
     if (!fSvgDoc) return false;
     float value = 0;
     if (fSvgDoc->GetRootLength(QStringLiteral("width"), value)) fWidth = value;

@@ -17,8 +17,9 @@ public:
   float GetWidth() const { return fWidth; }
   float GetHeight() const { return fHeight; }
 
-  // Reads the file and loads it; false with an error text when the file cannot be read or is no
-  // SVG document.
+  // Reads the file and loads it; false with an error text when the file cannot be read, is no SVG
+  // document, or is larger than the largest drawing (limits::kMaxSvgFileBytes unread, or
+  // limits::kMaxSvgElements elements before the renderer builds any).
   bool LoadFromFile(const QString& AFileName, QString* AError = nullptr);
   // The size comes from the root's "width" and "height", a missing one from its "viewBox"; a
   // document that gives neither keeps the sizes this object had (0 for a new one). A document

@@ -61,8 +61,14 @@ size_t CollectReply(char* AData, size_t ASize, size_t ACount, void* AUser) {
 
 int CheckAbandoned(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return Abandoned ? 1 : 0; }
 
+QString Encode(const QString& AValue) { return QString::fromLatin1(QUrl::toPercentEncoding(AValue)); }
+
+QString ErrorReply() { return QStringLiteral("error"); }
+
+}  // namespace
+
 // The body read in chunks of 1,024 bytes, each up to its first zero byte.
-QString DecodeReply(const QByteArray& ABody) {
+QString DecodeServerReply(const QByteArray& ABody) {
   QByteArray text;
   for (qsizetype at = 0; at < ABody.size(); at += ReplyChunk) {
     QByteArray chunk = ABody.mid(at, ReplyChunk);
@@ -72,12 +78,6 @@ QString DecodeReply(const QByteArray& ABody) {
   }
   return QString::fromUtf8(text);
 }
-
-QString Encode(const QString& AValue) { return QString::fromLatin1(QUrl::toPercentEncoding(AValue)); }
-
-QString ErrorReply() { return QStringLiteral("error"); }
-
-}  // namespace
 
 void SaveLastStep(TKSettings& ASettings, const TKObject* AProject, const QString& AText) {
   if (!FirstInstance) return;
@@ -202,7 +202,7 @@ QString HttpGetText(const QString& AURL) {
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     // An error page (of a proxy, say) is not a reply of the script.
     if (status < 200 || status > 299) return ErrorReply();
-    return DecodeReply(reply.Data);
+    return DecodeServerReply(reply.Data);
   } catch (...) {
     return ErrorReply();
   }

@@ -29,6 +29,9 @@ QString SendServerMessage(bool ASend, bool AWait, const QString& AStatus);
 // (no network, time-out, refused certificate, an error status, an oversized reply).
 QString HttpGetText(const QString& AURL);
 
+// The text of a reply body: read in chunks of 1,024 bytes, each up to its first zero byte.
+QString DecodeServerReply(const QByteArray& ABody);
+
 // Keeps a reply that names a build as "VersionS"; anything else is dropped.
 void StoreServerVersion(const QString& AReply);
 QString ReadServerVersion();

@@ -40,7 +40,7 @@ float FrameGain(const TKAudioExporterItem& AItem, uint32_t k) {
 
 TKAudioExporter::TKAudioExporter() {
   if (CursorFolder.isEmpty()) return;
-  const QString file = CursorFolder + QStringLiteral("click.wav");
+  const QString file = JoinPath(CursorFolder, QStringLiteral("click.wav"));
   if (!QFile::exists(file)) return;
   TAudioReader reader;
   if (!reader.OpenFile(file, 0, 0, MF_SOURCE_READER_FIRST_AUDIO_STREAM) || !reader.SetFormat(44100, 2, 16)) return;
@@ -172,7 +172,7 @@ bool TKAudioExporter::Save() {
   FSaving = true;
   FSaved = true;
   BuildGroups();
-  const QString name = FTempPath + QStringLiteral("ktmp.wav");
+  const QString name = JoinPath(FTempPath, QStringLiteral("ktmp.wav"));
   QFile::remove(name);
   QFile file(name);
   bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate);

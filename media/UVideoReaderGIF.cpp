@@ -209,7 +209,12 @@ void TVideoReaderGIF::Compose(int c) {
   }
   for (int j = start; j <= c; ++j) {
     if (j > start) Dispose(j - 1);
-    if (FFrames[size_t(j)].Disposal == DISPOSE_PREVIOUS) FBefore = pbuffer.copy();
+    if (FFrames[size_t(j)].Disposal == DISPOSE_PREVIOUS) {
+      // Only the frame's rectangle changes: that is all there is to put back.
+      const TFrameGIF& f = FFrames[size_t(j)];
+      FBeforeRect = QRect(f.Left, f.Top, f.Width, f.Height).intersected(pbuffer.rect());
+      FBefore = pbuffer.copy(FBeforeRect);
+    }
     DrawFrame(j);
   }
   LastFrameId = c;
@@ -221,8 +226,10 @@ void TVideoReaderGIF::Dispose(int AFrame) {
     const QRect r = QRect(f.Left, f.Top, f.Width, f.Height).intersected(pbuffer.rect());
     for (int y = r.top(); y <= r.bottom() && !r.isEmpty(); ++y)
       std::memset(pbuffer.scanLine(y) + r.left() * 4, 0, size_t(r.width()) * 4);
-  } else if (f.Disposal == DISPOSE_PREVIOUS && FBefore.size() == pbuffer.size()) {
-    pbuffer = FBefore.copy();
+  } else if (f.Disposal == DISPOSE_PREVIOUS && !FBefore.isNull() && FBefore.size() == FBeforeRect.size()) {
+    for (int y = 0; y < FBefore.height(); ++y)
+      std::memcpy(pbuffer.scanLine(FBeforeRect.top() + y) + FBeforeRect.left() * 4, FBefore.constScanLine(y),
+                  size_t(FBefore.width()) * 4);
   }
 }
 

@@ -39,7 +39,8 @@ struct TGifFrameTable {
 };
 
 // Walks a GIF in memory to its frame table. False when it is no GIF, has no complete frame, or its
-// screen size is 0 or 20000 and more; a damaged block ends the walk after the frames before it.
+// screen size is 0 or larger than the largest picture the program handles; a damaged block ends the
+// walk after the frames before it.
 bool ReadGifFrameTable(const uint8_t* AData, size_t ASize, TGifFrameTable& ATable);
 
 class TVideoReaderGIF : public TVideoReader {
@@ -66,6 +67,7 @@ private:
   TGifInput FInput;
   GifFileType* pdecoder = nullptr;
   QImage pbuffer;  // the picture of LastFrameId
-  QImage FBefore;  // the canvas before the last frame of disposal 3 was drawn
+  QImage FBefore;      // the rectangle of the last frame of disposal 3 before it was drawn
+  QRect FBeforeRect;   // where that rectangle lies on the canvas
   std::vector<uint8_t> FLine;
 };

@@ -8,6 +8,7 @@
 #include "codec/UDecoderKernels.h"
 #include "foundation/UKMath.h"
 #include "media/UMFApi.h"
+#include "media/UMFColorConverter.h"
 
 namespace {
 
@@ -59,8 +60,6 @@ bool SampleRowsByKernels(const TMFSourceSample& ASample) {
     case MFVideoFormat_I422:
     case MFVideoFormat_NV12:
     case MFVideoFormat_YUY2:
-      // The screen codec's arithmetic is that of video levels; full-range pictures go to libswscale.
-      return !ASample.FullRange();
     case MFVideoFormat_RGB24:
       return true;
     default:
@@ -73,32 +72,53 @@ bool SampleToArgbRows(const TMFSourceSample& ASample, int AWidth, int AHeight, u
   if (!ASample.IsVideo() || ASample.Width() != AWidth || ASample.Height() != AHeight || !APixels) return false;
   ARowBegin = std::max(0, ARowBegin);
   ARowEnd = std::min(AHeight, ARowEnd);
+  const TMFFormat format = ASample.Format();
+  if (format == MFVideoFormat_RGB24) {
+    // The decoder already turned bottom-up rows upright.
+    Rgb24Rows(ASample, AWidth, ARowBegin, ARowEnd, APixels, AStride);
+    return true;
+  }
+  if (!SampleRowsByKernels(ASample)) return false;
+  auto y = [&](int ARow) { return ASample.Plane(0) + ptrdiff_t(ARow) * ASample.Stride(0); };
+  auto dst = [&](int ARow) { return APixels + ptrdiff_t(ARow) * AStride; };
+  const int chromaRows = format == MFVideoFormat_I422 ? 1 : 2;  // luma rows a chroma row serves
+  if (ASample.Matrix() != mxBT709 || ASample.FullRange()) {
+    // The codec's kernels know BT.709 at video levels only: any other picture by its own factors.
+    const TYuvToRgb rows(ASample.Matrix(), ASample.FullRange());
+    for (int r = ARowBegin; r < ARowEnd; ++r) {
+      const int cr = r / chromaRows;
+      switch (format) {
+        case MFVideoFormat_NV12:
+          rows.Nv12Row(y(r), ASample.Plane(1) + ptrdiff_t(cr) * ASample.Stride(1), dst(r), AWidth);
+          break;
+        case MFVideoFormat_YUY2:
+          rows.Yuy2Row(y(r), dst(r), AWidth);
+          break;
+        default:
+          rows.PlanarRow(y(r), ASample.Plane(1) + ptrdiff_t(cr) * ASample.Stride(1),
+                         ASample.Plane(2) + ptrdiff_t(cr) * ASample.Stride(2), dst(r), AWidth);
+          break;
+      }
+    }
+    return true;
+  }
   const TDecoderKernels& k = BestDecoderKernels();
-  switch (ASample.Format()) {
+  switch (format) {
     case MFVideoFormat_I420:
     case MFVideoFormat_I422:
-      for (int y = ARowBegin; y < ARowEnd; ++y) {
-        const int cy = ASample.Format() == MFVideoFormat_I420 ? y / 2 : y;
-        k.YuvRowToArgb(ASample.Plane(0) + ptrdiff_t(y) * ASample.Stride(0),
-                       ASample.Plane(1) + ptrdiff_t(cy) * ASample.Stride(1),
-                       ASample.Plane(2) + ptrdiff_t(cy) * ASample.Stride(2), APixels + ptrdiff_t(y) * AStride, AWidth);
+      for (int r = ARowBegin; r < ARowEnd; ++r) {
+        const int cr = r / chromaRows;
+        k.YuvRowToArgb(y(r), ASample.Plane(1) + ptrdiff_t(cr) * ASample.Stride(1),
+                       ASample.Plane(2) + ptrdiff_t(cr) * ASample.Stride(2), dst(r), AWidth);
       }
       return true;
     case MFVideoFormat_NV12:
-      for (int y = ARowBegin; y < ARowEnd; ++y)
-        k.Nv12RowToArgb(ASample.Plane(0) + ptrdiff_t(y) * ASample.Stride(0),
-                        ASample.Plane(1) + ptrdiff_t(y / 2) * ASample.Stride(1), APixels + ptrdiff_t(y) * AStride,
-                        AWidth);
-      return true;
-    case MFVideoFormat_YUY2:
-      Yuy2Rows(ASample, AWidth, ARowBegin, ARowEnd, APixels, AStride);
-      return true;
-    case MFVideoFormat_RGB24:
-      // The decoder already turned bottom-up rows upright.
-      Rgb24Rows(ASample, AWidth, ARowBegin, ARowEnd, APixels, AStride);
+      for (int r = ARowBegin; r < ARowEnd; ++r)
+        k.Nv12RowToArgb(y(r), ASample.Plane(1) + ptrdiff_t(r / 2) * ASample.Stride(1), dst(r), AWidth);
       return true;
     default:
-      return false;
+      Yuy2Rows(ASample, AWidth, ARowBegin, ARowEnd, APixels, AStride);
+      return true;
   }
 }
 
@@ -172,6 +192,7 @@ void TVideoReaderMF::Reset() {
   preader.reset();
   ForgetPicture();
   LastFrameId = 0;
+  FDecodableEnd = -1;
 }
 
 bool TVideoReaderMF::MakeConstantRateTable(int64_t AFileSize) {
@@ -237,10 +258,12 @@ int TVideoReaderMF::GetBeginTime(int AIndex) {
 }
 
 void TVideoReaderMF::GetFrame(uint32_t AIndex, int ATimeMs, uint8_t* PDst) {
-  if (!FIsValid || !preader || !PDst || FNrFrames <= 0) return;
+  if (!FIsValid || !preader || !PDst || FNrFrames <= 0 || FDecodableEnd == 0) return;
   const TFrameMF& first = FFrames[1];
   const TFrameMF& last = FFrames[size_t(FNrFrames)];
-  const int a = std::clamp(ATimeMs, first.BeginTimeMs, std::max(first.BeginTimeMs, last.EndTimeMs));
+  int a = std::clamp(ATimeMs, first.BeginTimeMs, std::max(first.BeginTimeMs, last.EndTimeMs));
+  // Past the last picture a file cut short holds, that picture stays.
+  if (FDecodableEnd > 0 && a > FFrames[size_t(FDecodableEnd)].EndTimeMs) a = FFrames[size_t(FDecodableEnd)].BeginTimeMs;
   const TFrameMF& held = FFrames[size_t(LastFrameId)];
   if (LastFrameId > 0 && a >= held.BeginTimeMs && a <= held.EndTimeMs) {
     CopyOut(PDst);
@@ -259,15 +282,55 @@ void TVideoReaderMF::GetFrame(uint32_t AIndex, int ATimeMs, uint8_t* PDst) {
   const int64_t target = TargetOf(a, c);
   if (seek) preader->SetCurrentPosition(SeekOf(a, c));
   int shown = c;
+  std::unique_ptr<TMFSourceSample> latest;  // the last picture passed over, should the stream end
   for (;;) {
     const TMFSourceSample* sample = nullptr;
-    if (FAILED(preader->ReadSample(AIndex, 0, nullptr, nullptr, nullptr, &sample))) break;
-    if (!sample) break;  // the end of the stream
+    if (FAILED(preader->ReadSample(AIndex, 0, nullptr, nullptr, nullptr, &sample))) {
+      // Not the end of the file: what was decoded on the way is the best there is for now.
+      if (latest && ConvertOut(*latest, PDst)) shown = EntryOf(latest->GetSampleTime(), c);
+      break;
+    }
+    if (!sample) {
+      shown = ShowLastDecodable(AIndex, c, seek, std::move(latest), PDst);
+      break;
+    }
     const int64_t t0 = sample->GetSampleTime(), d = sample->GetSampleDuration();
-    if (!Accept(t0, d, target)) continue;
+    if (!Accept(t0, d, target)) {
+      latest = sample->Clone();
+      continue;
+    }
     shown = EntryOf(t0, c);
     ConvertOut(*sample, PDst);
     break;
   }
   LastFrameId = std::clamp(shown, 1, FNrFrames);
+}
+
+int TVideoReaderMF::ShowLastDecodable(uint32_t AIndex, int c, bool ASought, std::unique_ptr<TMFSourceSample> ALatest,
+                                      uint8_t* PDst) {
+  if (!ALatest && !ASought && LastFrameId > 0 && FHeld) {
+    // Decoding on from the picture held found nothing after it.
+    FDecodableEnd = LastFrameId;
+    CopyOut(PDst);
+    return LastFrameId;
+  }
+  // Nothing decoded from the key frame sought: back one group at a time, each decoded to the end.
+  int key = FFrames[size_t(c)].KeyFrameId;
+  while (!ALatest && key > 1) {
+    key = FFrames[size_t(key - 1)].KeyFrameId;
+    if (FAILED(preader->SetCurrentPosition(SeekOf(FFrames[size_t(key)].BeginTimeMs, key)))) return c;
+    for (;;) {
+      const TMFSourceSample* sample = nullptr;
+      if (FAILED(preader->ReadSample(AIndex, 0, nullptr, nullptr, nullptr, &sample)) || !sample) break;
+      ALatest = sample->Clone();
+    }
+  }
+  if (!ALatest) {
+    FDecodableEnd = 0;  // not even the first group decodes
+    return c;
+  }
+  const int entry = std::clamp(EntryOf(ALatest->GetSampleTime(), c), 1, FNrFrames);
+  if (!ConvertOut(*ALatest, PDst)) return c;
+  FDecodableEnd = entry;
+  return entry;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/UKLimits.h"
 #include "media/UMediaBytes.h"
 #include "media/UVideoReader.h"
 #include "platform/media/MediaSourceReader.h"
@@ -35,11 +36,12 @@ int FindFrame(const std::vector<TEntry>& AFrames, int ANrFrames, int ATimeMs) {
 }
 
 // Writes a decoded picture of AWidth x AHeight into APixels (rows AStride bytes apart, B, G, R, A
-// with A = 255): 4:2:0, 4:2:2 and NV12 pictures of video levels and YUY2 through the decoder kernels,
+// with A = 255): 4:2:0, 4:2:2, NV12 and YUY2 pictures by rows, with the decoder kernels when they are
+// BT.709 at video levels and by the factors of their own matrix and range otherwise (TYuvToRgb),
 // RGB24 by copying (upright as decoded), anything else through libswscale. False, with nothing
 // written, when the picture has another size.
 bool SampleToArgb(const TMFSourceSample& ASample, int AWidth, int AHeight, uint8_t* APixels, int AStride);
-// Whether the decoder kernels (or the RGB24 copy) convert the picture, which they can do by rows.
+// Whether the picture is converted by rows (the layouts above), which can be split among threads.
 bool SampleRowsByKernels(const TMFSourceSample& ASample);
 // Rows ARowBegin .. ARowEnd - 1 of such a picture.
 bool SampleToArgbRows(const TMFSourceSample& ASample, int AWidth, int AHeight, uint8_t* APixels, int AStride,
@@ -109,6 +111,16 @@ protected:
 
   std::vector<TFrameMF> FFrames;
   int64_t FFrameDt = 0;  // 100 ns between the frames of a constant-rate table
+
+private:
+  // The stream ended before the picture asked for (a file cut short): shows the last picture that
+  // decodes, ALatest when this pass decoded one, else found by going back from entry c group by
+  // group, and remembers it as where the file ends. Returns its entry.
+  int ShowLastDecodable(uint32_t AIndex, int c, bool ASought, std::unique_ptr<TMFSourceSample> ALatest,
+                        uint8_t* PDst);
+  // The entry of the last picture that decodes once a request ran into the end of the stream;
+  // -1 while none did, 0 when nothing in the file decodes.
+  int FDecodableEnd = -1;
 };
 
 // The AVI and WMV readers: tables of nominal frame times. A request is served with the picture shown
@@ -123,7 +135,9 @@ protected:
                         void (*AReadKeyFrames)(TByteSource&, uint32_t AFramePS, std::vector<TFrameMF>&));
 };
 
-// Sizes the facade refuses are refused before any buffer exists.
+// Sizes the facade refuses (20000 and more), and pictures beyond the largest the program handles,
+// are refused before any buffer exists.
 inline bool VideoSizeUsable(int AWidth, int AHeight) {
-  return AWidth > 0 && AWidth < 20000 && AHeight > 0 && AHeight < 20000;
+  return AWidth > 0 && AWidth < 20000 && AHeight > 0 && AHeight < 20000 && AWidth <= limits::kMaxPictureSide &&
+         AHeight <= limits::kMaxPictureSide && int64_t(AWidth) * AHeight <= limits::kMaxPicturePixels;
 }

@@ -129,10 +129,8 @@ void TVideoReaderWEBP::OpenFile(const QString& AFileName, int64_t, uint32_t) {
     TWebPFrameTable table;
     if (!ReadWebPFrameTable(reinterpret_cast<const uint8_t*>(FData.constData()), size_t(FData.size()), table)) return;
     pbuffer = QImage(table.Width, table.Height, QImage::Format_ARGB32_Premultiplied);
-    FDisposed = QImage(table.Width, table.Height, QImage::Format_ARGB32_Premultiplied);
-    if (pbuffer.isNull() || FDisposed.isNull()) return;
+    if (pbuffer.isNull()) return;
     pbuffer.fill(0);
-    FDisposed.fill(0);
     FFrames = std::move(table.Frames);
     FNrFrames = int(FFrames.size()) - 1;
     FBackColor = table.BackColor;
@@ -168,35 +166,44 @@ void TVideoReaderWEBP::Compose(int c) {
 
 void TVideoReaderWEBP::DrawFrame(int AFrame) {
   const TFrameWEBP& f = FFrames[size_t(AFrame)];
-  if (f.Keyframe)
+  // The canvas holds the picture of the frame before (Compose sees to that): its disposal first.
+  if (f.Keyframe) {
     pbuffer.fill(0);
-  else
-    std::memcpy(pbuffer.bits(), FDisposed.constBits(), size_t(pbuffer.sizeInBytes()));
+  } else if (const TFrameWEBP& prev = FFrames[size_t(AFrame - 1)]; prev.Disposal == 1) {
+    for (int y = prev.Top; y < prev.Top + prev.Height; ++y)
+      std::memset(pbuffer.scanLine(y) + prev.Left * 4, 0, size_t(prev.Width) * 4);
+  }
   const auto* data = reinterpret_cast<const uint8_t*>(FData.constData()) + f.Offset;
-  const int stride = int(pbuffer.bytesPerLine());
   WebPBitstreamFeatures features;
   // The image must be the frame's size, or it would not fit its rectangle.
-  if (WebPGetFeatures(data, f.Size, &features) == VP8_STATUS_OK && features.width == f.Width &&
-      features.height == f.Height) {
-    WebPDecoderConfig config;
-    if (WebPInitDecoderConfig(&config)) {
-      config.output.colorspace = MODE_bgrA;
-      config.output.is_external_memory = 1;
-      config.output.u.RGBA.rgba = pbuffer.bits() + ptrdiff_t(f.Top) * stride + f.Left * 4;
-      config.output.u.RGBA.stride = stride;
-      config.output.u.RGBA.size = size_t(stride) * size_t(f.Height - 1) + size_t(f.Width) * 4;
-      if (WebPDecode(data, f.Size, &config) == VP8_STATUS_OK && f.Blend && !f.Keyframe)
-        for (int y = f.Top; y < f.Top + f.Height; ++y) {
-          auto* dst = reinterpret_cast<uint32_t*>(pbuffer.scanLine(y));
-          const auto* before = reinterpret_cast<const uint32_t*>(FDisposed.constScanLine(y));
-          for (int x = f.Left; x < f.Left + f.Width; ++x)
-            if (dst[x] >> 24 != 0xFF) dst[x] = BlendPremultiplied(dst[x], before[x]);
-        }
-      WebPFreeDecBuffer(&config.output);
-    }
+  if (WebPGetFeatures(data, f.Size, &features) != VP8_STATUS_OK || features.width != f.Width ||
+      features.height != f.Height)
+    return;
+  WebPDecoderConfig config;
+  if (!WebPInitDecoderConfig(&config)) return;
+  const bool blend = f.Blend && !f.Keyframe;
+  // A frame that is blended is decoded on its own, only as large as its rectangle; any other one
+  // straight into the canvas.
+  std::vector<uint8_t> own;
+  const int canvasStride = int(pbuffer.bytesPerLine());
+  uint8_t* out = pbuffer.bits() + ptrdiff_t(f.Top) * canvasStride + f.Left * 4;
+  int stride = canvasStride;
+  if (blend) {
+    own.resize(size_t(f.Width) * size_t(f.Height) * 4);
+    out = own.data();
+    stride = f.Width * 4;
   }
-  std::memcpy(FDisposed.bits(), pbuffer.constBits(), size_t(pbuffer.sizeInBytes()));
-  if (f.Disposal == 1)
-    for (int y = f.Top; y < f.Top + f.Height; ++y)
-      std::memset(FDisposed.scanLine(y) + f.Left * 4, 0, size_t(f.Width) * 4);
+  config.output.colorspace = MODE_bgrA;
+  config.output.is_external_memory = 1;
+  config.output.u.RGBA.rgba = out;
+  config.output.u.RGBA.stride = stride;
+  config.output.u.RGBA.size = size_t(stride) * size_t(f.Height - 1) + size_t(f.Width) * 4;
+  const bool decoded = WebPDecode(data, f.Size, &config) == VP8_STATUS_OK;
+  WebPFreeDecBuffer(&config.output);
+  if (!decoded || !blend) return;
+  for (int y = 0; y < f.Height; ++y) {
+    const auto* src = reinterpret_cast<const uint32_t*>(own.data() + size_t(y) * size_t(stride));
+    auto* dst = reinterpret_cast<uint32_t*>(pbuffer.scanLine(f.Top + y)) + f.Left;
+    for (int x = 0; x < f.Width; ++x) dst[x] = src[x] >> 24 == 0xFF ? src[x] : BlendPremultiplied(src[x], dst[x]);
+  }
 }

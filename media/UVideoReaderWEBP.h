@@ -33,7 +33,8 @@ struct TWebPFrameTable {
 // Walks the chunks of a WebP file in memory: "RIFF" header, "VP8X" with the animation flag, an
 // optional "ICCP" when flagged, "ANIM", then the "ANMF" frames (offsets stored halved). Sizes are
 // checked against the bytes there. False when it is no animated WebP, a chunk is missing or runs past
-// the file, a frame lies outside the canvas, there is no frame, or the canvas is 20000 and more.
+// the file, a frame lies outside the canvas, there is no frame, or the canvas is larger than the
+// largest picture the program handles.
 bool ReadWebPFrameTable(const uint8_t* AData, size_t ASize, TWebPFrameTable& ATable);
 
 class TVideoReaderWEBP : public TVideoReader {
@@ -56,6 +57,5 @@ private:
   uint32_t FBackColor = 0;
   uint16_t FLoopCount = 0;
   QByteArray FData;
-  QImage pbuffer;    // the picture of LastFrameId
-  QImage FDisposed;  // that picture after its disposal: what the next frame starts from
+  QImage pbuffer;  // the picture of LastFrameId: the one canvas the reader keeps
 };

@@ -346,6 +346,13 @@ void TKObject::PastePropertiesFromClipboard(const TKPropertiesChecked& AProps) {
 // ---- the "Object" element ----
 
 TXmlNode TKObject::SaveToXML(TXmlNode AXMLNode) {
+  TXmlNode node = SaveHeadToXML(AXMLNode);
+  TXmlNode transformations = node.ChildNode(sTransformations);
+  for (const TKTransformation& t : FTransformations) SaveKeyframeToXML(t, transformations.AddChild(sTransformation));
+  return node;
+}
+
+TXmlNode TKObject::SaveHeadToXML(TXmlNode AXMLNode) const {
   TXmlNode node = AXMLNode.AddChild(sObject);
   node.SetAttribute(QStringLiteral("Version"), int32_t(1));
   node.SetAttribute(sType, int32_t(FObjectType));
@@ -369,15 +376,15 @@ TXmlNode TKObject::SaveToXML(TXmlNode AXMLNode) {
   if (FTrOut) FTrOut->SaveToXML(transitions);
   TXmlNode audio = node.AddChild(sAudio);
   if (FAudioV) FAudioV->SaveToXML(audio);
-  TXmlNode transformations = node.AddChild(sTransformations);
-  for (const TKTransformation& t : FTransformations) {
-    TXmlNode element = transformations.AddChild(sTransformation);
-    element.SetAttribute(QStringLiteral("Time"), t.Time);
-    element.SetAttribute(QStringLiteral("Duration"), t.AnimateDuration);
-    element.SetAttribute(QStringLiteral("Ease"), t.Ease);
-    t.Properties->SaveToXML(element);
-  }
+  node.AddChild(sTransformations);
   return node;
+}
+
+void TKObject::SaveKeyframeToXML(const TKTransformation& AKeyframe, TXmlNode AElement) const {
+  AElement.SetAttribute(QStringLiteral("Time"), AKeyframe.Time);
+  AElement.SetAttribute(QStringLiteral("Duration"), AKeyframe.AnimateDuration);
+  AElement.SetAttribute(QStringLiteral("Ease"), AKeyframe.Ease);
+  if (AKeyframe.Properties) AKeyframe.Properties->SaveToXML(AElement);
 }
 
 void TKObject::OpenFromXML(TXmlNode AXMLNode) {

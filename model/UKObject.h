@@ -143,6 +143,12 @@ public:
   // video kinds override it.
   virtual void CloseAndFreeMediaAudio() {}
 
+  // The base's "Object" element in two parts, for writing it without holding all of it as one
+  // tree: the element with an empty "Transformations", and the attributes and properties of one
+  // keyframe's "Transformation" element (AElement).
+  TXmlNode SaveHeadToXML(TXmlNode AXMLNode) const;
+  void SaveKeyframeToXML(const TKTransformation& AKeyframe, TXmlNode AElement) const;
+
   // ---- timeline and scene edits (UKObjectEdit.cpp) ----
   // None records undo steps or repaints; the callers do. 500 ms is the shortest part a cut leaves.
   // The split and trim tests at the position; each also needs the object's split flag and a

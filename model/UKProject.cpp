@@ -10,6 +10,7 @@
 #include "foundation/UKDX12Base.h"
 #include "foundation/UKFolders.h"
 #include "foundation/UKSettings.h"
+#include "model/UKPlacementIndex.h"
 
 namespace {
 
@@ -236,7 +237,18 @@ void TKProject::SetProjectOriginalSize(int32_t AWidth, int32_t AHeight) {
   if (IKProjectSizeModel* size = ProjectSizeProperty()) size->SetProjectOriginalSize(AWidth, AHeight);
 }
 
+TKProject::TBulkAdd::TBulkAdd(TKProject& AProject) : FProject(AProject) {
+  FProject.FPlacementIndex = std::make_unique<TKPlacementIndex>(FProject.Objects);
+}
+
+TKProject::TBulkAdd::~TBulkAdd() { FProject.FPlacementIndex.reset(); }
+
+void TKProject::TBulkAdd::Added(const TKObject& AObject) {
+  if (FProject.FPlacementIndex) FProject.FPlacementIndex->Add(AObject);
+}
+
 int32_t TKProject::GetNextId(TKObjectType AObjectType) const {
+  if (FPlacementIndex) return FPlacementIndex->NextId(AObjectType);
   int32_t largest = 0;
   for (const auto& object : Objects)
     if (object && object->ObjectType() == AObjectType) largest = std::max(largest, object->ObjectId());
@@ -244,7 +256,9 @@ int32_t TKProject::GetNextId(TKObjectType AObjectType) const {
 }
 
 int32_t TKProject::GetNextTrack(int32_t AStartTime, int32_t AEndTime) const {
-  constexpr int TrackCount = 101;
+  if (FPlacementIndex)
+    if (const int32_t track = FPlacementIndex->NextTrack(AStartTime, AEndTime); track >= 0) return track;
+  constexpr int TrackCount = TKPlacementIndex::TrackCount;
   std::array<bool, TrackCount> taken{};
   for (const auto& object : Objects) {
     if (!object) continue;

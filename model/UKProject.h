@@ -98,6 +98,8 @@ public:
   virtual void SetProjectOriginalSize(int32_t AWidth, int32_t AHeight) = 0;
 };
 
+class TKPlacementIndex;
+
 class TKProject : public TKObject {
 public:
   // A new, empty project of 1280 × 720 with its own working folder.
@@ -310,8 +312,10 @@ public:
   // ---- captions and SubRip files (UKProjectCaptions.cpp) ----
   // Adds one caption per block of the file from the playhead on, as one undo group. 0 when the
   // whole file was read, else the 1-based line at which reading stopped (1 when the file cannot be
-  // read); the blocks before that line are added all the same.
-  int ImportCaptions(const QString& AFileName);
+  // read); the blocks before that line are added all the same. A file past a limit of
+  // foundation/UKLimits.h (its size, its blocks, the objects of the project) adds nothing and
+  // gets AError, which the caller shows instead of the line.
+  int ImportCaptions(const QString& AFileName, QString* AError = nullptr);
   // Writes every caption, by start time, replacing the file; then shows the export summary.
   // False when the file could not be written (the old file stays as it was, no summary).
   bool ExportCaptions(const QString& AFileName);
@@ -352,6 +356,21 @@ public:
   int32_t m_Undo_GestureGroup = 0;
 
 private:
+  // While many objects are added in one go, their ids and free tracks come from an index that
+  // each added object joins, not from a walk through all objects for each of them.
+  class TBulkAdd {
+  public:
+    explicit TBulkAdd(TKProject& AProject);
+    ~TBulkAdd();
+    TBulkAdd(const TBulkAdd&) = delete;
+    TBulkAdd& operator=(const TBulkAdd&) = delete;
+    // AObject joined the list, with its final kind, id, times and track.
+    void Added(const TKObject& AObject);
+
+  private:
+    TKProject& FProject;
+  };
+
   IKProjectSizeModel* ProjectSizeProperty();
   // The editor's SetSelectedObject for this project, or its plain part.
   void EditorSetSelectedObject(TKObject* AObject, bool AUnSelect);
@@ -362,6 +381,7 @@ private:
 
   float FProgress = 0;
   bool m_Modified = false;
+  std::unique_ptr<TKPlacementIndex> FPlacementIndex;  // only during a TBulkAdd
 };
 
 // Refreshes the main window's caption when a project's Modified changes; the editor installs it.

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <algorithm>
 
+#include "foundation/UKFolders.h"
 #include "model/UKCameraLoader.h"
 #include "model/UKProject.h"
 
@@ -75,12 +76,12 @@ TKObject* TKProject::AddAudio(const QString& AFileName) {
 
 TKObject* TKProject::AddAudioMic() {
   int w = 0, h = 0;
-  return AddWithMedia(*this, otAudio, TempFolder + sMic, w, h);
+  return AddWithMedia(*this, otAudio, JoinPath(TempFolder, sMic), w, h);
 }
 
 TKObject* TKProject::AddAudioTTS() {
   int w = 0, h = 0;
-  return AddWithMedia(*this, otAudioTTS, TempFolder + QStringLiteral("tts.wav"), w, h);
+  return AddWithMedia(*this, otAudioTTS, JoinPath(TempFolder, QStringLiteral("tts.wav")), w, h);
 }
 
 TKObject* TKProject::AddImage(const QString& AFileName, int& AWidth, int& AHeight) {
@@ -112,7 +113,8 @@ bool TKProject::AddScreenRecorder(bool AScreen, bool ACamera, bool AMic, bool AS
   };
 
   if (AScreen) {
-    const QString audio = ASound ? TempFolder + sSound : (AMic && !ACamera ? TempFolder + sMic : QString());
+    const QString audio =
+        ASound ? JoinPath(TempFolder, sSound) : (AMic && !ACamera ? JoinPath(TempFolder, sMic) : QString());
     std::unique_ptr<TKObject> clip = CreateObjectOfType(this, otScreenRecorder);
     int w = 0, h = 0;
     if (clip && clip->LoadMedia(QString(), w, h, audio)) {
@@ -123,7 +125,8 @@ bool TKProject::AddScreenRecorder(bool AScreen, bool ACamera, bool AMic, bool AS
     }
   }
   if (ACamera) {
-    const QString audio = AMic ? TempFolder + sMic : (ASound && !AScreen ? TempFolder + sSound : QString());
+    const QString audio =
+        AMic ? JoinPath(TempFolder, sMic) : (ASound && !AScreen ? JoinPath(TempFolder, sSound) : QString());
     std::unique_ptr<TKObject> clip = CreateObjectOfType(this, otVideo);
     // The camera goes into the corner of the screen recording made with it.
     int w = AWidth, h = AHeight;
@@ -139,10 +142,10 @@ bool TKProject::AddScreenRecorder(bool AScreen, bool ACamera, bool AMic, bool AS
   }
   // A recorded sound that no clip took becomes an audio object of its own.
   auto addAudio = [&](const QString& AFile, const QString& ACaption) {
-    if (taken.contains(TempFolder + AFile) || !QFileInfo::exists(TempFolder + AFile)) return;
+    if (taken.contains(JoinPath(TempFolder, AFile)) || !QFileInfo::exists(JoinPath(TempFolder, AFile))) return;
     std::unique_ptr<TKObject> audio = CreateObjectOfType(this, otAudio);
     int w = 0, h = 0;
-    if (audio && audio->LoadMedia(TempFolder + AFile, w, h, QString())) {
+    if (audio && audio->LoadMedia(JoinPath(TempFolder, AFile), w, h, QString())) {
       audio->SetObjectName(ACaption + QString::number(audio->ObjectId()));
       append(std::move(audio));
     }

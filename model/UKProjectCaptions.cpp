@@ -7,7 +7,9 @@
 #include <algorithm>
 
 #include "foundation/UKClipboard.h"
+#include "foundation/UKLimits.h"
 #include "model/UKProject.h"
+#include "model/UKProjectLimits.h"
 #include "model/UKSubRip.h"
 #include "platform/SafeFile.h"
 
@@ -25,23 +27,45 @@ int32_t CaptionTime(int32_t ABase, int32_t AOffset) {
 
 }  // namespace
 
-int TKProject::ImportCaptions(const QString& AFileName) {
+int TKProject::ImportCaptions(const QString& AFileName, QString* AError) {
+  if (AError) AError->clear();
   if (CaptionHooks.StopPlayback) CaptionHooks.StopPlayback();
   const int32_t base = TimePosition();
   QFile file(AFileName);
   if (!file.open(QIODevice::ReadOnly)) return 1;
+  if (file.size() > limits::kMaxCaptionFileBytes) {
+    if (AError)
+      *AError = QStringLiteral("The file is larger than %1 MB, more than any caption file holds.")
+                    .arg(LimitNumber(limits::kMaxCaptionFileBytes >> 20));
+    return 1;
+  }
   const QByteArray data = file.readAll();
   if (file.error() != QFileDevice::NoError) return 1;
   file.close();
 
   TKCaptionRecords records;
-  const int result = ParseSubRip(data, records);
+  bool tooMany = false;
+  const int result = ParseSubRip(data, records, &tooMany);
+  // Past a limit nothing is imported: a file that large is no caption file anybody made.
+  if (tooMany) {
+    if (AError)
+      *AError = QStringLiteral("The file holds more than %1 captions.").arg(LimitNumber(limits::kMaxCaptionBlocks));
+    return result;
+  }
+  if (Objects.size() + records.size() > size_t(limits::kMaxObjects)) {
+    if (AError)
+      *AError = QStringLiteral("With its %1 captions the project would hold more than %2 objects.")
+                    .arg(LimitNumber(int64_t(records.size())), LimitNumber(limits::kMaxObjects));
+    return 1;
+  }
   if (records.empty()) return result;
 
   History_Increment();
+  TBulkAdd bulk(*this);
   for (const TKCaptionRecord& record : records) {
     const int32_t start = CaptionTime(base, record.TimeStart);
-    SetTimePosition(start);
+    // The new caption starts at the position; the objects follow the position once, at the end.
+    FTimePosition = start;
     std::unique_ptr<TKObject> object = CreateObjectOfType(this, otCaption);
     if (!object) continue;
     TKObject* caption = object.get();
@@ -53,6 +77,7 @@ int TKProject::ImportCaptions(const QString& AFileName) {
     if (caption->TimeEnd() < start) caption->SetTimeEnd(start + 16);
     if (auto* text = dynamic_cast<IKCaptionModel*>(caption->GetProperty(ptCaption, true)))
       text->SetCaptionText(record.Caption);
+    bulk.Added(*caption);
     History_AddInsertDelete(caption, undoInsert, undoCurrent);
   }
   SetModified(true);

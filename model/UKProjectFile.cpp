@@ -16,7 +16,8 @@
 #include "foundation/UKSettings.h"
 #include "model/UKProgressSink.h"
 #include "model/UKProject.h"
-#include "model/UKRecordingRecovery.h"
+#include "model/UKProjectLimits.h"
+#include "model/UKProjectMediaNames.h"
 #include "model/UPackFiles.h"
 #include "platform/DiskSpace.h"
 #include "platform/SafeFile.h"
@@ -94,7 +95,7 @@ QString QueueMediaFiles(const TKProject& AProject, TPackFiles& APack) {
     for (const QString& name : {object->MediaName(), object->CursorName(), object->AudioName()}) {
       if (name.isEmpty() || IsOwnFile(name)) continue;
       if (!IsBareFileName(name)) return sCannotPackFiles + QStringLiteral("\n\r") + name;
-      APack.AddFile(AProject.TempFolder + name);
+      APack.AddFile(JoinPath(AProject.TempFolder, name));
     }
   }
   return QString();
@@ -135,31 +136,6 @@ void MakeBackup(const QString& ATarget, const QString& ABackup) {
     QFile::copy(ATarget, ABackup);
 }
 
-const char* const MediaAttributes[] = {"MediaName", "CursorName", "AudioName"};
-
-// Media names of a description are joined to the working folder: a name that is not a bare file
-// name is dropped, and a file that a pack from elsewhere stored under other letter case is given
-// the name the description uses.
-void CheckMediaNames(const TXmlNode& AElement, const QString& AFolder, const QStringList& AFiles) {
-  for (const char* attribute : MediaAttributes) {
-    const QString key = QLatin1String(attribute);
-    if (!AElement.HasAttribute(key)) continue;
-    const QString name = AElement.Attribute(key);
-    if (name.isEmpty()) continue;
-    if (!IsBareFileName(name)) {
-      TXmlNode(AElement).SetAttribute(key, QString());
-      continue;
-    }
-    if (QFileInfo::exists(AFolder + name)) continue;
-    for (const QString& file : AFiles) {
-      if (file.compare(name, Qt::CaseInsensitive) == 0) {
-        QFile::rename(AFolder + file, AFolder + name);
-        break;
-      }
-    }
-  }
-}
-
 // The project's own element describes the project whatever kind its "Type" claims: it is read from a
 // copy that says so, so that its keyframes are built, read and saved again as a project's.
 TXmlNode AsProjectElement(const TXmlNode& AElement) {
@@ -170,12 +146,6 @@ TXmlNode AsProjectElement(const TXmlNode& AElement) {
     if (keyframe.HasAttribute(QStringLiteral("ObjectType")))
       keyframe.SetAttribute(QStringLiteral("ObjectType"), project);
   return copy;
-}
-
-void CheckDocumentMediaNames(const TXmlNode& ARoot, const QString& AFolder) {
-  const QStringList files = QDir(AFolder).entryList(QDir::Files | QDir::Hidden);
-  CheckMediaNames(ARoot.ChildNode(sObject), AFolder, files);
-  for (const TXmlNode& element : ARoot.ChildNode(sObjects).ChildElements()) CheckMediaNames(element, AFolder, files);
 }
 
 }  // namespace
@@ -196,13 +166,16 @@ TXmlNode TKProject::SaveToXML(TXmlNode AXMLNode) {
 void TKProject::OpenFromXML(TXmlNode AXMLNode) {
   const TXmlNode own = AXMLNode.ChildNode(sObject);
   if (own.IsNull()) return;
+  CheckDescriptionCounts(AXMLNode);
   TKObject::OpenFromXML(AsProjectElement(own));
+  CheckCanvasSizes(*this);
   ExportOptions.OpenFromXML(AXMLNode.ChildNode(QStringLiteral("Export")));
   InterfaceOptions.OpenFromXML(AXMLNode.ChildNode(QStringLiteral("Interface")));
 
   const TXmlNode objects = AXMLNode.ChildNode(sObjects);
   if (objects.IsNull()) return;
   const QList<TXmlNode> nodes = objects.ChildElements();
+  TBulkAdd bulk(*this);
   double progress = 80;
   for (int i = 0; i < nodes.size(); ++i) {
     int32_t type = 0;
@@ -210,6 +183,7 @@ void TKProject::OpenFromXML(TXmlNode AXMLNode) {
     if (IsObjectType(type)) {
       if (std::unique_ptr<TKObject> object = CreateObjectOfType(this, TKObjectType(type))) {
         object->OpenFromXML(nodes[i]);
+        bulk.Added(*object);
         Objects.push_back(std::move(object));
       }
     }
@@ -228,7 +202,7 @@ void TKProject::AutoSave() {
     TXmlNode root = doc.CreateRoot(sProject);
     SetDecimal(doc, root);
     SaveToXML(root);
-    WriteFileSafely(TempFolder + sProjectXml, doc.SaveToXML());
+    WriteFileSafely(JoinPath(TempFolder, sProjectXml), doc.SaveToXML());
   } catch (...) {
   }
 }
@@ -267,7 +241,7 @@ QString TKProject::SaveToFile(const QString& AFileName) {
     Step(this, QStringLiteral("Save_XML_Save"));
     SaveToXML(root);
     Step(this, QStringLiteral("Save_XML_SaveToFile"));
-    if (!WriteFileSafely(TempFolder + sProjectXml, doc.SaveToXML())) throw std::runtime_error("write");
+    if (!WriteFileSafely(JoinPath(TempFolder, sProjectXml), doc.SaveToXML())) throw std::runtime_error("write");
     Step(this, QStringLiteral("Save_XML_End"));
   } catch (const std::exception&) {
     result = QStringLiteral("XML error.");
@@ -275,18 +249,18 @@ QString TKProject::SaveToFile(const QString& AFileName) {
   }
 
   // The pack, built in the working folder.
-  if (result.isEmpty() && QFileInfo::exists(TempFolder + sProjectXml)) {
+  if (result.isEmpty() && QFileInfo::exists(JoinPath(TempFolder, sProjectXml))) {
     ProgressSet(20);
     ProgressEndStep(1);
     ProgressStartStep(2);
     Step(this, QStringLiteral("Save_Pack_Start"));
     try {
-      ExportFrame(TempFolder + sThumbnail, true);
+      ExportFrame(JoinPath(TempFolder, sThumbnail), true);
       TPackFiles pack;
       pack.SetTotalTimeMs(FTimeEnd);
       Step(this, QStringLiteral("Save_Pack_Add"));
-      pack.AddFile(TempFolder + sThumbnail);
-      pack.AddFile(TempFolder + sProjectXml);
+      pack.AddFile(JoinPath(TempFolder, sThumbnail));
+      pack.AddFile(JoinPath(TempFolder, sProjectXml));
       result = QueueMediaFiles(*this, pack);
       pack.ComputeFileSize();
 
@@ -305,7 +279,7 @@ QString TKProject::SaveToFile(const QString& AFileName) {
 
       if (result.isEmpty()) {
         Step(this, QStringLiteral("Save_Pack_Pack"));
-        if (!pack.PackTo(TempFolder + sProjectOrq)) result = pack.LastError();
+        if (!pack.PackTo(JoinPath(TempFolder, sProjectOrq))) result = pack.LastError();
         Step(this, QStringLiteral("Save_Pack_End_") + result);
       }
     } catch (const std::exception&) {
@@ -321,10 +295,10 @@ QString TKProject::SaveToFile(const QString& AFileName) {
     ProgressStartStep(3);
     bool cancelled = false;
     try {
-      const QString target = Path + FileName;
-      const QString backup = Path + BaseName(FileName) + QStringLiteral("_backup.orq");
+      const QString target = JoinPath(Path, FileName);
+      const QString backup = JoinPath(Path, BaseName(FileName) + QStringLiteral("_backup.orq"));
       if (QFileInfo::exists(target)) MakeBackup(target, backup);
-      result = CopyPack(TempFolder + sProjectOrq, target, cancelled);
+      result = CopyPack(JoinPath(TempFolder, sProjectOrq), target, cancelled);
       if (QFileInfo::exists(backup)) QFile::remove(backup);
       Step(this, QStringLiteral("Save_EndCopy"));
       if (!cancelled && !ProgressCanceled() && result.isEmpty()) {
@@ -381,22 +355,20 @@ QString TKProject::OpenFromFile(const QString& AFileName) {
   ProgressStartStep(2);
 
   auto recordingFlags = [this](bool& AScreen, bool& ACamera, bool& AMic, bool& ASound) {
-    AScreen = QFileInfo::exists(TempFolder + QStringLiteral("screen.mp4")) ||
-              QFileInfo::exists(TempFolder + QStringLiteral("screen.qvf"));
-    ACamera = QFileInfo::exists(TempFolder + QStringLiteral("camera.mp4")) ||
-              QFileInfo::exists(TempFolder + QStringLiteral("camera.qvf"));
-    AMic = QFileInfo::exists(TempFolder + QStringLiteral("mic.m4a"));
-    ASound = QFileInfo::exists(TempFolder + QStringLiteral("sound.m4a"));
+    AScreen = QFileInfo::exists(JoinPath(TempFolder, QStringLiteral("screen.mp4"))) ||
+              QFileInfo::exists(JoinPath(TempFolder, QStringLiteral("screen.qvf")));
+    ACamera = QFileInfo::exists(JoinPath(TempFolder, QStringLiteral("camera.mp4"))) ||
+              QFileInfo::exists(JoinPath(TempFolder, QStringLiteral("camera.qvf")));
+    AMic = QFileInfo::exists(JoinPath(TempFolder, QStringLiteral("mic.m4a")));
+    ASound = QFileInfo::exists(JoinPath(TempFolder, QStringLiteral("sound.m4a")));
   };
   bool screen = false, camera = false, mic = false, sound = false;
   int width = 0, height = 0;
   TKObject* selected = nullptr;
 
-  // Recordings that were written in fragments are made readable before anything takes them.
-  if (recovery) FinishRecordings(TempFolder);
   try {
-    if (QFileInfo::exists(TempFolder + sProjectXml)) {
-      QFile file(TempFolder + sProjectXml);
+    if (QFileInfo::exists(JoinPath(TempFolder, sProjectXml))) {
+      QFile file(JoinPath(TempFolder, sProjectXml));
       TXmlDocument doc;
       // The document carries its own decimal separator; no process-wide setting is changed.
       if (!file.open(QIODevice::ReadOnly) || !doc.LoadFromXML(file.readAll()) ||
@@ -404,48 +376,38 @@ QString TKProject::OpenFromFile(const QString& AFileName) {
         result = sNotValidProject;
       } else {
         const TXmlNode root = doc.DocumentElement();
-        CheckDocumentMediaNames(root, TempFolder);
+        CheckDocumentMediaNames(root, TempFolder, QDir(TempFolder).entryList(QDir::Files | QDir::Hidden));
         OpenFromXML(root);
         recordingFlags(screen, camera, mic, sound);
         if (screen || camera || mic || sound) AddScreenRecorder(screen, camera, mic, sound, width, height, selected);
       }
     } else {
       recordingFlags(screen, camera, mic, sound);
-      bool sized = (screen || camera || mic || sound) &&
-                   AddScreenRecorder(screen, camera, mic, sound, width, height, selected) && width != 0 && height != 0;
-      // A direct recording that a crash cut short comes into the recovered project as a clip.
-      bool direct = false;
-      const bool listed = recovery && QFileInfo::exists(TempFolder + kDirectRecordingList);
-      for (const QString& file : listed ? DirectRecordings(TempFolder) : QStringList()) {
-        int w = 0, h = 0;
-        const bool video = file.endsWith(QLatin1String(".mp4"), Qt::CaseInsensitive);
-        if (!(video ? AddVideo(file, w, h) != nullptr : AddAudio(file) != nullptr)) continue;
-        direct = true;
-        if (!sized && w > 0 && h > 0) {
-          width = w;
-          height = h;
-          sized = true;
-        }
-      }
-      if (listed) QFile::remove(TempFolder + kDirectRecordingList);
-      if (sized) {
+      if ((screen || camera || mic || sound) &&
+          AddScreenRecorder(screen, camera, mic, sound, width, height, selected) && width != 0 && height != 0) {
         SetProjectSize(width, height);
         SetProjectOriginalSize(width, height);
-        ShrinkTimeEnd();
-      } else if (direct) {
         ShrinkTimeEnd();
       } else {
         result = QStringLiteral("Recovering error!");
       }
     }
+    // The first snapshots of the history are part of the open: they may fail like the reading.
+    if (result.isEmpty() && !ProgressCanceled()) History_Init();
+  } catch (const ELimitError& e) {
+    result = QString::fromUtf8(e.what());
+  } catch (const std::bad_alloc&) {
+    result = sNotEnoughMemory;
   } catch (const std::exception& e) {
     result = sNotValidProject + QLatin1Char(' ') + QString::fromUtf8(e.what());
+  } catch (...) {
+    result = sNotValidProject;
   }
+  if (!result.isEmpty()) History_ClearList();
 
   if (!ProgressCanceled()) {
     ProgressSet(100);
     ProgressEndStep(2);
-    if (result.isEmpty()) History_Init();
     SetModified(false);
     if (recovery) {
       FObjectName += QStringLiteral("_r");

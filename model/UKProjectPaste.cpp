@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "foundation/UKClipboard.h"
+#include "foundation/UKFolders.h"
 #include "model/UKProject.h"
 #include "model/UPackFiles.h"
 #include "platform/SystemInfo.h"
@@ -29,10 +30,10 @@ QString CopyMediaFile(const TKProject& ASource, const TKProject& AProject, const
   const QString extension = suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix;
   const QString stem = QStringLiteral("m") + QString::number(AObjectId) + QStringLiteral("_") + QString::number(ATick);
   QString name = stem + extension;
-  for (int n = 2; QFileInfo::exists(AProject.TempFolder + name); ++n)
+  for (int n = 2; QFileInfo::exists(JoinPath(AProject.TempFolder, name)); ++n)
     name = stem + QStringLiteral("_") + QString::number(n) + extension;
   if (IsBareFileName(old) && !ASource.TempFolder.isEmpty() && !AProject.TempFolder.isEmpty())
-    QFile::copy(ASource.TempFolder + old, AProject.TempFolder + name);
+    QFile::copy(JoinPath(ASource.TempFolder, old), JoinPath(AProject.TempFolder, name));
   return name;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <stdexcept>
 
 enum TKPropertyType : uint8_t {
   ptBase, ptName, ptProjectSize, ptProjectBackground, ptPlacement, ptShape, ptBackgroundFill,
@@ -39,6 +40,12 @@ extern const std::array<TKPropertiesObject, ObjectTypeCount> ObjectPropertyTable
 // A stored ordinal that names a kind (0 to 36) or an object kind (0 to 16).
 constexpr bool IsPropertyType(int AValue) { return AValue >= ptBase && AValue <= ptEnd; }
 constexpr bool IsObjectType(int AValue) { return AValue >= otBase && AValue <= otEnd; }
+
+// Outside data past one of the limits of foundation/UKLimits.h; the text says which, for the user.
+class ELimitError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
 
 // The caption of a kind; "&&" is part of the text.
 QString GetPropertyCaption(TKPropertyType APropertyType);

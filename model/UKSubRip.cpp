@@ -3,6 +3,8 @@
 #include <QStringDecoder>
 #include <limits>
 
+#include "foundation/UKLimits.h"
+
 namespace {
 
 // Windows-1252 at 0x80 to 0x9F; the five unassigned bytes keep their C1 code points.
@@ -91,8 +93,9 @@ bool ParseSubRipTime(const QString& AText, int32_t& AMs) {
   return true;
 }
 
-int ParseSubRip(const QByteArray& AData, TKCaptionRecords& ARecords) {
+int ParseSubRip(const QByteArray& AData, TKCaptionRecords& ARecords, bool* ATooMany) {
   ARecords.clear();
+  if (ATooMany) *ATooMany = false;
   QStringList lines = SplitSubRipLines(DecodeSubRipText(AData));
   // A second mark, or one that a decoder left, before the first number.
   if (!lines.isEmpty() && lines[0].startsWith(QChar(0xFEFF))) lines[0].remove(0, 1);
@@ -104,6 +107,10 @@ int ParseSubRip(const QByteArray& AData, TKCaptionRecords& ARecords) {
     bool ok = false;
     const int number = lines[i].trimmed().toInt(&ok, 10);
     if (!ok || qsizetype(number) != qsizetype(ARecords.size()) + 1) return int(i + 1);
+    if (ARecords.size() >= size_t(limits::kMaxCaptionBlocks)) {
+      if (ATooMany) *ATooMany = true;
+      return int(i + 1);
+    }
     ++i;
     // The file ends after a block's number: the block is cut off there.
     if (i >= count) return int(i);

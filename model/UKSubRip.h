@@ -22,8 +22,9 @@ QStringList SplitSubRipLines(const QString& AText);
 // whole file was read, else the 1-based number of the line at which reading stopped; the blocks
 // read completely before it are in ARecords. A block whose timing line does not read, or whose end
 // lies before its start, stops reading at that line and is left out. Empty lines at the end of
-// the file are not a block.
-int ParseSubRip(const QByteArray& AData, TKCaptionRecords& ARecords);
+// the file are not a block. A block after limits::kMaxCaptionBlocks stops reading at its number
+// line and sets ATooMany.
+int ParseSubRip(const QByteArray& AData, TKCaptionRecords& ARecords, bool* ATooMany = nullptr);
 
 // "hh:mm:ss,mmm"; a negative time is written as 0.
 QString SubRipTime(int32_t AMs);

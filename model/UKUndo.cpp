@@ -2,6 +2,8 @@
 
 #include "model/UKUndo.h"
 
+#include <algorithm>
+
 #include "model/UKProject.h"
 #include "platform/Xml.h"
 
@@ -9,13 +11,35 @@ namespace {
 
 const QString sObjects = QStringLiteral("Objects");
 const QString sObject = QStringLiteral("Object");
+const QString sTransformation = QStringLiteral("Transformation");
 
-// The project's own snapshot is its "Object" element alone; its objects have records of their own.
-void WriteSnapshotOf(TKProject* AProject, TKObject* AObject, TXmlNode ARoot) {
-  if (AObject == AProject)
-    AProject->TKObject::SaveToXML(ARoot);
-  else
-    AObject->SaveToXML(ARoot);
+// An object's snapshot: a document "Objects" holding its "Object" element, as the object's
+// SaveToXML writes it (the project's own is that element alone; its objects have records of their
+// own). It is written a keyframe at a time: one tree of the whole element would take many times the
+// text's size (gigabytes for an object of 100,000 keyframes) and most of the time of an open.
+QByteArray SnapshotOf(const TKObject& AObject) {
+  TXmlDocument head;
+  AObject.SaveHeadToXML(head.CreateRoot(sObjects));
+  const QByteArray text = head.SaveToXML();
+  static const QByteArray empty = QByteArrayLiteral("<Transformations/>");
+  const qsizetype at = text.lastIndexOf(empty);
+  if (at < 0) return text;
+  QByteArray snapshot = text.left(at) + QByteArrayLiteral("<Transformations>\n");
+  for (const TKTransformation& keyframe : AObject.Transformations()) {
+    TXmlDocument doc;
+    AObject.SaveKeyframeToXML(keyframe, doc.CreateRoot(sTransformation));
+    const QByteArray part = doc.SaveToXML();
+    // Without the XML declaration of the part's own document.
+    const qsizetype body = part.startsWith("<?") ? part.indexOf("?>") : -1;
+    const QByteArrayView element = body < 0 ? QByteArrayView(part) : QByteArrayView(part).sliced(body + 2);
+    // Grown by doubling: appending alone may copy the whole snapshot for each keyframe.
+    if (snapshot.size() + element.size() > snapshot.capacity())
+      snapshot.reserve(std::max(2 * snapshot.capacity(), snapshot.size() + element.size()));
+    snapshot.append(element);
+  }
+  snapshot.append(QByteArrayLiteral("</Transformations>"));
+  snapshot.append(QByteArrayView(text).sliced(at + empty.size()));
+  return snapshot;
 }
 
 void ReadSnapshotInto(TKProject* AProject, TKObject* AObject, TXmlNode ANode) {
@@ -189,9 +213,7 @@ void TKProject::History_TruncateList() {
 void TKProject::History_SaveObject(PTUndoRec AUndoRecord) {
   if (!AUndoRecord || !AUndoRecord->UObject) return;
   AUndoRecord->UMStream.clear();
-  TXmlDocument doc;
-  WriteSnapshotOf(this, AUndoRecord->UObject, doc.CreateRoot(sObjects));
-  AUndoRecord->UMStream = doc.SaveToXML();
+  AUndoRecord->UMStream = SnapshotOf(*AUndoRecord->UObject);
 }
 
 void TKProject::History_UpdateObject(TKObject* Obj, const QByteArray& MStream) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/UKFolders.h"
 #include "foundation/UKServer.h"
 #include "foundation/UKSettings.h"
 #include "model/UKProgressSink.h"
@@ -203,7 +204,6 @@ bool TPackFiles::Extract(const QString& AFileName, const QString& ATargetDir) {
     FLastError = sCannotCreateDirectory;
     return false;
   }
-  const QString target = ATargetDir.endsWith(QLatin1Char('/')) ? ATargetDir : ATargetDir + QLatin1Char('/');
 
   QFile in(AFileName);
   if (!in.open(QIODevice::ReadOnly)) {
@@ -244,7 +244,7 @@ bool TPackFiles::Extract(const QString& AFileName, const QString& ATargetDir) {
       FLastError = sCannotExtractFiles;
       break;
     }
-    QFile out(target + name);
+    QFile out(JoinPath(ATargetDir, name));
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
       FLastError = sCannotExtractFiles;
       SendServerMessage(true, false, FLastError);

@@ -54,7 +54,7 @@ bool TKAudio::LoadMedia(const QString& AFileName, int&, int&, const QString&) {
   if (!AFileName.isEmpty()) {
     try {
       FMediaName = MediaPrefix(*this) + CleanFileName(QFileInfo(AFileName).fileName());
-      const QString target = folder + FMediaName;
+      const QString target = JoinPath(folder, FMediaName);
       // A recorded or spoken sound already lies in the working folder and becomes the object's own.
       const bool inFolder = LiesInFolder(AFileName, folder);
       if (!(inFolder ? MoveReplacing(AFileName, target) : CopyWhole(AFileName, target))) return false;
@@ -78,7 +78,7 @@ bool TKAudio::LoadMedia(const QString& AFileName, int&, int&, const QString&) {
   bool result = false;
   try {
     FMediaName = MediaPrefix(*this) + CleanFileName(QFileInfo(source).fileName());
-    if (CopyWhole(source, folder + FMediaName) && OpenMedia()) {
+    if (CopyWhole(source, JoinPath(folder, FMediaName)) && OpenMedia()) {
       if (EditorView.EnsurePropertyFrames) EditorView.EnsurePropertyFrames(FObjectType);
       TakeDuration();
       result = true;
@@ -108,7 +108,7 @@ bool TKAudio::LoadMediaEx(const QString& AFileName) {
 bool TKAudio::OpenMedia() {
   CloseAndFreeMedia();
   if (!FProject || !IsPlainName(FMediaName)) return false;
-  const QString path = FProject->TempFolder + FMediaName;
+  const QString path = JoinPath(FProject->TempFolder, FMediaName);
   if (!QFileInfo(path).isFile()) return false;
   return FSound.Open(path);
 }

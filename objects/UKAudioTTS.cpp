@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <exception>
 
+#include "foundation/UKFolders.h"
 #include "model/UKProject.h"
 #include "objects/UKMediaFiles.h"
 #include "properties/UKPropAudioTTS.h"
@@ -32,10 +33,10 @@ void TKAudioTTS::UpdateMedia(const QString& AFileName) {
     const QString folder = FProject->TempFolder;
     const QString old = FMediaName;
     const QString media = MediaPrefix(*this) + QFileInfo(AFileName).fileName();
-    if (!IsPlainName(media) || !MoveReplacing(AFileName, folder + media)) return;
+    if (!IsPlainName(media) || !MoveReplacing(AFileName, JoinPath(folder, media))) return;
     FMediaName = media;
     // Pasted and split copies share their media file: it goes only with its last user.
-    if (old != media && IsPlainName(old) && !SharedByAnotherObject(*this, old)) QFile::remove(folder + old);
+    if (old != media && IsPlainName(old) && !SharedByAnotherObject(*this, old)) QFile::remove(JoinPath(folder, old));
     if (OpenMedia()) TakeDuration();
   } catch (const std::exception&) {
   }

@@ -88,7 +88,7 @@ bool TKImage::LoadMedia(const QString& AFileName, int& AWidth, int& AHeight, con
   try {
     FMediaName = QStringLiteral("m") + QString::number(FObjectId) + QLatin1Char('_') +
                  QString::number(GetTickCount32()) + QLatin1Char('_') + CleanFileName(QFileInfo(source).fileName());
-    if (FProject && CopyWhole(source, FProject->TempFolder + FMediaName) && OpenMedia()) {
+    if (FProject && CopyWhole(source, JoinPath(FProject->TempFolder, FMediaName)) && OpenMedia()) {
       int w = 0, h = 0;
       if (FMediaBitmap) {
         w = int(FMediaBitmap->GetPixelSize().width);
@@ -129,7 +129,7 @@ bool TKImage::OpenMedia() {
   FMediaBitmap.reset();
   FSVG.reset();
   if (!FProject || !IsPlainName(FMediaName)) return false;
-  const QString path = FProject->TempFolder + FMediaName;
+  const QString path = JoinPath(FProject->TempFolder, FMediaName);
   if (!QFileInfo(path).isFile()) return false;
   if (!HasSuffix(FMediaName, QLatin1String("svg"))) {
     try {

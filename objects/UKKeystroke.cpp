@@ -90,7 +90,7 @@ TKKeystroke::TKKeystroke(TKProject* AProject, TKObjectType AObjectType) : TKObje
   FCanAddAnimation = true;
   FCanSplit = true;
 
-  const QString sound = CursorFolder + QStringLiteral("keystroke.wav");
+  const QString sound = JoinPath(CursorFolder, QStringLiteral("keystroke.wav"));
   if (!CursorFolder.isEmpty() && QFileInfo::exists(sound)) {
     FAudioPlayerK = std::make_unique<TAudioPlayer>();
     FAudioPlayerK->OnPosition = [this](TAudioPlayer* Sender, int64_t Position) {

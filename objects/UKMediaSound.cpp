@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "foundation/UKDX12Base.h"
+#include "foundation/UKMath.h"
 #include "media/UAudioPlayer.h"
 #include "media/UAudioReader.h"
 #include "media/UAudioWaveForm.h"
@@ -55,6 +56,16 @@ void TKMediaSound::Close() {
   FReader.reset();
 }
 
+namespace {
+
+// A fade of the project file in frames at AFramesPS, from 0 up to ALimit: the file may hold any
+// float, and one beyond the range of an integer must not be converted as it stands.
+int64_t FadeFrames(float AFadeMs, int AFramesPS, int64_t ALimit) {
+  return std::clamp<int64_t>(Trunc(double(AFadeMs) * AFramesPS / 1000), 0, std::max<int64_t>(ALimit, 0));
+}
+
+}  // namespace
+
 void AddClipSound(TKAudioExporter* AExporter, TAudioReader* AReader, const TKClipSpan& ASpan,
                   const TKSoundLevels* ALevels) {
   if (!AExporter || !AReader) return;
@@ -64,8 +75,8 @@ void AddClipSound(TKAudioExporter* AExporter, TAudioReader* AReader, const TKCli
   int64_t fadeInEnd = begin, fadeOutStart = end;
   float volume = 1;
   if (ALevels) {
-    fadeInEnd = std::min<int64_t>(begin + int64_t(std::trunc(double(ALevels->FadeIN) * 30 / 1000)), end);
-    fadeOutStart = std::max<int64_t>(end - int64_t(std::trunc(double(ALevels->FadeOUT) * 30 / 1000)), begin);
+    fadeInEnd = begin + FadeFrames(ALevels->FadeIN, 30, end - begin);
+    fadeOutStart = end - FadeFrames(ALevels->FadeOUT, 30, end - begin);
     volume = ALevels->Volume;
   }
   if (end < begin) return;
@@ -109,8 +120,9 @@ std::vector<D2D1_POINT_2F> WaveFormOutline(const std::vector<uint8_t>& APeaks, c
   int64_t fadeIn = 0, fadeOut = 0;
   double volume = 1;
   if (ALevels) {
-    fadeIn = int64_t(std::trunc(double(ALevels->FadeIN) * 60 / 1000));
-    fadeOut = int64_t(std::trunc(double(ALevels->FadeOUT) * 60 / 1000));
+    // The slope of a fade longer than the clip still counts: only the integer range bounds it.
+    fadeIn = FadeFrames(ALevels->FadeIN, 60, INT32_MAX);
+    fadeOut = FadeFrames(ALevels->FadeOUT, 60, INT32_MAX);
     volume = ALevels->Volume;
   }
   auto clampIndex = [n](int64_t AValue) { return std::max<int64_t>(0, std::min<int64_t>(AValue, n - 2)); };

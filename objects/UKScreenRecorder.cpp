@@ -48,7 +48,7 @@ uint32_t ClickAtFrame(const TCursorReader& AReader, int ATime) {
 
 TKScreenRecorder::TKScreenRecorder(TKProject* AProject, TKObjectType AObjectType) : TKVideo(AProject, AObjectType) {
   FObjectName = QStringLiteral("Screen Recording ") + QString::number(FObjectId);
-  const QString click = CursorFolder + QStringLiteral("click.wav");
+  const QString click = JoinPath(CursorFolder, QStringLiteral("click.wav"));
   if (!CursorFolder.isEmpty() && QFileInfo(click).isFile()) {
     FAudioPlayerClick = std::make_unique<TAudioPlayer>();
     FAudioPlayerClick->OnPosition = [this](TAudioPlayer* ASender, int64_t APosition) {
@@ -72,25 +72,25 @@ void TKScreenRecorder::FreeCursorReader() {
 bool TKScreenRecorder::LoadMedia(const QString&, int& AWidth, int& AHeight, const QString& AAudioFileName) {
   if (!FProject) return false;
   const QString folder = FProject->TempFolder;
-  QString source = folder + QStringLiteral("screen.qvf");
-  if (!QFileInfo(source).isFile()) source = folder + QStringLiteral("screen.mp4");
+  QString source = JoinPath(folder, QStringLiteral("screen.qvf"));
+  if (!QFileInfo(source).isFile()) source = JoinPath(folder, QStringLiteral("screen.mp4"));
   SaveLastStep(Settings, FProject, QStringLiteral("LoadMedia_") + QFileInfo(source).fileName());
   if (!QFileInfo(source).isFile()) return false;
   bool result = false;
   try {
     const QString prefix = MediaPrefix(*this);
     const QString media = prefix + QFileInfo(source).fileName();
-    if (MoveReplacing(source, folder + media)) {
+    if (MoveReplacing(source, JoinPath(folder, media))) {
       FMediaName = media;
       // A recording whose cursor track is missing keeps its picture and sound.
-      const QString track = folder + QStringLiteral("screen.qcf");
+      const QString track = JoinPath(folder, QStringLiteral("screen.qcf"));
       if (QFileInfo(track).isFile()) {
         const QString cursor = prefix + QStringLiteral("screen.qcf");
-        if (MoveReplacing(track, folder + cursor)) FCursorName = cursor;
+        if (MoveReplacing(track, JoinPath(folder, cursor))) FCursorName = cursor;
       }
       if (!AAudioFileName.isEmpty() && QFileInfo(AAudioFileName).isFile()) {
         const QString audio = prefix + QFileInfo(AAudioFileName).fileName();
-        if (MoveReplacing(AAudioFileName, folder + audio)) FAudioName = audio;
+        if (MoveReplacing(AAudioFileName, JoinPath(folder, audio))) FAudioName = audio;
       }
       if (OpenMedia() && FMediaBitmap) {
         TakeMediaSize(AWidth, AHeight);
@@ -110,11 +110,11 @@ bool TKScreenRecorder::OpenMedia() {
   if (!ok) return false;
   FCursorBitmap.reset();
   FreeCursorReader();
-  if (FProject && IsPlainName(FCursorName) && QFileInfo(FProject->TempFolder + FCursorName).isFile()) {
+  if (FProject && IsPlainName(FCursorName) && QFileInfo(JoinPath(FProject->TempFolder, FCursorName)).isFile()) {
     try {
       FCursorReader = std::make_unique<TCursorReader>();
       // A damaged track leaves the reader empty: the video shows without a pointer.
-      FCursorReader->OpenFile(FProject->TempFolder + FCursorName, 0);
+      FCursorReader->OpenFile(JoinPath(FProject->TempFolder, FCursorName), 0);
       CursorReader = FCursorReader.get();
       if (!FCursorReader->Pointers().empty())
         CreateCursorBitmap(int(FCursorReader->Pointers()[0].Width), int(FCursorReader->Pointers()[0].Height));

@@ -90,7 +90,7 @@ bool TKVideo::LoadMedia(const QString& AFileName, int& AWidth, int& AHeight, con
   bool result = false;
   try {
     FMediaName = MediaPrefix(*this) + CleanFileName(QFileInfo(source).fileName());
-    if (FProject && CopyWhole(source, FProject->TempFolder + FMediaName) && OpenMedia() && FMediaBitmap) {
+    if (FProject && CopyWhole(source, JoinPath(FProject->TempFolder, FMediaName)) && OpenMedia() && FMediaBitmap) {
       if (EditorView.EnsurePropertyFrames) EditorView.EnsurePropertyFrames(otVideo);
       TakeMediaSize(AWidth, AHeight);
       result = true;
@@ -109,17 +109,17 @@ bool TKVideo::LoadMedia(const QString& AFileName, int& AWidth, int& AHeight, con
 bool TKVideo::LoadCamera(int& AWidth, int& AHeight, int ASRWidth, int ASRHeight, const QString& AAudioFileName) {
   if (!FProject) return false;
   const QString folder = FProject->TempFolder;
-  QString source = folder + QStringLiteral("camera.mp4");
-  if (!QFileInfo(source).isFile()) source = folder + QStringLiteral("camera.qvf");
+  QString source = JoinPath(folder, QStringLiteral("camera.mp4"));
+  if (!QFileInfo(source).isFile()) source = JoinPath(folder, QStringLiteral("camera.qvf"));
   if (!QFileInfo(source).isFile()) return false;
   try {
     const QString prefix = MediaPrefix(*this);
     const QString media = prefix + QFileInfo(source).fileName();
-    if (!MoveReplacing(source, folder + media)) return false;
+    if (!MoveReplacing(source, JoinPath(folder, media))) return false;
     FMediaName = media;
     if (!AAudioFileName.isEmpty() && QFileInfo(AAudioFileName).isFile()) {
       const QString audio = prefix + QFileInfo(AAudioFileName).fileName();
-      if (MoveReplacing(AAudioFileName, folder + audio)) FAudioName = audio;
+      if (MoveReplacing(AAudioFileName, JoinPath(folder, audio))) FAudioName = audio;
     }
     if (!OpenMedia() || !FMediaBitmap) return false;
     const D2D1_SIZE_U px = FMediaBitmap->GetPixelSize();
@@ -145,7 +145,7 @@ bool TKVideo::OpenMedia() {
   readerex.reset();
   pdata.clear();
   if (!FProject || !IsPlainName(FMediaName) || !D2DContext) return false;
-  const QString path = FProject->TempFolder + FMediaName;
+  const QString path = JoinPath(FProject->TempFolder, FMediaName);
   if (!QFileInfo(path).isFile()) return false;
   try {
     auto reader = std::make_unique<TVideoReaderEx>(path);
@@ -193,10 +193,10 @@ bool TKVideo::OpenMediaAudio() {
   CloseAndFreeMediaAudio();
   if (!FProject) return false;
   const QString folder = FProject->TempFolder;
-  if (!IsPlainName(FMediaName) || !QFileInfo(folder + FMediaName).isFile()) return false;
-  bool result = FSound.Open(folder + FMediaName);
-  if (!result && IsPlainName(FAudioName) && QFileInfo(folder + FAudioName).isFile())
-    result = FSound.Open(folder + FAudioName);
+  if (!IsPlainName(FMediaName) || !QFileInfo(JoinPath(folder, FMediaName)).isFile()) return false;
+  bool result = FSound.Open(JoinPath(folder, FMediaName));
+  if (!result && IsPlainName(FAudioName) && QFileInfo(JoinPath(folder, FAudioName)).isFile())
+    result = FSound.Open(JoinPath(folder, FAudioName));
   return result;
 }
 

@@ -22,3 +22,10 @@ const IDiskSpace* ActiveDiskSpace = &SystemDiskSpace;
 
 const IDiskSpace& DiskSpace() { return *ActiveDiskSpace; }
 void SetDiskSpace(const IDiskSpace* ADiskSpace) { ActiveDiskSpace = ADiskSpace ? ADiskSpace : &SystemDiskSpace; }
+
+QString NotEnoughSpaceText(const QString& AFolder, int64_t ANeeded) {
+  const TVolumeSpace v = DiskSpace().VolumeOf(AFolder);
+  return QStringLiteral("There is not enough space available on the disk %1.").arg(v.Valid ? v.RootPath : AFolder) +
+         QLatin1Char('\r') + QStringLiteral("Please free up %1 KB of disk space.").arg(ANeeded / 1024) +
+         QLatin1Char('\r');
+}

@@ -22,3 +22,7 @@ public:
 
 const IDiskSpace& DiskSpace();
 void SetDiskSpace(const IDiskSpace* ADiskSpace);  // nullptr restores the file systems as they are
+
+// What the user is told when a folder's disk lacks room: the disk (its mount point, or AFolder when
+// it cannot be told) and ANeeded bytes to free, in whole KB. Ends with a line break.
+QString NotEnoughSpaceText(const QString& AFolder, int64_t ANeeded);

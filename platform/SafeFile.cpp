@@ -1,11 +1,19 @@
 #include "platform/SafeFile.h"
 
-#include <QSaveFile>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -20,6 +28,49 @@ qint64 FaultAllowance(const QString& AFileName, qint64 AWritten) {
   if (FaultSuffix.isEmpty() || !AFileName.endsWith(FaultSuffix)) return -1;
   return std::max<qint64>(0, FaultAfter - AWritten);
 }
+
+const QLatin1String kTag(".orltmp-");
+constexpr int kLetters = 6;
+constexpr qint64 kBufferSize = 64 * 1024;
+
+QString ErrorText(int ACode) { return QString::fromLocal8Bit(std::strerror(ACode)); }
+
+// The target's name, cut where needed so that the temporary name stays within the file system's
+// limit of a name.
+QString TemporaryPrefix(const QString& ABaseName, int ASuffixBytes) {
+  QString prefix = ABaseName;
+  while (!prefix.isEmpty() && QFile::encodeName(prefix).size() + ASuffixBytes > NAME_MAX) {
+    prefix.chop(prefix.size() >= 2 && prefix.back().isLowSurrogate() ? 2 : 1);
+  }
+  return prefix;
+}
+
+QString RandomLetters() {
+  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  QString s;
+  for (int i = 0; i < kLetters; ++i) s += QLatin1Char(kAlphabet[QRandomGenerator::global()->bounded(62)]);
+  return s;
+}
+
+bool WriteAll(int AFd, const char* AData, qint64 ASize, int& AError) {
+  while (ASize > 0) {
+    const ssize_t n = ::write(AFd, AData, size_t(ASize));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      AError = n < 0 ? errno : ENOSPC;
+      return false;
+    }
+    AData += n;
+    ASize -= n;
+  }
+  return true;
+}
+
+// Whether a process of that id runs now (one of another user counts as running).
+bool ProcessRuns(qint64 AProcess) {
+  if (AProcess < 1 || AProcess > INT_MAX) return false;
+  return ::kill(pid_t(AProcess), 0) == 0 || errno == EPERM;
+}
 }  // namespace
 
 void SetSafeFileFaultForTests(const QString& ASuffix, qint64 AAfterBytes) {
@@ -32,66 +83,97 @@ TSafeFileWriter::TSafeFileWriter() = default;
 
 TSafeFileWriter::~TSafeFileWriter() { Cancel(); }
 
+bool TSafeFileWriter::Fail(int ACode, const QString& AText) {
+  FFailed = true;
+  FErrorCode = ACode;
+  FError = AText.isEmpty() ? ErrorText(ACode) : AText;
+  return false;
+}
+
 bool TSafeFileWriter::Open(const QString& AFileName) {
   Cancel();
-  FName = AFileName;
   FWritten = 0;
   FFlushedTo = 0;
   FFailed = false;
   FError.clear();
-  FFile = std::make_unique<QSaveFile>(AFileName);
-  // Never fall back to writing the target in place: that is what the temporary file avoids.
-  FFile->setDirectWriteFallback(false);
-  if (!FFile->open(QIODevice::WriteOnly)) {
-    FError = FFile->errorString();
-    FFile.reset();
+  FErrorCode = 0;
+  FBuffer.clear();
+  // A link is followed: the file it points to is replaced, the link stays.
+  const QFileInfo given(AFileName);
+  FName = given.isSymLink() ? given.symLinkTarget() : AFileName;
+  const QFileInfo target(FName);
+  const QByteArray targetPath = QFile::encodeName(FName);
+  struct stat old {};
+  const bool exists = ::stat(targetPath.constData(), &old) == 0;
+  if (exists && S_ISDIR(old.st_mode)) {
+    FErrorCode = EISDIR;
+    FError = ErrorText(EISDIR);
     return false;
   }
+  const bool replaces = exists && S_ISREG(old.st_mode);
+
+  const QString pid = QString::number(qint64(::getpid()));
+  const int suffixBytes = int(kTag.size() + pid.size() + 1 + kLetters);
+  const QString prefix = target.absolutePath() + QLatin1Char('/') + TemporaryPrefix(target.fileName(), suffixBytes);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const QString name = prefix + kTag + pid + QLatin1Char('-') + RandomLetters();
+    FFd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (FFd >= 0) {
+      FTemporary = name;
+      break;
+    }
+    if (errno != EEXIST) break;
+  }
+  if (FFd < 0) {
+    const int code = errno;
+    FErrorCode = code;
+    FError = ErrorText(code);
+    return false;
+  }
+  // Held until the file is renamed or removed: a cleaner never takes a file being written.
+  ::flock(FFd, LOCK_EX | LOCK_NB);
+  // The new file keeps the rights of the one it replaces.
+  if (replaces) ::fchmod(FFd, old.st_mode & 07777);
   return true;
+}
+
+bool TSafeFileWriter::FlushBuffer() {
+  if (FBuffer.isEmpty()) return true;
+  int code = 0;
+  const bool ok = WriteAll(FFd, FBuffer.constData(), FBuffer.size(), code);
+  FBuffer.clear();
+  return ok || Fail(code);
 }
 
 bool TSafeFileWriter::Write(const char* AData, qint64 ASize) {
-  if (!FFile || FFailed) return false;
+  if (FFd < 0 || FFailed) return false;
+  if (ASize <= 0) return true;
   const qint64 allowance = FaultAllowance(FName, FWritten);
-  if (allowance >= 0 && allowance < ASize) {
-    FFile->write(AData, allowance);
-    FWritten += allowance;
-    FFailed = true;
-    FError = QStringLiteral("No space left on device");
-    return false;
+  const bool full = allowance >= 0 && allowance < ASize;
+  const qint64 n = full ? allowance : ASize;
+  if (FBuffer.size() + n <= kBufferSize) {
+    FBuffer.append(AData, n);
+  } else {
+    if (!FlushBuffer()) return false;
+    int code = 0;
+    if (!WriteAll(FFd, AData, n, code)) return Fail(code);
   }
-  if (FFile->write(AData, ASize) != ASize) {
-    FFailed = true;
-    FError = FFile->errorString();
-    return false;
-  }
-  FWritten += ASize;
-  return true;
+  FWritten += n;
+  return full ? Fail(ENOSPC) : true;
 }
 
 bool TSafeFileWriter::CopyFrom(int ASourceFd, qint64 AOffset, qint64 ASize) {
-  if (!FFile || FFailed) return false;
+  if (FFd < 0 || FFailed) return false;
   const qint64 allowance = FaultAllowance(FName, FWritten);
   const qint64 wanted = allowance >= 0 ? std::min(allowance, ASize) : ASize;
-  // What Write() buffered goes first, and the device's position follows the descriptor's after.
-  if (!FFile->flush()) {
-    FFailed = true;
-    FError = FFile->errorString();
-    return false;
-  }
-  const int out = FFile->handle();
-  const auto fail = [this](const QString& AError) {
-    FFailed = true;
-    FError = AError;
-    FFile->seek(FWritten);
-    return false;
-  };
+  // What Write() buffered goes first; the copy then continues at the descriptor's position.
+  if (!FlushBuffer()) return false;
   // Large copies are sent to the disk as they go, so that the flush before the rename waits only
   // for the last part instead of for all of it.
   constexpr qint64 kStep = qint64(64) << 20;
   const auto startWriteBack = [&](bool AAll) {
     if (FWritten - FFlushedTo >= kStep || (AAll && FWritten > FFlushedTo)) {
-      sync_file_range(out, FFlushedTo, FWritten - FFlushedTo, SYNC_FILE_RANGE_WRITE);
+      sync_file_range(FFd, FFlushedTo, FWritten - FFlushedTo, SYNC_FILE_RANGE_WRITE);
       FFlushedTo = FWritten;
     }
   };
@@ -103,7 +185,7 @@ bool TSafeFileWriter::CopyFrom(int ASourceFd, qint64 AOffset, qint64 ASize) {
     const size_t n = size_t(std::min(left, kStep));
     ssize_t done = -1;
     if (inKernel) {
-      done = copy_file_range(ASourceFd, &from, out, nullptr, n, 0);
+      done = copy_file_range(ASourceFd, &from, FFd, nullptr, n, 0);
       if (done < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
         // Not between these two files: copy through memory instead.
         inKernel = false;
@@ -113,43 +195,50 @@ bool TSafeFileWriter::CopyFrom(int ASourceFd, qint64 AOffset, qint64 ASize) {
       if (buffer.empty()) buffer.resize(size_t(4) << 20);
       done = pread(ASourceFd, buffer.data(), std::min(n, buffer.size()), from);
       if (done > 0) {
-        for (ssize_t put = 0; put < done;) {
-          const ssize_t w = ::write(out, buffer.data() + put, size_t(done - put));
-          if (w < 0 && errno == EINTR) continue;
-          if (w <= 0) return fail(QString::fromLocal8Bit(std::strerror(w < 0 ? errno : ENOSPC)));
-          put += w;
-        }
+        int code = 0;
+        if (!WriteAll(FFd, buffer.data(), done, code)) return Fail(code);
         from += done;
       }
     }
     if (done < 0 && errno == EINTR) continue;
-    if (done < 0) return fail(QString::fromLocal8Bit(std::strerror(errno)));
-    if (done == 0) return fail(QStringLiteral("the file ended early"));
+    if (done < 0) return Fail(errno);
+    if (done == 0) return Fail(0, QStringLiteral("the file ended early"));
     left -= done;
     FWritten += done;
     startWriteBack(false);
   }
   startWriteBack(true);
-  if (!FFile->seek(FWritten)) return fail(FFile->errorString());
-  if (wanted < ASize) return fail(QStringLiteral("No space left on device"));
+  if (wanted < ASize) return Fail(ENOSPC);
   return true;
 }
 
 bool TSafeFileWriter::Commit() {
-  if (!FFile) return false;
-  if (FFailed) {
+  if (FFd < 0) return false;
+  if (FFailed || !FlushBuffer()) {
     Cancel();
     return false;
   }
-  const bool ok = FFile->commit();
-  if (!ok) FError = FFile->errorString();
-  FFile.reset();
-  return ok;
+  bool ok = ::fdatasync(FFd) == 0 || (errno == EINVAL || Fail(errno));
+  // The lock stays until the file has its final name.
+  if (ok && ::rename(QFile::encodeName(FTemporary).constData(), QFile::encodeName(FName).constData()) != 0)
+    ok = Fail(errno);
+  if (!ok) {
+    Cancel();
+    return false;
+  }
+  ::close(FFd);
+  FFd = -1;
+  FTemporary.clear();
+  return true;
 }
 
 void TSafeFileWriter::Cancel() {
-  if (FFile) FFile->cancelWriting();
-  FFile.reset();
+  FBuffer.clear();
+  if (FFd < 0) return;
+  ::unlink(QFile::encodeName(FTemporary).constData());
+  ::close(FFd);
+  FFd = -1;
+  FTemporary.clear();
 }
 
 bool WriteFileSafely(const QString& AFileName, const QByteArray& AData, QString* AError) {
@@ -157,4 +246,33 @@ bool WriteFileSafely(const QString& AFileName, const QByteArray& AData, QString*
   const bool ok = w.Open(AFileName) && w.Write(AData) && w.Commit();
   if (!ok && AError) *AError = w.ErrorString();
   return ok;
+}
+
+bool IsSafeFileTemporaryName(const QString& AFileName, qint64* AProcess) {
+  static const QRegularExpression pattern(QStringLiteral("\\.orltmp-([0-9]{1,10})-[A-Za-z0-9]{6}$"));
+  const QRegularExpressionMatch m = pattern.match(AFileName);
+  if (!m.hasMatch()) return false;
+  if (AProcess) *AProcess = m.captured(1).toLongLong();
+  return true;
+}
+
+int RemoveStaleTemporaries(const QString& AFolder) {
+  const QDir dir(AFolder);
+  int removed = 0;
+  const QStringList names =
+      dir.entryList({QStringLiteral("*") + kTag + QStringLiteral("*")}, QDir::Files | QDir::Hidden | QDir::System);
+  for (const QString& name : names) {
+    qint64 process = 0;
+    if (!IsSafeFileTemporaryName(name, &process) || ProcessRuns(process)) continue;
+    const QByteArray path = QFile::encodeName(dir.filePath(name));
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    // A process id may be seen otherwise from another namespace; the writer's lock is what counts.
+    const bool stale = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                       (::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK);
+    if (stale && ::unlink(path.constData()) == 0) ++removed;
+    ::close(fd);
+  }
+  return removed;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "foundation/UKLimits.h"
 #include "model/UKObject.h"
 #include "model/UKPaintModels.h"
 
@@ -15,6 +16,14 @@ constexpr int64_t ShapeHeaderSize = 28;  // six 32-bit values and the buffer siz
 constexpr int64_t RecordSize = 20;
 
 int32_t I32(const char* P) { return qFromLittleEndian<int32_t>(P); }
+
+// A shape is drawn from Width x Height rows of Width x 4 bytes; one whose size its pixels do not
+// back, or that is larger than any pointer, would only make a bitmap for nothing.
+bool ShapeIsDrawable(const TDXGI_OUTDUPL_POINTER_SHAPE_INFO_EX& AShape) {
+  return AShape.Width > 0 && AShape.Height > 0 && AShape.Width <= uint32_t(limits::kMaxCursorShapeSide) &&
+         AShape.Height <= uint32_t(limits::kMaxCursorShapeSide) &&
+         uint64_t(AShape.Width) * AShape.Height * 4 <= uint64_t(AShape.PointerShapeBuffer.size());
+}
 uint32_t U32(const char* P) { return qFromLittleEndian<uint32_t>(P); }
 
 // X_a + (t - T_a) * (X_b - X_a) / (T_b - T_a), truncated. t lies in [T_a, T_b), so the result lies
@@ -79,6 +88,8 @@ bool TCursorReader::OpenDevice(QIODevice& ADevice, int64_t AFileOffset) {
     s.PointerShapeBuffer.resize(qsizetype(s.PointerShapeBufferSize));
     if (!read(s.PointerShapeBuffer.data(), s.PointerShapeBufferSize))
       return Fail(QStringLiteral("Pointer shape %1 of the cursor track cannot be read.").arg(i));
+    // Kept in its place, so that the samples' indices still hold, but as no pointer.
+    if (!ShapeIsDrawable(s)) s = TDXGI_OUTDUPL_POINTER_SHAPE_INFO_EX();
   }
 
   if (!read(word, 4)) return Fail(QStringLiteral("The cursor track has no sample count."));

@@ -29,6 +29,8 @@ static_assert(sizeof(TCursorRecord) == 20);
 
 // One pointer shape as the recording stored it. The buffer is exactly PointerShapeBufferSize bytes;
 // Width, Height and Pitch are as the file says and must be checked against it before pixels are read.
+// The reader keeps a shape whose Width x Height x 4 bytes its buffer does not hold, or whose side is
+// beyond the largest pointer, as an empty one (Width and Height 0: nothing to draw).
 struct TDXGI_OUTDUPL_POINTER_SHAPE_INFO_EX {
   uint32_t _Type = 0;
   uint32_t Width = 0;

@@ -1,6 +1,8 @@
 #include "properties/UKColorStops.h"
 
 #include "foundation/UKDX12Base.h"
+#include "foundation/UKLimits.h"
+#include "model/UKProjectLimits.h"
 
 void TKColorList::GetColor(int AIndex, TKColor& AColor) const {
   if (AIndex < 0 || AIndex >= NrColors()) {
@@ -25,6 +27,13 @@ void TKColorList::SaveToXML(TXmlNode AXMLNode) const {
 }
 
 void TKColorList::OpenFromXML(TXmlNode AXMLNode) {
+  // Counted before anything is made of them.
+  int stopCount = 0;
+  for (QDomElement e = AXMLNode.Element().firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+    if (++stopCount > limits::kMaxColorStops)
+      throw ELimitError(QStringLiteral("A gradient holds more than %1 colour stops.")
+                            .arg(LimitNumber(limits::kMaxColorStops))
+                            .toStdString());
   // Only elements are stops: a comment or stray text must not empty the list.
   const QList<TXmlNode> children = AXMLNode.ChildElements();
   if (children.isEmpty()) return;

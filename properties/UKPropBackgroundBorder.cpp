@@ -3,15 +3,11 @@
 #include "foundation/UKDX12Base.h"
 #include "platform/d2d/D2DEffect.h"
 
-TKPropBackgroundBorder::TKPropBackgroundBorder() {
+TKPropBackgroundBorder::TKPropBackgroundBorder()
+    : m_blureffect(CLSID_D2D1GaussianBlur), m_compositeeffect(CLSID_D2D1Composite) {
   FPropertyType = ptBackgroundBorder;
   FColors.AddColor(0xA1A100, 0, 1);
   FColors.AddColor(0xFFFFFF, 1, 1);
-  // Creation results are not checked: a missing effect leaves its step out.
-  if (D2DContext) {
-    m_blureffect = D2DContext->CreateEffect(CLSID_D2D1GaussianBlur);
-    m_compositeeffect = D2DContext->CreateEffect(CLSID_D2D1Composite);
-  }
 }
 
 TKPropBackgroundBorder::~TKPropBackgroundBorder() = default;

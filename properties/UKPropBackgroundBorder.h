@@ -7,6 +7,7 @@
 
 #include "model/UKPropBase.h"
 #include "properties/UKColorStops.h"
+#include "properties/UKLazyEffect.h"
 
 class TD2DEffect;
 
@@ -53,6 +54,6 @@ private:
   float FThickness = 5;
   float FBlur = 0;
   ID2D1Brush FBrush;
-  std::shared_ptr<TD2DEffect> m_blureffect;
-  std::shared_ptr<TD2DEffect> m_compositeeffect;
+  TKLazyEffect m_blureffect;
+  TKLazyEffect m_compositeeffect;
 };

@@ -3,10 +3,7 @@
 #include "foundation/UKDX12Base.h"
 #include "platform/d2d/D2DEffect.h"
 
-TKPropBlur::TKPropBlur() {
-  FPropertyType = ptBlur;
-  if (D2DContext) blureffect = D2DContext->CreateEffect(CLSID_D2D1GaussianBlur);
-}
+TKPropBlur::TKPropBlur() : blureffect(CLSID_D2D1GaussianBlur) { FPropertyType = ptBlur; }
 
 TKPropBlur::~TKPropBlur() = default;
 

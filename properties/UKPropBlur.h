@@ -4,6 +4,7 @@
 
 #include "model/UKPropBase.h"
 #include "platform/d2d/D2DContext.h"
+#include "properties/UKLazyEffect.h"
 
 class TKPropBlur : public TKPropBase {
 public:
@@ -27,5 +28,5 @@ protected:
   float FSize = 10;
   bool FBorder = true;
 
-  ID2D1Effect blureffect;
+  TKLazyEffect blureffect;
 };

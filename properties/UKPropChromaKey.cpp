@@ -10,10 +10,7 @@ float Lerp(float APos, float a, float b) { return a + APos * (b - a); }
 constexpr uint32_t ToleranceProp = 0, RedProp = 1, GreenProp = 2, BlueProp = 3, InvertProp = 4;
 }  // namespace
 
-TKPropChromaKey::TKPropChromaKey() {
-  FPropertyType = ptChromaKey;
-  if (D2DContext) chromekeyeffect = D2DContext->CreateEffect(CLSID_CEChromakey);
-}
+TKPropChromaKey::TKPropChromaKey() : chromekeyeffect(CLSID_CEChromakey) { FPropertyType = ptChromaKey; }
 
 TKPropChromaKey::~TKPropChromaKey() = default;
 

@@ -4,6 +4,7 @@
 #include "foundation/UKTypes.h"
 #include "model/UKPropBase.h"
 #include "platform/d2d/D2DContext.h"
+#include "properties/UKLazyEffect.h"
 
 class TKPropChromaKey : public TKPropBase {
 public:
@@ -32,5 +33,5 @@ protected:
   float FTolerance = 10;
   bool FInvert = false;
 
-  ID2D1Effect chromekeyeffect;
+  TKLazyEffect chromekeyeffect;
 };

@@ -10,12 +10,8 @@ float Lerp(float APos, float a, float b) { return a + APos * (b - a); }
 constexpr uint32_t ContrastProp = 0, BrightnessProp = 1;
 }  // namespace
 
-TKPropColorAdjust::TKPropColorAdjust() {
+TKPropColorAdjust::TKPropColorAdjust() : saturationeffect(CLSID_D2D1Saturation), contrastEffect(CLSID_CEContrast) {
   FPropertyType = ptColorAdjust;
-  if (D2DContext) {
-    saturationeffect = D2DContext->CreateEffect(CLSID_D2D1Saturation);
-    contrastEffect = D2DContext->CreateEffect(CLSID_CEContrast);
-  }
 }
 
 TKPropColorAdjust::~TKPropColorAdjust() = default;

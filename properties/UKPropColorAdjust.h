@@ -3,6 +3,7 @@
 
 #include "model/UKPropBase.h"
 #include "platform/d2d/D2DContext.h"
+#include "properties/UKLazyEffect.h"
 
 class TKPropColorAdjust : public TKPropBase {
 public:
@@ -32,6 +33,6 @@ protected:
   float FContrast = 0;
   float FSaturation = 1;
 
-  ID2D1Effect saturationeffect;
-  ID2D1Effect contrastEffect;
+  TKLazyEffect saturationeffect;
+  TKLazyEffect contrastEffect;
 };

@@ -30,16 +30,11 @@ void FillRadial(D2D1_POINT_2F ACentre, float ARadiusX, float ARadiusY, const D2D
 
 }  // namespace
 
-TKPropCursor::TKPropCursor() {
+TKPropCursor::TKPropCursor()
+    : magnifyeffect(CLSID_CEMagnify), fisheyelensffect(CLSID_CEFisheyelens), rippleeffect(CLSID_CERipple) {
   FPropertyType = ptCursor;
   FChecked = true;
   FExpanded = true;
-  // Creation results are not checked: a missing effect leaves its cursor or click effect out.
-  if (D2DContext) {
-    magnifyeffect = D2DContext->CreateEffect(CLSID_CEMagnify);
-    fisheyelensffect = D2DContext->CreateEffect(CLSID_CEFisheyelens);
-    rippleeffect = D2DContext->CreateEffect(CLSID_CERipple);
-  }
 }
 
 TKPropCursor::~TKPropCursor() = default;

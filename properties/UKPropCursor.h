@@ -9,6 +9,7 @@
 #include "foundation/UKTypes.h"
 #include "model/UKPropBase.h"
 #include "platform/d2d/D2DContext.h"
+#include "properties/UKLazyEffect.h"
 
 // Cursor effects (FCEId), in the order the panel lists them.
 enum TKCursorEffectId : int32_t { ceHighlight = 0, ceMagnify = 1, ceFisheyeLens = 2 };
@@ -146,7 +147,7 @@ protected:
   float FRSVolume = 100;
 
   // Made once on the shared drawing context, reconfigured for every call; nil when missing.
-  ID2D1Effect magnifyeffect;
-  ID2D1Effect fisheyelensffect;
-  ID2D1Effect rippleeffect;
+  TKLazyEffect magnifyeffect;
+  TKLazyEffect fisheyelensffect;
+  TKLazyEffect rippleeffect;
 };

@@ -77,25 +77,23 @@ const std::array<TKEffectInfo, EffectCount> EffectCatalogue = {{
 }};
 // clang-format on
 
-TKPropEffect::TKPropEffect() {
+TKPropEffect::TKPropEffect()
+    : blureffect(CLSID_D2D1GaussianBlur),
+      dirblureffect(CLSID_D2D1DirectionalBlur),
+      pixelateeffect(CLSID_CEPixelate),
+      colorizeeffect(CLSID_D2D1Flood),
+      grayscaleeffect(CLSID_CEGrayscale),
+      magnifyeffect(CLSID_CEMagnify),
+      swirleffect(CLSID_CESwirl),
+      fisheyelensffect(CLSID_CEFisheyelens),
+      radialblureffect(CLSID_CERadialblur),
+      spinblureffect(CLSID_CESpinBlur),
+      displacementmapeffect(CLSID_D2D1DisplacementMap),
+      turbulenceeffect(CLSID_D2D1Turbulence),
+      dissolveeffect(CLSID_CEDissolve),
+      genieeffect(CLSID_CEGenie),
+      compositeeffect(CLSID_D2D1Composite) {
   FPropertyType = ptEffect;
-  // Creation results are not checked: a missing effect leaves its names drawing nothing.
-  if (!D2DContext) return;
-  blureffect = D2DContext->CreateEffect(CLSID_D2D1GaussianBlur);
-  dirblureffect = D2DContext->CreateEffect(CLSID_D2D1DirectionalBlur);
-  pixelateeffect = D2DContext->CreateEffect(CLSID_CEPixelate);
-  colorizeeffect = D2DContext->CreateEffect(CLSID_D2D1Flood);
-  grayscaleeffect = D2DContext->CreateEffect(CLSID_CEGrayscale);
-  magnifyeffect = D2DContext->CreateEffect(CLSID_CEMagnify);
-  swirleffect = D2DContext->CreateEffect(CLSID_CESwirl);
-  fisheyelensffect = D2DContext->CreateEffect(CLSID_CEFisheyelens);
-  radialblureffect = D2DContext->CreateEffect(CLSID_CERadialblur);
-  spinblureffect = D2DContext->CreateEffect(CLSID_CESpinBlur);
-  displacementmapeffect = D2DContext->CreateEffect(CLSID_D2D1DisplacementMap);
-  turbulenceeffect = D2DContext->CreateEffect(CLSID_D2D1Turbulence);
-  dissolveeffect = D2DContext->CreateEffect(CLSID_CEDissolve);
-  genieeffect = D2DContext->CreateEffect(CLSID_CEGenie);
-  compositeeffect = D2DContext->CreateEffect(CLSID_D2D1Composite);
 }
 
 TKPropEffect::~TKPropEffect() = default;

@@ -9,6 +9,7 @@
 #include "foundation/UKTypes.h"
 #include "model/UKPropBase.h"
 #include "platform/d2d/D2DContext.h"
+#include "properties/UKLazyEffect.h"
 
 struct TKEffectInfo {
   QLatin1String Name;                             // the value an effect property stores
@@ -56,19 +57,19 @@ protected:
   bool FInvert = false;
 
   // All made once on the shared drawing context, so drawing every frame makes no effects.
-  ID2D1Effect blureffect;
-  ID2D1Effect dirblureffect;
-  ID2D1Effect pixelateeffect;
-  ID2D1Effect colorizeeffect;
-  ID2D1Effect grayscaleeffect;
-  ID2D1Effect magnifyeffect;
-  ID2D1Effect swirleffect;
-  ID2D1Effect fisheyelensffect;
-  ID2D1Effect radialblureffect;
-  ID2D1Effect spinblureffect;
-  ID2D1Effect displacementmapeffect;
-  ID2D1Effect turbulenceeffect;
-  ID2D1Effect dissolveeffect;
-  ID2D1Effect genieeffect;
-  ID2D1Effect compositeeffect;
+  TKLazyEffect blureffect;
+  TKLazyEffect dirblureffect;
+  TKLazyEffect pixelateeffect;
+  TKLazyEffect colorizeeffect;
+  TKLazyEffect grayscaleeffect;
+  TKLazyEffect magnifyeffect;
+  TKLazyEffect swirleffect;
+  TKLazyEffect fisheyelensffect;
+  TKLazyEffect radialblureffect;
+  TKLazyEffect spinblureffect;
+  TKLazyEffect displacementmapeffect;
+  TKLazyEffect turbulenceeffect;
+  TKLazyEffect dissolveeffect;
+  TKLazyEffect genieeffect;
+  TKLazyEffect compositeeffect;
 };

@@ -9,15 +9,11 @@ float Lerp(float APos, float a, float b) { return a + APos * (b - a); }
 constexpr uint32_t OpacityProp = 0;  // "Opacity" of the custom opacity effect
 }  // namespace
 
-TKPropFlipOpacity::TKPropFlipOpacity() {
+TKPropFlipOpacity::TKPropFlipOpacity() : opacityeffect(CLSID_CEOpacity), flipeffect(CLSID_D2D13DTransform) {
   FPropertyType = ptFlipOpacity;
   FUseCheckBox = false;
   FChecked = true;
   FExpanded = true;
-  if (D2DContext) {
-    opacityeffect = D2DContext->CreateEffect(CLSID_CEOpacity);
-    flipeffect = D2DContext->CreateEffect(CLSID_D2D13DTransform);
-  }
 }
 
 TKPropFlipOpacity::~TKPropFlipOpacity() = default;

@@ -4,6 +4,7 @@
 
 #include "model/UKPropBase.h"
 #include "platform/d2d/D2DContext.h"
+#include "properties/UKLazyEffect.h"
 
 class TKPropFlipOpacity : public TKPropBase {
 public:
@@ -47,6 +48,6 @@ protected:
   bool FScale = true;
   float FSpeed = 1;  // neither stored nor used
 
-  ID2D1Effect opacityeffect;
-  ID2D1Effect flipeffect;
+  TKLazyEffect opacityeffect;
+  TKLazyEffect flipeffect;
 };

@@ -36,16 +36,11 @@ void ReadSize(const TXmlNode& AParent, const QString& AName, D2D1_SIZE_F& ASize)
 }
 }  // namespace
 
-TKPropPlacement::TKPropPlacement() {
+TKPropPlacement::TKPropPlacement() : opacityeffect(CLSID_CEOpacity), m_3drotations(CLSID_D2D13DTransform) {
   FPropertyType = ptPlacement;
   FUseCheckBox = false;
   FChecked = true;
   FExpanded = true;
-  // Creation results are not checked: a missing effect leaves its drawing step out.
-  if (D2DContext) {
-    opacityeffect = D2DContext->CreateEffect(CLSID_CEOpacity);
-    m_3drotations = D2DContext->CreateEffect(CLSID_D2D13DTransform);
-  }
 }
 
 TKPropPlacement::~TKPropPlacement() = default;

@@ -11,6 +11,7 @@
 #include "model/UKPropBase.h"
 #include "platform/d2d/D2DResources.h"
 #include "platform/d2d/D2DTypes.h"
+#include "properties/UKLazyEffect.h"
 
 class TD2DEffect;
 
@@ -97,8 +98,8 @@ protected:
   D2D1_SIZE_F FOriginalSize{240, 135};
   bool FLocked = false;
 
-  // Made once on the shared drawing context and reconfigured for every call; nil when the
-  // effect is not available.
-  std::shared_ptr<TD2DEffect> opacityeffect;
-  std::shared_ptr<TD2DEffect> m_3drotations;
+  // Made on the shared drawing context when first drawn and reconfigured for every call; nil when
+  // the effect is not available.
+  TKLazyEffect opacityeffect;
+  TKLazyEffect m_3drotations;
 };

@@ -9,14 +9,9 @@ namespace {
 float Lerp(float APos, float a, float b) { return a + APos * (b - a); }
 }  // namespace
 
-TKPropShadow::TKPropShadow() {
+TKPropShadow::TKPropShadow() : shadoweffect(CLSID_D2D1Shadow), affineTransform(CLSID_D2D12DAffineTransform) {
   FPropertyType = ptShadow;
   FChecked = true;
-  // Creation results are not checked: a missing effect leaves the shadow out.
-  if (D2DContext) {
-    shadoweffect = D2DContext->CreateEffect(CLSID_D2D1Shadow);
-    affineTransform = D2DContext->CreateEffect(CLSID_D2D12DAffineTransform);
-  }
 }
 
 TKPropShadow::~TKPropShadow() = default;

@@ -5,6 +5,7 @@
 #include "foundation/UKTypes.h"
 #include "model/UKPropBase.h"
 #include "platform/d2d/D2DContext.h"
+#include "properties/UKLazyEffect.h"
 
 class TKPropShadow : public TKPropBase {
 public:
@@ -44,6 +45,6 @@ protected:
   float FBlur = 10;
 
   // Made once on the shared drawing context, reconfigured for every call; nil when missing.
-  ID2D1Effect shadoweffect;
-  ID2D1Effect affineTransform;
+  TKLazyEffect shadoweffect;
+  TKLazyEffect affineTransform;
 };

@@ -8,12 +8,8 @@ namespace {
 float Lerp(float APos, float a, float b) { return a + APos * (b - a); }
 }  // namespace
 
-TKPropZoomAndPan::TKPropZoomAndPan() {
+TKPropZoomAndPan::TKPropZoomAndPan() : scaleEffect(CLSID_D2D1Scale), affineTransform(CLSID_D2D12DAffineTransform) {
   FPropertyType = ptZoomAndPan;
-  if (D2DContext) {
-    scaleEffect = D2DContext->CreateEffect(CLSID_D2D1Scale);
-    affineTransform = D2DContext->CreateEffect(CLSID_D2D12DAffineTransform);
-  }
 }
 
 TKPropZoomAndPan::~TKPropZoomAndPan() = default;

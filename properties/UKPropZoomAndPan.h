@@ -3,6 +3,7 @@
 
 #include "model/UKPropBase.h"
 #include "platform/d2d/D2DContext.h"
+#include "properties/UKLazyEffect.h"
 
 class TKPropZoomAndPan : public TKPropBase {
 public:
@@ -35,6 +36,6 @@ protected:
   float FZoomLeft = 0;
   float FZoomTop = 0;
 
-  ID2D1Effect scaleEffect;
-  ID2D1Effect affineTransform;
+  TKLazyEffect scaleEffect;
+  TKLazyEffect affineTransform;
 };

@@ -20,3 +20,5 @@ IKRecordingSteps* Installed = nullptr;
 IKRecordingSteps& RecordingSteps() { return Installed ? *Installed : DefaultSteps; }
 
 void SetRecordingSteps(IKRecordingSteps* ASteps) { Installed = ASteps; }
+
+bool RecordingStepsInstalled() { return Installed != nullptr; }

@@ -19,3 +19,5 @@ public:
 IKRecordingSteps& RecordingSteps();
 // nullptr restores the default.
 void SetRecordingSteps(IKRecordingSteps* ASteps);
+// Whether steps other than the default are installed.
+bool RecordingStepsInstalled();

@@ -51,8 +51,8 @@ QPainterPath GlyphPath(const QRawFont& AFont, char32_t ACodepoint) {
 bool LoadIconSet(const QString& AFolder) {
   Tried() = true;
   Set().reset();
-  const QByteArray fontData = ReadSmallFile(AFolder + IconFontFile);
-  const QByteArray names = ReadSmallFile(AFolder + IconNamesFile);
+  const QByteArray fontData = ReadSmallFile(JoinPath(AFolder, IconFontFile));
+  const QByteArray names = ReadSmallFile(JoinPath(AFolder, IconNamesFile));
   if (fontData.isEmpty() || names.isEmpty()) return false;
   TKIconSet set;
   // Outlines are taken at a size of 1000 pixels and scaled down, so no hinting bends them.
@@ -81,7 +81,7 @@ bool LoadIconSet(const QString& AFolder) {
 }
 
 bool IconSetLoaded() {
-  if (!Set() && !Tried() && !DepotFolder.isEmpty()) LoadIconSet(DepotFolder + QStringLiteral("Icons/"));
+  if (!Set() && !Tried() && !DepotFolder.isEmpty()) LoadIconSet(JoinPath(DepotFolder, QStringLiteral("Icons/")));
   return Set().has_value();
 }
 

@@ -2,8 +2,12 @@
 // audio made of three overlapping AAC clips (tones over noise), each with fades, placed on the 1/30 s
 // grid. Both write 16-bit stereo WAV at 44.1 kHz. Each side runs as a child process, so its peak
 // memory (maximum resident size), wall time and processor time are its own; both are run with all
-// threads and with one thread, best of several runs. The two results are compared sample by sample
-// as a check that both mixed the same thing (our fades step once per frame, amix's per sample).
+// threads and with one thread, best of several runs. Before a ratio is printed the two results are
+// compared sample by sample: the same length, and a signal-to-difference ratio of at least 30 dB; a
+// mismatch ends the run with a failure. The two are not bit for bit the same: our fades step once
+// per frame where amix's step per sample, and AAC's noise substitution draws random numbers, whose
+// sequence depends on what the decoder decoded before (our reader reads a packet to learn the format
+// before it starts at 0). A clip out of place, at another gain or missing gives far less.
 //
 // Usage: bench_audio [minutes (default 60)] [runs (default 2)]. The clips are kept between runs in
 // the cache folder ($XDG_CACHE_HOME or ~/.cache)/orlendra-bench/audio-<minutes>.
@@ -135,9 +139,8 @@ QStringList AmixArgs(const QString& ADir, const QString& AOut, int AMinutes, int
   for (size_t i = 0; i < clips.size(); ++i) {
     const TClip& c = clips[i];
     if (AThreads == 1) args << QStringLiteral("-threads") << QStringLiteral("1");
-    // Our reader takes the samples as stored, priming included.
-    args << QStringLiteral("-ignore_editlist") << QStringLiteral("1") << QStringLiteral("-i")
-         << ADir + QLatin1Char('/') + QString::fromLatin1(c.Name);
+    // Decoded as our reader decodes: the edit list drops the encoder's priming.
+    args << QStringLiteral("-i") << ADir + QLatin1Char('/') + QString::fromLatin1(c.Name);
     const int64_t samples = int64_t(c.End - c.Begin + 1) * 1470;
     QString chain = QStringLiteral("[%1:a]atrim=end_sample=%2").arg(i).arg(samples);
     if (c.Begin != 0) chain += QStringLiteral(",afade=t=in:ss=0:ns=%1").arg(kFadeFrames * 1470);
@@ -152,20 +155,39 @@ QStringList AmixArgs(const QString& ADir, const QString& AOut, int AMinutes, int
   return args;
 }
 
-// Compares the two outputs over their common length: the largest difference and the signal-to-
-// difference ratio in dB.
-void Compare(const QString& AOurs, const QString& AAmix) {
+// What the comparison of the two outputs found.
+struct TCheck {
+  bool Ok = false;
+  int64_t Ours = 0, Amix = 0;  // stereo samples
+  int MaxDiff = 0;
+  double Db = 0;  // signal to difference
+  QString Problem;
+};
+
+constexpr double kMinDb = 30;
+
+// Compares the two outputs sample by sample: amix's must hold the project's length and ours one
+// frame more (the mixdown covers its end frame too, silent here), and over amix's length the
+// difference must stay at least kMinDb below the signal.
+TCheck Compare(const QString& AOurs, const QString& AAmix, int64_t AExpected) {
+  TCheck c;
   QFile a(AOurs), b(AAmix);
-  if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly)) return;
+  if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly)) {
+    c.Problem = QStringLiteral("an output cannot be read");
+    return c;
+  }
   a.seek(46);
   // Skip amix's header: find "data".
   const QByteArray head = b.read(4096);
   const int data = head.indexOf("data");
-  if (data < 0) return;
+  if (data < 0) {
+    c.Problem = QStringLiteral("amix's output has no data chunk");
+    return c;
+  }
   b.seek(data + 8);
+  c.Ours = (a.size() - 46) / 4;
+  c.Amix = (b.size() - data - 8) / 4;
   double signal = 0, diff = 0;
-  int maxDiff = 0;
-  int64_t n = 0;
   std::vector<int16_t> x(1 << 16), y(1 << 16);
   for (;;) {
     const qint64 ra = a.read(reinterpret_cast<char*>(x.data()), qint64(x.size() * 2));
@@ -174,14 +196,18 @@ void Compare(const QString& AOurs, const QString& AAmix) {
     if (m <= 0) break;
     for (qint64 i = 0; i < m; ++i) {
       const int d = int(x[size_t(i)]) - int(y[size_t(i)]);
-      maxDiff = std::max(maxDiff, std::abs(d));
+      c.MaxDiff = std::max(c.MaxDiff, std::abs(d));
       signal += double(y[size_t(i)]) * y[size_t(i)];
       diff += double(d) * d;
     }
-    n += m;
   }
-  std::printf("check: %lld common samples, largest difference %d, signal to difference %.1f dB\n", (long long)n,
-              maxDiff, 10 * std::log10(signal / std::max(diff, 1.0)));
+  c.Db = 10 * std::log10(signal / std::max(diff, 1.0));
+  if (c.Ours != AExpected + 1470 || c.Amix != AExpected)
+    c.Problem = QStringLiteral("the lengths are not the project's %1 samples (ours: one frame more)").arg(AExpected);
+  else if (!(c.Db >= kMinDb))
+    c.Problem = QStringLiteral("the mixes differ: %1 dB below the signal, %2 needed").arg(c.Db, 0, 'f', 1).arg(kMinDb);
+  c.Ok = c.Problem.isEmpty();
+  return c;
 }
 
 }  // namespace
@@ -232,12 +258,22 @@ int main(int argc, char** argv) {
       amixCpu = std::min(amixCpu, cpu);
       amixMB = std::max(amixMB, mb);
     }
+    // The ratio only counts when both made the same mix.
+    const int64_t expected = int64_t(minutes) * 60 * kFps * 1470;
+    const TCheck check = Compare(out.filePath(QStringLiteral("ktmp.wav")), out.filePath(QStringLiteral("amix.wav")), expected);
+    std::printf("check: ours %lld samples, amix %lld, largest difference %d, signal to difference %.1f dB\n",
+                (long long)check.Ours, (long long)check.Amix, check.MaxDiff, check.Db);
+    if (!check.Ok) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "CHECK FAILED (%s): %s; no ratio is given\n", threads == 1 ? "one thread" : "all threads",
+                   qPrintable(check.Problem));
+      return 1;
+    }
     std::printf("%-12s ours %6.2f s (processor %6.2f s) %5.1f MB peak | amix %6.2f s (processor %6.2f s) %5.1f MB peak"
                 " | ratio ours/amix: time %.2f, processor %.2f\n",
                 threads == 1 ? "one thread:" : "all threads:", oursS, oursCpu, oursMB, amixS, amixCpu, amixMB,
                 oursS / amixS, oursCpu / amixCpu);
     std::fflush(stdout);
   }
-  Compare(out.filePath(QStringLiteral("ktmp.wav")), out.filePath(QStringLiteral("amix.wav")));
   return 0;
 }

@@ -130,7 +130,8 @@ int OffGrid(const std::vector<int>& APositions) {
   return bad;
 }
 
-void Report(const char* ACores, const TRun& ASleep, const TRun& ASpin) {
+// Prints both runs; their ratios only when both clocks told the same positions and the same end.
+bool Report(const char* ACores, const TRun& ASleep, const TRun& ASpin) {
   const auto line = [](const char* AName, const TRun& R) {
     std::printf("  %-15s clock thread %7.1f ms cpu (%5.0f us a frame), main thread %5.1f ms cpu, %zu positions "
                 "(%d off the grid), end %d, wall %.0f ms\n",
@@ -140,12 +141,20 @@ void Report(const char* ACores, const TRun& ASleep, const TRun& ASpin) {
   std::printf("%s:\n", ACores);
   line("sleeping clock:", ASleep);
   line("spinning loop:", ASpin);
-  std::printf("  clock thread cpu, sleeping / spinning: %.2f %%; clock and main thread: %.2f %%; "
-              "identical positions: %s\n",
-              100.0 * ASleep.ClockCpuMs / ASpin.ClockCpuMs,
-              100.0 * (ASleep.ClockCpuMs + ASleep.MainCpuMs) / (ASpin.ClockCpuMs + ASpin.MainCpuMs),
-              ASleep.Positions == ASpin.Positions && ASleep.End == ASpin.End ? "yes" : "no (frames skipped)");
   std::fflush(stdout);
+  if (ASleep.Positions.empty() || ASleep.Positions != ASpin.Positions || ASleep.End != ASpin.End ||
+      OffGrid(ASleep.Positions) != 0) {
+    std::fprintf(stderr, "CHECK FAILED (%s): the two clocks did not tell the same positions (%zu and %zu, ends %d and %d, "
+                 "%d off the grid); no ratio is given\n",
+                 ACores, ASleep.Positions.size(), ASpin.Positions.size(), ASleep.End, ASpin.End, OffGrid(ASleep.Positions));
+    return false;
+  }
+  std::printf("  check: the same %zu positions and end; clock thread cpu, sleeping / spinning: %.2f %%; clock and main "
+              "thread: %.2f %%\n",
+              ASleep.Positions.size(), 100.0 * ASleep.ClockCpuMs / ASpin.ClockCpuMs,
+              100.0 * (ASleep.ClockCpuMs + ASleep.MainCpuMs) / (ASpin.ClockCpuMs + ASpin.MainCpuMs));
+  std::fflush(stdout);
+  return true;
 }
 
 }  // namespace
@@ -157,7 +166,7 @@ int main(int argc, char** argv) {
 
   const TRun sleepAll = Sleeping(endMs);
   const TRun spinAll = Spinning(endMs);
-  Report("all cores", sleepAll, spinAll);
+  if (!Report("all cores", sleepAll, spinAll)) return 1;
 
   cpu_set_t one;
   CPU_ZERO(&one);
@@ -169,6 +178,5 @@ int main(int argc, char** argv) {
   sched_setaffinity(0, sizeof(one), &one);
   const TRun sleepOne = Sleeping(endMs);
   const TRun spinOne = Spinning(endMs);
-  Report("one core", sleepOne, spinOne);
-  return 0;
+  return Report("one core", sleepOne, spinOne) ? 0 : 1;
 }

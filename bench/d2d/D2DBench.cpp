@@ -1,8 +1,11 @@
 // One editor frame at 1280 × 720: a gradient background, 20 turned pictures with opacity, 20
 // antialiased paths filled and stroked, and a line of text; drawn by the drawing layer and, as
-// the peer, by cairo. Prints the time ratio at the end (below 1: faster than cairo).
+// the peer, by cairo. Both pictures are compared first; only when they agree is the time ratio
+// printed (below 1: faster than cairo), with all kernel threads and with one.
 
+#include "bench/BenchCheck.h"
 #include "platform/d2d/D2DContext.h"
+#include "platform/d2d/D2DEffect.h"
 #include "platform/d2d/D2DText.h"
 
 #include <QGuiApplication>
@@ -15,6 +18,21 @@
 namespace {
 
 constexpr int W = 1280, H = 720, N = 20;
+
+// The path's elliptic arc from (100, 0) to (50, 60), radii 50 and 40, the small one, clockwise: its
+// centre and the angles of its ends on the unit circle it is scaled from, for cairo, which draws
+// arcs by centre.
+struct TArc {
+  double Cx, Cy, From, To;
+};
+TArc PathArc() {
+  const double x1 = 100 / 50.0, y1 = 0, x2 = 50 / 50.0, y2 = 60 / 40.0;  // on the unit circle's scale
+  const double mx = (x1 + x2) / 2, my = (y1 + y2) / 2, hx = (x1 - x2) / 2, hy = (y1 - y2) / 2;
+  const double d2 = hx * hx + hy * hy, k = std::sqrt(std::max(0.0, (1 - d2) / d2));
+  // small arc, clockwise on screen: the centre lies to the left of the way from start to end
+  const double cx = mx + k * hy, cy = my - k * hx;
+  return {cx * 50, cy * 40, std::atan2(y1 - cy, x1 - cx), std::atan2(y2 - cy, x2 - cx)};
+}
 
 QImage Picture() {
   QImage img(160, 90, QImage::Format_ARGB32_Premultiplied);
@@ -115,11 +133,12 @@ struct TCairoFrame {
       cairo_new_path(cr);
       cairo_move_to(cr, x, y);
       cairo_curve_to(cr, x + 40, y - 60, x + 80, y + 60, x + 100, y);
-      // the same arc as an elliptic segment: scaled circle
+      // the same arc as a circle's arc scaled to the ellipse
+      static const TArc arc = PathArc();
       cairo_save(cr);
-      cairo_translate(cr, x + 75, y + 30);
+      cairo_translate(cr, x + arc.Cx, y + arc.Cy);
       cairo_scale(cr, 50, 40);
-      cairo_arc(cr, 0, 0, 0.625, -0.64, 2.2);
+      cairo_arc(cr, 0, 0, 1, arc.From, arc.To);
       cairo_restore(cr);
       cairo_close_path(cr);
       cairo_set_source_rgba(cr, 0.2, 0.7, 0.4, 0.8);
@@ -131,7 +150,10 @@ struct TCairoFrame {
     cairo_select_font_face(cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
     cairo_set_font_size(cr, 36);
     cairo_set_source_rgba(cr, 1, 1, 0.8, 1);
-    cairo_move_to(cr, 100, 700);
+    // the layout's top is at 660: the first line's baseline lies one ascent below it
+    cairo_font_extents_t extents;
+    cairo_font_extents(cr, &extents);
+    cairo_move_to(cr, 100, 660 + extents.ascent);
     cairo_show_text(cr, "Orlendra editor frame: text on the scene");
     cairo_destroy(cr);
     cairo_surface_flush(Target);
@@ -150,11 +172,10 @@ void BM_CairoFrame(benchmark::State& S) {
 }
 BENCHMARK(BM_CairoFrame)->Unit(benchmark::kMillisecond);
 
-template <class T> double SecondsPerFrame(int AFrames) {
-  T f;
-  f.Draw();
+template <class T> double SecondsPerFrame(T& AFrame, int AFrames) {
+  AFrame.Draw();
   const auto t0 = std::chrono::steady_clock::now();
-  for (int i = 0; i < AFrames; ++i) f.Draw();
+  for (int i = 0; i < AFrames; ++i) AFrame.Draw();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / AFrames;
 }
 
@@ -165,7 +186,20 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
-  const double d = SecondsPerFrame<TD2DFrame>(50), c = SecondsPerFrame<TCairoFrame>(50);
-  std::printf("frame: drawing layer %.2f ms, cairo %.2f ms, ratio %.2f\n", d * 1e3, c * 1e3, d / c);
+  TD2DFrame ours;
+  TCairoFrame cairo;
+  ours.Draw();
+  cairo.Draw();
+  const QImage peer(cairo_image_surface_get_data(cairo.Target), W, H, cairo_image_surface_get_stride(cairo.Target),
+                    QImage::Format_ARGB32_Premultiplied);
+  if (!SamePicture("editor frame (cairo)", ours.Target->Image(), peer, 30)) return 1;
+  const int threads = D2DKernelThreads();
+  for (const int n : {threads, 1}) {
+    D2DSetKernelThreads(n);
+    const double d = SecondsPerFrame(ours, 50), c = SecondsPerFrame(cairo, 50);
+    std::printf("frame, %d thread%s: drawing layer %.2f ms, cairo %.2f ms, ratio %.2f\n", n, n == 1 ? "" : "s", d * 1e3,
+                c * 1e3, d / c);
+  }
+  D2DSetKernelThreads(0);
   return 0;
 }

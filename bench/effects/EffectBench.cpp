@@ -2,7 +2,10 @@
 // a plain separable Gaussian (exact kernel, float, one thread, written so that the compiler can
 // vectorise its inner loops) and against FFmpeg's gblur filter, the perspective warp against
 // Qt's raster engine drawing the same projection and against FFmpeg's perspective filter, and the
-// other hot kernels. Prints the ratios at the end (below 1: faster than the reference).
+// other hot kernels. Prints the ratios at the end (below 1: faster than the reference), each only
+// after our output and the reference's were found to be the same picture (where both are defined:
+// the blur inside the picture, away from the edges that gblur treats its own way; the warp inside
+// the warped picture, where FFmpeg's perspective does not repeat the edges outward).
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +19,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/BenchCheck.h"
 #include "platform/d2d/D2DContext.h"
 #include "platform/d2d/D2DEffect.h"
 #include "platform/d2d/D2DEffectKernels.h"
@@ -303,6 +307,23 @@ class TFilterGraph {
   }
   int OutWidth = 0, OutHeight = 0;
 
+  // The graph's output for the picture, as 32-bit premultiplied pixels.
+  QImage Output() {
+    AVFrame* in = PlanarPicture();
+    in->pts = FPts++;
+    if (av_buffersrc_add_frame_flags(FSource, in, AV_BUFFERSRC_FLAG_KEEP_REF) < 0) Fail("cannot send a frame");
+    if (av_buffersink_get_frame(FSink, FOut) < 0) Fail("no frame came out");
+    QImage img(FOut->width, FOut->height, QImage::Format_ARGB32_Premultiplied);
+    SwsContext* sws = sws_getContext(FOut->width, FOut->height, AV_PIX_FMT_GBRAP, FOut->width, FOut->height,
+                                     AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
+    uint8_t* dst[1] = {img.bits()};
+    const int stride[1] = {int(img.bytesPerLine())};
+    sws_scale(sws, FOut->data, FOut->linesize, 0, FOut->height, dst, stride);
+    sws_freeContext(sws);
+    av_frame_unref(FOut);
+    return img;
+  }
+
  private:
   [[noreturn]] static void Fail(const std::string& AWhat) {
     std::fprintf(stderr, "libavfilter: %s\n", AWhat.c_str());
@@ -339,9 +360,12 @@ std::string FFmpegPerspective() {
                               D2D1_MATRIX_4X4_F::Translation(W / 2.f, H / 2.f, 0);
   const QTransform t = D2DPerspectiveToQTransform(m);
   std::string s = "perspective=interpolation=linear:sense=destination";
+  // FFmpeg maps pixel indices where we map pixel centres: its corners are where the centres half a
+  // pixel in from ours land, taken back by half a pixel.
   const QPointF corners[] = {{0, 0}, {double(W), 0}, {0, double(H)}, {double(W), double(H)}};
+  const QPointF half(0.5, 0.5);
   for (int i = 0; i < 4; ++i) {
-    const QPointF p = t.map(corners[i]);
+    const QPointF p = t.map(corners[i] + half) - half;
     s += ":x" + std::to_string(i) + "=" + std::to_string(p.x()) + ":y" + std::to_string(i) + "=" + std::to_string(p.y());
   }
   return s;
@@ -352,6 +376,48 @@ void BM_FFmpegPerspective(benchmark::State& st) {
   for (auto _ : st) g.Run();
 }
 BENCHMARK(BM_FFmpegPerspective)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// An effect's whole output, and where it lies in image space.
+QImage OursOutput(const ID2D1Effect& AEffect, D2D1_RECT_L& ARect) {
+  ARect = D2DOuterRect(AEffect->GetOutput()->GetImageLocalBounds());
+  const TD2DPixels px = D2DRealizeImage(AEffect->GetOutput(), ARect);
+  return QImage(reinterpret_cast<const uchar*>(px.Bits), px.Width(), px.Height(), px.Stride * 4,
+                QImage::Format_ARGB32_Premultiplied)
+      .copy();
+}
+
+// The part of APicture (which lies at AOrigin in image space) over the image-space rectangle ARect.
+QImage Part(const QImage& APicture, QPoint AOrigin, const QRect& ARect) {
+  return APicture.copy(ARect.translated(-AOrigin));
+}
+
+// Ours against FFmpeg's warp, only where our output is the picture itself (fully opaque there and
+// around): outside the warped picture FFmpeg repeats its edges.
+bool SameInsideWarp(const QImage& AOurs, D2D1_RECT_L ARect, const QImage& APeer) {
+  double sum = 0;
+  int64_t n = 0;
+  for (int y = 1; y + 1 < APeer.height(); ++y)
+    for (int x = 1; x + 1 < APeer.width(); ++x) {
+      const int ox = x - int(ARect.left), oy = y - int(ARect.top);
+      if (ox < 1 || oy < 1 || ox + 1 >= AOurs.width() || oy + 1 >= AOurs.height()) continue;
+      bool inside = true;
+      for (int dy = -1; dy <= 1 && inside; ++dy)
+        for (int dx = -1; dx <= 1 && inside; ++dx) inside = qAlpha(AOurs.pixel(ox + dx, oy + dy)) == 255;
+      if (!inside) continue;
+      const QRgb a = AOurs.pixel(ox, oy), b = APeer.pixel(x, y);
+      const double dr = qRed(a) - qRed(b), dg = qGreen(a) - qGreen(b), db = qBlue(a) - qBlue(b);
+      sum += dr * dr + dg * dg + db * db;
+      ++n;
+    }
+  const double psnr = n && sum > 0 ? 10 * std::log10(255.0 * 255.0 / (sum / (3.0 * double(n)))) : (n ? 99 : -1);
+  std::printf("check: perspective warp (FFmpeg), inside the warped picture (%lld pixels), %.1f dB PSNR (at least 30 "
+              "needed)\n",
+              (long long)n, psnr);
+  if (n > int64_t(APeer.width()) * APeer.height() / 8 && psnr >= 30) return true;
+  std::fflush(stdout);
+  std::fprintf(stderr, "CHECK FAILED: perspective warp (FFmpeg): the two pictures differ; no ratio is given\n");
+  return false;
+}
 
 template <class F>
 double MsPer(int AFrames, F&& AFn) {
@@ -371,6 +437,21 @@ int main(int argc, char** argv) {
   ID2D1Effect blur = Scene().Make(CLSID_D2D1GaussianBlur);
   blur->SetValue(0, 10.f);
   QImage ref;
+  {
+    // The blur inside the picture; gblur also away from the 3-sigma band along the edges.
+    D2D1_RECT_L r{};
+    const QImage ours = OursOutput(blur, r);
+    ReferenceBlur(Scene().Img, 10, ref);
+    const int k = 30;
+    const QRect inside(0, 0, W, H), away(k, k, W - 2 * k, H - 2 * k);
+    TFilterGraph gblur(Gblur(10), 0);
+    const QImage peer = gblur.Output();
+    if (!SamePicture("gaussian blur sigma 10 (plain separable)", Part(ours, QPoint(r.left, r.top), inside),
+                     Part(ref, QPoint(-k, -k), inside), 30) ||
+        !SamePicture("gaussian blur sigma 10 (FFmpeg gblur)", Part(ours, QPoint(r.left, r.top), away), Part(peer, QPoint(0, 0), away),
+                     30))
+      return 1;
+  }
   const double ours = MsPer(20, [&] { TScene::Run(blur); });
   D2DSetKernelThreads(1);
   const double oursOne = MsPer(10, [&] { TScene::Run(blur); });
@@ -392,6 +473,13 @@ int main(int argc, char** argv) {
       ours, ff, ours / ff, oursOne, ffOne, oursOne / ffOne);
   ID2D1Effect persp = Perspective(1);
   QImage t;
+  {
+    D2D1_RECT_L r{};
+    const QImage ours = OursOutput(persp, r);
+    QtPerspective(t);
+    TFilterGraph warp(FFmpegPerspective(), 0);
+    if (!SamePicture("perspective warp (Qt raster)", ours, t, 30) || !SameInsideWarp(ours, r, warp.Output())) return 1;
+  }
   const double p = MsPer(20, [&] { TScene::Run(persp); }), q = MsPer(20, [&] { QtPerspective(t); });
   std::printf("perspective warp 1920x1080 (linear): %.2f ms, Qt raster %.2f ms; ratio %.3f\n", p, q, p / q);
   const D2D1_RECT_L r = D2DOuterRect(persp->GetOutput()->GetImageLocalBounds());

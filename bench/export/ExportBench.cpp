@@ -1,10 +1,15 @@
 // The export engine on a composited 1080p30 project of 30 s (a full-frame clip, a second clip at a
 // quarter of the area in the top-right corner, a picture and a text) into H.264 MP4, against the MLT
-// command-line renderer (melt) on the same composition as MLT XML, in the same run. Both sides use
-// libx264 with preset veryfast and crf 21 (our quality 80), no sound. Run once with every processor
+// command-line renderer (melt) on the same composition as MLT XML, in the same run (the text is
+// handed to melt as the picture our text object paints). Both sides use libx264 with preset
+// veryfast and crf 21 (our quality 80), no sound. Run once with every processor
 // and once bound to one processor (both sides, their encoders' threads included). Our time is split
 // into painting (with the read-back), the 4:2:2 conversion of our own kernel, and the encoder call
 // (the 4:2:0 conversion, libx264 and the muxer, as far as they block the caller).
+//
+// Before a ratio is printed, the middle frame of both videos is decoded and compared (PSNR over the
+// Y, U and V planes): below 30 dB the two did not render the same picture, the run fails and both
+// frames are kept as PNG files.
 //
 // bench_export [seconds]   (default 30)
 
@@ -17,9 +22,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <sched.h>
 
+#include "bench/BenchCheck.h"
 #include "export/UKEncoderTest.h"
 #include "export/UKExportEngine.h"
 #include "foundation/UKCustomEffect.h"
@@ -30,6 +37,7 @@
 #include "media/UMFEncoderH264.h"
 #include "model/UKProject.h"
 #include "objects/UKObjectFactory.h"
+#include "platform/d2d/D2DContext.h"
 #include "properties/UKPropPlacement.h"
 #include "properties/UKPropShadow.h"
 #include "properties/UKPropText.h"
@@ -100,8 +108,44 @@ void Place(TKObject* AObject, float AX, float AY, float AWidth, float AHeight) {
   if (TKPropBase* shadow = AObject->Transformations()[0].Properties->GetProperty(ptShadow)) shadow->SetChecked(false);
 }
 
-// The composition in project coordinates (the centre is 0, 0): positions are where the object's
-// box starts, as the placement stores them.
+void StyleText(TKObject* AText) {
+  auto* t = AText->Transformations()[0].Properties->Get<TKPropText>(ptText);
+  t->SetFontName(QStringLiteral("DejaVu Sans"));
+  t->SetFontSize(72);
+  t->SetText(QStringLiteral("Orlendra export"));
+}
+
+// The text object alone as our export paints it, over nothing, saved as a picture. MLT's title
+// producer lays text out and scales it its own way, so melt is given this picture where the
+// project has its text: the same pixels at the same place (a title producer, too, renders its text
+// once and then only lays the picture over each frame).
+bool SaveTextPicture(const QString& AFile) {
+  TKProject project;
+  project.SetProjectSize(800, 120);
+  TKObject* text = project.AddText();
+  if (!text) return false;
+  Place(text, 0, 0, 800, 120);
+  StyleText(text);
+  text->SetTimeStartField(0);
+  text->SetTimeEnd(1000);
+  project.SetTimeEnd(1000);
+  project.Exporting = true;
+  D2D1_BITMAP_PROPERTIES1 props;
+  props.bitmapOptions = D2D1_BITMAP_OPTIONS_TARGET;
+  const ID2D1Bitmap target = D2DContext->CreateBitmap({800, 120}, nullptr, 0, props);
+  D2DContext->SetTarget(target);
+  D2DContext->SetTransform(D2D1_MATRIX_3X2_F::Translation(400, 60));
+  D2DContext->BeginDraw();
+  D2DContext->Clear({0, 0, 0, 0});
+  project.PaintOnVideo(0, 0);
+  D2DContext->EndDraw();
+  D2DContext->SetTarget(nullptr);
+  return target->Image().save(AFile);
+}
+
+// The composition in project coordinates (the centre is 0, 0): a placement's position is the
+// centre of the object's box. The boxes, as top-left corner and size in the picture, are those of
+// the MLT composition below.
 std::unique_ptr<TKProject> MakeProject(const QString& ADir, int ASeconds) {
   auto project = std::make_unique<TKProject>();
   project->SetProjectSize(1920, 1080);
@@ -112,14 +156,14 @@ std::unique_ptr<TKProject> MakeProject(const QString& ADir, int ASeconds) {
   TKObject* image = project->AddImage(ADir + QStringLiteral("/image.png"), w, h);
   TKObject* text = project->AddText();
   if (!clip1 || !clip2 || !image || !text) return nullptr;
-  Place(clip1, -960, -540, 1920, 1080);
-  Place(clip2, 0, -540, 960, 540);
-  Place(image, -960, 240, 400, 300);
-  Place(text, -900, -500, 800, 120);
-  auto* t = text->Transformations()[0].Properties->Get<TKPropText>(ptText);
-  t->SetFontName(QStringLiteral("DejaVu Sans"));
-  t->SetFontSize(72);
-  t->SetText(QStringLiteral("Orlendra export"));
+  const auto box = [](TKObject* AObject, float ALeft, float ATop, float AWidth, float AHeight) {
+    Place(AObject, ALeft + AWidth / 2 - 960, ATop + AHeight / 2 - 540, AWidth, AHeight);
+  };
+  box(clip1, 0, 0, 1920, 1080);
+  box(clip2, 960, 0, 960, 540);
+  box(image, 0, 780, 400, 300);
+  box(text, 60, 40, 800, 120);
+  StyleText(text);
   for (TKObject* o : {clip1, clip2, image, text}) {
     o->SetTimeStartField(0);
     o->SetTimeEnd(end);
@@ -154,10 +198,8 @@ QString MeltXml(const QString& ADir, int ASeconds) {
   producer(QStringLiteral("image"), prop("resource", ADir + QStringLiteral("/image.png")) +
                                         prop("mlt_service", QStringLiteral("qimage")) +
                                         prop("length", QString::number(out + 1)));
-  producer(QStringLiteral("text"), prop("mlt_service", QStringLiteral("qtext")) +
-                                       prop("text", QStringLiteral("Orlendra export")) +
-                                       prop("family", QStringLiteral("DejaVu Sans")) + prop("size", QStringLiteral("72")) +
-                                       prop("fgcolour", QStringLiteral("#ff000000")) +
+  producer(QStringLiteral("text"), prop("resource", ADir + QStringLiteral("/text.png")) +
+                                       prop("mlt_service", QStringLiteral("qimage")) +
                                        prop("length", QString::number(out + 1)));
   x += QStringLiteral(" <tractor id=\"main\" in=\"0\" out=\"%1\">\n  <multitrack>\n").arg(out);
   for (const char* id : {"clip1", "clip2", "image", "text"})
@@ -176,6 +218,55 @@ QString MeltXml(const QString& ADir, int ASeconds) {
   affine(3, "60 40 800 120 1");
   x += QStringLiteral(" </tractor>\n</mlt>\n");
   return x;
+}
+
+// One frame of a video in the pixel format AFormat ("yuv420p", "rgb24"), decoded by ffmpeg; empty
+// when it cannot be.
+QByteArray DecodeFrame(const QString& AFile, int AFrame, const char* AFormat) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), AFile,
+                                     QStringLiteral("-vf"), QStringLiteral("select=eq(n\\,%1)").arg(AFrame),
+                                     QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-f"),
+                                     QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QLatin1String(AFormat),
+                                     QStringLiteral("-")});
+  if (!p.waitForFinished(-1) || p.exitCode() != 0) return {};
+  return p.readAllStandardOutput();
+}
+
+// Whether both sides rendered the same picture: frame AFrame of each, compared as the videos hold
+// it (the Y, U and V planes together, as video PSNR is told). Below 30 dB the run fails and both
+// frames are kept as pictures.
+bool SameFrame(const QString& ADir, int AFrame) {
+  constexpr int kW = 1920, kH = 1080;
+  constexpr double kMinPsnr = 30;
+  const QString oursFile = ADir + QStringLiteral("/ours.mp4"), meltFile = ADir + QStringLiteral("/melt.mp4");
+  const QByteArray ours = DecodeFrame(oursFile, AFrame, "yuv420p"), melt = DecodeFrame(meltFile, AFrame, "yuv420p");
+  if (ours.size() != kW * kH * 3 / 2 || melt.size() != ours.size()) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "CHECK FAILED: frame %d cannot be decoded from both videos; no ratio is given\n", AFrame);
+    return false;
+  }
+  double sum = 0;
+  for (qsizetype i = 0; i < ours.size(); ++i) {
+    const double d = double(uint8_t(ours[i])) - double(uint8_t(melt[i]));
+    sum += d * d;
+  }
+  const double psnr = sum > 0 ? 10 * std::log10(255.0 * 255.0 * double(ours.size()) / sum) : 99;
+  std::printf("check: frame %d, ours against melt %.1f dB PSNR (Y, U and V; at least %.0f needed)\n", AFrame, psnr,
+              kMinPsnr);
+  if (psnr >= kMinPsnr) return true;
+  const auto picture = [AFrame](const QString& AFile) {
+    const QByteArray rgb = DecodeFrame(AFile, AFrame, "rgb24");
+    return rgb.size() == kW * kH * 3
+               ? QImage(reinterpret_cast<const uchar*>(rgb.constData()), kW, kH, kW * 3, QImage::Format_RGB888).copy()
+               : QImage();
+  };
+  const QString keep = KeepPictures("export frame", picture(oursFile), picture(meltFile));
+  std::fflush(stdout);
+  std::fprintf(stderr, "CHECK FAILED: the two pictures differ (%.1f dB); no ratio is given. Frames in %s\n", psnr,
+               qPrintable(keep));
+  return false;
 }
 
 struct TResult {
@@ -213,8 +304,11 @@ TResult RunBoth(const QString& ADir, int ASeconds, int AThreads) {
                        QStringLiteral("preset=veryfast"), QStringLiteral("crf=21"), QStringLiteral("an=1"),
                        QStringLiteral("threads=") + threads, realTime});
   r.Melt = Seconds(TClock::now() - t1);
-  r.Ok = ok;
-  if (!ok) std::fprintf(stderr, "melt failed\n");
+  if (!ok) {
+    std::fprintf(stderr, "melt failed\n");
+    return r;
+  }
+  r.Ok = SameFrame(ADir, ASeconds * 30 / 2);
   return r;
 }
 
@@ -265,12 +359,17 @@ int main(int argc, char* argv[]) {
   for (int y = 0; y < 300; ++y)
     for (int x = 0; x < 400; ++x) image.setPixel(x, y, qRgb(x * 255 / 399, y * 255 / 299, 128));
   image.save(dir + QStringLiteral("/image.png"));
+  if (!SaveTextPicture(dir + QStringLiteral("/text.png"))) {
+    std::fprintf(stderr, "the text picture could not be made\n");
+    return 1;
+  }
   QFile xml(dir + QStringLiteral("/composition.mlt"));
   if (!xml.open(QIODevice::WriteOnly) || xml.write(MeltXml(dir, seconds).toUtf8()) < 0) return 1;
   xml.close();
 
   std::printf("export of %d s of 1080p30 (%d frames), H.264 veryfast crf 21\n", seconds, frames);
   const TResult all = RunBoth(dir, seconds, 0);
+  if (!all.Ok) return 1;
   Print("all threads", all, frames);
 
   // Every thread of the process on one processor; threads made later (the encoders', melt's) inherit it.
@@ -280,9 +379,12 @@ int main(int argc, char* argv[]) {
   bool bound = true;
   for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
     bound = sched_setaffinity(pid_t(task.toInt()), sizeof(one), &one) == 0 && bound;
-  if (bound) {
-    const TResult single = RunBoth(dir, seconds, 1);
-    Print("one thread", single, frames);
+  if (!bound) {
+    std::fprintf(stderr, "cannot bind to one processor\n");
+    return 1;
   }
-  return all.Ok ? 0 : 1;
+  const TResult single = RunBoth(dir, seconds, 1);
+  if (!single.Ok) return 1;
+  Print("one thread", single, frames);
+  return 0;
 }

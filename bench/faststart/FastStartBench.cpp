@@ -5,7 +5,8 @@
 // above that of an idle child of this program, beside the size of the index. Run once with every
 // processor and once bound to one processor (both sides). Ours ends with the new file on the disk
 // in place of the old one; ffmpeg's time is also shown with its file flushed, and flushed and renamed
-// over a copy of its input, which is the same work.
+// over a copy of its input, which is the same work. Before the ratios, both files are checked: the
+// index right after the file type, and every stream's packets the same as the input's.
 //
 // bench_faststart [folder] [megabytes]   (default: a temporary folder, 1000)
 
@@ -96,18 +97,44 @@ QString Layout(const QString& AFileName, qint64* AMoovSize = nullptr) {
   return types.join(QLatin1Char(','));
 }
 
+// The hash of every stream's packets as a player reads them; empty when the file cannot be read.
+QByteArray StreamHashes(const QString& AFileName) {
+  QProcess p;
+  p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), AFileName,
+                                     QStringLiteral("-map"), QStringLiteral("0"), QStringLiteral("-c"), QStringLiteral("copy"),
+                                     QStringLiteral("-f"), QStringLiteral("streamhash"), QStringLiteral("-")});
+  if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return {};
+  return p.readAllStandardOutput();
+}
+
+// Whether both rewrites made what a player needs: the index right after the file type, and the
+// same packets as the input in every stream.
+bool SameResult(const char* AName, const QString& AIn, const QString& AOurs, const QString& APeer) {
+  const QByteArray in = StreamHashes(AIn), ours = StreamHashes(AOurs), peer = StreamHashes(APeer);
+  const QString oursLayout = Layout(AOurs), peerLayout = Layout(APeer);
+  const bool ok = !in.isEmpty() && ours == in && peer == in && oursLayout.startsWith(QLatin1String("ftyp,moov,")) &&
+                  peerLayout.startsWith(QLatin1String("ftyp,moov,"));
+  std::printf("%-12s check: boxes ours %s, ffmpeg %s; packets %s\n", AName, qPrintable(oursLayout), qPrintable(peerLayout),
+              ours == in && peer == in && !in.isEmpty() ? "the same as the input's in both" : "differ");
+  if (!ok) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "CHECK FAILED (%s): the two rewrites did not make the same file; no ratio is given\n", AName);
+  }
+  return ok;
+}
+
 bool Copy(const QString& AFrom, const QString& ATo) {
   QFile::remove(ATo);
   return QFile::copy(AFrom, ATo);
 }
 
-void RunBoth(const char* AName, const QString& ADir, qint64 AMoovSize) {
+bool RunBoth(const char* AName, const QString& ADir, qint64 AMoovSize) {
   const QString in = ADir + QStringLiteral("/in.mp4");
   const QString ours = ADir + QStringLiteral("/ours.mp4");
   const QString peer = ADir + QStringLiteral("/peer.mp4");
   if (!Copy(in, ours)) {
     std::fprintf(stderr, "cannot copy the input\n");
-    return;
+    return false;
   }
   const TRun idle = InChild([] { return true; });
   // Neither side pays for the disk writing what came before it (such as the copy just made).
@@ -136,8 +163,9 @@ void RunBoth(const char* AName, const QString& ADir, qint64 AMoovSize) {
   QFile::remove(replaced);
   if (!a.Ok || !b.Ok) {
     std::fprintf(stderr, "%s: a rewrite failed (ours %d, ffmpeg %d)\n", AName, a.Ok, b.Ok);
-    return;
+    return false;
   }
+  if (!SameResult(AName, in, ours, peer)) return false;
   std::printf("%-12s ours %6.2f s  ffmpeg %6.2f s  ours/ffmpeg speed %.2fx\n", AName, a.Seconds, b.Seconds,
               b.Seconds / a.Seconds);
   if (synced)
@@ -148,7 +176,7 @@ void RunBoth(const char* AName, const QString& ADir, qint64 AMoovSize) {
                 b.Seconds + sync + rename, (b.Seconds + sync + rename) / a.Seconds);
   std::printf("%-12s peak memory: ours %ld KB above an idle child (%ld KB in all; index %lld KB), ffmpeg %ld KB\n", "",
               a.PeakKB - idle.PeakKB, a.PeakKB, static_cast<long long>(AMoovSize / 1024), b.PeakKB);
-  std::printf("%-12s boxes: ours %s, ffmpeg %s\n", "", qPrintable(Layout(ours)), qPrintable(Layout(peer)));
+  return true;
 }
 
 }  // namespace
@@ -188,12 +216,12 @@ int main(int argc, char* argv[]) {
     return 1;
   }
 
-  RunBoth("all threads", dir, moov);
+  if (!RunBoth("all threads", dir, moov)) return 1;
   // Bound to one processor; the children inherit it.
   cpu_set_t one;
   CPU_ZERO(&one);
   CPU_SET(0, &one);
-  if (sched_setaffinity(0, sizeof(one), &one) == 0) RunBoth("one thread", dir, moov);
+  const bool single = sched_setaffinity(0, sizeof(one), &one) == 0 && RunBoth("one thread", dir, moov);
   for (const char* f : {"/clip.mp4", "/in.mp4", "/ours.mp4", "/peer.mp4"}) QFile::remove(dir + QLatin1String(f));
-  return 0;
+  return single ? 0 : 1;
 }

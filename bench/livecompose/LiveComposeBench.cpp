@@ -5,7 +5,8 @@
 //    pictures (the disc and the ring handed to it ready-made, as pictures);
 //  - camera: a 1280 × 720 camera frame, keyed out by colour over a blurred 1280 × 720 picture, in a
 //    circle of 720 × 720; FFmpeg: chromakey, gblur, scale and overlay (without the circle).
-// Each with all threads and with one thread. Below 1: faster than the filter graph.
+// Each with all threads and with one thread. Below 1: faster than the filter graph. The ratios are
+// printed once both sides' pictures are found to be the same (the camera's inside its circle).
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchCheck.h"
 #include "platform/d2d/D2DEffect.h"
 #include "recording/UKComposeFrame.h"
 
@@ -93,6 +95,10 @@ struct TOurs {
     std::memcpy(Target, Source.constBits(), size_t(Source.sizeInBytes()));
     Composer->ComposeFrame(150, Cursor);
     benchmark::DoNotOptimize(Output.data());
+  }
+  QImage Picture() const {
+    return QImage(Output.data(), Layout.VideoWidth, Layout.VideoHeight, Layout.VideoWidth * 4, QImage::Format_RGB32)
+        .copy();
   }
   TKVideoRecorderOptions Data;
   QImage Source;
@@ -175,6 +181,20 @@ public:
     if (av_buffersink_get_frame(FSink, FOut) < 0) Fail("no frame came out");
     benchmark::DoNotOptimize(FOut->data[0]);
     av_frame_unref(FOut);
+  }
+  // One frame through the graph, as a picture.
+  QImage Output() {
+    for (size_t i = 0; i < FInputs.size(); ++i) {
+      FInputs[i]->pts = FPts;
+      if (av_buffersrc_add_frame_flags(FSources[i], FInputs[i], AV_BUFFERSRC_FLAG_KEEP_REF) < 0) Fail("cannot send");
+    }
+    ++FPts;
+    if (av_buffersink_get_frame(FSink, FOut) < 0) Fail("no frame came out");
+    QImage img(FOut->width, FOut->height, QImage::Format_RGB32);
+    for (int y = 0; y < FOut->height; ++y)
+      std::memcpy(img.scanLine(y), FOut->data[0] + y * FOut->linesize[0], size_t(FOut->width) * 4);
+    av_frame_unref(FOut);
+    return img;
   }
 
 private:
@@ -292,6 +312,23 @@ int main(int argc, char** argv) {
       "[in0]scale=1280:720:flags=bicubic,format=yuva444p,chromakey=color=0x00FF00:similarity=0.2[k];"
       "[b][k]overlay=format=rgb,crop=720:720";
 
+  // Both sides make the same pictures: the whole screen frame, and the camera inside its circle (the
+  // filter graph does not cut the circle out).
+  {
+    TGraph screenGraphCheck(screenInputs, screenGraph, 0), cameraGraphCheck(cameraInputs, cameraGraph, 0);
+    oursScreen.Run();
+    oursCamera.Run();
+    const QImage camera = oursCamera.Picture();
+    const double r = camera.width() / 2.0 - 3;
+    const auto insideCircle = [&](int x, int y) {
+      const double dx = x + 0.5 - camera.width() / 2.0, dy = y + 0.5 - camera.height() / 2.0;
+      return dx * dx + dy * dy <= r * r;
+    };
+    if (!SamePicture("1080p screen frame (filter graph)", oursScreen.Picture(), screenGraphCheck.Output(), 30) ||
+        !SamePicture("720p camera frame inside its circle (filter graph)", camera, cameraGraphCheck.Output(), 30,
+                     insideCircle))
+      return 1;
+  }
   const double os = MsPer(frames, [&] { oursScreen.Run(); });
   const double oc = MsPer(frames, [&] { oursCamera.Run(); });
   D2DSetKernelThreads(1);

@@ -4,8 +4,10 @@
 // at 1920 x 1080 and 1280 x 720; the ratio says what our path adds. At 1280 x 720 also against the
 // ffmpeg program doing the same encode from a file of raw pictures to MP4. Also the YUY2 kernel alone,
 // and the GIF encoder's time, size and quality on 10 s of screen frames, against ffmpeg's
-// palettegen/paletteuse on the same frames.
+// palettegen/paletteuse on the same frames. The H.264 ratios are printed once both encodes are found
+// to have used the same x264 settings and to give the same middle picture.
 
+#include "bench/BenchCheck.h"
 #include "media/UMFEncoderGif.h"
 #include "media/UMFEncoderH264.h"
 #include "platform/media/MediaSinkWriter.h"
@@ -154,7 +156,6 @@ QByteArray X264Settings(const QString& AFile) {
 }
 
 double CliSeconds = 0, CliOwnSeconds = 0;
-QByteArray OurSettings720, CliSettings720;
 
 void BM_OurH264Path(benchmark::State& AState) {
   const int w = int(AState.range(0)), h = int(AState.range(1));
@@ -171,7 +172,6 @@ void BM_OurH264Path(benchmark::State& AState) {
     if (e.StopEncode() != S_OK) AState.SkipWithError("StopEncode failed");
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     bytes = QFileInfo(e.OutputFileName()).size();
-    if (h == 720) OurSettings720 = X264Settings(e.OutputFileName());
   }
   const double perRun = total / double(AState.iterations());
   OursSeconds[h] = perRun;
@@ -180,60 +180,69 @@ void BM_OurH264Path(benchmark::State& AState) {
 }
 
 // The same encoder with the same settings on the same 32-bit pictures, converted to 4:2:0 one by one
-// as a command-line encode of raw pictures does, without a container.
+// as a command-line encode of raw pictures does, without a container. Returns the seconds of the
+// encode; the stream (headers, then every packet) goes to AStream when asked for.
+double Libx264Encode(int w, int h, QByteArray* AStream) {
+  const auto& pictures = Pictures(w, h);
+  const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+  AVCodecContext* c = avcodec_alloc_context3(codec);
+  c->width = w;
+  c->height = h;
+  c->pix_fmt = AV_PIX_FMT_YUV420P;
+  c->time_base = {1, 30};
+  c->framerate = {30, 1};
+  c->max_b_frames = 0;
+  c->thread_count = 0;
+  c->rc_max_rate = 10000000;
+  c->rc_buffer_size = 20000000;
+  c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "preset", "veryfast", 0);
+  av_dict_set(&options, "profile", "high", 0);
+  av_dict_set(&options, "crf", QByteArray::number(MFQualityToCRF(80), 'f', 2).constData(), 0);
+  const auto t0 = std::chrono::steady_clock::now();
+  avcodec_open2(c, codec, &options);
+  av_dict_free(&options);
+  if (AStream) AStream->append(reinterpret_cast<const char*>(c->extradata), c->extradata_size);
+  SwsContext* sws =
+      sws_getContext(w, h, AV_PIX_FMT_BGRA, w, h, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  AVFrame* f = av_frame_alloc();
+  f->format = AV_PIX_FMT_YUV420P;
+  f->width = w;
+  f->height = h;
+  av_frame_get_buffer(f, 0);
+  AVPacket* pkt = av_packet_alloc();
+  int64_t pts = 0;
+  auto drain = [&] {
+    while (avcodec_receive_packet(c, pkt) >= 0) {
+      if (AStream) AStream->append(reinterpret_cast<const char*>(pkt->data), pkt->size);
+      av_packet_unref(pkt);
+    }
+  };
+  for (const auto& p : pictures) {
+    av_frame_make_writable(f);
+    const uint8_t* src[1] = {p.data()};
+    const int stride[1] = {w * 4};
+    sws_scale(sws, src, stride, 0, h, f->data, f->linesize);
+    f->pts = pts++;
+    avcodec_send_frame(c, f);
+    drain();
+  }
+  avcodec_send_frame(c, nullptr);
+  drain();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  av_frame_free(&f);
+  sws_freeContext(sws);
+  av_packet_free(&pkt);
+  avcodec_free_context(&c);
+  return seconds;
+}
+
 void BM_Libx264FromBGRA(benchmark::State& AState) {
   const int w = int(AState.range(0)), h = int(AState.range(1));
-  const auto& pictures = Pictures(w, h);
+  Pictures(w, h);
   double total = 0;
-  for (auto _ : AState) {
-    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
-    AVCodecContext* c = avcodec_alloc_context3(codec);
-    c->width = w;
-    c->height = h;
-    c->pix_fmt = AV_PIX_FMT_YUV420P;
-    c->time_base = {1, 30};
-    c->framerate = {30, 1};
-    c->max_b_frames = 0;
-    c->thread_count = 0;
-    c->rc_max_rate = 10000000;
-    c->rc_buffer_size = 20000000;
-    c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "preset", "veryfast", 0);
-    av_dict_set(&options, "profile", "high", 0);
-    av_dict_set(&options, "crf", QByteArray::number(MFQualityToCRF(80), 'f', 2).constData(), 0);
-    const auto t0 = std::chrono::steady_clock::now();
-    avcodec_open2(c, codec, &options);
-    av_dict_free(&options);
-    SwsContext* sws =
-        sws_getContext(w, h, AV_PIX_FMT_BGRA, w, h, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    AVFrame* f = av_frame_alloc();
-    f->format = AV_PIX_FMT_YUV420P;
-    f->width = w;
-    f->height = h;
-    av_frame_get_buffer(f, 0);
-    AVPacket* pkt = av_packet_alloc();
-    int64_t pts = 0;
-    auto drain = [&] {
-      while (avcodec_receive_packet(c, pkt) >= 0) av_packet_unref(pkt);
-    };
-    for (const auto& p : pictures) {
-      av_frame_make_writable(f);
-      const uint8_t* src[1] = {p.data()};
-      const int stride[1] = {w * 4};
-      sws_scale(sws, src, stride, 0, h, f->data, f->linesize);
-      f->pts = pts++;
-      avcodec_send_frame(c, f);
-      drain();
-    }
-    avcodec_send_frame(c, nullptr);
-    drain();
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    av_frame_free(&f);
-    sws_freeContext(sws);
-    av_packet_free(&pkt);
-    avcodec_free_context(&c);
-  }
+  for (auto _ : AState) total += Libx264Encode(w, h, nullptr);
   const double perRun = total / double(AState.iterations());
   PeerSeconds[h] = perRun;
   AState.counters["fps"] = kFrames / perRun;
@@ -268,7 +277,6 @@ void BM_FfmpegCliH264(benchmark::State& AState) {
   }
   CliSeconds = wall / double(AState.iterations());
   CliOwnSeconds = own / double(AState.iterations());
-  CliSettings720 = X264Settings(output);
   AState.counters["fps"] = kFrames / CliSeconds;
   AState.counters["kbit_s"] = double(QFileInfo(output).size()) * 8 / (kFrames / 30.0) / 1000;
 }
@@ -429,10 +437,53 @@ BENCHMARK(BM_ArgbToYuy2_1080p)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GifScreen10s)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FfmpegGif10s)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The middle picture of a video, decoded by the ffmpeg program.
+QImage MiddlePicture(const QString& AFile, int AWidth, int AHeight) {
+  QProcess p;
+  p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), AFile,
+                                     QStringLiteral("-vf"), QStringLiteral("select=eq(n\\,%1)").arg(kFrames / 2),
+                                     QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-f"),
+                                     QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("bgra"),
+                                     QStringLiteral("-")});
+  if (!p.waitForFinished(-1) || p.exitCode() != 0) return {};
+  const QByteArray b = p.readAllStandardOutput();
+  if (b.size() != qsizetype(AWidth) * AHeight * 4) return {};
+  return QImage(reinterpret_cast<const uchar*>(b.constData()), AWidth, AHeight, AWidth * 4, QImage::Format_RGB32).copy();
+}
+
+// Whether our encode and the peer's (a file) made the same thing: the same x264 settings, and the
+// same middle picture.
+bool SameEncode(const char* AWhat, const QString& AOurs, const QString& APeer, int AWidth, int AHeight) {
+  const QByteArray ours = X264Settings(AOurs), peer = X264Settings(APeer);
+  if (ours.isEmpty() || ours != peer) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "CHECK FAILED: %s: the x264 settings differ: ours \"%s\", the peer's \"%s\"; no ratio is given\n",
+                 AWhat, ours.constData(), peer.constData());
+    return false;
+  }
+  std::printf("check: %s: x264 settings identical\n", AWhat);
+  return SamePicture(AWhat, MiddlePicture(AOurs, AWidth, AHeight), MiddlePicture(APeer, AWidth, AHeight), 30);
+}
+
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);  // QProcess wants one
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
+  for (const auto& [w, h] : {std::pair{1920, 1080}, {1280, 720}}) {
+    if (!OursSeconds.count(h) || !PeerSeconds.count(h)) continue;
+    QByteArray stream;
+    Libx264Encode(w, h, &stream);
+    const QString peer = Scratch().filePath(QStringLiteral("peer%1.h264").arg(h));
+    QFile f(peer);
+    if (!f.open(QIODevice::WriteOnly) || f.write(stream) != stream.size()) return 1;
+    f.close();
+    const QString what = QStringLiteral("H.264 %1p (libx264 from the same pictures)").arg(h);
+    if (!SameEncode(qPrintable(what), Scratch().filePath(QStringLiteral("ours%1.mp4").arg(h)), peer, w, h)) return 1;
+  }
+  if (OursSeconds.count(720) && CliSeconds > 0 &&
+      !SameEncode("H.264 720p (ffmpeg command line)", Scratch().filePath(QStringLiteral("ours720.mp4")),
+                  Scratch().filePath(QStringLiteral("cli720.mp4")), 1280, 720))
+    return 1;
   for (const int h : {1080, 720})
     if (OursSeconds.count(h) && PeerSeconds.count(h))
       std::printf("H.264 %dp: our path %.1f fps, libx264 from the same pictures %.1f fps, time ratio %.3f\n", h, kFrames / OursSeconds[h],
@@ -443,11 +494,6 @@ int main(int argc, char** argv) {
                 "time ratio %.3f (%.3f against its own time); goal at most 1.10: %s\n",
                 OursSeconds[720] * 1000, CliSeconds * 1000, CliOwnSeconds * 1000, ratio,
                 CliOwnSeconds > 0 ? OursSeconds[720] / CliOwnSeconds : 0.0, ratio <= 1.10 ? "met" : "missed");
-    if (OurSettings720 == CliSettings720)
-      std::printf("H.264 720p: x264 settings identical in both files\n");
-    else
-      std::printf("H.264 720p: x264 settings differ: ours \"%s\", ffmpeg \"%s\"\n", OurSettings720.constData(),
-                  CliSettings720.constData());
   }
   for (const auto& [name, f] : GifFigures)
     std::printf("GIF 10 s 1280x720 %-22s %7.0f ms %6.2f MB PSNR %.2f dB\n", (name + ":").c_str(), f.Seconds * 1000, f.MB,

@@ -2,6 +2,7 @@
 // and, for comparison, one whole save of the settings record. Then one comparison run: a pack of
 // 5,000 small records extracted with its step markers and progress, against `tar -x` of a tar file
 // of the same files, both into a fresh folder on the same disk, with all processors and with one.
+// Every round checks that both folders hold every file with its bytes before the ratio is given.
 //
 //   bench_model [benchmark flags] [--records N] [--no-compare]
 #include <benchmark/benchmark.h>
@@ -66,7 +67,26 @@ bool RunTar(const QStringList& AArgs) {
   return tar.waitForFinished(600000) && tar.exitStatus() == QProcess::NormalExit && tar.exitCode() == 0;
 }
 
-void Compare(int ARecords) {
+QByteArray Bytes(const QString& AFileName) {
+  QFile f(AFileName);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Whether AOurs and APeer both hold every file of ASource with the same bytes.
+bool SameFiles(const QString& ASource, const QString& AOurs, const QString& APeer) {
+  const QStringList names = QDir(ASource).entryList(QDir::Files);
+  if (names.isEmpty()) return false;
+  for (const QString& name : names) {
+    const QByteArray want = Bytes(ASource + QLatin1Char('/') + name);
+    if (Bytes(AOurs + QLatin1Char('/') + name) != want || Bytes(APeer + QLatin1Char('/') + name) != want) {
+      std::fprintf(stderr, "%s differs\n", qPrintable(name));
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Compare(int ARecords) {
   const QString root = Home().path();
   const QString src = root + QStringLiteral("/src");
   QDir().mkpath(src);
@@ -81,7 +101,7 @@ void Compare(int ARecords) {
     QFile f(name);
     if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size()) {
       std::fprintf(stderr, "cannot write %s\n", qPrintable(name));
-      return;
+      return false;
     }
     bytes += data.size();
     pack.AddFile(name);
@@ -90,11 +110,12 @@ void Compare(int ARecords) {
   const QString orq = root + QStringLiteral("/bench.orq"), tarFile = root + QStringLiteral("/bench.tar");
   if (!pack.PackTo(orq) || !RunTar({QStringLiteral("-cf"), tarFile, QStringLiteral("-C"), src, QStringLiteral(".")})) {
     std::fprintf(stderr, "cannot make the pack or the tar file\n");
-    return;
+    return false;
   }
   std::printf("\n%d records, %.1f MB of data\n", ARecords, double(bytes) / 1e6);
 
   const auto run = [&](const char* ALabel) {
+    bool same = true;
     std::vector<double> ours, peer;
     for (int round = 0; round < 5; ++round) {
       const QString a = root + QStringLiteral("/x%1").arg(round), b = root + QStringLiteral("/t%1").arg(round);
@@ -106,20 +127,26 @@ void Compare(int ARecords) {
       t0 = TClock::now();
       const bool tarOk = RunTar({QStringLiteral("-xf"), tarFile, QStringLiteral("-C"), b});
       peer.push_back(Ms(TClock::now() - t0));
-      if (!ok || !tarOk || QDir(a).count() != uint(ARecords + 2)) std::fprintf(stderr, "extraction failed\n");
+      same = same && ok && tarOk && SameFiles(src, a, b);
       QDir(a).removeRecursively();
       QDir(b).removeRecursively();
     }
+    if (!same) {
+      std::fprintf(stderr, "CHECK FAILED (%s): the extracted files are not those packed; no ratio is given\n", ALabel);
+      return false;
+    }
     const double o = Median(ours), p = Median(peer);
+    std::printf("%-14s check: both folders hold the %d files with their bytes\n", ALabel, ARecords);
     std::printf("%-14s Extract %8.1f ms  (%.1f us per record, step marker included)   tar -x %8.1f ms   ratio %.2f\n",
                 ALabel, o, 1000.0 * o / ARecords, p, o / p);
+    return true;
   };
-  run("all threads:");
+  if (!run("all threads:")) return false;
   cpu_set_t one;
   CPU_ZERO(&one);
   CPU_SET(sched_getcpu(), &one);
-  if (sched_setaffinity(0, sizeof one, &one) == 0)  // tar inherits it
-    run("one thread:");
+  // tar inherits it
+  return sched_setaffinity(0, sizeof one, &one) == 0 && run("one thread:");
 }
 
 }  // namespace
@@ -142,6 +169,6 @@ int main(int argc, char** argv) {
   int n = int(args.size());
   benchmark::Initialize(&n, args.data());
   benchmark::RunSpecifiedBenchmarks();
-  if (compare) Compare(records);
+  if (compare && !Compare(records)) return 1;
   return 0;
 }

@@ -5,18 +5,22 @@
 // against the plain frame of pictures in the same run, by the wall clock and by processor time.
 // The peer draws the same content straight onto a QImage with QPainter, the floor of any
 // compositing. Frames per second are reported as the "fps" counter; the summary after the runs
-// gives ours against the peer with all threads and with one thread.
+// gives ours against the peer with all threads and with one thread, once both pictures are found
+// to be the same. The frames with more in them are set against our own plain frame: their ratios
+// are what the extra content costs, not a comparison with a peer.
 
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
 #include <QPainter>
+#include <QFontMetricsF>
 #include <QPainterPath>
 #include <QTemporaryDir>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
 
+#include "bench/BenchCheck.h"
 #include "foundation/UKCustomEffect.h"
 #include "foundation/UKDX12Base.h"
 #include "foundation/UKFolders.h"
@@ -158,16 +162,27 @@ struct TPeer {
         p.drawImage(at, Pic);
         continue;
       }
-      // a filled rounded box, and in every second one a line of text
+      // a filled rounded box, and in every second one a text: what the objects show as they are
+      // made (a white box; black text of 32 pixels, centred, wrapped within the box's margins)
       QPainterPath box;
       box.addRoundedRect(QRectF(at, QSizeF(200, 120)), 12, 12);
-      p.fillPath(box, QColor(0, 120, 215));
+      p.fillPath(box, Qt::white);
       if (i % 2) {
-        p.setPen(Qt::white);
+        p.setPen(Qt::black);
         QFont font(QStringLiteral("DejaVu Sans"));
         font.setPixelSize(32);
         p.setFont(font);
-        p.drawText(QRectF(at, QSizeF(200, 120)), Qt::AlignCenter, QStringLiteral("Sample text"));
+        // the letters' outlines filled, as our text is drawn (no hinting)
+        const QFontMetricsF m(font);
+        const QRectF r(at, QSizeF(200, 120));
+        const double top = r.center().y() - m.lineSpacing();
+        QPainterPath letters;
+        for (int line = 0; line < 2; ++line) {
+          const QString word = line == 0 ? QStringLiteral("Sample") : QStringLiteral("text");
+          letters.addText(r.center().x() - m.horizontalAdvance(word) / 2, top + line * m.lineSpacing() + m.ascent(), font,
+                          word);
+        }
+        p.fillPath(letters, Qt::black);
       }
     }
   }
@@ -226,9 +241,12 @@ double MsPer(int AFrames, F&& AFn) {
   return best;
 }
 
-void Summary(const char* AName, TContent AContent) {
+bool Summary(const char* AName, TContent AContent) {
   TFixture f(AContent);
   TPeer peer(AContent);
+  f.Frame(0);
+  peer.Frame();
+  if (!SamePicture(AName, f.Target->Image(), peer.Target, 30)) return false;
   auto ours = [&](int i) { f.Frame(int32_t(i * 33 % 4000)); };
   const double all = MsPer(40, ours);
   const int threads = D2DKernelThreads();
@@ -238,6 +256,7 @@ void Summary(const char* AName, TContent AContent) {
   const double floor = MsPer(40, [&](int) { peer.Frame(); });
   std::printf("%s: ours %.3f ms (%d threads), %.3f ms (one thread); QPainter %.3f ms; ratio %.2f, one thread %.2f\n",
               AName, all, threads, one, floor, all / floor, one / floor);
+  return true;
 }
 
 // Processor milliseconds of the whole process per call, the least of five runs: on a machine busy
@@ -285,8 +304,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  Summary("20 pictures", TContent::Pictures);
-  Summary("10 shapes and 10 texts", TContent::ShapesAndTexts);
+  if (!Summary("20 pictures", TContent::Pictures) || !Summary("10 shapes and 10 texts", TContent::ShapesAndTexts))
+    return 1;
   SummaryAgainstPlain("20 pictures under a zoom area", TContent::PicturesZoomArea, 2);
   SummaryAgainstPlain("20 pictures in a transition", TContent::PicturesTransition, 3);
   SummaryAgainstPlain("20 pictures in a transition that only moves them", TContent::PicturesMoving, 3);

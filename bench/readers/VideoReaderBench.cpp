@@ -9,9 +9,13 @@
 // Sequential figures are the best of nine runs each, taken in turn, so that a busy machine weighs
 // on both alike.
 //
+// Before any ratio, both sides' pictures are compared: every frame in order, the pictures at 20 of
+// the random times, and the one picture of the conversion; a mismatch ends the run with a failure.
+//
 // Options: --seconds N (length of the screencast, default 10), --keep FILE (reuse or keep the file).
 
 #include <QApplication>
+#include <QImage>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -35,6 +39,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "bench/BenchCheck.h"
 namespace {
 
 constexpr int kW = 1920, kH = 1080, kFps = 30, kGop = 60, kRandom = 200;
@@ -218,6 +223,55 @@ TResult RunPeer(const QString& AFile, int AThreads) {
   return out;
 }
 
+QImage Picture(const std::vector<uint8_t>& ABgra) {
+  return QImage(ABgra.data(), kW, kH, kW * 4, QImage::Format_RGB32);
+}
+
+// Whether both sides give the same pictures: every frame in order, then the pictures at 20 of the
+// random times (FFmpeg seeking to the key frame before each and decoding up to it).
+bool SamePictures(const QString& AFile, int AThreads) {
+  MFSetDecoderThreadCount(AThreads);
+  std::vector<uint8_t> ours(size_t(kW) * kH * 4);
+  double worst = 99;
+  int frames = 0;
+  bool ok = true;
+  {
+    TVideoReaderEx ex(AFile);
+    TPeer p;
+    if (!p.Open(AFile, AThreads)) return false;
+    const int count = ex.GetDurationMs() * kFps / 1000;
+    for (; p.Next() >= 0 && frames < count + 1; ++frames) {
+      ex.GetFrame(frames * 1000 / kFps + 5, ours.data());
+      worst = std::min(worst, PicturePsnr(Picture(ours), Picture(p.Out)));
+    }
+    ok = frames == count;
+    if (!ok) std::fprintf(stderr, "ours has %d frames, FFmpeg decoded %d\n", count, frames);
+  }
+  std::printf("  check: %d frames in order, the worst %.1f dB PSNR\n", frames, worst);
+  ok = ok && worst >= 30;
+  {
+    TVideoReaderEx ex(AFile);
+    TPeer p;
+    p.Open(AFile, AThreads);
+    std::vector<int> times = RandomTimes(ex.GetDurationMs());
+    times.resize(20);
+    for (int t : times) {
+      ex.GetFrame(t, ours.data());
+      av_seek_frame(p.Fmt, p.Stream, av_rescale_q(t, AVRational{1, 1000}, p.Fmt->streams[p.Stream]->time_base),
+                    AVSEEK_FLAG_BACKWARD);
+      avcodec_flush_buffers(p.Dec);
+      int64_t shown;
+      do shown = p.Next();
+      while (shown >= 0 && shown + 1000 / kFps <= t);
+      const QString what = QStringLiteral("picture at %1 ms").arg(t);
+      ok = ok && shown >= 0 && SamePicture(qPrintable(what), Picture(ours), Picture(p.Out), 30);
+    }
+  }
+  MFSetDecoderThreadCount(0);
+  if (!ok) std::fprintf(stderr, "CHECK FAILED: the readers did not give FFmpeg's pictures; no ratio is given\n");
+  return ok;
+}
+
 // One decoded 1080p picture converted to 32-bit pixels many times: the program's kernels against
 // libswscale, in ms per picture.
 void ConversionOnly(const QString& AFile, double& AOursMs, double& APeerMs) {
@@ -231,6 +285,7 @@ void ConversionOnly(const QString& AFile, double& AOursMs, double& APeerMs) {
   if (!p.Open(AFile, 1) || p.Next(false) < 0) return;
   SampleToArgb(*sample, kW, kH, out.data(), kW * 4);
   p.Convert();
+  if (!SamePicture("conversion of one picture", Picture(out), Picture(p.Out), 30)) return;
   // Rounds of ten conversions each, taken in turn; the best round of each counts.
   constexpr int kRounds = 10, kRuns = 10;
   AOursMs = APeerMs = 1e9;
@@ -303,9 +358,12 @@ int main(int argc, char** argv) {
   std::printf("screencast: %s, %.1f MB\n", qPrintable(file), double(QFileInfo(file).size()) / 1e6);
   double oursConvert = 0, peerConvert = 0;
   ConversionOnly(file, oursConvert, peerConvert);
+  if (oursConvert <= 0) return 1;
   std::printf("conversion of one picture to BGRA: ours %.2f ms, libswscale %.2f ms\n", oursConvert, peerConvert);
   for (int threads : {0, 1}) {
     const char* name = threads == 0 ? "all threads" : "one thread";
+    std::printf("\n%s\n", name);
+    if (!SamePictures(file, threads)) return 1;
     TResult ours = RunOurs(file, threads);
     TResult peer = RunPeer(file, threads);
     // The machine may be busy: the best of nine runs each, taken in turn.
@@ -314,7 +372,6 @@ int main(int argc, char** argv) {
       peer.SequentialFps = std::max(peer.SequentialFps, PeerSequential(file, threads));
     }
     const int frames = seconds * kFps;
-    std::printf("\n%s\n", name);
     std::printf(
         "  sequential: ours %.1f fps, FFmpeg to BGRA %.1f fps, ratio %.2f (goal >= 1: %s); ffmpeg program %.1f fps\n",
         ours.SequentialFps, peer.SequentialFps, ours.SequentialFps / peer.SequentialFps,

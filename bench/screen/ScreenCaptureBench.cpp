@@ -1,7 +1,8 @@
 // The screen recorder (compress mode 0, ".qvf") against FFmpeg's x11grab on the same display, in one
 // run: each records the whole screen of $DISPLAY at 30 frames per second for the same stretch (FFmpeg
 // converts to 4:2:0 and discards the output). Compared: the processor time each used (getrusage of
-// this process for ours, of the child for FFmpeg). Run with all cores, then pinned to one.
+// this process for ours, of the child for FFmpeg), once our recording's picture is found to be the
+// screen x11grab takes. Run with all cores, then pinned to one.
 //
 // Usage: bench_screen [seconds (default 30)]   (needs a display, e.g. Xvfb :99 -screen 0 1920x1080x24)
 
@@ -11,6 +12,8 @@
 #include <sys/wait.h>
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QProcess>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
@@ -20,6 +23,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/BenchCheck.h"
+#include "codec/UVideoReaderQVC.h"
 #include "platform/SystemInfo.h"
 #include "recording/UMFScreenRecorder.h"
 
@@ -38,6 +43,7 @@ double CpuMs(int AWho) {
 
 struct TResult {
   double CpuMs = 0, WallMs = 0;
+  bool Ok = false;
 };
 
 TResult RunOurs(int AWidth, int AHeight, int ASeconds, const QString& AFolder) {
@@ -89,20 +95,53 @@ TResult RunFFmpeg(int AWidth, int AHeight, int ASeconds, bool AOneThread) {
   waitpid(pid, &status, 0);
   r.WallMs = double(wall.elapsed());
   r.CpuMs = CpuMs(RUSAGE_CHILDREN) - cpu0;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fprintf(stderr, "ffmpeg failed (status %d)\n", status);
+  r.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (!r.Ok) std::fprintf(stderr, "ffmpeg failed (status %d)\n", status);
   return r;
 }
 
-void Compare(const char* ATitle, int AWidth, int AHeight, int ASeconds, bool AOneThread) {
+// The last picture of our recording.
+QImage OursPicture(const QString& AFileName) {
+  TVideoReaderQVC reader;
+  reader.OpenFile(AFileName, 0, 0);
+  if (!reader.IsValid() || reader.NrFrames() < 1) return {};
+  QImage img(reader.Width(), reader.Height(), QImage::Format_RGB32);
+  img.fill(0);
+  reader.GetFrame(0, std::max(0, reader.DurationMs() - 1), img.bits());
+  return img;
+}
+
+// The screen as FFmpeg's x11grab takes it.
+QImage PeerPicture(int AWidth, int AHeight) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  p.start(QStringLiteral("ffmpeg"),
+          {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("x11grab"),
+           QStringLiteral("-video_size"), QStringLiteral("%1x%2").arg(AWidth).arg(AHeight), QStringLiteral("-i"),
+           QString::fromLocal8Bit(qgetenv("DISPLAY")), QStringLiteral("-frames:v"), QStringLiteral("1"),
+           QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("bgra"),
+           QStringLiteral("-")});
+  if (!p.waitForFinished(-1) || p.exitCode() != 0) return {};
+  const QByteArray b = p.readAllStandardOutput();
+  if (b.size() != qsizetype(AWidth) * AHeight * 4) return {};
+  return QImage(reinterpret_cast<const uchar*>(b.constData()), AWidth, AHeight, AWidth * 4, QImage::Format_RGB32).copy();
+}
+
+bool Compare(const char* ATitle, int AWidth, int AHeight, int ASeconds, bool AOneThread) {
   QTemporaryDir dir;
   const TResult ours = RunOurs(AWidth, AHeight, ASeconds, dir.path());
   const TResult peer = RunFFmpeg(AWidth, AHeight, ASeconds, AOneThread);
   std::printf("%s\n", ATitle);
+  // Both took the same still screen: our recording's picture is the one x11grab gives.
+  if (!peer.Ok || !SamePicture("the recorded screen (x11grab)", OursPicture(dir.filePath(QStringLiteral("screen.qvf"))),
+                               PeerPicture(AWidth, AHeight), 30))
+    return false;
   std::printf("  ours   (.qvf, on change): %8.1f ms cpu in %8.1f ms (%.2f %% of a core)\n", ours.CpuMs, ours.WallMs,
               100.0 * ours.CpuMs / std::max(ours.WallMs, 1.0));
   std::printf("  ffmpeg (x11grab, 4:2:0):  %8.1f ms cpu in %8.1f ms (%.2f %% of a core)\n", peer.CpuMs, peer.WallMs,
               100.0 * peer.CpuMs / std::max(peer.WallMs, 1.0));
   std::printf("  cpu ours / ffmpeg: %.4f (goal: at most 0.3333)\n", ours.CpuMs / std::max(peer.CpuMs, 0.001));
+  return true;
 }
 
 }  // namespace
@@ -118,12 +157,11 @@ int main(int argc, char** argv) {
   const int width = DisplayWidth(d, DefaultScreen(d)), height = DisplayHeight(d, DefaultScreen(d));
   XCloseDisplay(d);
   std::printf("still screen of %d x %d at 30 frames per second for %d s\n", width, height, seconds);
-  Compare("all cores", width, height, seconds, false);
+  if (!Compare("all cores", width, height, seconds, false)) return 1;
   // Threads made from here on inherit the one core, FFmpeg's child process as well.
   cpu_set_t one;
   CPU_ZERO(&one);
   CPU_SET(0, &one);
   sched_setaffinity(0, sizeof(one), &one);
-  Compare("one core (FFmpeg with one thread)", width, height, seconds, true);
-  return 0;
+  return Compare("one core (FFmpeg with one thread)", width, height, seconds, true) ? 0 : 1;
 }

@@ -2,8 +2,11 @@
 // text painter does (a new layout and renderer each frame): plain, animated letter by letter, and
 // in erase mode (the letters collected into the cut-out geometry, which is then filled; the time
 // of collecting alone is printed too). The peer,
-// cairo, fills the same letter outlines, taken once from the renderer. Prints times and ratios with
-// all and with one kernel thread, and the erase mode's time for 125, 250 and 500 letters.
+// cairo, fills the same letter outlines, taken once from the renderer. The plain and the erase-mode
+// pictures are compared with cairo's first; their ratios are printed only when they agree (the
+// animated picture has letters on the move, which cairo does not draw: its time stands alone).
+// Times and ratios with all and with one kernel thread, and the erase mode's time for 125, 250 and
+// 500 letters.
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -13,6 +16,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "bench/BenchCheck.h"
 #include "foundation/UKCustomText.h"
 #include "foundation/UKDX12Base.h"
 #include "platform/d2d/D2DEffect.h"
@@ -106,7 +110,7 @@ struct TCairo {
     cairo_t* cr = cairo_create(Target);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
-    cairo_set_source_rgb(cr, 0.3, 0.1, 0.1);
+    cairo_set_source_rgb(cr, 0.1, 0.1, 0.3);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     cairo_append_path(cr, Path);
     cairo_fill(cr);
@@ -152,6 +156,13 @@ int main(int argc, char** argv) {
   TOurs ours(500);
   ours.Draw(mErase);
   TCairo cairo(ours.Collected);
+  cairo.Draw();
+  const QImage peer(cairo_image_surface_get_data(cairo.Target), W, H, cairo_image_surface_get_stride(cairo.Target),
+                    QImage::Format_ARGB32_Premultiplied);
+  for (const auto& [mode, name] : {std::pair{mPlain, "500 letters, plain (cairo)"}, {mErase, "500 letters, erase mode (cairo)"}}) {
+    ours.Draw(mode);
+    if (!SamePicture(name, ours.Target->Image(), peer, 30)) return 1;
+  }
   std::printf("500 letters on circles, 1280x720 (goal: within 2x cairo):\n");
   const int saved = D2DKernelThreads();
   for (const int threads : {saved, 1}) {
@@ -159,8 +170,12 @@ int main(int argc, char** argv) {
     const double c = MsPerFrame([&] { cairo.Draw(); }, 40);
     for (const auto& [mode, name] : {std::pair{mPlain, "plain"}, {mAnimated, "animated"}, {mErase, "erase mode"}}) {
       const double o = MsPerFrame([&, m = mode] { ours.Draw(m); }, 20);
-      std::printf("  %-10s %d thread%s: ours %6.2f ms, cairo %6.2f ms, ratio %.2f\n", name, threads,
-                  threads == 1 ? "" : "s", o, c, o / c);
+      if (mode == mAnimated)
+        std::printf("  %-10s %d thread%s: ours %6.2f ms (no peer draws this picture)\n", name, threads,
+                    threads == 1 ? "" : "s", o);
+      else
+        std::printf("  %-10s %d thread%s: ours %6.2f ms, cairo %6.2f ms, ratio %.2f\n", name, threads,
+                    threads == 1 ? "" : "s", o, c, o / c);
     }
   }
   D2DSetKernelThreads(saved);

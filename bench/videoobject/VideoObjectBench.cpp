@@ -4,6 +4,8 @@
 // itself onto a 1920 × 1080 target (PaintOnVideo). In the same run the ffmpeg program decodes the
 // same clip to BGRA and discards it. Each side runs with all decoder threads and with one; the
 // figures are the best of three runs, taken in turn, so that a busy machine weighs on both alike.
+// The ratio is printed only after the middle frame painted by the object is found to be the
+// picture ffmpeg decodes there.
 //
 // Options: --seconds N (length of the clip, default 10), --keep FILE (reuse or keep the clip).
 
@@ -17,6 +19,7 @@
 #include <thread>
 
 #include "../codec/ScreenCorpus.h"
+#include "bench/BenchCheck.h"
 #include "foundation/UKCustomEffect.h"
 #include "foundation/UKDX12Base.h"
 #include "foundation/UKFolders.h"
@@ -68,8 +71,21 @@ double PeerSeconds(const QString& AFile, int AThreads) {
   return double(timer.nsecsElapsed()) / 1e9;
 }
 
-// Seconds to paint every frame of the clip through a video object filling the canvas.
-double OurSeconds(const QString& AFile, int AThreads, int& AFrames) {
+// Frame AIndex of the clip decoded by the ffmpeg program to BGRA; a null picture when it cannot be.
+QImage PeerFrame(const QString& AFile, int AIndex) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  p.start(QStringLiteral("ffmpeg"), {"-v", "error", "-i", AFile, "-vf", QStringLiteral("select=eq(n\\,%1)").arg(AIndex),
+                                     "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "bgra", "-"});
+  if (!p.waitForFinished(-1) || p.exitCode() != 0) return {};
+  const QByteArray b = p.readAllStandardOutput();
+  if (b.size() != kW * kH * 4) return {};
+  return QImage(reinterpret_cast<const uchar*>(b.constData()), kW, kH, kW * 4, QImage::Format_RGB32).copy();
+}
+
+// Seconds to paint every frame of the clip through a video object filling the canvas; the middle
+// frame's picture goes to AMiddle.
+double OurSeconds(const QString& AFile, int AThreads, int& AFrames, QImage& AMiddle) {
   MFSetDecoderThreadCount(AThreads);
   D2DSetKernelThreads(AThreads);
   auto project = std::make_unique<TKProject>();
@@ -96,6 +112,7 @@ double OurSeconds(const QString& AFile, int AThreads, int& AFrames) {
     D2DContext->BeginDraw();
     project->PaintOnVideo(int32_t(int64_t(i) * 1000 / kFps), float(i) / float(frames));
     D2DContext->EndDraw();
+    if (i == frames / 2) AMiddle = target->Image().copy();
   }
   const double seconds = double(timer.nsecsElapsed()) / 1e9;
   D2DContext->SetTarget(nullptr);
@@ -137,10 +154,13 @@ int main(int argc, char** argv) {
   for (const int threads : {0, 1}) {
     double ours = 1e30, peer = 1e30;
     int frames = 0;
+    QImage middle;
     for (int run = 0; run < 3; ++run) {
-      ours = std::min(ours, OurSeconds(clip, threads, frames));
+      ours = std::min(ours, OurSeconds(clip, threads, frames, middle));
       peer = std::min(peer, PeerSeconds(clip, threads == 0 ? cores : 1));
     }
+    const QString what = QStringLiteral("frame %1 through the video object (ffmpeg)").arg(frames / 2);
+    if (!SamePicture(qPrintable(what), middle, PeerFrame(clip, frames / 2), 30)) return 1;
     std::printf("%s: %d frames of 1080p30 through a video object %.3f s (%.1f fps); ffmpeg to BGRA %.3f s; "
                 "ratio %.2f (goal at most 1.5)\n",
                 threads == 0 ? "all threads" : "one thread", frames, ours, frames / ours, peer, ours / peer);

@@ -57,6 +57,8 @@ void TEditor::BindActionHandlers() {
   bind("actAddTTS", &TEditor::actAddTTSExecute);
   bind("actAddVideoAction", &TEditor::actAddVideoActionExecute);
   bind("actAddClosedCaption", &TEditor::actAddClosedCaptionExecute);
+  // Import Captions, Export Captions
+  BindCaptionHandlers();
   // Help (About and Live Chat come with their windows)
   bind("actOnlineHelp", &TEditor::actOnlineHelpExecute);
   bind("acthowto", &TEditor::acthowtoExecute);
@@ -106,8 +108,15 @@ void TEditor::SetActionUpdates() {
   };
   auto head = [this] { return Timeline->PlayHead; };
 
+  // Services that a later part of the program brings: until they are installed the commands that
+  // need them are disabled, so that nothing looks usable while it does nothing.
+  auto Rec = [] { return RecorderSession() != nullptr; };
+  auto Speech = [] { return SpokenTextDialog() != nullptr; };
+
   // actNewUpdate
-  set({"actNewProject", "actNewSR", "actOpenProject"}, [=] { return F() && W(); });
+  set({"actNewProject", "actOpenProject"}, [=] { return F() && W(); });
+  set({"actNewSR"}, [=] { return F() && W() && Rec(); });
+  set({"actNewVideo"}, Rec);
   set({"actOpenRecent"}, [=, this] { return F() && W() && !OpenRecentMenu->actions().isEmpty(); });
   // actSaveProjectUpdate
   set({"actSaveProject", "actSaveAs", "actClose", "actCloseAll"}, [=] { return P() && W(); });
@@ -206,10 +215,14 @@ void TEditor::SetActionUpdates() {
   set({"actExport", "actExportFrame"}, [=] { return P() && W(); });
   set({"actExportSelection"}, [=] { return P() && W() && R(); });
   // actAddShapeUpdate: the whole Insert category
-  set({"actaddScreenRecording", "actAddImage", "actAddVideo", "actAddAudio", "actAddShape", "actAddText",
-       "actAddSketch", "actaddKeystroke", "actaddBlur", "actAddZoomArea", "actaddTransition", "actAddTTS",
-       "actAddMicRecord", "actAddVideoAction", "actAddClosedCaption"},
+  set({"actAddImage", "actAddVideo", "actAddAudio", "actAddShape", "actAddText", "actAddSketch", "actaddKeystroke",
+       "actaddBlur", "actAddZoomArea", "actaddTransition", "actAddMicRecord", "actAddVideoAction",
+       "actAddClosedCaption", "actImportCaptions", "actExportCaptions"},
       P);
+  set({"actaddScreenRecording"}, [=] { return P() && Rec(); });
+  set({"actAddTTS"}, [=] { return P() && Speech(); });
+  // the maker's pages exist only where a site is set
+  set({"actOnlineHelp", "acthowto"}, [this] { return FWebSite; });
 
   ActionManager.OnUpdated = [this] {
     // the easing menu shows the ease of the animation under the playhead

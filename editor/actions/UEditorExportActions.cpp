@@ -95,12 +95,17 @@ void TEditor::ExportProject() {
   if (kProgressForm) kProgressForm->Error = false;
   IKExporter* exporter = Exporter();
   if (!exporter || !ActiveProject) return;
+  TKProject* project = ActiveProject;
+  project->Exporting = true;
   try {
-    exporter->ExportProject(ActiveProject);
+    exporter->ExportProject(project);
     FExportFailed = kProgressForm && kProgressForm->Error;
   } catch (...) {
     if (kProgressForm) kProgressForm->Error = true;
   }
+  project->Exporting = false;
+  // The export leaves the project at its last frame: the scene shows the playhead's frame again.
+  if (ActiveProject == project) SetPlayHead(Timeline->PlayHead);
 }
 
 void TEditor::actExportFrameExecute() {
@@ -109,7 +114,7 @@ void TEditor::actExportFrameExecute() {
   QStringList filters;
   for (const char* f : PictureFilters) filters << QLatin1String(f);
   const QString proposed =
-      QDir(GetImagesFolder(Settings)).filePath(ExportFrameName(ActiveProject->ObjectName(), GetPlayHead()));
+      JoinPath(GetImagesFolder(Settings), ExportFrameName(ActiveProject->ObjectName(), GetPlayHead()));
   int index = SavePictureDialogFilterIndex;
   QString name = FileDialogs().GetSaveFileNameIndexed(this, proposed, filters.join(QStringLiteral(";;")), index);
   if (name.isEmpty()) return;

@@ -106,9 +106,11 @@ bool TEditor::NewProjectFromFile(int ASlot, const QString& AFileName, bool AByKi
   project->SetObjectName(GetNewProjectName());
   int width = 0, height = 0;
   TKObject* added = nullptr;
+  // Open takes any file as a video; Edit Item goes by the extension (compared without regard to case)
+  const QString ext = LowerExtension(AFileName);
+  const bool sound =
+      AByKind && (ext == QLatin1String(".m4a") || ext == QLatin1String(".wav") || ext == QLatin1String(".mp3"));
   try {
-    // Open takes any file as a video; Edit Item goes by the extension (compared without regard to case)
-    const QString ext = LowerExtension(AFileName);
     if (!AByKind || ext == QLatin1String(".mp4") || ext == QLatin1String(".wmv"))
       added = project->AddVideo(AFileName, width, height);
     else if (ext == QLatin1String(".bmp") || ext == QLatin1String(".png") || ext == QLatin1String(".jpg") ||
@@ -117,12 +119,16 @@ bool TEditor::NewProjectFromFile(int ASlot, const QString& AFileName, bool AByKi
     else if (ext == QLatin1String(".gif"))
       added = GetImageFrameCount(AFileName) == 1 ? project->AddImage(AFileName, width, height)
                                                  : project->AddVideo(AFileName, width, height);
-    else if (ext == QLatin1String(".m4a") || ext == QLatin1String(".wav") || ext == QLatin1String(".mp3"))
+    else if (sound)
       added = project->AddAudio(AFileName);
   } catch (...) {
     added = nullptr;
   }
   HideBusy();
+  // A picture or a video tells itself why it cannot be opened; a sound given by name does not.
+  if (!added && sound)
+    Ask(QStringLiteral("Cannot open ") + QFileInfo(AFileName).fileName() + QStringLiteral(" file."), MB_OK,
+        MB_ICONHAND);
   if (!added) {
     project.reset();
     ShowStartPage();
@@ -144,7 +150,7 @@ void TEditor::actOpenProjectExecute() {
   if (slot == 0) return;
   ShowClientInActiveEffect();
   Marker(QStringLiteral("Open Dialog Execute"));
-  const QString file = FileDialogs().GetOpenFileName(this, Settings.ProjectsFolder.Get(), FileDialogFilter(sOpenFilter));
+  const QString file = FileDialogs().GetOpenFileName(this, GetProjectsFolder(Settings), FileDialogFilter(sOpenFilter));
   Marker(QStringLiteral("Open Dialog End"));
   if (file.isEmpty()) {
     HideClientInActiveEffect();
@@ -220,7 +226,7 @@ void TEditor::actSaveProjectExecute() {
     Ask(QStringLiteral("The project cannot be saved.\r") + ErrorProjectSave, MB_OK, MB_ICONEXCLAMATION);
     return;
   }
-  AddRecentProject(Settings, ActiveProject->Path + ActiveProject->FileName);
+  AddRecentProject(Settings, JoinPath(ActiveProject->Path, ActiveProject->FileName));
   UpdateRecentProjects();
   UpdateCaption();
 }
@@ -232,8 +238,8 @@ void TEditor::actSaveAsProjectExecute() {
   }
   Stop();
   const QString proposed = !ActiveProject->FileName.isEmpty()
-                               ? QString(ActiveProject->Path + ActiveProject->FileName)
-                               : QString(Settings.ProjectsFolder.Get() + QLatin1Char('/') + ActiveProject->ObjectName());
+                               ? JoinPath(ActiveProject->Path, ActiveProject->FileName)
+                               : JoinPath(GetProjectsFolder(Settings), ActiveProject->ObjectName());
   ActiveProject->AutoSave();
   Marker(QStringLiteral("Save Dialog Execute"));
   const QString file = FileDialogs().GetSaveFileName(this, proposed, FileDialogFilter(sSaveFilter), QStringLiteral("orq"));
@@ -247,9 +253,14 @@ void TEditor::actSaveAsProjectExecute() {
   StoreTimelineView();
   Marker(QStringLiteral("SaveAs Saving..."));
   ProjectToSave = file;
+  // A save that fails leaves the project under its old name and file.
+  const QString oldPath = ActiveProject->Path, oldFile = ActiveProject->FileName, oldName = ActiveProject->ObjectName();
   RunSaveProject();
   Marker(QStringLiteral("SaveAs Saving End") + ErrorProjectSave);
   if (!ErrorProjectSave.isEmpty()) {
+    ActiveProject->Path = oldPath;
+    ActiveProject->FileName = oldFile;
+    ActiveProject->SetObjectName(oldName);
     Ask(QStringLiteral("The project cannot be saved.\r") + ErrorProjectSave, MB_OK, MB_ICONEXCLAMATION);
     return;
   }
@@ -260,7 +271,7 @@ void TEditor::actSaveAsProjectExecute() {
     ActiveProject->LastIndexShowProperties = -1;
     ShowSelectedProperties();
   }
-  AddRecentProject(Settings, ActiveProject->Path + ActiveProject->FileName);
+  AddRecentProject(Settings, JoinPath(ActiveProject->Path, ActiveProject->FileName));
   UpdateRecentProjects();
   if (const int slot = SlotOf(ActiveProject))
     actClickProject[size_t(slot)]->setText(ActiveProject->ObjectName().replace(QLatin1Char('&'), QLatin1String("&&")));

@@ -1,10 +1,11 @@
 // The Insert commands: each adds its object to the active project at the playhead and selects
-// it. Adding never shows a message: a file that cannot be opened simply adds nothing.
+// it. A media file that cannot be opened adds nothing; the object tells why.
 #include <QFileInfo>
 
 #include "editor/UEditor.h"
 #include "editor/UKEditorServices.h"
 #include "editor/UKFileDialogs.h"
+#include "foundation/UKFolders.h"
 #include "model/UKProject.h"
 #include "objects/UKImage.h"
 
@@ -57,7 +58,14 @@ void TEditor::actAddClosedCaptionExecute() {
   InsertObject([this] { return ActiveProject->AddCaption(); }, false);
 }
 
-// Audio and video ask for their file in their own open dialog.
+QString TEditor::OpenMediaFile(const QString& AFilter) {
+  const QString file = FileDialogs().GetOpenFileName(this, FMediaFolder, FileDialogFilter(AFilter));
+  if (!file.isEmpty()) FMediaFolder = QFileInfo(file).absolutePath();
+  return file;
+}
+
+// Audio and video ask for their file in their own open dialog (OpenMediaFile); a file that cannot
+// be opened is told there.
 void TEditor::actAddAudioExecute() {
   InsertObject([this] { return ActiveProject->AddAudio(QString()); }, true);
 }
@@ -74,7 +82,7 @@ void TEditor::actAddVideoExecute() {
 void TEditor::actAddImageExecute() {
   if (!ActiveProject) return;
   Stop();
-  const QString file = FileDialogs().GetOpenFileName(this, QString(), FileDialogFilter(ImageOpenFilter()));
+  const QString file = OpenMediaFile(ImageOpenFilter());
   // the taskbar's recent items are the system's here: nothing to clear
   if (file.isEmpty() || !QFileInfo(file).isFile()) return;
   InsertObject(
@@ -93,7 +101,7 @@ void TEditor::actAddTTSExecute() {
   IKSpokenTextDialog* dialog = SpokenTextDialog();
   if (!dialog) return;
   try {
-    if (!dialog->ExecuteNew(ActiveProject->TempFolder + QStringLiteral("tts.wav"))) return;
+    if (!dialog->ExecuteNew(JoinPath(ActiveProject->TempFolder, QStringLiteral("tts.wav")))) return;
   } catch (...) {
     return;
   }

@@ -275,7 +275,7 @@ void TEditor::actNewVideoExecute() {
     ShowRecordingOnStartPage(folder, file);
     if (IKExporter* exporter = Exporter()) {
       ShowClientInActiveEffect();
-      exporter->ShowSummary(folder + file);
+      exporter->ShowSummary(JoinPath(folder, file));
       HideClientInActiveEffect();
     }
   }
@@ -289,7 +289,7 @@ void TEditor::ShowRecordingOnStartPage(const QString& AFolder, const QString& AF
   SetListRecordingsFolder(AFolder);
   TKMediaList* list = panelIntro->ListRecordings;
   if (!list || !list->Model()) return;
-  const QModelIndex found = list->Model()->index(QDir(AFolder).filePath(AFileName));
+  const QModelIndex found = list->Model()->index(JoinPath(AFolder, AFileName));
   if (!found.isValid()) return;
   list->setCurrentIndex(found);
   list->scrollTo(found);

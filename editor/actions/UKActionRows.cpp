@@ -95,6 +95,7 @@ const std::vector<TKActionRow>& EditorActionRows() {
       {"actAddMicRecord", "Voice-Over", "Insert"},
       {"actAddVideoAction", "Video Action", "Insert"},
       {"actAddClosedCaption", "Closed Caption", "Insert"},
+      {"actImportCaptions", "Import Captions", "Insert"},
       // Playback
       {"actPlay", "Play", "Playback", QKeyCombination(Qt::Key_Space)},
       {"actPlaySelection", "Play Timeline Selection", "Playback", Shift | Qt::Key_Space},
@@ -108,6 +109,7 @@ const std::vector<TKActionRow>& EditorActionRows() {
       {"actExport", "Export Project", "Export", Ctrl | Qt::Key_E},
       {"actExportSelection", "Export Timeline Selection", "Export", Ctrl | Qt::AltModifier | Qt::Key_E},
       {"actExportFrame", "Export Frame", "Export"},
+      {"actExportCaptions", "Export Captions", "Export"},
       // View: the zoom keys are those of the numeric keypad
       {"actCanvasZoomIn", "Canvas Zoom In", "View", Ctrl | Num | Qt::Key_Plus},
       {"actCanvasZoomout", "Canvas Zoom Out", "View", Ctrl | Num | Qt::Key_Minus},

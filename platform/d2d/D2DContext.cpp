@@ -426,11 +426,15 @@ void TD2DDeviceContext::StrokeGeometryImpl(const TD2DGeometry& AGeometry, const 
   view.Visible = {float(seen.left()) - grow, float(seen.top()) - grow, float(seen.right()) + grow,
                   float(seen.bottom()) + grow};
   view.DeviceScale = float(std::sqrt(std::fabs(dev.determinant())));
+  view.MinPieceSpacing = kD2DMinDashSpacing;
+  view.MaxPieces = kD2DMaxDashPieces;
   TD2DStrokePlan plan;
   if (!D2DPlanStroke(AGeometry, AWidth, AStyle, plan, &view)) return;
   QBrush qb;
   float op = 1;
-  if (!PrepareBrush(p, ABrush, qb, op) || op <= 0) return;
+  if (!PrepareBrush(p, ABrush, qb, op)) return;
+  op *= plan.Coverage;
+  if (op <= 0) return;
   if (op < 1) p->setOpacity(op);
   QTransform saved;
   QPainterPath path = plan.Path;

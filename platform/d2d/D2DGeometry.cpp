@@ -4,6 +4,7 @@
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -917,11 +918,12 @@ void VisibleStretches(const TEdge& e, const TEdgeTable& T, const D2D1_RECT_F& R,
   }
 }
 
-void PiecesOfDashes(const TD2DFigure& F, float w, const TD2DStrokeStyle& S, const D2D1_RECT_F* AVisible,
-                    std::vector<TD2DStrokePiece>& out) {
+// False, part-way, once more than AMaxPieces pieces are laid.
+bool PiecesOfDashes(const TD2DFigure& F, float w, const TD2DStrokeStyle& S, const D2D1_RECT_F* AVisible,
+                    size_t AMaxPieces, std::vector<TD2DStrokePiece>& out) {
   std::vector<TEdge> E;
   FigureEdges(F, nullptr, E);
-  if (E.empty()) return;
+  if (E.empty()) return true;
   std::vector<double> d;
   for (float v : S.Dashes()) d.push_back(double(v) * w);
   TDashState st{d};
@@ -994,8 +996,10 @@ void PiecesOfDashes(const TD2DFigure& F, float w, const TD2DStrokeStyle& S, cons
       st.Skip(len - pos);
     }
     prevStroked = e.Stroked;
+    if (out.size() > AMaxPieces) return false;
   }
   b.End(S.GetEndCap());
+  return out.size() <= AMaxPieces;
 }
 
 void AddCap(QPainterPath& caps, P p, P dir, float w, D2D1_CAP_STYLE cap) {
@@ -1046,6 +1050,25 @@ float D2DStrokeReach(float AWidth, const TD2DStrokeStyle* AStyle) {
   return std::fabs(AWidth) / 2 * k;
 }
 
+float D2DDashCoverage(const TD2DStrokeStyle& AStyle) {
+  // What a dash's two caps add to its length, in stroke widths: their area over the width.
+  double cap = 0;
+  switch (AStyle.GetDashCap()) {
+    case D2D1_CAP_STYLE_SQUARE: cap = 1; break;
+    case D2D1_CAP_STYLE_ROUND: cap = M_PI / 4; break;
+    case D2D1_CAP_STYLE_TRIANGLE: cap = 0.5; break;
+    default: break;
+  }
+  const std::vector<float>& d = AStyle.Dashes();
+  double cycle = 0, on = 0;
+  for (size_t i = 0; i < d.size(); ++i) {
+    cycle += d[i];
+    if (i % 2 == 0) on += d[i] + cap;
+  }
+  if (!(cycle > 0)) return 1;
+  return float(std::min(1.0, on / cycle));
+}
+
 bool D2DPlanStroke(const TD2DGeometry& AGeometry, float AWidth, const TD2DStrokeStyle* AStyle, TD2DStrokePlan& APlan,
                    const TD2DStrokeView* AView) {
   APlan = TD2DStrokePlan();
@@ -1057,11 +1080,24 @@ bool D2DPlanStroke(const TD2DGeometry& AGeometry, float AWidth, const TD2DStroke
   const D2D1_CAP_STYLE dc = AStyle ? AStyle->GetDashCap() : D2D1_CAP_STYLE_FLAT;
   bool dashed = AStyle && !AStyle->Dashes().empty();
   double cycle = 0;
+  // Where the dashes are not laid, the stroke is drawn whole at the pattern's average coverage.
+  auto average = [&] {
+    dashed = false;
+    APlan.Coverage = D2DDashCoverage(*AStyle);
+  };
   if (dashed) {
     for (float v : AStyle->Dashes()) cycle += v;
-    // A pattern of no length, or one so fine that it cannot be seen, strokes a plain line.
     const double scale = AView && std::isfinite(AView->DeviceScale) ? AView->DeviceScale : 1.0;
-    if (cycle * AWidth * scale < 0.1) dashed = false;
+    const double devicePerCycle = cycle * AWidth * scale;
+    if (AView && AView->MinPieceSpacing > 0) {
+      // Pieces closer than the spacing cannot be told apart on the target: the rasteriser shows
+      // their average. That bounds the pieces by the visible length.
+      const double piecesPerCycle = double(AStyle->Dashes().size() / 2);
+      if (!(devicePerCycle >= piecesPerCycle * AView->MinPieceSpacing)) average();
+    } else if (devicePerCycle < 0.1) {
+      // A pattern of no length, or one so fine that it cannot be seen, strokes a plain line.
+      dashed = false;
+    }
   }
   if (dashed && !AView) {
     // Without a target nothing bounds the work but the geometry's length: refuse what would not
@@ -1072,6 +1108,15 @@ bool D2DPlanStroke(const TD2DGeometry& AGeometry, float AWidth, const TD2DStroke
       return false;
     }
   }
+  if (dashed) {
+    const size_t maxPieces = AView && AView->MaxPieces > 0 ? AView->MaxPieces : SIZE_MAX;
+    for (const auto& F : figs)
+      if (!PiecesOfDashes(F, AWidth, *AStyle, AView ? &AView->Visible : nullptr, maxPieces, APlan.Pieces)) {
+        APlan.Pieces.clear();
+        average();
+        break;
+      }
+  }
   if (!dashed) {
     if (sc == ec && sc != D2D1_CAP_STYLE_TRIANGLE) {
       APlan.Path = AGeometry.StrokePath();
@@ -1080,8 +1125,6 @@ bool D2DPlanStroke(const TD2DGeometry& AGeometry, float AWidth, const TD2DStroke
       return !APlan.Path.isEmpty();
     }
     for (const auto& F : figs) PiecesOfRuns(F, sc, ec, APlan.Pieces);
-  } else {
-    for (const auto& F : figs) PiecesOfDashes(F, AWidth, *AStyle, AView ? &AView->Visible : nullptr, APlan.Pieces);
   }
   for (const auto& p : APlan.Pieces) APlan.Path.addPath(p.Path);
   const bool uniform = dashed ? (sc == ec && ec == dc) : sc == ec;

@@ -242,16 +242,31 @@ struct TD2DStrokePlan {
   // Set when a dashed stroke without a view would need more than kMaxUnviewedDashes pieces; the
   // plan is then empty and the caller reports the refusal.
   bool Refused = false;
+  // Below 1 when the dashes are not laid but the stroke is drawn whole at this share of the brush's
+  // opacity, the pattern's average coverage (D2DDashCoverage).
+  float Coverage = 1;
 };
 // What of a stroke can be seen: a rectangle in the geometry's coordinates that already holds
 // everything the stroke can paint on the target (grown by D2DStrokeReach), and how many device
 // pixels one unit of the geometry spans. Dashes are laid only where the centre line crosses it,
 // so the work follows the visible length and not the length of the whole geometry.
+// For drawing, MinPieceSpacing bounds the pieces per visible length: a pattern whose dashes would
+// lie closer on average (in device pixels) is not laid but drawn at its average coverage, which is
+// what the rasteriser makes of such dashes anyway. MaxPieces bounds them in all, for a geometry
+// whose visible length is itself out of proportion; beyond it, the same.
 struct TD2DStrokeView {
   D2D1_RECT_F Visible;
   float DeviceScale = 1;
+  float MinPieceSpacing = 0;  // 0: every pattern of 0.1 device pixels and more is laid
+  size_t MaxPieces = 0;       // 0: no bound
 };
 constexpr size_t kMaxUnviewedDashes = size_t(1) << 21;
+// What the context draws with: dashes at least two device pixels apart on average, and at most
+// 65,536 of them in one stroke.
+constexpr float kD2DMinDashSpacing = 2;
+constexpr size_t kD2DMaxDashPieces = size_t(1) << 16;
+// The share of its length that a dash pattern covers with its dashes and their caps, at most 1.
+float D2DDashCoverage(const TD2DStrokeStyle& AStyle);
 bool D2DPlanStroke(const TD2DGeometry& AGeometry, float AWidth, const TD2DStrokeStyle* AStyle,
                    TD2DStrokePlan& APlan, const TD2DStrokeView* AView = nullptr);
 // How far from its centre line a stroke of this width and style can paint (caps and miter joins).

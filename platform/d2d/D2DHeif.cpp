@@ -110,7 +110,7 @@ bool IsHeifData(const QByteArray& AHead) {
   return r == heif_filetype_yes_supported || r == heif_filetype_yes_unsupported;
 }
 
-QImage DecodeHeif(const QByteArray& AData, qint64 AMaxPixels, QString* AError) {
+QImage DecodeHeif(const QByteArray& AData, int AMaxSide, qint64 AMaxPixels, QString* AError) {
   auto fail = [&](const QString& AText) {
     if (AError) *AError = QStringLiteral("HEIF: ") + AText;
     return QImage();
@@ -126,7 +126,8 @@ QImage DecodeHeif(const QByteArray& AData, qint64 AMaxPixels, QString* AError) {
   std::unique_ptr<heif_image_handle, THandleFree> handle(rawHandle);
   const qint64 w = heif_image_handle_get_width(handle.get()), h = heif_image_handle_get_height(handle.get());
   if (w < 1 || h < 1) return fail(QStringLiteral("the picture is empty"));
-  if (w * h > AMaxPixels) return fail(QStringLiteral("the picture is too large"));
+  if (w > AMaxSide || h > AMaxSide || w * h > AMaxPixels)
+    return fail(QStringLiteral("the picture is too large (%1 × %2 pixels)").arg(w).arg(h));
 
   heif_image* rawImage = nullptr;
   if (Failed(heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr),
@@ -137,11 +138,17 @@ QImage DecodeHeif(const QByteArray& AData, qint64 AMaxPixels, QString* AError) {
   const int ph = heif_image_get_height(image.get(), heif_channel_interleaved);
   int stride = 0;
   const uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-  if (!plane || pw < 1 || ph < 1 || qint64(pw) * ph > AMaxPixels || stride < pw * 4)
+  if (!plane || pw < 1 || ph < 1 || pw > AMaxSide || ph > AMaxSide || qint64(pw) * ph > AMaxPixels || stride < pw * 4)
     return fail(QStringLiteral("no image plane"));
   const bool premultiplied = heif_image_handle_is_premultiplied_alpha(handle.get()) != 0;
   QImage out(pw, ph, premultiplied ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGBA8888);
   if (out.isNull()) return fail(QStringLiteral("out of memory"));
   for (int y = 0; y < ph; ++y) std::memcpy(out.scanLine(y), plane + ptrdiff_t(y) * stride, size_t(pw) * 4);
-  return out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  // Two copies of the picture at most: the decoder's goes before the last conversion.
+  image.reset();
+  handle.reset();
+  context.reset();
+  out.convertTo(QImage::Format_ARGB32_Premultiplied);
+  if (out.isNull() || out.format() != QImage::Format_ARGB32_Premultiplied) return fail(QStringLiteral("out of memory"));
+  return out;
 }

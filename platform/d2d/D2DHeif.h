@@ -13,6 +13,7 @@ bool EncodeHeif(const QImage& AImage, QByteArray& AData, int AQuality = -1, QStr
 // Whether the bytes (the first dozen of a file suffice) are those of a HEIF file.
 bool IsHeifData(const QByteArray& AHead);
 // The primary image of a HEIF file as premultiplied 32-bit pixels, turned and mirrored as the file
-// says. A null image with an error text when it cannot be decoded or would have more than
-// AMaxPixels pixels; the size is checked before any pixel is decoded.
-QImage DecodeHeif(const QByteArray& AData, qint64 AMaxPixels, QString* AError = nullptr);
+// says. A null image with an error text when it cannot be decoded or would be more than AMaxSide
+// pixels on a side or have more than AMaxPixels pixels; the size is checked before any pixel is
+// decoded.
+QImage DecodeHeif(const QByteArray& AData, int AMaxSide, qint64 AMaxPixels, QString* AError = nullptr);

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
+#include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "platform/SafeFile.h"
@@ -14,19 +16,17 @@
 
 namespace {
 
-// Pictures beyond 256 MB of pixels are refused rather than allocated.
-constexpr int AllocationLimitMB = 256;
-constexpr qint64 MaxPixels = qint64(AllocationLimitMB) * 1024 * 1024 / 4;
+bool Fits(qint64 AWidth, qint64 AHeight, const TD2DPictureLimits& ALimits) {
+  return AWidth <= ALimits.MaxSide && AHeight <= ALimits.MaxSide && AWidth * AHeight <= ALimits.MaxPixels;
+}
 
-QImage ReadFirst(QImageReader& R, QString* AError) {
-  R.setAllocationLimit(AllocationLimitMB);
-  R.setAutoTransform(true);
-  QImage img = R.read();
-  if (img.isNull()) {
-    if (AError) *AError = R.errorString();
-    return {};
-  }
-  return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+QString TooLarge(qint64 AWidth, qint64 AHeight, const TD2DPictureLimits& ALimits) {
+  return QStringLiteral("The picture is %1 × %2 pixels; the largest that can be opened has %3 pixels on a side and "
+                        "%4 million pixels in all")
+      .arg(AWidth)
+      .arg(AHeight)
+      .arg(ALimits.MaxSide)
+      .arg(double(ALimits.MaxPixels) / 1e6, 0, 'f', 1);
 }
 
 // One GIF89a frame of the picture (its colours without alpha), with a palette of its own colours
@@ -106,26 +106,54 @@ bool Encode(const QImage& AImage, QByteArray& AData, const char* AFormat, int AQ
 
 }  // namespace
 
+QImage TD2DImagingFactory::Read(QImageReader& R, QString* AError) const {
+  // The header's size where the format tells it; Qt's own limit on what it allocates stands behind
+  // that for the others, set so that a picture within the limits always fits in it.
+  const QSize declared = R.size();
+  if (declared.isValid() && !Fits(declared.width(), declared.height(), FLimits)) {
+    if (AError) *AError = TooLarge(declared.width(), declared.height(), FLimits);
+    return {};
+  }
+  R.setAllocationLimit(int(std::min<qint64>((FLimits.MaxPixels * 4 + (1 << 20) - 1) >> 20, INT_MAX)));
+  R.setAutoTransform(true);
+  QImage img = R.read();
+  if (img.isNull()) {
+    if (AError) *AError = R.errorString();
+    return {};
+  }
+  // Decoded in a format of fewer bytes a pixel, it must still fit once it has four.
+  if (!Fits(img.width(), img.height(), FLimits)) {
+    if (AError) *AError = TooLarge(img.width(), img.height(), FLimits);
+    return {};
+  }
+  img.convertTo(QImage::Format_ARGB32_Premultiplied);
+  if (img.isNull() || img.format() != QImage::Format_ARGB32_Premultiplied) {
+    if (AError) *AError = QStringLiteral("Not enough memory for the picture");
+    return {};
+  }
+  return img;
+}
+
 QImage TD2DImagingFactory::LoadFrame(const QString& AFileName, QString* AError) const {
   // Qt has no HEIF reader: such files, whatever their name, go to libheif.
   QFile file(AFileName);
   if (file.open(QIODevice::ReadOnly) && IsHeifData(file.read(64))) {
     file.seek(0);
-    return DecodeHeif(file.readAll(), MaxPixels, AError);
+    return DecodeHeif(file.readAll(), FLimits.MaxSide, FLimits.MaxPixels, AError);
   }
   file.close();
   QImageReader r(AFileName);
   r.setDecideFormatFromContent(true);
-  return ReadFirst(r, AError);
+  return Read(r, AError);
 }
 
 QImage TD2DImagingFactory::LoadFrame(const QByteArray& AData, QString* AError) const {
-  if (IsHeifData(AData.left(64))) return DecodeHeif(AData, MaxPixels, AError);
+  if (IsHeifData(AData.left(64))) return DecodeHeif(AData, FLimits.MaxSide, FLimits.MaxPixels, AError);
   QBuffer b;
   b.setData(AData);
   b.open(QIODevice::ReadOnly);
   QImageReader r(&b);
-  return ReadFirst(r, AError);
+  return Read(r, AError);
 }
 
 bool TD2DImagingFactory::Save(const QImage& AImage, const QString& AFileName, const char* AFormat, int AQuality,

@@ -12,9 +12,6 @@
 
 namespace {
 
-// Documents beyond this are refused rather than parsed: no drawing on a canvas needs more.
-constexpr qsizetype MaxSvgBytes = 64 * 1024 * 1024;
-
 // A reference that stays inside the document: a fragment of it or data carried inline.
 bool IsInternalReference(QStringView AValue) {
   const QStringView v = AValue.trimmed();
@@ -23,13 +20,20 @@ bool IsInternalReference(QStringView AValue) {
 
 // The document as QtSvg is to read it: the same elements, attributes and text, without the DTD,
 // processing instructions, unresolved entities and comments, and without links to other files.
-bool Sanitize(const QByteArray& AData, QByteArray& AOut, QHash<QString, QString>& ARoot, QString* AError) {
+// More than AMaxElements elements fail it before the renderer builds a node for any.
+bool Sanitize(const QByteArray& AData, int AMaxElements, QByteArray& AOut, QHash<QString, QString>& ARoot,
+              QString* AError) {
   QXmlStreamReader r(AData);
   QXmlStreamWriter w(&AOut);
   bool rootSeen = false;
+  int elements = 0;
   while (!r.atEnd()) {
     switch (r.readNext()) {
       case QXmlStreamReader::StartElement: {
+        if (++elements > AMaxElements) {
+          if (AError) *AError = QStringLiteral("The SVG drawing has more than %1 elements").arg(AMaxElements);
+          return false;
+        }
         if (!rootSeen) {
           if (r.name() != QLatin1String("svg")) {
             if (AError) *AError = QStringLiteral("The document is not an SVG picture");
@@ -117,14 +121,10 @@ bool IsSeparator(QChar AChar) { return AChar.isSpace() || AChar == QLatin1Char('
 TD2DSvgDocument::~TD2DSvgDocument() = default;
 
 std::shared_ptr<TD2DSvgDocument> TD2DSvgDocument::Create(const QByteArray& AData, D2D1_SIZE_F AViewportSize,
-                                                         QString* AError) {
-  if (AData.size() > MaxSvgBytes) {
-    if (AError) *AError = QStringLiteral("The SVG document is too large");
-    return nullptr;
-  }
+                                                         QString* AError, int AMaxElements) {
   std::shared_ptr<TD2DSvgDocument> document(new TD2DSvgDocument);
   QByteArray clean;
-  if (!Sanitize(AData, clean, document->FRootAttributes, AError)) return nullptr;
+  if (!Sanitize(AData, AMaxElements, clean, document->FRootAttributes, AError)) return nullptr;
   document->FRenderer = std::make_unique<QSvgRenderer>();
   if (!document->FRenderer->load(clean)) {
     if (AError) *AError = QStringLiteral("The SVG document cannot be read");

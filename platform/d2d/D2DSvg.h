@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <climits>
 #include <memory>
 
 #include "platform/d2d/D2DTypes.h"
@@ -24,9 +25,11 @@ public:
   TD2DSvgDocument& operator=(const TD2DSvgDocument&) = delete;
 
   // Parses AData with a viewport of AViewportSize; nullptr with an error text when it is not
-  // well-formed XML with an "svg" root or QtSvg cannot read it.
+  // well-formed XML with an "svg" root, holds more than AMaxElements elements (counted before the
+  // renderer builds anything), or QtSvg cannot read it. How many bytes are read is the caller's to
+  // bound.
   static std::shared_ptr<TD2DSvgDocument> Create(const QByteArray& AData, D2D1_SIZE_F AViewportSize,
-                                                 QString* AError = nullptr);
+                                                 QString* AError = nullptr, int AMaxElements = INT_MAX);
 
   // A length attribute of the root ("width", "height") in pixels, units as SVG defines them (96
   // per inch; em and ex of the initial 16-pixel font). False when it is absent, no length, or a

@@ -52,6 +52,42 @@ bool FullRange(int AFormat, AVColorRange ARange) {
   return AFormat == AV_PIX_FMT_YUVJ420P || AFormat == AV_PIX_FMT_YUVJ422P || ARange == AVCOL_RANGE_JPEG;
 }
 
+// The matrix a picture's Y, U, V were made with, as the stream says. Untagged pictures of standard
+// definition are BT.601, as FFmpeg takes them; larger ones BT.709, as every encoder of HD video uses.
+TMFColorMatrix MatrixOf(const AVFrame* F) {
+  switch (F->colorspace) {
+    case AVCOL_SPC_BT709:
+      return mxBT709;
+    case AVCOL_SPC_BT470BG:
+    case AVCOL_SPC_SMPTE170M:
+      return mxBT601;
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL:
+      return mxBT2020;
+    case AVCOL_SPC_SMPTE240M:
+      return mxSMPTE240M;
+    case AVCOL_SPC_FCC:
+      return mxFCC;
+    default:
+      return F->width < 1280 && F->height <= 576 ? mxBT601 : mxBT709;
+  }
+}
+
+int SwsColorspace(TMFColorMatrix AMatrix) {
+  switch (AMatrix) {
+    case mxBT709:
+      return SWS_CS_ITU709;
+    case mxBT2020:
+      return SWS_CS_BT2020;
+    case mxSMPTE240M:
+      return SWS_CS_SMPTE240M;
+    case mxFCC:
+      return SWS_CS_FCC;
+    default:
+      return SWS_CS_ITU601;
+  }
+}
+
 TMFFormat VideoSubtype(const AVCodecParameters* P) {
   switch (P->codec_id) {
     case AV_CODEC_ID_H264:
@@ -550,6 +586,7 @@ HRESULT TMFSourceReader::FillSample(int AStream, uint32_t& AFlags) {
     }
     out.FFormat = PictureFormat(FFrame->format);
     out.FFullRange = FullRange(FFrame->format, FFrame->color_range);
+    out.FMatrix = MatrixOf(FFrame);
     out.FWidth = FFrame->width;
     out.FHeight = FFrame->height;
     for (int i = 0; i < 4; ++i) {
@@ -612,7 +649,7 @@ HRESULT TMFSourceReader::ConvertToArgb(const AVFrame* AFrame, uint8_t* ADest, in
       sws_getCachedContext(FSws, AFrame->width, AFrame->height, AVPixelFormat(AFrame->format), AFrame->width,
                            AFrame->height, AV_PIX_FMT_BGRA, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
   if (!FSws) return MF_E_INVALIDMEDIATYPE;
-  const int space = AFrame->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_ITU601;
+  const int space = SwsColorspace(MatrixOf(AFrame));
   const int full = FullRange(AFrame->format, AFrame->color_range) ? 1 : 0;
   sws_setColorspaceDetails(FSws, sws_getCoefficients(space), full, sws_getCoefficients(space), 1, 0, 1 << 16, 1 << 16);
   uint8_t* dst[4] = {ADest, nullptr, nullptr, nullptr};

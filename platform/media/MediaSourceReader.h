@@ -42,6 +42,10 @@ constexpr uint32_t MF_SOURCE_READERF_CURRENTMEDIATYPECHANGED = 0x20;
 enum class TMFSampleFormat : uint32_t { sfNone, sfU8, sfS16, sfS32, sfFloat, sfDouble, sfS64 };
 using enum TMFSampleFormat;
 
+// The matrix of a video picture's Y, U, V (the stream's colour space).
+enum class TMFColorMatrix : uint32_t { mxBT601, mxBT709, mxBT2020, mxSMPTE240M, mxFCC };
+using enum TMFColorMatrix;
+
 class TMFSourceReader;
 
 // One decoded sample. It belongs to the reader and stays valid until the reader's next ReadSample,
@@ -66,9 +70,13 @@ public:
   int Height() const { return FHeight; }
   // Luma and chroma use the full 0..255 range (JPEG levels), not 16..235.
   bool FullRange() const { return FFullRange; }
+  // The matrix as the stream tags it; an untagged picture is BT.601 up to standard definition
+  // (narrower than 1280 and at most 576 rows), BT.709 beyond.
+  TMFColorMatrix Matrix() const { return FMatrix; }
   const uint8_t* Plane(int AIndex) const { return AIndex >= 0 && AIndex < 4 ? FPlanes[AIndex] : nullptr; }
   int Stride(int AIndex) const { return AIndex >= 0 && AIndex < 4 ? FStrides[AIndex] : 0; }
-  // The picture as 32-bit B, G, R, A rows with alpha 255, converted with libswscale. Any layout.
+  // The picture as 32-bit B, G, R, A rows with alpha 255, converted with libswscale by its matrix
+  // and range. Any layout.
   HRESULT CopyToArgb(uint8_t* ADest, int ADestStride) const;
 
   // Audio: the decoded frame. Interleaved formats have one plane, planar ones one per channel.
@@ -94,6 +102,7 @@ private:
   TMFFormat FFormat = MF_None;
   int FWidth = 0, FHeight = 0;
   bool FFullRange = false;
+  TMFColorMatrix FMatrix = mxBT709;
   const uint8_t* FPlanes[4] = {};
   int FStrides[4] = {};
   TMFSampleFormat FSampleFormat = sfNone;

@@ -25,6 +25,7 @@ public:
   QStringList ListAudioDevices() override {
     return {QStringLiteral("Microphone: Built-in"), QStringLiteral("Speakers: Monitor of Built-in")};
   }
+  QStringList ListScreens() override { return {QStringLiteral("Screens: 1")}; }
 };
 
 // Every item of AMenu and its submenus that is enabled without doing anything: a command without a
@@ -128,9 +129,9 @@ TEST_F(TEditorActionsTest, TheFileCommandsFollowTheirGates) {
     EXPECT_EQ(Action("actOpenRecent")->isEnabled(), s.Recent);
     for (const char* name : {"actSaveProject", "actSaveAs", "actClose", "actCloseAll"})
       EXPECT_EQ(Action(name)->isEnabled(), s.Save) << name;
-    // a new recording needs a free slot; a direct recording is always offered; export needs a project
-    EXPECT_EQ(Action("actNewSR")->isEnabled(), s.New);
-    EXPECT_TRUE(Action("actNewVideo")->isEnabled());
+    // without a recorder session nothing records; export needs a project
+    EXPECT_FALSE(Action("actNewSR")->isEnabled());
+    EXPECT_FALSE(Action("actNewVideo")->isEnabled());
     EXPECT_EQ(Action("actExport")->isEnabled(), s.Save);
     EXPECT_EQ(editor->btnSave->isEnabled(), s.Save);
     EXPECT_EQ(editor->panelIntro->btnNewProject->isEnabled(), s.New);
@@ -174,7 +175,7 @@ TEST_F(TEditorActionsTest, CtrlShiftDWritesTheDeviceReport) {
   const QStringList kernel = QSysInfo::kernelVersion().split('.');
   EXPECT_EQ(QString::fromLocal8Bit(ReadBytes(file)),
             kernel[0] + '.' + kernel[1] +
-                "\nWebcam: USB Camera (1280x720)\nMicrophone: Built-in\nSpeakers: Monitor of Built-in\n");
+                "\nWebcam: USB Camera (1280x720)\nMicrophone: Built-in\nSpeakers: Monitor of Built-in\nScreens: 1\n");
   // cancelled: nothing written
   QFile::remove(file);
   QApplication::sendEvent(editor.get(), &key);

@@ -13,13 +13,14 @@
 
 #include "EditorFixture.h"
 #include "TimelineFixture.h"
+#include "editor/UKObjectColumn.h"
 #include "editor/UKPlayerBar.h"
 #include "editor/UKTimeline.h"
 #include "editor/UKTimelineArea.h"
 #include "foundation/UKClipboard.h"
 #include "foundation/UKServer.h"
-#include "model/UKObject.h"
 #include "foundation/UKSettings.h"
+#include "model/UKObject.h"
 #include "platform/Registry.h"
 #include "properties/UKPropPlacement.h"
 #include "uikit/KGPEditEx.h"
@@ -109,11 +110,12 @@ protected:
   QStringList Reports;
 };
 
-// The actions that no update rule gates.
-const std::set<QString> AlwaysOn = {
-    "actNewVideo", "actExit",     "actRecent",      "actPreferences",   "actOnlineHelp",    "acthowto",
-    "actLiveChat", "actAbout",    "actPlayItem",    "actEditItem",      "actDeleteItem",    "actClickProject",
-    "actClickProject2", "actClickProject3", "actClickProject4", "actClickProject5"};
+// The actions that no update rule gates (the help pages wait for a site, the recording commands
+// for a recorder session).
+const std::set<QString> AlwaysOn = {"actExit",         "actRecent",        "actPreferences",   "actLiveChat",
+                                    "actAbout",        "actPlayItem",      "actEditItem",      "actDeleteItem",
+                                    "actClickProject", "actClickProject2", "actClickProject3", "actClickProject4",
+                                    "actClickProject5"};
 
 std::set<QString> Names(std::initializer_list<std::set<QString>> AGroups) {
   std::set<QString> all = AlwaysOn;
@@ -121,16 +123,16 @@ std::set<QString> Names(std::initializer_list<std::set<QString>> AGroups) {
   return all;
 }
 
-const std::set<QString> NewGroup = {"actNewProject", "actNewSR", "actOpenProject"};
+const std::set<QString> NewGroup = {"actNewProject", "actOpenProject"};
 const std::set<QString> SaveGroup = {"actSaveProject", "actSaveAs", "actClose", "actCloseAll"};
 const std::set<QString> CopyGroup = {"actCopy", "actCut", "actDelete"};
 const std::set<QString> MoveGroup = {"actMove", "actMoveLeft", "actMoveRight", "actMoveUp", "actMoveDown"};
 const std::set<QString> AlignGroup = {"actAlign",    "actAlignLeft",   "actAlignCenter", "actAlignRight",
                                       "actAlignTop", "actAlignMiddle", "actAlignBotttom"};
 const std::set<QString> InsertGroup = {
-    "actaddScreenRecording", "actAddImage",       "actAddVideo",     "actAddAudio",      "actAddShape",
-    "actAddText",            "actAddSketch",      "actaddKeystroke", "actaddBlur",       "actAddZoomArea",
-    "actaddTransition",      "actAddTTS",         "actAddMicRecord", "actAddVideoAction", "actAddClosedCaption"};
+    "actAddImage",     "actAddVideo",       "actAddAudio",         "actAddShape",       "actAddText",
+    "actAddSketch",    "actaddKeystroke",   "actaddBlur",          "actAddZoomArea",    "actaddTransition",
+    "actAddMicRecord", "actAddVideoAction", "actAddClosedCaption", "actImportCaptions", "actExportCaptions"};
 // What a project alone allows, whatever is selected (the playhead inside the project).
 const std::set<QString> ProjectGroup = {"actTrim",          "actSelectionStart",    "actSelectionEnd",
                                         "actGoToFirstFrame", "actGoToPreviousFrame", "actGoToNextFrame",
@@ -351,14 +353,36 @@ TEST_F(TEditorCommandsTest, TheRecorderKeepsItsWindowsInFrontWhenTheProgramLoses
   EXPECT_EQ(recorder.Raised, 1);
 }
 
-TEST_F(TEditorCommandsTest, HelpPagesOpenOnTheConfiguredSite) {
+TEST_F(TEditorCommandsTest, TextToSpeechWaitsForItsDialog) {
+  TScriptedSpokenText speech;
+  NewProject();
+  for (const bool installed : {false, true, false}) {
+    SCOPED_TRACE(installed);
+    SetSpokenTextDialog(installed ? &speech : nullptr);
+    editor->UpdateActions();
+    EXPECT_EQ(Action("actAddTTS")->isEnabled(), installed);
+    EXPECT_EQ(editor->panelObjects->btnTTS->isEnabled(), installed);
+  }
+}
+
+TEST_F(TEditorCommandsTest, HelpPagesAreOfferedAndOpenOnlyWithAConfiguredSite) {
   TRegistry reg(HKEY_CURRENT_USER);
   RecordingOpener().URLs.clear();
-  // no site set: nothing opens
-  Trigger("actOnlineHelp");
+  auto showHelp = [this] {
+    Q_EMIT editor->Menus[7]->aboutToShow();
+    return std::pair{Action("actOnlineHelp")->isEnabled(), Action("acthowto")->isEnabled()};
+  };
+  // no site set: off, and nothing opens when run all the same
+  EXPECT_EQ(showHelp(), std::pair(false, false));
+  editor->actOnlineHelpExecute();
   EXPECT_TRUE(RecordingOpener().URLs.isEmpty());
+  // a site that is no web address counts as none
   ASSERT_TRUE(reg.OpenKey(SettingsKey, true));
+  reg.WriteString(QStringLiteral("WebSite"), QStringLiteral("file:///etc/"));
+  EXPECT_EQ(showHelp(), std::pair(false, false));
+  // set while the program runs: on once the Help menu opens
   reg.WriteString(QStringLiteral("WebSite"), QStringLiteral("https://orlendra.example/"));
+  EXPECT_EQ(showHelp(), std::pair(true, true));
   Trigger("actOnlineHelp");
   Trigger("acthowto");
   EXPECT_EQ(RecordingOpener().URLs, QStringList({QStringLiteral("https://orlendra.example/help/index.html"),

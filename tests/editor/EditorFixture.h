@@ -23,9 +23,14 @@
 
 class TScriptedFileDialogs final : public IKFileDialogs {
 public:
-  QString GetOpenFileName(QWidget*, const QString&, const QString&) override { return Next(); }
-  QString GetSaveFileName(QWidget*, const QString& AProposed, const QString&, const QString&) override {
+  QString GetOpenFileName(QWidget*, const QString& AFolder, const QString& AFilter) override {
+    Folders << AFolder;
+    Filters << AFilter;
+    return Next();
+  }
+  QString GetSaveFileName(QWidget*, const QString& AProposed, const QString& AFilter, const QString&) override {
     Proposed << AProposed;
+    Filters << AFilter;
     return Next();
   }
   QString GetExistingDirectory(QWidget*, const QString& ATitle) override {
@@ -36,6 +41,8 @@ public:
   std::deque<QString> Answers;
   QStringList Proposed;
   QStringList Titles;
+  // the open dialogs' folders, every dialog's filter
+  QStringList Folders, Filters;
 
 private:
   QString Next() {
@@ -51,7 +58,11 @@ public:
   void CreatePropertyPages(TKPageViewer*) override { ++Created; }
   void ShowSelectedProperties() override { ++Shown; }
   void FreePropertyPages() override { ++Freed; }
+  void EnsurePropertyFrames(TKObjectType AType) override { Ensured << AType; }
+  void ForwardKeystrokeKey(int AKey, Qt::KeyboardModifiers) override { Forwarded << AKey; }
   int Created = 0, Shown = 0, Freed = 0;
+  QList<TKObjectType> Ensured;
+  QList<int> Forwarded;
 };
 
 class TScriptedRecorderPanel final : public IKRecorderPanel {

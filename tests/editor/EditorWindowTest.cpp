@@ -44,8 +44,9 @@ TEST_F(TEditorWindowTest, TheStartPageShowsWithoutAProject) {
   // the start page's commands
   EXPECT_TRUE(editor->panelIntro->btnNewProject->isEnabled());
   EXPECT_TRUE(editor->panelIntro->btnOpenProject->isEnabled());
-  EXPECT_TRUE(editor->panelIntro->btnnewsr->isEnabled());
-  EXPECT_TRUE(editor->panelIntro->btnNewVideo->isEnabled());
+  // the recordings wait for a recorder session
+  EXPECT_FALSE(editor->panelIntro->btnnewsr->isEnabled());
+  EXPECT_FALSE(editor->panelIntro->btnNewVideo->isEnabled());
   Shot("start-page");
 }
 
@@ -387,10 +388,8 @@ TEST_F(TEditorWindowTest, TextBoxesKeepSpaceDeleteAndPaste) {
   keys->setObjectName("edKeys");
   keys->show();
   keys->setFocus();
-  int forwarded = 0;
-  editor->ForwardKeystrokeKey = [&](QKeyEvent*) { ++forwarded; };
   EXPECT_TRUE(editor->FormShortCut(&space));
-  EXPECT_EQ(forwarded, 1);
+  EXPECT_EQ(Pages.Forwarded, (QList<int>{Qt::Key_Space}));
 }
 
 TEST_F(TEditorWindowTest, TheSplitterResizesTheTimelineWithinTwoToElevenTracks) {

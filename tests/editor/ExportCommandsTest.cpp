@@ -5,6 +5,7 @@
 
 #include "EditorFixture.h"
 #include "editor/UKProgress.h"
+#include "editor/UKScene.h"
 #include "editor/UKTimeline.h"
 #include "export/UKEditorExporter.h"
 #include "export/UKEncoderTest.h"
@@ -14,6 +15,7 @@
 #include "media/UMFApi.h"
 #include "media/UMFencoder.h"
 #include "platform/media/MediaHardware.h"
+#include "tests/platform/media/MediaFixtures.h"
 
 namespace {
 
@@ -326,4 +328,29 @@ TEST_F(ExportCommandsTest, ExportFrameProposesTheNameAndTimeAndKeepsTheFilter) {
   }
   EXPECT_EQ(QDir(shots).entryList(QDir::Files).size(), 4);
   SetFileDialogs(&Dialogs);
+}
+
+TEST_F(ExportCommandsTest, TheCanvasShowsTheSameAfterAnExportAndTheProjectKnowsItIsExporting) {
+  TKProject* p = SmallProject();
+  ASSERT_NE(p, nullptr);
+  // a clip of half a second in a project of a second: the export ends where the clip is gone
+  const QString clip = Home->File("clip.mp4");
+  ASSERT_TRUE(fixtures::MakeVideo(clip, 64, 36, "30", 15, {"-c:v", "libx264", "-pix_fmt", "yuv420p"}));
+  int w = 0, h = 0;
+  ASSERT_NE(p->AddVideo(clip, w, h), nullptr);
+  p->SetTimeEnd(1000);
+  editor->SetPlayHead(200);
+  const QImage before = editor->Scene->RenderToImage();
+  QList<bool> exporting;
+  ExportHooks().CreateEncoder = [&](int AFormat) {
+    exporting << p->Exporting;
+    return CreateExportEncoder(AFormat);
+  };
+  Action("actExport")->trigger();
+  ASSERT_EQ(Summaries.size(), 1);
+  EXPECT_EQ(exporting, QList<bool>{true});
+  EXPECT_FALSE(p->Exporting);
+  EXPECT_EQ(editor->GetPlayHead(), 200);
+  EXPECT_EQ(p->TimePosition(), 200);
+  EXPECT_EQ(editor->Scene->RenderToImage(), before);
 }

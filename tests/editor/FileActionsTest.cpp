@@ -2,6 +2,9 @@
 // Save and Save As with their failures, Close All and Exit with a cancelled prompt, and the step
 // markers each road leaves.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -504,4 +507,66 @@ TEST(FileDialogFilters, PairsBecomeNameFiltersWhosePatternsIgnoreCase) {
   EXPECT_EQ(types->itemText(0), "Orlendra Project (*.orq)");
   EXPECT_EQ(types->itemText(1), "All");
   SetNonNativeFileDialogs(false);
+}
+
+TEST_F(TFileActionsTest, TheFirstSaveProposesTheProjectsFolderWithOrWithoutItsSeparator) {
+  const QString folder = Home->File("Meine Projekte");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  for (const QString& stored : QStringList{folder, folder + "/"}) {
+    SCOPED_TRACE(stored.toStdString());
+    Settings.ProjectsFolder.Set(stored);
+    TKProject* p = NewProject();
+    // the user presses Enter: the proposal with the dialog's default extension
+    const QString chosen = folder + "/Untitled Project.orq";
+    Marking.Answers = {chosen};
+    Action("actSaveProject")->trigger();
+    EXPECT_EQ(Marking.Proposed.last(), folder + "/Untitled Project");
+    EXPECT_EQ(editor->ErrorProjectSave, QString());
+    EXPECT_TRUE(QFileInfo::exists(chosen));
+    EXPECT_EQ(JoinPath(p->Path, p->FileName), chosen);
+    EXPECT_EQ(Settings.RecentProjects[1].Get(), chosen);
+    editor->CloseActiveProject();
+    QFile::remove(chosen);
+  }
+  // a projects folder that was deleted: the default one, made again
+  Settings.ProjectsFolder.Set(Home->File("gone"));
+  ASSERT_TRUE(DefaultProjectsFolder.startsWith(Home->Path()));
+  ASSERT_TRUE(QDir(DefaultProjectsFolder).removeRecursively());
+  NewProject();
+  Marking.Answers = {};
+  Action("actSaveAs")->trigger();
+  EXPECT_EQ(Marking.Proposed.last(), DefaultProjectsFolder + "Untitled Project");
+  EXPECT_TRUE(QFileInfo(DefaultProjectsFolder).isDir());
+  // the open dialog starts there too
+  Action("actOpenProject")->trigger();
+  EXPECT_EQ(Marking.Proposed.last(), DefaultProjectsFolder);
+}
+
+TEST_F(TFileActionsTest, AReadOnlyFolderIsNamedAndTheProjectKeepsItsNameAndWork) {
+  if (::geteuid() == 0) GTEST_SKIP() << "the owner of every folder";
+  const QString locked = Home->File("schreibgeschützt");
+  ASSERT_TRUE(QDir().mkpath(locked));
+  ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
+  UseProgressForm();
+  const QString good = Settings.ProjectsFolder.Get() + "/Gerettet.orq";
+  TKProject* p = NewProject();
+  p->AddShape();
+  const QString name = p->ObjectName();
+  Marking.Answers = {locked + "/Neu.orq"};
+  Action("actSaveAs")->trigger();
+  EXPECT_EQ(LastText(), "The project cannot be saved.\rThe folder " + locked + " cannot be written.");
+  EXPECT_EQ(p->ObjectName(), name);
+  EXPECT_TRUE(p->FileName.isEmpty());
+  EXPECT_TRUE(p->Modified());
+  EXPECT_EQ(p->Objects.size(), 1u);
+  EXPECT_TRUE(QDir(locked).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
+  // nothing lost: the next Save asks again, and a folder that can be written takes it
+  Marking.Answers = {good};
+  Action("actSaveProject")->trigger();
+  EXPECT_EQ(Marking.Kinds.size(), 2);
+  ASSERT_EQ(editor->ErrorProjectSave, QString());
+  TKProject reread;
+  ASSERT_EQ(reread.OpenFromFile(good), QString());
+  EXPECT_EQ(reread.Objects.size(), 1u);
+  ::chmod(QFile::encodeName(locked).constData(), 0755);
 }

@@ -6,6 +6,7 @@
 #include <QStackedWidget>
 
 #include "EditorFixture.h"
+#include "editor/UKObjectColumn.h"
 #include "editor/UKStartPage.h"
 #include "foundation/UKSettings.h"
 #include "properties/UKPropProjectSize.h"
@@ -356,4 +357,18 @@ TEST_F(RecordingCommandsTest, NoSessionStartsWhileTheRecorderIsWorking) {
   editor->ActionManager.UpdateActions();
   EXPECT_TRUE(Action("actNewVideo")->isEnabled());
   EXPECT_FALSE(Action("actNewSR")->isEnabled());
+}
+
+TEST_F(RecordingCommandsTest, WithoutARecorderSessionTheRecordingCommandsAndTheirButtonsAreOff) {
+  ASSERT_NE(NewProject(), nullptr);
+  const char* const commands[] = {"actNewSR", "actNewVideo", "actaddScreenRecording"};
+  const QList<QWidget*> buttons = {editor->panelObjects->btnRecord, editor->panelIntro->btnnewsr,
+                                   editor->panelIntro->btnNewVideo};
+  for (const bool installed : {true, false, true}) {
+    SCOPED_TRACE(installed);
+    SetRecorderSession(installed ? &Session : nullptr);
+    editor->ActionManager.UpdateActions();
+    for (const char* name : commands) EXPECT_EQ(Action(name)->isEnabled(), installed) << name;
+    for (QWidget* b : buttons) EXPECT_EQ(b->isEnabled(), installed) << b->objectName().toStdString();
+  }
 }

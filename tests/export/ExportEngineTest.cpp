@@ -15,17 +15,6 @@ namespace {
 
 class ExportEngineTest : public TExportTest {};
 
-// Message boxes answered by a function of the request.
-class TAnsweringBoxes final : public IMessageBoxes {
-public:
-  TMessageAnswer Show(const TMessageRequest& ARequest) override {
-    Shown.push_back(ARequest);
-    return {Answer(ARequest), false};
-  }
-  std::function<int(const TMessageRequest&)> Answer;
-  std::vector<TMessageRequest> Shown;
-};
-
 struct TRangeCase {
   const char* Name;
   int32_t Rate, TimeEnd;

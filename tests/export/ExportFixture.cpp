@@ -56,7 +56,7 @@ HRESULT TCaptureEncoder::StopEncode() {
   // The engine names the file by the format; this encoder stands in for all of them.
   for (const char* extension : {".mp4", ".wmv", ".gif", ".m4a"}) {
     QFile file(FLog->FileName + QLatin1String(extension));
-    if (file.open(QIODevice::WriteOnly)) file.write("encoded");
+    if (file.open(QIODevice::WriteOnly)) file.write(FLog->Contents);
   }
   return FLog->StopResult;
 }
@@ -121,9 +121,10 @@ std::unique_ptr<TKProject> TExportTest::NewProject(int AWidth, int AHeight, int3
   return project;
 }
 
-std::shared_ptr<TCaptureLog> TExportTest::Capture(TKProject& AProject, bool AKeepFrames) {
+std::shared_ptr<TCaptureLog> TExportTest::Capture(TKProject& AProject, bool AKeepFrames, const QByteArray& AContents) {
   auto log = std::make_shared<TCaptureLog>();
   log->KeepFrames = AKeepFrames;
+  log->Contents = AContents;
   ExportHooks().CreateEncoder = [log](int AFormat) -> std::unique_ptr<TMFEncoder> {
     if (AFormat < 1 || AFormat > 7) return nullptr;
     return std::make_unique<TCaptureEncoder>(log);

@@ -52,6 +52,7 @@ struct TCaptureLog {
   std::vector<int> AudioCounts;
   std::vector<int16_t> AudioSamples;
   bool KeepFrames = true;
+  QByteArray Contents = "encoded";  // what the encoder's file holds after StopEncode
   HRESULT VideoResult = S_OK, AudioResult = S_OK, StopResult = S_OK;
   bool UseVFR = false, UseChanges = false, UseTransparency = false;
   uint32_t TransparentColor = 0;
@@ -69,6 +70,17 @@ public:
 
 private:
   std::shared_ptr<TCaptureLog> FLog;
+};
+
+// Message boxes answered by a function of the request.
+class TAnsweringBoxes final : public IMessageBoxes {
+public:
+  TMessageAnswer Show(const TMessageRequest& ARequest) override {
+    Shown.push_back(ARequest);
+    return {Answer(ARequest), false};
+  }
+  std::function<int(const TMessageRequest&)> Answer;
+  std::vector<TMessageRequest> Shown;
 };
 
 class TAudioReader;
@@ -93,8 +105,9 @@ protected:
 
   // A project of AWidth × AHeight with a white background, ATimeEnd ms long, exporting to Out().
   std::unique_ptr<TKProject> NewProject(int AWidth, int AHeight, int32_t ATimeEnd);
-  // Exports through the capturing encoder and returns its log.
-  std::shared_ptr<TCaptureLog> Capture(TKProject& AProject, bool AKeepFrames = true);
+  // Exports through the capturing encoder, whose file then holds AContents, and returns its log.
+  std::shared_ptr<TCaptureLog> Capture(TKProject& AProject, bool AKeepFrames = true,
+                                       const QByteArray& AContents = QByteArray("encoded"));
   // The destination folder.
   QString Out() const { return Home->File(QStringLiteral("out")); }
 

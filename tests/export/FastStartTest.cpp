@@ -15,6 +15,7 @@
 #include "export/UKEncoderTest.h"
 #include "export/UKFastStart.h"
 #include "platform/SafeFile.h"
+#include "tests/platform/HeapProbe.h"
 
 namespace {
 
@@ -300,4 +301,51 @@ TEST_F(FastStartTest, FilesBeyond4GiBAreLeftAsTheyAre) {
     EXPECT_EQ(f.read(index.size()), index);
     EXPECT_EQ(FolderFiles(), QStringList{QStringLiteral("clip.mp4")});
   }
+}
+
+// A file of a few kilobytes that claims an index of 1 GiB, or whose media data is a hole of 1 GiB,
+// is no file of the encoder's: the index is not read into memory, the holes are not filled on the
+// disk, and the file stays as it is.
+TEST_F(FastStartTest, HugeIndexesAndFilesWithHolesAreLeftAsTheyAre) {
+  const qint64 gib = qint64(1) << 30;
+  const qint64 mdatAt = kFtyp.size(), chunk = mdatAt + 8;
+  const QByteArray moov = Moov(Stco({uint32_t(chunk)}));
+  const struct {
+    const char* Name;
+    QList<QPair<qint64, QByteArray>> Parts;
+    qint64 Size;
+  } cases[] = {
+      {"an index of 1 GiB",
+       {{0, kFtyp}, {mdatAt, Box("mdat", kData)}, {mdatAt + 8 + kData.size(), Be32(uint32_t(gib)) + "moov"}},
+       mdatAt + 8 + kData.size() + gib},
+      {"media data that is a hole of 1 GiB",
+       {{0, kFtyp}, {mdatAt, Be32(uint32_t(8 + gib)) + "mdat" + kData}, {mdatAt + 8 + gib, moov}},
+       mdatAt + 8 + gib + moov.size()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    {
+      QFile f(Clip());
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.resize(c.Size));
+      for (const auto& [at, bytes] : c.Parts) ASSERT_TRUE(f.seek(at) && f.write(bytes) == bytes.size());
+    }
+    struct stat was {};
+    ASSERT_EQ(stat(QFile::encodeName(Clip()).constData(), &was), 0);
+    ASSERT_LT(was.st_blocks * 512, 1 << 20);  // a sparse file of a few kilobytes
+    const int64_t peak = PeakResident();
+    EXPECT_EQ(MakeFastStartMp4(Folder(), QStringLiteral("clip.mp4")), QString());
+    EXPECT_LT(PeakResident() - peak, int64_t(64) << 20);
+    struct stat is {};
+    ASSERT_EQ(stat(QFile::encodeName(Clip()).constData(), &is), 0);
+    EXPECT_EQ(is.st_ino, was.st_ino);
+    EXPECT_EQ(is.st_size, c.Size);
+    EXPECT_EQ(is.st_blocks, was.st_blocks);
+    EXPECT_EQ(is.st_mtim.tv_nsec, was.st_mtim.tv_nsec);
+    EXPECT_EQ(FolderFiles(), QStringList{QStringLiteral("clip.mp4")});
+  }
+  // The same media data written out whole is rewritten.
+  const QByteArray whole = kFtyp + Box("mdat", kData) + moov;
+  ASSERT_TRUE(WriteBytes(Clip(), whole));
+  EXPECT_EQ(MakeFastStartMp4(Folder(), QStringLiteral("clip.mp4")), QString());
+  EXPECT_EQ(TypesOf(ReadBytes(Clip())), "ftyp,moov,mdat");
 }

@@ -322,3 +322,46 @@ TEST_F(FoldersTest, SamplesAreCopiedOnceWithoutOverwriting) {
   EXPECT_EQ(ReadBytes(DefaultProjectsFolder + QStringLiteral("Sample - Interactivity.orq")), QByteArray("x"));
   if (madeSample) QFile::remove(sample);
 }
+
+TEST(JoinPathTest, OneSeparatorBetweenFolderAndNameWithOrWithoutATrailingOne) {
+  const struct {
+    const char* Folder;
+    const char* Name;
+    const char* Path;
+  } cases[] = {
+      {"/home/u/Projects", "Untitled Project", "/home/u/Projects/Untitled Project"},
+      {"/home/u/Projects/", "Untitled Project", "/home/u/Projects/Untitled Project"},
+      {"/home/u/Projects//", "a.orq", "/home/u/Projects/a.orq"},
+      {"/home/u/Projects/", "/a.orq", "/home/u/Projects/a.orq"},
+      {"/", "a.orq", "/a.orq"},
+      {"", "a.orq", "a.orq"},
+      {"relative/dir", "a b ü.orq", "relative/dir/a b ü.orq"},
+      {"/home/u/Depot/", "Icons/", "/home/u/Depot/Icons/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Folder) + " + " + c.Name);
+    EXPECT_EQ(JoinPath(QString::fromUtf8(c.Folder), QString::fromUtf8(c.Name)), QString::fromUtf8(c.Path));
+  }
+}
+
+TEST_F(FoldersTest, TheProjectsFolderThatIsGoneIsMadeAgainOrTheDocumentsFolderTakesItsPlace) {
+  const QString mine = Home->File(QStringLiteral("my projects"));
+  ASSERT_TRUE(QDir().mkpath(mine));
+  Settings.ProjectsFolder.Set(mine);
+  EXPECT_EQ(GetProjectsFolder(Settings), mine);
+
+  // gone: the default one, made again
+  ASSERT_TRUE(DefaultProjectsFolder.startsWith(Home->Path()));
+  ASSERT_TRUE(QDir(mine).removeRecursively());
+  ASSERT_TRUE(QDir(DefaultProjectsFolder).removeRecursively());
+  EXPECT_EQ(GetProjectsFolder(Settings), DefaultProjectsFolder);
+  EXPECT_TRUE(QFileInfo(DefaultProjectsFolder).isDir());
+
+  // the default cannot be made (a file holds its name): the documents folder
+  ASSERT_TRUE(QDir(DefaultProjectsFolder).removeRecursively());
+  Touch(ExcludeTrailingPathDelimiter(DefaultProjectsFolder));
+  EXPECT_EQ(GetProjectsFolder(Settings), DocumentsFolder);
+  // nothing stored at all
+  Settings.ProjectsFolder.Set(QString());
+  EXPECT_EQ(GetProjectsFolder(Settings), DocumentsFolder);
+}

@@ -6,7 +6,9 @@
 #include <QTemporaryDir>
 
 #include "foundation/UKDX12Base.h"
+#include "foundation/UKLimits.h"
 #include "foundation/UKSVGUtils.h"
+#include "tests/platform/HeapProbe.h"
 #include "tests/platform/d2d/GoldenImage.h"
 
 namespace {
@@ -120,6 +122,53 @@ TEST_F(SvgTest, DamagedOrMissingFilesLoadNothingAndDrawNothing) {
   TD2DSVG empty;
   ASSERT_TRUE(Load(empty, Svg("")));
   EXPECT_EQ(qAlpha(Drawn(empty, 10, 10).pixel(5, 5)), 0);
+}
+
+// A drawing beyond what a real picture needs is refused before the renderer builds it: a file
+// larger than the limit unread, and elements beyond the limit as they are counted. Within them a
+// detailed picture loads.
+TEST_F(SvgTest, DrawingsBeyondWhatARealPictureNeedsAreRefusedEarly) {
+  QTemporaryDir dir;
+  auto groups = [](int ACount) {
+    QByteArray body;
+    for (int i = 0; i < ACount; ++i) body += "<g/>";
+    return body;
+  };
+  QByteArray detailed;
+  for (int i = 0; i < 2000; ++i)
+    detailed += QByteArray("<path fill='#") + QByteArray::number(0x102030 + i * 7919 % 0xEFCFDF, 16) + "' d='M" +
+                QByteArray::number(i % 97) + " " + QByteArray::number(i % 53) + " l3 0 0 3 z'/>";
+  const struct {
+    const char* Name;
+    QByteArray Bytes;
+    const char* Error;  // nullptr: it loads
+  } rows[] = {
+      {"one element more than the limit", Svg("width='10' height='10'", groups(limits::kMaxSvgElements)),
+       "more than"},
+      {"a file larger than the limit",
+       Svg("width='10' height='10'", groups(int(limits::kMaxSvgFileBytes / 4))), "larger than"},
+      {"a detailed picture", Svg("width='100' height='60'", detailed), nullptr},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    const QString file = dir.filePath(QStringLiteral("drawing.svg"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(row.Bytes), row.Bytes.size());
+    f.close();
+    TD2DSVG svg;
+    QString error;
+    const int64_t peak = PeakResident();
+    EXPECT_EQ(svg.LoadFromFile(file, &error), row.Error == nullptr) << error.toStdString();
+    EXPECT_LT(PeakResident() - peak, int64_t(64) << 20);
+    if (row.Error) {
+      EXPECT_TRUE(error.contains(QLatin1String(row.Error))) << error.toStdString();
+      EXPECT_EQ(svg.GetWidth(), 0.f);
+    } else {
+      EXPECT_EQ(svg.GetWidth(), 100.f);
+      EXPECT_NE(qAlpha(Drawn(svg, 100, 60).pixel(2, 1)), 0);
+    }
+  }
 }
 
 TEST_F(SvgTest, OtherFilesAreNotFollowedButInlineDataIs) {

@@ -211,11 +211,13 @@ std::vector<int16_t> ReadMixdown(const QString& AFile) {
   QFile f(AFile);
   if (!f.open(QIODevice::ReadOnly)) return {};
   const QByteArray all = f.readAll();
+  EXPECT_GE(all.size(), 46);
+  if (all.size() < 46) return {};
   EXPECT_EQ(qFromLittleEndian<uint32_t>(all.constData() + 4), uint32_t(all.size() - 8));
   EXPECT_EQ(qFromLittleEndian<uint32_t>(all.constData() + 24), 44100u);
   EXPECT_EQ(qFromLittleEndian<uint32_t>(all.constData() + 42), uint32_t(all.size() - 46));
   std::vector<int16_t> v(size_t(all.size() - 46) / 2);
-  std::memcpy(v.data(), all.constData() + 46, v.size() * 2);
+  if (!v.empty()) std::memcpy(v.data(), all.constData() + 46, v.size() * 2);
   return v;
 }
 

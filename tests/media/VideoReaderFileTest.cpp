@@ -3,8 +3,10 @@
 // backward requests, the seek rule, and the pictures against ffmpeg's own decode.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <random>
+#include <set>
 
 #include "TestSupport.h"
 #include "media/UVideoReader.h"
@@ -253,7 +255,8 @@ TEST_F(VideoReaderFile, AviTableOfTenSeconds) {
 }
 
 // What the stream says that a reader cannot use: a frame rate with denominator 0 (MP4 and MKV take
-// 30, AVI and WMV are not readable), and sizes the facade refuses, refused before any buffer exists.
+// 30, AVI and WMV are not readable), and sizes beyond the largest picture, refused before any buffer
+// exists.
 TEST_F(VideoReaderFile, RatesAndSizesTheReadersCannotUse) {
   const QString mp4 = Path(QStringLiteral("r.mp4")), avi = Path(QStringLiteral("r.avi")),
                 mkv = Path(QStringLiteral("r.mkv"));
@@ -268,45 +271,135 @@ TEST_F(VideoReaderFile, RatesAndSizesTheReadersCannotUse) {
   EXPECT_EQ(k.Reader()->FramePS(), 30u);
   ASSERT_TRUE(b.Reader());
   EXPECT_FALSE(b.IsValid());
-  for (uint32_t width : {20000u, 19999u}) {
-    SCOPED_TRACE(width);
-    watch.Alter = [width](TMFMediaType& T) { T.SetUINT64(MF_MT_FRAME_SIZE, uint64_t(width) << 32 | 48); };
+  // The facade's bound (below 20000), within it the largest picture the program handles.
+  const struct {
+    uint32_t Width, Height;
+    bool Valid;
+  } sizes[] = {{20000, 48, false}, {19999, 48, false}, {16385, 48, false}, {16384, 48, true},
+               {8192, 8193, false}, {8192, 8192, true}, {16384, 4096, true}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(testing::Message() << size.Width << " x " << size.Height);
+    watch.Alter = [size](TMFMediaType& T) {
+      T.SetUINT64(MF_MT_FRAME_SIZE, uint64_t(size.Width) << 32 | size.Height);
+    };
     for (const QString& f : {mp4, avi, mkv}) {
       TVideoReaderEx ex(f);
-      EXPECT_EQ(ex.IsValid(), width < 20000) << f.toStdString();
-      EXPECT_EQ(ex.Reader()->IsValid(), width < 20000);
+      EXPECT_EQ(ex.IsValid(), size.Valid) << f.toStdString();
+      EXPECT_EQ(ex.Reader()->IsValid(), size.Valid);
     }
   }
 }
 
-// A file cut in the middle of its pictures: what lies before the cut is served, a request past it
-// leaves the destination as it was (the last frame stays shown), and earlier frames still come.
-TEST_F(VideoReaderFile, ADecoderFailureMidFileKeepsTheLastFrame) {
-  const QString whole = Path(QStringLiteral("whole.mp4"));
-  ASSERT_TRUE(fixtures::MakeVideo(
-      whole, 64, 48, QStringLiteral("30"), 90,
-      Args({"-c:v", "libx264", "-bf", "0", "-g", "30", "-sc_threshold", "0", "-movflags", "+faststart"}) + Bt709()));
-  // Cut inside the data of frame 45.
-  const std::vector<int64_t> positions = fixtures::PacketPositions(whole);
-  ASSERT_EQ(positions.size(), 90u);
-  const QByteArray bytes = ReadBytes(whole);
-  const QString cut = Path(QStringLiteral("cut.mp4"));
-  ASSERT_TRUE(WriteBytes(cut, bytes.left(qsizetype(positions[45]) + 2)));
-  TVideoReaderEx ex(cut);
-  ASSERT_TRUE(ex.IsValid());  // the table is whole
-  std::vector<uint8_t> pic(64 * 48 * 4);
-  ex.GetFrame(110, pic.data());
-  EXPECT_EQ(fixtures::ReadIndex(pic.data(), 64, 48), 3);
-  int last = 3;
-  for (int i = 4; i < 90; ++i) {
-    ex.GetFrame(i * 1000 / 30 + 10, pic.data());
-    const int index = fixtures::ReadIndex(pic.data(), 64, 48);
-    ASSERT_TRUE(index == i || index == last) << i;  // a frame past the cut leaves the last one
-    last = index;
+// A file cut short (30 % into its pictures, the index whole): what lies before the cut is served, and
+// a request past the last picture that decodes shows that picture, whether it is the first request,
+// comes in sequence, or follows a jump back; earlier pictures still come after it.
+TEST_F(VideoReaderFile, PastTheCutOfAShortenedFileTheLastDecodablePictureShows) {
+  const QStringList shapes[] = {Args({"-bf", "0", "-g", "30"}), Args({"-bf", "2", "-g", "15"})};
+  for (const QStringList& shape : shapes) {
+    SCOPED_TRACE(shape.join(' ').toStdString());
+    const QString whole = Path(QStringLiteral("whole.mp4"));
+    ASSERT_TRUE(fixtures::MakeVideo(
+        whole, 64, 48, QStringLiteral("30"), 90,
+        Args({"-c:v", "libx264", "-sc_threshold", "0", "-movflags", "+faststart"}) + shape + Bt709()));
+    const QByteArray bytes = ReadBytes(whole);
+    // At the packet 30 % into the pictures, so that no picture is half there.
+    const std::vector<int64_t> positions = fixtures::PacketPositions(whole);
+    ASSERT_EQ(positions.size(), 90u);
+    const QString cut = Path(QStringLiteral("cut.mp4"));
+    ASSERT_TRUE(WriteBytes(cut, bytes.left(qsizetype(positions[27]))));
+    // What ffmpeg decodes of the cut file: with B-frames a picture shown before the last one may be
+    // missing, and a request for it gets the next one there is, as anywhere in a file.
+    std::set<int> decodable;
+    for (const TDecodedFrame& f : DecodeVideo(cut)) decodable.insert(fixtures::ReadIndex(f.BGRA.data(), 64, 48));
+    ASSERT_GE(decodable.size(), 2u);
+    ASSERT_GE(*decodable.begin(), 0);
+    const int lastDecodable = *decodable.rbegin();
+    ASSERT_LT(lastDecodable, 60);
+    auto shown = [&](int AFrame) {
+      const auto next = decodable.lower_bound(AFrame);
+      return next == decodable.end() ? lastDecodable : *next;
+    };
+
+    auto at = [](int AFrame) { return AFrame * 1000 / 30 + 10; };
+    const struct {
+      const char* Name;
+      std::vector<int> Frames;  // asked in this order
+    } orders[] = {
+        {"first request past the cut", {89, 88, 0, 89}},
+        {"in sequence", [] {
+           std::vector<int> all;
+           for (int i = 0; i < 90; ++i) all.push_back(i);
+           return all;
+         }()},
+        {"a jump back, then past the cut", {5, 70, lastDecodable + 1, 60, 2, 45, lastDecodable, 89}},
+    };
+    for (const auto& order : orders) {
+      SCOPED_TRACE(order.Name);
+      TVideoReaderEx ex(cut);
+      ASSERT_TRUE(ex.IsValid());  // the table is whole
+      std::vector<uint8_t> pic(64 * 48 * 4);
+      for (const int i : order.Frames) {
+        SCOPED_TRACE(i);
+        std::fill(pic.begin(), pic.end(), 0);
+        ex.GetFrame(at(i), pic.data());
+        ASSERT_EQ(fixtures::ReadIndex(pic.data(), 64, 48), shown(i));
+      }
+    }
   }
-  EXPECT_EQ(last, 44);
-  ex.GetFrame(5 * 1000 / 30 + 10, pic.data());
-  EXPECT_EQ(fixtures::ReadIndex(pic.data(), 64, 48), 5);
-  ex.GetFrame(2900, pic.data());
-  EXPECT_EQ(fixtures::ReadIndex(pic.data(), 64, 48), 5);
+}
+
+// Pictures come out in the colours that went in, whatever matrix and range the file's Y, U, V
+// were made with: the stream's tag is honoured, an untagged picture of standard definition is
+// BT.601 and a larger one BT.709. Every layout the readers convert by rows is among them, and one
+// that goes through libswscale. A BT.601 file's green (0, 254, 31) read as BT.709 was (6, 218, 11).
+TEST_F(VideoReaderFile, ColoursFollowTheMatrixAndRangeOfTheStream) {
+  auto scale = [](const char* AMatrix, const char* ARange) {
+    return QStringList{QStringLiteral("-vf"), QStringLiteral("scale=out_color_matrix=%1:out_range=%2")
+                                                  .arg(QLatin1String(AMatrix), QLatin1String(ARange))};
+  };
+  const QStringList x264 = Args({"-c:v", "libx264", "-qp", "0"});
+  const QStringList bt601 = Args({"-colorspace", "smpte170m"});
+  const struct {
+    const char* Name;
+    const char* File;
+    int Width, Height;
+    QStringList Encode;
+    int Tolerance = 3;  // BT.709 at video levels goes through the decoder kernels, whose factors are rounded
+  } cases[] = {
+      {"BT.601 4:2:0", "601.mp4", 64, 48, scale("bt601", "tv") + bt601 + Args({"-pix_fmt", "yuv420p"}) + x264},
+      {"BT.709 4:2:0", "709.mp4", 64, 48,
+       scale("bt709", "tv") + Args({"-colorspace", "bt709", "-pix_fmt", "yuv420p"}) + x264, 8},
+      {"untagged standard definition", "sd.mp4", 64, 48, scale("bt601", "tv") + Args({"-pix_fmt", "yuv420p"}) + x264},
+      {"untagged high definition (1280 wide)", "hd.mp4", 1280, 16,
+       scale("bt709", "tv") + Args({"-pix_fmt", "yuv420p"}) + x264, 8},
+      {"BT.601 full range", "full.mp4", 64, 48,
+       scale("bt601", "pc") + bt601 + Args({"-color_range", "pc", "-pix_fmt", "yuv420p"}) + x264},
+      {"BT.601 4:2:2", "422.mp4", 64, 48, scale("bt601", "tv") + bt601 + Args({"-pix_fmt", "yuv422p"}) + x264},
+      {"BT.601 NV12", "nv12.mkv", 64, 48,
+       scale("bt601", "tv") + bt601 + Args({"-pix_fmt", "nv12", "-c:v", "rawvideo"})},
+      {"untagged YUY2", "yuy2.avi", 64, 48, scale("bt601", "tv") + Args({"-pix_fmt", "yuyv422", "-c:v", "rawvideo"})},
+      {"BT.601 4:4:4 through libswscale", "444.mp4", 64, 48,
+       scale("bt601", "tv") + bt601 + Args({"-pix_fmt", "yuv444p"}) + x264},
+      {"BT.2020 through libswscale", "2020.mp4", 64, 48,
+       scale("bt2020", "tv") + Args({"-colorspace", "bt2020nc", "-pix_fmt", "yuv444p"}) + x264},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString file = Path(QString::fromLatin1(c.File));
+    ASSERT_TRUE(fixtures::RunFfmpeg(QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                                QStringLiteral("color=c=0x00FE1F:s=%1x%2:r=10:d=0.3")
+                                                    .arg(c.Width)
+                                                    .arg(c.Height)} +
+                                    c.Encode + QStringList{file}));
+    EXPECT_LT(QFileInfo(file).size(), 64 * 1024);
+    TVideoReaderEx ex(file);
+    ASSERT_TRUE(ex.IsValid());
+    std::vector<uint8_t> pic(size_t(c.Width) * c.Height * 4);
+    ex.GetFrame(150, pic.data());
+    const uint8_t* px = &pic[(size_t(c.Height / 2) * c.Width + c.Width / 2) * 4];
+    EXPECT_NEAR(px[2], 0, c.Tolerance);
+    EXPECT_NEAR(px[1], 254, c.Tolerance);
+    EXPECT_NEAR(px[0], 31, c.Tolerance);
+    EXPECT_EQ(px[3], 255);
+  }
 }

@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QTemporaryDir>
 #include <vector>
 
+#include "TestSupport.h"
+#include "tests/platform/HeapProbe.h"
+
 #include "media/UMediaBytes.h"
+#include "media/UVideoReader.h"
 #include "media/UVideoReaderAVI.h"
 #include "media/UVideoReaderMP4.h"
 #include "media/UVideoReaderWEBP.h"
@@ -131,6 +136,15 @@ QByteArray Anmf(int X, int Y, int W, int H, int ADuration, uint8_t AFlags, bool 
       Chunk("VP8L", char(0x2f) + LE((AAlpha ? 1u << 28 : 0u) | uint32_t(W - 1) | uint32_t(H - 1) << 14, 4));
   return Chunk("ANMF", LE(uint64_t(X / 2), 3) + LE(uint64_t(Y / 2), 3) + LE(uint64_t(W - 1), 3) +
                            LE(uint64_t(H - 1), 3) + LE(uint64_t(ADuration), 3) + char(AFlags) + image);
+}
+
+// ---- GIF ----
+
+// A GIF89a with one 1 x 1 frame of 100 ms on a screen of AWidth x AHeight.
+QByteArray TinyGif(int AWidth, int AHeight) {
+  return "GIF89a" + LE(uint64_t(AWidth), 2) + LE(uint64_t(AHeight), 2) + QByteArray::fromHex("800000000000ffffff") +
+         QByteArray::fromHex("21f904000a000000") + QByteArray::fromHex("2c000000000100010000") +
+         QByteArray::fromHex("02024401003b");
 }
 
 bool WalkWebP(const QByteArray& AFile, TWebPFrameTable& ATable) {
@@ -356,6 +370,11 @@ TEST(VideoTableWalk, WebPChunks) {
       {"a frame running past the file",
        WebPFile(Vp8x(0x12, 400, 300) + Anim() + Anmf(0, 0, 400, 300, 100, 0, false)).left(70), -1},
       {"canvas of 20000", WebPFile(Vp8x(0x12, 20000, 300) + Anim() + frames), -1},
+      {"canvas of 19000 x 19000", WebPFile(Vp8x(0x12, 19000, 19000) + Anim() + frames), -1},
+      {"a side beyond the largest picture", WebPFile(Vp8x(0x12, 16385, 300) + Anim() + frames), -1},
+      {"the largest side", WebPFile(Vp8x(0x12, 16384, 300) + Anim() + frames), 3},
+      {"more pixels than the largest picture", WebPFile(Vp8x(0x12, 8193, 8192) + Anim() + frames), -1},
+      {"as many pixels as the largest picture", WebPFile(Vp8x(0x12, 16384, 4096) + Anim() + frames), 3},
       {"no frame", WebPFile(Vp8x(0x12, 400, 300) + Anim()), -1},
   };
   for (const TCase& c : cases) {
@@ -365,6 +384,47 @@ TEST(VideoTableWalk, WebPChunks) {
     EXPECT_EQ(ok, c.Frames >= 0);
     if (ok) {
       EXPECT_EQ(int(w.Frames.size()) - 1, c.Frames);
+    }
+  }
+}
+
+// Animations of a few bytes that declare a canvas beyond the largest picture are refused before the
+// canvas exists; one the program takes is given one canvas and no more.
+TEST(VideoTableWalk, AnimatedCanvasesAreCheckedBeforeTheyAreMade) {
+  QTemporaryDir dir;
+  const QByteArray frame = Anmf(0, 0, 8, 8, 100, 0, false);
+  const struct {
+    const char* Name;
+    const char* File;
+    QByteArray Bytes;
+    bool Valid;
+  } rows[] = {
+      {"GIF of 19000 x 19000", "big.gif", TinyGif(19000, 19000), false},
+      {"GIF wider than the largest picture", "wide.gif", TinyGif(16385, 8), false},
+      {"GIF of more pixels than the largest picture", "many.gif", TinyGif(8193, 8192), false},
+      {"GIF of 2048 x 2048", "fair.gif", TinyGif(2048, 2048), true},
+      {"WebP of 19000 x 19000", "big.webp", WebPFile(Vp8x(0x12, 19000, 19000) + Anim() + frame), false},
+      {"WebP of more pixels than the largest picture", "many.webp", WebPFile(Vp8x(0x12, 8193, 8192) + Anim() + frame),
+       false},
+      {"WebP of 2048 x 2048", "fair.webp", WebPFile(Vp8x(0x12, 2048, 2048) + Anim() + frame), true},
+  };
+  const int64_t canvas = int64_t(2048) * 2048 * 4;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    EXPECT_LT(row.Bytes.size(), 200);
+    const QString file = dir.filePath(QString::fromLatin1(row.File));
+    ASSERT_TRUE(WriteBytes(file, row.Bytes));
+    const int64_t before = HeapInUse();
+    TVideoReaderEx ex(file);
+    const int64_t kept = HeapInUse() - before;
+    ASSERT_TRUE(ex.Reader());
+    EXPECT_EQ(ex.IsValid(), row.Valid);
+    if (row.Valid) {
+      EXPECT_GE(kept, canvas);
+      EXPECT_LT(kept, canvas * 3 / 2);  // one canvas, not two
+    } else {
+      EXPECT_EQ(ex.Reader()->Width(), 0);
+      EXPECT_LT(kept, int64_t(16) << 20);
     }
   }
 }

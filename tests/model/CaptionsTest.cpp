@@ -6,6 +6,7 @@
 
 #include "ProjectFileFixture.h"
 #include "foundation/UKClipboard.h"
+#include "foundation/UKLimits.h"
 #include "model/UKProjectCaptions.h"
 #include "model/UKSubRip.h"
 #include "platform/SafeFile.h"
@@ -382,6 +383,78 @@ TEST_F(CaptionsTest, DeletingAllCaptionsIsOneStepAndLeavesNoReferenceBehind) {
   project->DeleteCaptions();
   EXPECT_EQ(project->m_Undo_List.size(), records);
   EXPECT_FALSE(project->Modified());
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double SanitizerSlowdown = 5;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr double SanitizerSlowdown = 5;
+#else
+constexpr double SanitizerSlowdown = 1;
+#endif
+#else
+constexpr double SanitizerSlowdown = 1;
+#endif
+
+// ACount blocks of one line each, one a second from 0, each two seconds long.
+QByteArray ManyBlocks(int ACount) {
+  QByteArray out;
+  for (int k = 0; k < ACount; ++k) {
+    const QByteArray t = SubRipTime(k * 1000).toLatin1(), e = SubRipTime(k * 1000 + 2000).toLatin1();
+    out += QByteArray::number(k + 1) + "\n" + t + " --> " + e + "\nLine " + QByteArray::number(k + 1) + "\n\n";
+  }
+  return out;
+}
+
+TEST_F(CaptionsTest, ManyBlocksImportInTimeInProportionToTheirNumber) {
+  // Each caption used to look through all objects for its id and its track and to move all
+  // objects to its start: 20,000 blocks took 14 s, 50,000 take two to four minutes.
+  constexpr int Blocks = 50000;
+  const QString file = Write(ManyBlocks(Blocks));
+  const double start = ThreadCpuSeconds();
+  EXPECT_EQ(project->ImportCaptions(file), 0);
+  EXPECT_LT(ThreadCpuSeconds() - start, 60 * SanitizerSlowdown);  // 5 to 15 s
+  const std::vector<TKObject*> captions = Captions();
+  ASSERT_EQ(captions.size(), size_t(Blocks));
+  for (const int k : {0, 1, Blocks / 2, Blocks - 1}) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(captions[size_t(k)]->ObjectId(), k + 1);
+    EXPECT_EQ(captions[size_t(k)]->TimeStart(), k * 1000);
+    EXPECT_EQ(TextOf(captions[size_t(k)]), QStringLiteral("Line %1").arg(k + 1));
+  }
+  // Each goes to the first track that its default span of five seconds finds free: the two
+  // captions before it still run (or end) there.
+  for (const size_t k : {size_t(0), size_t(1), size_t(2), size_t(3), size_t(Blocks - 2), size_t(Blocks - 1)})
+    EXPECT_EQ(captions[k]->Track(), int(k % 3)) << k;
+}
+
+TEST_F(CaptionsTest, AFilePastTheLimitsAddsNothingAndSaysWhy) {
+  const size_t records = project->m_Undo_List.size();
+  QString error;
+  // The block past the limit stops reading at its number line.
+  EXPECT_EQ(project->ImportCaptions(Write(ManyBlocks(limits::kMaxCaptionBlocks + 1)), &error),
+            4 * limits::kMaxCaptionBlocks + 1);
+  EXPECT_EQ(error, QStringLiteral("The file holds more than 100,000 captions."));
+  EXPECT_TRUE(Captions().empty());
+  EXPECT_EQ(project->m_Undo_List.size(), records);
+  EXPECT_FALSE(project->Modified());
+
+  // A file larger than any caption file is refused before it is read.
+  const QString big = Home->File(QStringLiteral("big.srt"));
+  {
+    QFile f(big);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(limits::kMaxCaptionFileBytes + 1));  // sparse: nothing is written
+  }
+  EXPECT_EQ(project->ImportCaptions(big, &error), 1);
+  EXPECT_EQ(error, QStringLiteral("The file is larger than 64 MB, more than any caption file holds."));
+  EXPECT_TRUE(Captions().empty());
+
+  // Within the limits the message stays empty.
+  EXPECT_EQ(project->ImportCaptions(Write(ManyBlocks(3)), &error), 0);
+  EXPECT_EQ(error, QString());
+  EXPECT_EQ(Captions().size(), 3u);
 }
 
 }  // namespace

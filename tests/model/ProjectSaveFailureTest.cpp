@@ -3,7 +3,6 @@
 // Also names with dots, blanks and non-ASCII letters through a save and an open.
 
 #include <linux/capability.h>
-#include <sys/mount.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <functional>
 
 #include "ProjectFileFixture.h"
+#include "SmallDisk.h"
 #include "model/UPackFiles.h"
 #include "platform/DiskSpace.h"
 
@@ -32,24 +32,6 @@ public:
     return {};
   }
   std::vector<TVolume> Volumes;
-};
-
-// The process may lack the right to mount; then the test that needs a real small disk is skipped.
-class TSmallDisk {
-public:
-  TSmallDisk(const QString& AFolder, int AKiB) : FFolder(AFolder) {
-    QDir().mkpath(AFolder);
-    const QByteArray options = "size=" + QByteArray::number(AKiB) + "k,mode=0700";
-    FMounted = ::mount("tmpfs", QFile::encodeName(AFolder).constData(), "tmpfs", 0, options.constData()) == 0;
-  }
-  ~TSmallDisk() {
-    if (FMounted) ::umount2(QFile::encodeName(FFolder).constData(), MNT_DETACH);
-  }
-  bool Mounted() const { return FMounted; }
-
-private:
-  QString FFolder;
-  bool FMounted = false;
 };
 
 // Drops this thread's right to write where the file modes forbid it (held when the tests run as

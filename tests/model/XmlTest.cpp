@@ -1,14 +1,6 @@
 #include "ModelFixture.h"
 
-#include <ctime>
-
 namespace {
-
-double ThreadCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
 
 struct TBoolCase {
   const char* Text;

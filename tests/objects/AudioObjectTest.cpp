@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cmath>
+#include <limits>
 
 #include "MediaObjectsFixture.h"
 #include "media/UAudioPlayer.h"
@@ -274,6 +276,25 @@ TEST_F(AudioObjectTest, WaveFormOutlines) {
     SCOPED_TRACE("the coarse zoom");
     const auto o = WaveFormOutline(flat, bar, {0, 1000, 0, 1000}, nullptr, 0, false);
     EXPECT_NEAR(o[60].x, 11 + 59.0 / 60, 1e-4);
+  }
+  {
+    // A project file may hold any float: fades far beyond the clip keep the outline at the baseline.
+    const float huge = 3e38f, inf = std::numeric_limits<float>::infinity();
+    const struct {
+      const char* Name;
+      TKSoundLevels Levels;
+      float Height;  // of every peak
+    } rows[] = {{"fade in of 3e38 ms", {huge, 1, 0}, 0},
+                {"fade out of 3e38 ms", {0, 1, huge}, 0},
+                {"infinite fades", {inf, 1, inf}, 0},
+                {"negative fades are none", {-huge, 0.5f, -huge}, 6.25f},
+                {"fades that are no number are none", {std::nanf(""), 0.5f, std::nanf("")}, 6.25f}};
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.Name);
+      const auto o = WaveFormOutline(flat, bar, {0, 1000, 0, 1000}, &row.Levels, 4, false);
+      ASSERT_EQ(o.size(), 62u);
+      for (const float h : heights(o)) EXPECT_NEAR(h, row.Height, 1e-4);
+    }
   }
   {
     SCOPED_TRACE("a single peak stays on the baseline");

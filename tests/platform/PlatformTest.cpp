@@ -9,7 +9,6 @@
 #include <tuple>
 #include <QTemporaryDir>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -160,54 +159,4 @@ TEST_F(RegistryTest, FilesHeldOpenAreSeenAsInUse) {
   }
   EXPECT_FALSE(IsFileOpenByAnyProcess(name));
   EXPECT_FALSE(IsFileOpenByAnyProcess(Home->File(QStringLiteral("missing"))));
-}
-
-// Copies between files go through the kernel where they can and through memory where not (a
-// memory file to a disk file is such a pair); either way Write and CopyFrom interleave in order and
-// a disk that fills up mid-copy leaves the old file whole.
-TEST(SafeFileTest, CopiesInterleaveWithWritesAndAFailedCopyKeepsTheOldFile) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  QByteArray data(3 << 20, Qt::Uninitialized);
-  for (int i = 0; i < data.size(); ++i) data[i] = char((i * 7919) >> 5);
-  const QString sourceName = dir.filePath(QStringLiteral("source.bin"));
-  ASSERT_TRUE(WriteBytes(sourceName, data));
-  const int fileFd = ::open(QFile::encodeName(sourceName).constData(), O_RDONLY);
-  const int memoryFd = memfd_create("source", 0);
-  ASSERT_GE(fileFd, 0);
-  ASSERT_GE(memoryFd, 0);
-  ASSERT_EQ(::write(memoryFd, data.constData(), size_t(data.size())), data.size());
-
-  for (const int fd : {fileFd, memoryFd}) {
-    SCOPED_TRACE(fd == fileFd ? "from a file" : "from memory");
-    const QString target = dir.filePath(QStringLiteral("target.bin"));
-    ASSERT_TRUE(WriteBytes(target, "old"));
-    TSafeFileWriter w;
-    ASSERT_TRUE(w.Open(target));
-    EXPECT_TRUE(w.Write("head", 4));
-    EXPECT_TRUE(w.CopyFrom(fd, 100, data.size() - 200));
-    EXPECT_TRUE(w.Write("mid", 3));
-    EXPECT_TRUE(w.CopyFrom(fd, 0, 10));
-    EXPECT_FALSE(w.CopyFrom(fd, data.size() - 5, 10));  // past the end of the source
-    w.Cancel();
-    EXPECT_EQ(ReadBytes(target), QByteArray("old"));
-
-    ASSERT_TRUE(w.Open(target));
-    EXPECT_TRUE(w.Write("head", 4));
-    EXPECT_TRUE(w.CopyFrom(fd, 100, data.size() - 200));
-    EXPECT_TRUE(w.Write("mid", 3));
-    EXPECT_TRUE(w.CopyFrom(fd, 0, 10));
-    ASSERT_TRUE(w.Commit());
-    EXPECT_EQ(ReadBytes(target), "head" + data.mid(100, data.size() - 200) + "mid" + data.left(10));
-
-    SetSafeFileFaultForTests(QStringLiteral("target.bin"), 1000);
-    ASSERT_TRUE(w.Open(target));
-    EXPECT_FALSE(w.CopyFrom(fd, 0, data.size()));
-    EXPECT_EQ(w.ErrorString(), QStringLiteral("No space left on device"));
-    EXPECT_FALSE(w.Commit());
-    SetSafeFileFaultForTests(QString(), 0);
-    EXPECT_EQ(ReadBytes(target).size(), data.size() - 200 + 17);
-  }
-  ::close(fileFd);
-  ::close(memoryFd);
 }

@@ -221,6 +221,55 @@ TEST_F(CursorReaderTest, HiddenUnknownAndMissingShapesDrawNoPointer) {
   EXPECT_EQ(At(reader, 0).Pointer.Width, 0u);
 }
 
+// A shape whose pixels do not back its size, or larger than any pointer, stays in its place as no
+// pointer: the samples and clicks of the track remain, and nothing is made for the claimed size.
+TEST_F(CursorReaderTest, AShapeItsPixelsDoNotBackDrawsNoPointer) {
+  auto shape = [](uint32_t AWidth, uint32_t AHeight, qsizetype ABytes) {
+    TShape s;
+    s.Width = AWidth;
+    s.Height = AHeight;
+    s.Pitch = AWidth * 4;
+    s.Pixels = QByteArray(ABytes, 'p');
+    return s;
+  };
+  const struct {
+    const char* Name;
+    TShape Shape;
+    bool Drawn;
+  } rows[] = {
+      {"16000 x 16000 in 8 bytes", shape(16000, 16000, 8), false},
+      {"one byte short", shape(3, 2, 23), false},
+      {"size overflowing 32 bits", shape(0x80000000u, 2, 16), false},
+      {"no width", shape(0, 4, 16), false},
+      {"wider than any pointer", shape(1025, 1, 4100), false},
+      {"the largest pointer", shape(1024, 2, 8192), true},
+      {"pixels to spare", shape(2, 2, 20), true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    const QByteArray track =
+        Track({TShape(), row.Shape}, {Sample(0, 5, 5, 0, 1), Sample(40, 6, 6, LeftClickButtons, 0), Sample(80, 7, 7)});
+    EXPECT_LT(track.size(), 16 * 1024);
+    TCursorReader reader;
+    ASSERT_TRUE(Open(reader, track));
+    EXPECT_EQ(reader.NrCursors(), 3);
+    EXPECT_EQ(reader.NrClicks(), 1);
+    ASSERT_EQ(reader.Pointers().size(), 2u);
+    const TAnswer a = At(reader, 10);
+    EXPECT_EQ(a.Cursor.Position.X, 5);
+    if (row.Drawn) {
+      EXPECT_EQ(a.Pointer.Width, row.Shape.Width);
+      EXPECT_EQ(a.Pointer.Height, row.Shape.Height);
+      EXPECT_EQ(a.Pointer.PointerShapeBuffer, row.Shape.Pixels);
+    } else {
+      EXPECT_EQ(a.Pointer.Width, 0u);
+      EXPECT_EQ(a.Pointer.Height, 0u);
+      EXPECT_TRUE(a.Pointer.PointerShapeBuffer.isEmpty());
+    }
+    EXPECT_EQ(At(reader, 50).Pointer.Width, 2u);  // shape 0 is whole
+  }
+}
+
 TEST_F(CursorReaderTest, ADamagedTrackIsAnErrorAndLeavesTheReaderEmpty) {
   const QByteArray good = Track({TShape(), TShape()}, {Sample(0, 1, 1), Sample(40, 2, 2, LeftClickButtons)});
   const int shapesEnd = 4 + 2 * (28 + 8);

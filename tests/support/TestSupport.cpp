@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QFile>
 #include <cstdlib>
+#include <ctime>
 
 TMessageAnswer TScriptedMessageBoxes::Show(const TMessageRequest& ARequest) {
   Shown.push_back(ARequest);
@@ -81,6 +82,12 @@ bool WriteBytes(const QString& AFileName, const QByteArray& AData) {
 QByteArray ReadBytes(const QString& AFileName) {
   QFile f(AFileName);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 QString TestOutputFolder() {

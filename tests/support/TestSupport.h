@@ -80,6 +80,8 @@ bool WriteBytes(const QString& AFileName, const QByteArray& AData);
 QByteArray ReadBytes(const QString& AFileName);
 // The test's output folder for images and other files a person may want to look at.
 QString TestOutputFolder();
+// CPU time of this thread in seconds: what a piece of work took, whatever else the machine runs.
+double ThreadCpuSeconds();
 
 // Runs this thread's events until ACondition holds; false when ADeadlineMs passed first (a guard
 // against a fault, never a timing). Conditions that other threads change without posting an event

@@ -3,23 +3,12 @@
 #include <cmath>
 #include <numeric>
 
+#include "IKTestSupport.h"
 #include "KitTestObjects.h"
 #include "TestSupport.h"
 #include "uikit/IKTypes.h"
 
-namespace {
-
-template <class F>
-std::string ErrorOf(F&& AAction) {
-  try {
-    AAction();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(none)";
-}
-
-}  // namespace
+using iktest::ErrorOf;
 
 // ---- Base types ---------------------------------------------------------------------------------
 

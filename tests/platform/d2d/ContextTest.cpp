@@ -1,17 +1,22 @@
 // The drawing context: targets, transforms, DPI, gradients, bitmaps, layers and threads.
 
 #include "TestSupport.h"
+#include "foundation/UKLimits.h"
+#include "tests/platform/HeapProbe.h"
 #include "platform/d2d/D2DContext.h"
 #include "platform/SafeFile.h"
 #include "platform/d2d/D2DHeif.h"
 #include "platform/d2d/D2DImaging.h"
 #include "platform/d2d/D2DText.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <thread>
 
 namespace {
+
+const TD2DPictureLimits kProgramLimits{limits::kMaxPictureSide, limits::kMaxPicturePixels};
 
 struct TCtx {
   ID2D1Factory F = TD2DFactory::Create();
@@ -135,7 +140,7 @@ TEST(D2DContext, BitmapsFromMemoryCopyMapAndIgnoredAlpha) {
 
 TEST(D2DContext, ImageFilesThroughTheImagingLayer) {
   QTemporaryDir dir;
-  auto wic = TD2DImagingFactory::Create();
+  auto wic = TD2DImagingFactory::Create(kProgramLimits);
   QImage img(3, 2, QImage::Format_ARGB32);
   img.fill(qRgba(255, 0, 0, 128));
   const QString png = dir.filePath(QStringLiteral("a.png"));
@@ -155,11 +160,54 @@ TEST(D2DContext, ImageFilesThroughTheImagingLayer) {
   EXPECT_TRUE(wic->LoadFrame(huge, &err).isNull());
 }
 
+// Pictures beyond the limits are refused by their header with a message that says so, before any
+// pixel is decoded, also where the file's own format is smaller than the four bytes a pixel they
+// would take; a picture at the limits loads, Qt's own allocation limit agreeing.
+TEST(D2DContext, PicturesAreHeldToTheLimits) {
+  QTemporaryDir dir;
+  auto png = [&](const QString& AName, int AWidth, int AHeight, QImage::Format AFormat) {
+    QImage img(AWidth, AHeight, AFormat);
+    img.fill(0);
+    const QString file = dir.filePath(AName);
+    EXPECT_TRUE(img.save(file, "png"));
+    return file;
+  };
+  const struct {
+    const char* Name;
+    QString File;
+    TD2DPictureLimits Limits;
+    bool Loads;
+  } rows[] = {
+      {"1-bit 16384 x 16384: 32 KB for 1 GB of pixels", png("huge.png", 16384, 16384, QImage::Format_Mono),
+       kProgramLimits, false},
+      {"a side beyond the largest", png("wide.png", 16385, 1, QImage::Format_Mono), kProgramLimits, false},
+      {"the largest side", png("side.png", 16384, 16, QImage::Format_ARGB32), kProgramLimits, true},
+      {"as many pixels as allowed, 4 bytes each", png("full.png", 2048, 2048, QImage::Format_ARGB32),
+       {4096, 2048 * 2048}, true},
+      {"one row more", png("over.png", 2048, 2049, QImage::Format_ARGB32), {4096, 2048 * 2048}, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    EXPECT_LT(QFileInfo(row.File).size(), 64 * 1024);
+    auto wic = TD2DImagingFactory::Create(row.Limits);
+    QString err;
+    const int64_t peak = PeakResident();
+    const QImage img = wic->LoadFrame(row.File, &err);
+    EXPECT_LT(PeakResident() - peak, int64_t(64) << 20);
+    EXPECT_EQ(img.isNull(), !row.Loads) << err.toStdString();
+    if (row.Loads) {
+      EXPECT_EQ(img.format(), QImage::Format_ARGB32_Premultiplied);
+    } else {
+      EXPECT_TRUE(err.contains(QStringLiteral("the largest that can be opened"))) << err.toStdString();
+    }
+  }
+}
+
 // HEIF has no Qt reader: the imaging layer decodes it through libheif, by content, and checks the
 // size before any pixel is decoded.
 TEST(D2DContext, HeifFilesThroughLibheif) {
   QTemporaryDir dir;
-  auto wic = TD2DImagingFactory::Create();
+  auto wic = TD2DImagingFactory::Create(kProgramLimits);
   QImage img(64, 32, QImage::Format_ARGB32);
   img.fill(qRgb(200, 40, 40));
   QByteArray heif;
@@ -177,8 +225,11 @@ TEST(D2DContext, HeifFilesThroughLibheif) {
   EXPECT_NEAR(qRed(back.pixel(30, 15)), 200, 8);
   EXPECT_NEAR(qGreen(back.pixel(30, 15)), 40, 8);
   // more pixels than allowed: refused before decoding
-  EXPECT_TRUE(DecodeHeif(heif, 64 * 32 - 1, &err).isNull());
+  EXPECT_TRUE(DecodeHeif(heif, 64, 64 * 32 - 1, &err).isNull());
   EXPECT_TRUE(err.contains(QStringLiteral("too large"))) << err.toStdString();
+  EXPECT_TRUE(DecodeHeif(heif, 63, 64 * 32, &err).isNull());
+  EXPECT_TRUE(err.contains(QStringLiteral("too large"))) << err.toStdString();
+  EXPECT_FALSE(DecodeHeif(heif, 64, 64 * 32, &err).isNull());
   // cut short
   EXPECT_TRUE(wic->LoadFrame(heif.left(heif.size() / 2), &err).isNull());
 }

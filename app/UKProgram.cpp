@@ -1,0 +1,215 @@
+#include "app/UKProgram.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QThread>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/UKDeviceLists.h"
+#include "editor/UEditor.h"
+#include "editor/UKColorPicker.h"
+#include "editor/UKCopyProperties.h"
+#include "editor/UKEditorServices.h"
+#include "editor/UKMessageBox.h"
+#include "editor/UKNewBlankProject.h"
+#include "editor/UKPasteProperties.h"
+#include "editor/UKPreferences.h"
+#include "editor/UKProgress.h"
+#include "editor/UKTiming.h"
+#include "editor/UKWaiting.h"
+#include "export/UKEditorExporter.h"
+#include "export/UKEncoderTest.h"
+#include "export/UKExport.h"
+#include "export/UKExportEngine.h"
+#include "export/UKExportSteps.h"
+#include "export/UKExportSummary.h"
+#include "foundation/UKStartUp.h"
+#include "foundation/UKUtils.h"
+#include "media/UMFApi.h"
+#include "media/UMFencoder.h"
+#include "model/UKProgressSink.h"
+#include "objects/UKObjectFactory.h"
+#include "panel/UKPanelServices.h"
+#include "platform/SessionEnd.h"
+#include "recorder/UKPreviewCamera.h"
+#include "recorder/UKRecordDrawer.h"
+#include "recorder/UKRecordEffect.h"
+#include "recorder/UKRecordWindow.h"
+#include "recorder/UKRecorder.h"
+#include "recorder/UKRecorderSettings.h"
+#include "recorder/UKRecordingTime.h"
+#include "recorder/UKVideoRecorderSettings.h"
+#include "speech/UKCloud.h"
+#include "uikit/IKFilters.h"
+
+namespace {
+
+// The forms of the run, freed newest first; each takes its global with it.
+struct TKForm {
+  std::unique_ptr<QWidget> Form;
+  std::function<void()> Forget;
+};
+std::vector<TKForm> Forms;
+
+template <class T>
+void Make(T*& AVariable) {
+  auto form = std::make_unique<T>();
+  AVariable = form.get();
+  Forms.push_back({std::move(form), [&AVariable] { AVariable = nullptr; }});
+}
+
+// The model's long operations (opening, saving) report to the progress form while it runs them;
+// outside a run of the form they report to nothing and are never cancelled.
+class TKProgressFormSink final : public IKProgressSink {
+public:
+  void InitSteps(const QString& AStep1, const QString& AStep2, const QString& AStep3) override {
+    if (TkProgressForm* f = Running()) f->InitSteps(AStep1, AStep2, AStep3);
+  }
+  void StartStep(int AStep) override {
+    if (TkProgressForm* f = Running()) f->StartStep(AStep);
+  }
+  void EndStep(int AStep) override {
+    if (TkProgressForm* f = Running()) f->EndStep(AStep);
+  }
+  void SetProgress(int AValue) override {
+    if (TkProgressForm* f = Running()) f->SetProgress(AValue);
+  }
+  bool Canceled() const override {
+    const TkProgressForm* f = Running();
+    return f && f->Canceled;
+  }
+
+private:
+  static TkProgressForm* Running() { return kProgressForm && kProgressForm->Running() ? kProgressForm : nullptr; }
+};
+
+TKProgressFormSink ProgressFormSink;
+
+// For the tests of the start: when ORLENDRA_PAUSE_STEP names a step of the start, the start
+// creates ORLENDRA_PAUSE_FILE + ".waiting" there and goes on once ORLENDRA_PAUSE_FILE exists.
+std::function<void(const QString&)> PauseAtStepFromEnvironment() {
+  const QString step = qEnvironmentVariable("ORLENDRA_PAUSE_STEP");
+  const QString file = qEnvironmentVariable("ORLENDRA_PAUSE_FILE");
+  if (step.isEmpty() || file.isEmpty()) return [](const QString&) {};
+  return [step, file](const QString& AStep) {
+    if (AStep != step) return;
+    QFile waiting(file + QStringLiteral(".waiting"));
+    if (!waiting.open(QIODevice::WriteOnly)) return;
+    waiting.close();
+    // Bounded, so that a test that went away leaves no program behind for long.
+    for (int i = 0; i < 12000 && !QFile::exists(file); ++i) QThread::msleep(10);
+  };
+}
+
+void InstallServices() {
+  RegisterObjectKinds();
+  IKInitializeImageKit();
+  // the main window builds the property pages as it is created
+  SetPropertyPages(&ProgramPropertyPages());
+  SetExporter(&ProgramExporter());
+  SetDeviceLists(&ProgramDeviceLists());
+  SetProgressSink(&ProgressFormSink);
+  // the steps after an export's encode: fast start, the HTML5 page and the summary
+  InstallExportSteps();
+  ExportHooks().CreateEncoder = &CreateExportEncoder;
+  // Not built yet, so nothing is installed: the recorder session with its panel and the steps its
+  // recorders report to, and the text-to-speech dialog. The commands that need them stay disabled
+  // until they are.
+  SetRecorderSession(nullptr);
+  SetRecorderPanel(nullptr);
+  SetSpokenTextDialog(nullptr);
+}
+
+void RemoveServices() {
+  SetProgressSink(nullptr);
+  SetDeviceLists(nullptr);
+  SetExporter(nullptr);
+  SetPropertyPages(nullptr);
+  ExportHooks() = TKExportHooks{};
+}
+
+}  // namespace
+
+TKStartUpHooks ComposeProgram(const QStringList& AArgs) {
+  InstallServices();
+  TKStartUpHooks hooks = TKStartUpHooks::Defaults();
+  hooks.SessionEnded = [] { return SessionEndRequested(); };
+  hooks.OnStep = PauseAtStepFromEnvironment();
+  hooks.LoadMediaFoundation = [] {
+    LoadMediaFoundation();
+    return MFAvailable;
+  };
+  hooks.TestEncodersASync = [] { TestEncodersASync(); };
+  hooks.CreateMainForm = [AArgs] {
+    Make(Editor);
+    Editor->CommandLine = AArgs;
+    QObject::connect(Editor, &TEditor::Closed, qApp, &QApplication::quit, Qt::QueuedConnection);
+  };
+  hooks.CreateRecorderForms = [] {
+    Make(kProgressForm);
+    Make(KMessageBox);
+    Make(KWaiting);
+    Make(KRecorder);
+    Make(recordEffect);
+    Make(recordWindow);
+    Make(previewCamera);
+    Make(drawerbuttons);
+    Make(KRecorderSettings);
+    Make(KVideoRecorderSettings);
+    Make(KRecordingTime);
+  };
+  hooks.CreateOtherForms = [] {
+    Make(kexport);
+    // an export's folder goes first in the start page's videos list
+    QObject::connect(kexport, &Tkexport::VideosFolderAdded, Editor, [](const QString& AFolder) {
+      Editor->PopulateMenuListVideos();
+      Editor->SetListVideosFolder(AFolder);
+    });
+    Make(KExportSummary);
+    Make(KColorPicker);
+    Make(KCloud);
+    Make(newblankproject);
+    Make(preferences);
+    Make(KTiming);
+    Make(KCopyProperties);
+    Make(KPasteProperties);
+  };
+  hooks.EnableOpenProjectTimer = [] { Editor->TimerOpenProject->start(); };
+  hooks.RunMessageLoop = [] {
+    // The end of the session closes the main window as the user would, so the run ends normally
+    // with its settings written; a signal that came during the last steps of the start is read
+    // as soon as the loop runs.
+    WatchSessionEnd(qApp, [] {
+      if (Editor)
+        Editor->close();
+      else
+        QApplication::quit();
+    });
+    Editor->show();
+    return QApplication::exec();
+  };
+  return hooks;
+}
+
+void ReleaseProgram() {
+  while (!Forms.empty()) {
+    TKForm form = std::move(Forms.back());
+    Forms.pop_back();
+    form.Form.reset();
+    form.Forget();
+  }
+  RemoveServices();
+}
+
+int RunProgram(const QStringList& AArgs) {
+  QApplication::setApplicationName(QStringLiteral("Orlendra"));
+  // the run ends when the main window closes, not with the last window of any kind
+  QApplication::setQuitOnLastWindowClosed(false);
+  TKStartUpHooks hooks = ComposeProgram(AArgs);
+  const int code = RunStartUp(AArgs, hooks);
+  ReleaseProgram();
+  FinalizeUKUtils();
+  return code;
+}

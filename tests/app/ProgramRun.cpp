@@ -1,0 +1,126 @@
+#include "ProgramRun.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
+
+#include "app/UKProgram.h"
+#include "editor/UEditor.h"
+#include "editor/UKMessageBox.h"
+#include "uikit/UKWidgets.h"
+#include "model/UKProject.h"
+
+namespace {
+
+// A dialog that asks the user something; others (the progress and busy forms) run by themselves.
+bool Asks(QWidget* AWidget) {
+  return qobject_cast<TKMessageBox*>(AWidget) || qobject_cast<QMessageBox*>(AWidget) ||
+         qobject_cast<QFileDialog*>(AWidget);
+}
+
+// Guards against a hang: an answered dialog that is still open this long after its answer is closed.
+constexpr int kAnswerDeadlineMs = 120000;
+
+void Close(QWidget* AWidget) {
+  if (auto* d = qobject_cast<QDialog*>(AWidget))
+    d->reject();
+  else
+    AWidget->close();
+}
+
+}  // namespace
+
+TKDialogAnswers::TKDialogAnswers() { qApp->installEventFilter(this); }
+
+TKDialogAnswers::~TKDialogAnswers() { qApp->removeEventFilter(this); }
+
+bool TKDialogAnswers::eventFilter(QObject* AWatched, QEvent* AEvent) {
+  if (AEvent->type() != QEvent::Show || !AWatched->isWidgetType()) return false;
+  auto* w = static_cast<QWidget*>(AWatched);
+  if (!w->isWindow()) return false;
+  const auto it = std::find_if(FPending.begin(), FPending.end(), [w](const TPending& P) { return P.Matches(w); });
+  QPointer<QWidget> guarded(w);
+  if (it == FPending.end()) {
+    if (!Asks(w)) return false;
+    QString text = QString::fromLatin1(w->metaObject()->className());
+    if (auto* box = qobject_cast<TKMessageBox*>(w)) text += QStringLiteral(": ") + box->lbtext->text();
+    Unexpected << text;
+    QMetaObject::invokeMethod(
+        qApp,
+        [guarded] {
+          if (guarded && guarded->isVisible()) Close(guarded);
+        },
+        Qt::QueuedConnection);
+    return false;
+  }
+  const std::function<void(QWidget*)> answer = it->Answer;
+  FPending.erase(it);
+  // inside the dialog's own loop, once it is up
+  QMetaObject::invokeMethod(
+      qApp,
+      [guarded, answer] {
+        if (!guarded) return;
+        answer(guarded);
+        QTimer::singleShot(kAnswerDeadlineMs, qApp, [guarded] {
+          if (guarded && guarded->isVisible()) {
+            ADD_FAILURE() << "a dialog stayed open after its answer: " << guarded->metaObject()->className();
+            Close(guarded);
+          }
+        });
+      },
+      Qt::QueuedConnection);
+  return false;
+}
+
+namespace {
+
+// Ends the run whatever state the steps left it in.
+void EndRun() {
+  for (int i = 0; i < 20; ++i) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) break;
+    Close(modal);
+    QCoreApplication::processEvents();
+  }
+  if (!Editor) {
+    QApplication::quit();
+    return;
+  }
+  for (auto& p : Editor->Projects)
+    if (p) p->SetModified(false);
+  Editor->close();
+}
+
+class TKStartSteps final : public QObject {
+public:
+  explicit TKStartSteps(std::function<void()> ASteps) : FSteps(std::move(ASteps)) {}
+
+protected:
+  bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
+    if (FStarted || AEvent->type() != QEvent::Show || !Editor || AWatched != Editor) return false;
+    FStarted = true;
+    // the steps run in the message loop, which starts right after the window is shown
+    QMetaObject::invokeMethod(
+        qApp,
+        [this] {
+          FSteps();
+          EndRun();
+        },
+        Qt::QueuedConnection);
+    return false;
+  }
+
+private:
+  std::function<void()> FSteps;
+  bool FStarted = false;
+};
+
+}  // namespace
+
+int RunProgramWith(const std::function<void()>& ASteps, const QStringList& AArgs) {
+  TKStartSteps start(ASteps);
+  qApp->installEventFilter(&start);
+  const int code = RunProgram(AArgs);
+  qApp->removeEventFilter(&start);
+  return code;
+}

@@ -1,0 +1,285 @@
+// Crafted projects past the limits on outside data, and what keyframes, objects and media names
+// cost when a small file holds many of them.
+
+#include <malloc.h>
+
+#include <new>
+
+#include <QFile>
+#include <QRandomGenerator>
+
+#include "ProjectFileFixture.h"
+#include "foundation/UKLimits.h"
+#include "model/UKPlacementIndex.h"
+#include "model/UKProjectLimits.h"
+#include "model/UKProjectMediaNames.h"
+#include "properties/UKPropBackgroundFill.h"
+#include "properties/UKPropFactory.h"
+#include "properties/UKPropShadow.h"
+
+namespace {
+
+// "VmRSS" or "VmHWM" of this process in kB.
+long StatusKB(const char* AField) {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith(AField)) return line.mid(qsizetype(strlen(AField))).trimmed().split(' ')[0].toLong();
+  return 0;
+}
+
+// The growth of the peak resident memory while AWork runs, in kB. Free memory goes back to the
+// system first, so that AWork cannot reuse it unseen, and the peak is reset where the kernel
+// allows it; where it does not, an earlier, higher peak can only make the growth look smaller.
+template <class TWork>
+long PeakGrowthKB(TWork AWork) {
+  malloc_trim(0);
+  QFile clear(QStringLiteral("/proc/self/clear_refs"));
+  if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+  clear.close();
+  const long before = StatusKB("VmRSS:");
+  AWork();
+  return StatusKB("VmHWM:") - before;
+}
+
+QByteArray Repeat(const QByteArray& APart, int ACount) {
+  QByteArray out;
+  out.reserve(APart.size() * ACount);
+  for (int i = 0; i < ACount; ++i) out += APart;
+  return out;
+}
+
+class LimitsTest : public TProjectFileTest {
+protected:
+  // A pack holding only ADescription as its "project.xml".
+  QString PackOf(const QByteArray& ADescription) {
+    const QString file = Home->File(QStringLiteral("crafted%1.orq").arg(FPacks++));
+    EXPECT_TRUE(WriteBytes(file, Pack(Record("project.xml", ADescription))));
+    return file;
+  }
+  // A project whose own keyframe has the size attributes ASize, followed by AObjects.
+  static QByteArray Described(const QByteArray& ASize, const QByteArray& AObjects) {
+    return "<?xml version=\"1.0\"?><Project><Object Type=\"1\"><Transformations><Transformation><Property Type=\"2\" " +
+           ASize + "/></Transformation></Transformations></Object><Objects>" + AObjects + "</Objects></Project>";
+  }
+  // Opens AFile in a fresh project; a refused one must hold nothing.
+  QString Open(const QString& AFile) {
+    auto project = std::make_unique<TKProject>();
+    const QString result = project->OpenFromFile(AFile);
+    if (!result.isEmpty()) {
+      EXPECT_TRUE(project->Objects.empty());
+      EXPECT_TRUE(project->m_Undo_List.empty());
+    }
+    opened = std::move(project);
+    return result;
+  }
+
+  std::unique_ptr<TKProject> opened;
+
+private:
+  int FPacks = 0;
+};
+
+TEST_F(LimitsTest, CanvasesBeyondWhatTheEncodersTakeAreRefusedOnOpen) {
+  const QByteArray shape = "<Object Type=\"2\"/>";
+  const QByteArray max = "2147483647";
+  // Every number of the project and of a shape at the largest integer, the canvas aside.
+  const QByteArray everything = "Id=\"" + max + "\" TimeStart=\"" + max + "\" TimeEnd=\"" + max + "\" Track=\"" + max +
+                                "\" MediaOffset=\"" + max + "\" MediaStart=\"" + max + "\" MediaEnd=\"" + max + "\"";
+  const auto allAtMax = [&](const QByteArray& ASize) -> QByteArray {
+    const QByteArray keyframe = "<Transformation Time=\"" + max + "\" Duration=\"" + max + "\" Ease=\"" + max + "\">";
+    return "<?xml version=\"1.0\"?><Project><Object Type=\"1\" " + everything + "><Transformations>" + keyframe +
+           "<Property Type=\"2\" " + ASize + " OriginalWidth=\"" + max + "\" OriginalHeight=\"" + max +
+           "\"/></Transformation></Transformations></Object><Objects><Object Type=\"2\" " + everything +
+           "><Transformations>" + keyframe + "<Property Type=\"4\" Width=\"" + max + "\" Height=\"" + max +
+           "\"/></Transformation></Transformations></Object></Objects></Project>";
+  };
+  struct TCase {
+    const char* Name;
+    QByteArray Description;
+    int64_t Width, Height;  // the refused size; 0 × 0 when the project opens
+  };
+  const std::vector<TCase> cases = {
+      {"largest", Described("Width=\"8192\" Height=\"8192\"", shape), 0, 0},
+      {"smallest", Described("Width=\"1\" Height=\"1\"", shape), 0, 0},
+      {"one too wide", Described("Width=\"8193\" Height=\"720\"", shape), 8193, 720},
+      {"one too high", Described("Width=\"1280\" Height=\"8193\"", shape), 1280, 8193},
+      {"a million square", Described("Width=\"1000000\" Height=\"1000000\"", shape), 1000000, 1000000},
+      {"no width", Described("Width=\"0\" Height=\"720\"", shape), 0, 720},
+      {"negative", Described("Width=\"-1280\" Height=\"720\"", shape), -1280, 720},
+      {"every integer at the maximum", allAtMax("Width=\"" + max + "\" Height=\"" + max + "\""), 2147483647,
+       2147483647},
+      {"every integer at the maximum but the canvas", allAtMax("Width=\"640\" Height=\"480\""), 0, 0},
+      {"a later keyframe of the project",
+       "<Project><Object Type=\"1\"><Transformations><Transformation/><Transformation Time=\"1000\">"
+       "<Property Type=\"2\" Width=\"20000\" Height=\"480\"/></Transformation></Transformations></Object></Project>",
+       20000, 480},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const bool refused = c.Width != 0 || c.Height != 0;
+    const QString result = Open(PackOf(c.Description));
+    EXPECT_EQ(result, refused ? CanvasSizeError(c.Width, c.Height) : QString());
+    if (!refused) {
+      EXPECT_FALSE(opened->History_CanUndo());
+    }
+  }
+  EXPECT_EQ(CanvasSizeError(1000000, 1000000),
+            "The canvas of 1,000,000 × 1,000,000 pixels cannot be exported: each side must lie between 1 and 8,192 "
+            "pixels.");
+}
+
+TEST_F(LimitsTest, AFewKilobytesOfKeyframesTakeAFewMegabytes) {
+  // Keyframes of no content cost what a full property set of their kind costs, and the first
+  // snapshot of the history writes them all out: each used to take some 90 kB on the way.
+  constexpr int Keyframes = 2500;
+  for (const TKObjectType kind : {otShape, otScreenRecorder, otText}) {
+    SCOPED_TRACE(int(kind));
+    const QByteArray description = Described(
+        "Width=\"640\" Height=\"480\"", "<Object Type=\"" + QByteArray::number(int(kind)) + "\"><Transformations>" +
+                                            Repeat("<a/>", Keyframes) + "</Transformations></Object>");
+    ASSERT_LT(description.size(), 12 * 1024);
+    const QString file = PackOf(description);
+    QString result = QStringLiteral("not run");
+    const long peakKB = PeakGrowthKB([&] { result = Open(file); });
+    EXPECT_EQ(result, QString());
+    ASSERT_EQ(opened->Objects.size(), 1u);
+    EXPECT_EQ(opened->Objects[0]->Transformations().size(), size_t(Keyframes));
+    EXPECT_LT(peakKB / Keyframes, 24) << peakKB << " kB";
+  }
+}
+
+TEST_F(LimitsTest, CountsPastTheLimitsAreRefusedBeforeAnythingIsMade) {
+  struct TCase {
+    const char* Name;
+    QByteArray Description;
+    QString Error;
+  };
+  const QByteArray size = "Width=\"640\" Height=\"480\"";
+  const std::vector<TCase> cases = {
+      {"objects", Described(size, Repeat("<a/>", limits::kMaxObjects + 1)),
+       "The project holds more than 100,000 objects."},
+      {"keyframes of one object",
+       Described(size, "<Object Type=\"7\"><Transformations>" + Repeat("<a/>", limits::kMaxKeyframes) +
+                           "</Transformations></Object>"),
+       "The project holds more than 200,000 keyframes."},
+      // Each object has a keyframe of its own even when it lists none.
+      {"keyframes of many objects",
+       Described(size,
+                 Repeat("<Object Type=\"15\"/>", limits::kMaxObjects - 1) + "<Object Type=\"2\"><Transformations>" +
+                     Repeat("<a/>", limits::kMaxKeyframes - limits::kMaxObjects + 1) + "</Transformations></Object>"),
+       "The project holds more than 200,000 keyframes."},
+      {"colour stops",
+       Described(size, "<Object Type=\"2\"><Transformations><Transformation><Property Type=\"6\">" +
+                           Repeat("<Color/>", limits::kMaxColorStops + 1) +
+                           "</Property></Transformation></Transformations></Object>"),
+       "A gradient holds more than 256 colour stops."},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const double start = ThreadCpuSeconds();
+    EXPECT_EQ(Open(PackOf(c.Description)), c.Error);
+    EXPECT_LT(ThreadCpuSeconds() - start, 20);  // refused in well under a second
+  }
+
+  // The most colour stops a gradient may hold are read.
+  EXPECT_EQ(Open(PackOf(Described(size, "<Object Type=\"2\"><Transformations><Transformation><Property Type=\"6\">" +
+                                            Repeat("<Color Position=\"0.5\"/>", limits::kMaxColorStops) +
+                                            "</Property></Transformation></Transformations></Object>"))),
+            QString());
+  ASSERT_EQ(opened->Objects.size(), 1u);
+  auto* fill = opened->Objects[0]->GetPropertyAs<TKPropBackgroundFill>(ptBackgroundFill, true);
+  ASSERT_NE(fill, nullptr);
+  EXPECT_EQ(fill->NrColors(), limits::kMaxColorStops);
+}
+
+// A shadow that cannot be written for want of memory, as a snapshot of a huge object would fail.
+class TShadowOutOfMemory : public TKPropShadow {
+public:
+  TXmlNode SaveToXML(TXmlNode) const override { throw std::bad_alloc(); }
+};
+
+std::unique_ptr<TKPropBase> (*RealCreate)(TKPropertyType) = nullptr;
+
+std::unique_ptr<TKPropBase> CreateWithShadowOutOfMemory(TKPropertyType AType) {
+  if (AType == ptShadow) return std::make_unique<TShadowOutOfMemory>();
+  return RealCreate(AType);
+}
+
+TEST_F(LimitsTest, MemoryRunningOutInTheFirstSnapshotsFailsTheOpenWithAMessage) {
+  // The history's first snapshots used to be taken after the open's error handling: their
+  // bad_alloc ended the program.
+  const QString file = PackOf(Described("Width=\"640\" Height=\"480\"", "<Object Type=\"2\"/>"));
+  TKPropertyModels models = PropertyModels();
+  RealCreate = models.Create;
+  models.Create = &CreateWithShadowOutOfMemory;
+  SetPropertyModels(models);
+  // The editor drops a project whose open failed; what it read until then may stay in it.
+  auto project = std::make_unique<TKProject>();
+  const QString result = project->OpenFromFile(file);
+  RegisterPropertyModels();
+  EXPECT_EQ(result, sNotEnoughMemory);
+  EXPECT_TRUE(project->m_Undo_List.empty());
+  project.reset();
+  // The same file opens when there is memory.
+  EXPECT_EQ(Open(file), QString());
+  ASSERT_EQ(opened->Objects.size(), 1u);
+  EXPECT_FALSE(opened->History_CanUndo());
+}
+
+TEST_F(LimitsTest, ThePlacementIndexGivesTheIdsAndTracksOfTheFullSearch) {
+  // Objects crowded on a few tracks, some outside the timeline's tracks and some ending before
+  // they start, so that touching, covering and overlapping spans all occur.
+  QRandomGenerator random(70);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    TKProject project;
+    const int count = int(random.bounded(1, 300));
+    for (int i = 0; i < count; ++i) {
+      const auto kind = TKObjectType(random.bounded(2, 16));
+      std::unique_ptr<TKObject> o = CreateObjectOfType(&project, kind);
+      ASSERT_NE(o, nullptr);
+      const int32_t start = int32_t(random.bounded(0, 200)) * 50;
+      o->SetTimeStartField(start);
+      o->SetTimeEnd(start + int32_t(random.bounded(-500, 3000)));
+      const int track = int(random.bounded(0, 12));
+      o->SetTrack(track < 8 ? track / 3 : track == 8 ? -1 : track == 9 ? 101 : track * 100);
+      o->SetObjectId(int32_t(random.bounded(-5, 50)));
+      project.Objects.push_back(std::move(o));
+    }
+    const TKPlacementIndex index(project.Objects);
+    for (int kind = otShape; kind < otEnd; ++kind)
+      EXPECT_EQ(index.NextId(TKObjectType(kind)), project.GetNextId(TKObjectType(kind)));
+    for (int q = 0; q < 200; ++q) {
+      const int32_t a = int32_t(random.bounded(-10, 210)) * 50, b = a + int32_t(random.bounded(0, 4000));
+      ASSERT_EQ(index.NextTrack(a, b), project.GetNextTrack(a, b)) << a << " to " << b;
+    }
+    EXPECT_EQ(index.NextTrack(1000, 500), -1);  // a span that ends first is left to the full search
+  }
+}
+
+TEST_F(LimitsTest, MediaNamesAreMatchedToTheFilesOnceEach) {
+  // A description of 2,000 objects whose media are missing, against a folder listing of 100,000
+  // files: each name is looked up once, not compared with every file.
+  ASSERT_TRUE(QDir().mkpath(Home->File("work")));
+  ASSERT_TRUE(WriteBytes(Home->File("work/img1_photo.png"), "A"));
+  ASSERT_TRUE(WriteBytes(Home->File("work/IMG1_PHOTO.PNG"), "B"));
+  const QString folder = Home->File("work") + QLatin1Char('/');
+  QStringList files;
+  for (int i = 0; i < 100000; ++i) files << QStringLiteral("m%1_clip.mp4").arg(i);
+  files << QStringLiteral("IMG1_PHOTO.PNG") << QStringLiteral("img1_photo.png");
+  QByteArray objects = "<Object Type=\"3\" MediaName=\"Img1_Photo.png\" AudioName=\"../up.m4a\"/>";
+  for (int i = 0; i < 2000; ++i) objects += "<Object Type=\"4\" MediaName=\"v" + QByteArray::number(i) + ".mp4\"/>";
+  TXmlDocument doc;
+  ASSERT_TRUE(doc.LoadFromXML(Described("Width=\"640\" Height=\"480\"", objects)));
+  const double start = ThreadCpuSeconds();
+  CheckDocumentMediaNames(doc.DocumentElement(), folder, files);
+  EXPECT_LT(ThreadCpuSeconds() - start, 4);  // some 10 ms; comparing every pair took 8 s
+  // The first of the files that match without regard to case takes the description's name.
+  EXPECT_EQ(ReadBytes(folder + "Img1_Photo.png"), "B");
+  EXPECT_EQ(ReadBytes(folder + "img1_photo.png"), "A");
+  const TXmlNode first = doc.DocumentElement().ChildNode("Objects").ChildElements().first();
+  EXPECT_EQ(first.Attribute("AudioName"), QString());
+}
+
+}  // namespace

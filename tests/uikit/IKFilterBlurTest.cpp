@@ -1,0 +1,208 @@
+// The Gaussian and box blurs: extents, quality, tolerance and pixels against the formulas.
+
+#include "IKReference.h"
+#include "uikit/IKFilterBlur.h"
+#include "uikit/IKFilterCore.h"
+
+using namespace iktest;
+
+namespace {
+
+float KernelConstant(const char* AClass, int AOffset, bool AInt = false) {
+  TIKProgram* k = nullptr;
+  if (!KernelCache().TryGetValue(QLatin1String(AClass), k)) return -1;
+  const uint8_t* b = static_cast<TDXShader*>(k)->Buffer(TIKProgramType::ptPixel)->Bytes();
+  if (AInt) {
+    int32_t i;
+    std::memcpy(&i, b + AOffset, 4);
+    return float(i);
+  }
+  float f;
+  std::memcpy(&f, b + AOffset, 4);
+  return f;
+}
+
+// One direction of the blur from its formula: margin, quality, weights of IKGaussianKernel, taps
+// Quality texels apart, bilinear samples where the pass does not meet texel centres.
+std::vector<uint32_t> RefGaussianPass(const TPicture& A, const TIKRect& AExtent, float ARadius, bool AVertical,
+                                      bool AClamp, int& W, int& H) {
+  const bool none = std::fabs(ARadius) <= 1e-4f;
+  const double k = AClamp || none ? 0 : std::ceil(double(ARadius) * 3);
+  const TIKRect e = AVertical ? TIKRect{AExtent.X, float(AExtent.Y - k), AExtent.Width, float(AExtent.Height + 2 * k)}
+                              : TIKRect{float(AExtent.X - k), AExtent.Y, float(AExtent.Width + 2 * k), AExtent.Height};
+  const TIKRect s = AVertical ? TIKRect{0, float(k), AExtent.Width, AExtent.Height}
+                              : TIKRect{float(k), 0, AExtent.Width, AExtent.Height};
+  W = int(std::nearbyint(e.Width));
+  H = int(std::nearbyint(e.Height));
+  const double q = none ? 1 : ARadius < 20 ? 1 : ARadius < 50 ? 2 : 3;
+  TIKGaussianKernel kernel;
+  int n = 0;
+  if (!none) {
+    IKGaussianKernel(kernel, float(ARadius / q));
+    n = kernel.Radius;
+  }
+  return RefImage(W, H, [&](int x, int y) {
+    const auto t = MappedTexel(e, s, W, H, A.W, A.H, x, y);
+    TRef acc{};
+    for (int i = -n; i <= n; ++i) {
+      const double w = none ? 1.0 : double(kernel.Weight(std::abs(i)));
+      const TRef v = RefSample(A, t[0] + (AVertical ? 0 : i * q), t[1] + (AVertical ? i * q : 0));
+      for (int c = 0; c < 4; ++c) acc[size_t(c)] += w * v[size_t(c)];
+    }
+    return RefPack(acc);
+  });
+}
+
+}  // namespace
+
+TEST(IKBlur, GaussianExtentsQualityAndTolerance) {
+  auto img = NoiseImage(100, 100);
+  struct Case {
+    float Radius;
+    bool Clamp;
+    TIKRect Extent;
+    float Quality;
+    int KernelSize;
+  };
+  for (const Case& c : {Case{5, false, {-15, -15, 130, 130}, 1, -1}, Case{0, false, {0, 0, 100, 100}, 1, 0},
+                        Case{5, true, {0, 0, 100, 100}, 1, -1}, Case{19.5f, false, {-59, -59, 218, 218}, 1, -1},
+                        Case{20, false, {-60, -60, 220, 220}, 2, -1}, Case{50, false, {-150, -150, 400, 400}, 3, -1},
+                        Case{150, false, {-450, -450, 1000, 1000}, 3, 100}}) {
+    SCOPED_TRACE(c.Radius);
+    std::unique_ptr<TIKGaussianBlurFilter> blur =
+        c.Clamp ? std::make_unique<TIKGaussianBlurClampFilter>() : std::make_unique<TIKGaussianBlurFilter>();
+    blur->SetInputImage(img.get());
+    blur->SetValue(QStringLiteral("InputRadius"), c.Radius);
+    Render(*blur);
+    EXPECT_TRUE(SameRect(blur->OutputImage()->Extent(), c.Extent)) << Str(blur->OutputImage()->Extent());
+    EXPECT_EQ(KernelConstant("TIKGaussianHFilter", 4), c.Quality);
+    if (c.KernelSize >= 0) {
+      EXPECT_EQ(KernelConstant("TIKGaussianHFilter", 0, true), c.KernelSize);
+    }
+  }
+
+  // a radius within the tolerance changes nothing; beyond it the blur and both passes render anew
+  TIKGaussianBlurFilter blur;
+  blur.SetInputImage(img.get());
+  TIKNullContext context;
+  context.BeginDraw();
+  blur.OutputImage();
+  blur.SetInputRadius(5.0004f);
+  EXPECT_TRUE(blur.HorizontalPass()->Rendered() && blur.VerticalPass()->Rendered());
+  blur.SetInputRadius(5.01f);
+  EXPECT_FALSE(blur.HorizontalPass()->Rendered() || blur.VerticalPass()->Rendered());
+  blur.OutputImage();
+  blur.SetValue(QStringLiteral("InputRadius"), 5.01f);
+  EXPECT_FALSE(blur.HorizontalPass()->Rendered() || blur.VerticalPass()->Rendered());
+  // a margin beyond the texture size is refused
+  blur.SetValue(QStringLiteral("InputRadius"), 3000.f);
+  EXPECT_EQ(ErrorOf([&] { blur.OutputImage(); }), "Invalid output extent size");
+  context.EndDraw();
+}
+
+TEST(IKBlur, GaussianPassesAgainstTheirFormula) {
+  const TPicture in = NoisePicture(37, 23, 11);
+  struct Case {
+    float Radius;
+    bool Clamp;
+    TIKRect Extent;
+  };
+  for (const Case& c : {Case{1.3f, false, {5, -3, 37, 23}}, Case{3, true, {5, -3, 37, 23}},
+                        Case{25, false, {0, 0, 37, 23}}, Case{60, false, {0, 0, 37, 23}},
+                        Case{150, false, {0, 0, 37, 23}}, Case{0, false, {0, 0, 37, 23}},
+                        Case{2, false, {0, 0, 37.5f, 23}}}) {  // the last one does not meet texel centres
+    for (const bool vertical : {false, true}) {
+      SCOPED_TRACE(std::to_string(c.Radius) + (vertical ? " down" : " across") + Str(c.Extent));
+      auto img = ImageOf(in);
+      img->SetExtent(c.Extent);
+      std::unique_ptr<TIKCustomGaussionFilter> pass;
+      if (vertical)
+        pass = std::make_unique<TIKGaussianVFilter>();
+      else
+        pass = std::make_unique<TIKGaussianHFilter>();
+      pass->SetInputImage(img.get());
+      pass->SetInputRadius(c.Radius);
+      pass->SetClamp(c.Clamp);
+      int w, h, rw, rh;
+      const auto out = Render(*pass, &w, &h);
+      const auto ref = RefGaussianPass(in, c.Extent, c.Radius, vertical, c.Clamp, rw, rh);
+      ASSERT_EQ(w, rw);
+      ASSERT_EQ(h, rh);
+      EXPECT_TRUE(Near(out, ref, w));
+    }
+  }
+}
+
+TEST(IKBlur, GaussianBlurIsBothPassesStoredInBytes) {
+  const TPicture in = NoisePicture(41, 29, 13);
+  auto img = ImageOf(in);
+  TIKGaussianBlurFilter blur;
+  blur.SetInputImage(img.get());
+  blur.SetValue(QStringLiteral("InputRadius"), 4.f);
+  int w, h, aw, ah, bw, bh;
+  const auto out = Render(blur, &w, &h);
+  const TPicture across{0, 0, RefGaussianPass(in, {0, 0, 41, 29}, 4, false, false, aw, ah)};
+  const TPicture mid{aw, ah, across.P};
+  const auto ref = RefGaussianPass(mid, {-12, 0, float(aw), float(ah)}, 4, true, false, bw, bh);
+  ASSERT_EQ(w, bw);
+  ASSERT_EQ(h, bh);
+  EXPECT_TRUE(Near(out, ref, w));
+}
+
+TEST(IKBlur, BoxBlurAgainstItsFormula) {
+  TIKBoxBlurFilter box;
+  box.SetInputRadius(150);
+  EXPECT_EQ(box.InputRadius(), 100);
+  box.SetInputRadius(-3);
+  EXPECT_EQ(box.InputRadius(), 0);
+
+  const TPicture in = NoisePicture(45, 31, 17);
+  struct Case {
+    float Radius;
+    TIKRect Extent;
+  };
+  for (const Case& c : {Case{0, {0, 0, 45, 31}}, Case{3, {7, 7, 45, 31}}, Case{2.5f, {0, 0, 45, 31}},
+                        Case{10, {0, 0, 45, 31}}, Case{4, {0, 0, 44.5f, 31}}}) {
+    SCOPED_TRACE(std::to_string(c.Radius) + Str(c.Extent));
+    auto img = ImageOf(in);
+    img->SetExtent(c.Extent);
+    box.SetInputImage(img.get());
+    box.SetValue(QStringLiteral("InputRadius"), c.Radius);
+    int w, h;
+    const auto out = Render(box, &w, &h);
+    EXPECT_TRUE(SameRect(box.OutputImage()->Extent(), c.Extent));
+    const TIKRect s{0, 0, c.Extent.Width, c.Extent.Height};
+    const auto ref = RefImage(w, h, [&](int x, int y) {
+      const auto t = MappedTexel(c.Extent, s, w, h, in.W, in.H, x, y);
+      TRef acc{};
+      for (int i = 0; i <= 3; ++i) {
+        const double d = i * double(c.Radius);
+        for (const auto& p : {std::array<double, 2>{t[0] + d, t[1]}, {t[0] - d, t[1]}, {t[0], t[1] + d}, {t[0], t[1] - d}}) {
+          const TRef v = RefSample(in, p[0], p[1]);
+          for (int k = 0; k < 4; ++k) acc[size_t(k)] += v[size_t(k)] / 16;
+        }
+      }
+      return RefPack(acc);
+    });
+    EXPECT_TRUE(Near(out, ref, w));
+    if (c.Radius == 0) {
+      EXPECT_EQ(out, in.P);
+    }
+  }
+}
+
+TEST(IKBlur, EmptyInputsGiveAnEmptyOutput) {
+  auto flat = TIKImage::CreateEmpty();
+  std::vector<std::unique_ptr<TIKFilter>> filters;
+  filters.push_back(std::make_unique<TIKGaussianBlurFilter>());
+  filters.push_back(std::make_unique<TIKGaussianBlurClampFilter>());
+  filters.push_back(std::make_unique<TIKBoxBlurFilter>());
+  for (auto& f : filters) {
+    SCOPED_TRACE(f->metaObject()->className());
+    f->SetValue(QStringLiteral("InputImage"), TIKValue(static_cast<QObject*>(flat.get())));
+    TIKImage* out = nullptr;
+    EXPECT_EQ(ErrorOf([&] { out = f->OutputImage(); out->Bitmap(); }), "(none)");
+    EXPECT_EQ(out->Texture(), nullptr);
+    EXPECT_TRUE(SameRect(out->Extent(), {0, 0, 0, 0}));
+  }
+}

@@ -1,0 +1,350 @@
+// The kit's processor device: render helper, textures, read-back, constant buffers and the
+// rasteriser's coverage and sampling.
+
+#include <cmath>
+#include <cstring>
+
+#include "IKTestSupport.h"
+#include "uikit/IKRender.h"
+
+using namespace iktest;
+
+namespace {
+
+const TIKTextureAttrs kAttrs = {TIKTextureAttr::taAntialias, TIKTextureAttr::taClampBorder};
+
+std::unique_ptr<TDXRenderTexture> Target(int W, int H) {
+  return TIKTexture::Make<TDXRenderTexture>(kAttrs, W, H, TIKPixelFormat::pfBGRA);
+}
+
+std::unique_ptr<TDXMapTexture> MapTexture(const std::vector<uint32_t>& APixels, int W, int H,
+                                          TIKTextureAttrs AAttrs = kAttrs) {
+  auto t = TIKTexture::Make<TDXMapTexture>(AAttrs, W, H, TIKPixelFormat::pfBGRA);
+  void* bits = nullptr;
+  int pitch = 0;
+  t->Map(bits, pitch);
+  for (int y = 0; y < H; ++y) std::memcpy(static_cast<uint8_t*>(bits) + y * pitch, &APixels[size_t(y) * W], size_t(W) * 4);
+  t->Unmap();
+  return t;
+}
+
+// Draws ATexture into the whole target with the compose program, as FillTriangles would draw
+// the given triangles.
+void Compose(TDXRenderTexture& ATarget, TIKTexture& ATexture, const std::vector<TIKVertex>& AVertices,
+             const std::vector<uint16_t>& AIndices) {
+  TDXRenderHelper* r = ATarget.Render();
+  r->BeginRender();
+  TIKProgram* p = TDXRenderHelper::ComposeShader();
+  p->Activate();
+  p->SetValue(QStringLiteral("Opacity"), 1.f, 0);
+  ATexture.Activate(0);
+  r->FillTriangles(AVertices.data(), AIndices.data(), int(AVertices.size()), int(AIndices.size()), sizeof(TIKVertex));
+  ATexture.Deactivate(0);
+  p->Deactivate();
+  r->EndRender();
+}
+
+float FloatAt(const uint8_t* ABytes, int AOffset) {
+  float f;
+  std::memcpy(&f, ABytes + AOffset, 4);
+  return f;
+}
+
+// Every pixel opaque green.
+class TFlatKernel final : public TDXPixelKernel {
+  class TJob final : public TDXPixelJob {
+    void Shade(const TDXSpan& ASpan, uint32_t* AOut) const override {
+      std::fill(AOut, AOut + ASpan.Count(), Px(0, 255, 0, 255));
+    }
+  };
+
+public:
+  std::unique_ptr<TDXPixelJob> Prepare(const TDXDrawInputs&) const override { return std::make_unique<TJob>(); }
+};
+
+}  // namespace
+
+TEST(IKRender, HelperMapsPixelsToDeviceCoordinatesAndSetsTheViewport) {
+  auto t = Target(200, 100);
+  TDXRenderHelper* r = t->Render();
+  struct Case {
+    TIKPoint In, Out;
+  };
+  for (const Case& c : {Case{{0, 0}, {-1, -1}}, Case{{200, 100}, {1, 1}}, Case{{100, 50}, {0, 0}}}) {
+    SCOPED_TRACE(std::to_string(c.In.X) + ", " + std::to_string(c.In.Y));
+    EXPECT_TRUE(IKPointsEqual(r->Transform(c.In), c.Out));
+  }
+  r->BeginRender();
+  r->SetViewport({10.7f, 20.2f, 99.5f, 50.5f});
+  const TDXViewport& v = TDXRenderContext::SharedDevice()->Viewport();
+  EXPECT_EQ(v.TopLeftX, 10);
+  EXPECT_EQ(v.TopLeftY, 20);
+  EXPECT_EQ(v.Width, 100);  // half to even
+  EXPECT_EQ(v.Height, 50);
+  r->EndRender();
+}
+
+TEST(IKRender, OnlyTheOutermostBeginRenderBindsAndRestores) {
+  auto outer = Target(8, 8), inner = Target(4, 4);
+  TDXDevice* d = TDXRenderContext::SharedDevice();
+  outer->Render()->BeginRender();
+  EXPECT_EQ(d->RenderTarget(), outer->RenderView());
+  inner->Render()->BeginRender();
+  inner->Render()->BeginRender();
+  EXPECT_EQ(d->RenderTarget(), inner->RenderView());
+  EXPECT_EQ(d->Viewport().Width, 4);
+  inner->Render()->EndRender();
+  EXPECT_EQ(d->RenderTarget(), inner->RenderView()) << "an inner pair only counts";
+  inner->Render()->EndRender();
+  EXPECT_EQ(d->RenderTarget(), outer->RenderView());
+  EXPECT_EQ(d->Viewport().Width, 8);
+  outer->Render()->EndRender();
+  EXPECT_EQ(d->RenderTarget(), nullptr);
+}
+
+TEST(IKRender, ClearComposeAndReadPixels) {
+  auto t = Target(2, 2);
+  t->Render()->BeginRender();
+  t->Render()->Clear(ColorFRed);
+  t->Render()->EndRender();
+  uint8_t red[16];
+  t->ReadPixels(red, {0, 0, 2, 2}, false);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(std::vector<uint8_t>(red + 4 * i, red + 4 * i + 4), (std::vector<uint8_t>{0, 0, 255, 255}));
+  // without a depth view only the colour is cleared, to transparent black
+  EXPECT_EQ(t->DepthStencilView(), nullptr);
+  t->Render()->BeginRender();
+  t->Render()->Clear();
+  t->Render()->EndRender();
+  EXPECT_EQ(Pixels(*t), std::vector<uint32_t>(4, 0u));
+
+  // a texture composed over the whole target comes back as it was, top-left pixel first
+  const auto pattern = Picture(5, 3, [](int x, int y) { return Noise(x, y); });
+  auto src = MapTexture(pattern, 5, 3);
+  auto dst = Target(5, 3);
+  dst->Render()->BeginRender();
+  dst->Render()->Clear();
+  dst->Render()->ComposeRect({0, 0, 5, 3}, src.get());
+  dst->Render()->EndRender();
+  EXPECT_EQ(Pixels(*dst), pattern);
+  QImage viaImage;
+  src->AssignTo(viaImage);
+  ASSERT_EQ(viaImage.size(), QSize(5, 3));
+  EXPECT_EQ(viaImage.format(), QImage::Format_ARGB32_Premultiplied);
+  EXPECT_EQ(reinterpret_cast<const uint32_t*>(viaImage.constScanLine(2))[4], pattern[14]);
+
+  // flipped: the last texture row first; a sub-rectangle writes only its own pixels
+  std::vector<uint32_t> flipped(15);
+  dst->ReadPixels(flipped.data(), {0, 0, 5, 3}, true);
+  for (int x = 0; x < 5; ++x) EXPECT_EQ(flipped[size_t(x)], pattern[size_t(10 + x)]);
+  std::vector<uint32_t> part(15, 0xAAAAAAAAu);
+  dst->ReadPixels(part.data(), {1, 1, 2, 2}, false);
+  for (int i = 0; i < 15; ++i) EXPECT_EQ(part[size_t(i)], i == 6 ? pattern[6] : 0xAAAAAAAAu) << i;
+  // a rectangle reaching outside is clipped to the texture
+  std::vector<uint32_t> clipped(15, 0xAAAAAAAAu);
+  dst->ReadPixels(clipped.data(), {-4, -4, 50, 50}, false);
+  EXPECT_EQ(clipped, pattern);
+}
+
+TEST(IKRender, SharedResourcesLiveWhileAHelperDoes) {
+  ASSERT_FALSE(TDXRenderContext::HasRenderResources()) << "a test left a render texture alive";
+  auto a = Target(2, 2);
+  TIKProgram* compose = TDXRenderHelper::ComposeShader();
+  ASSERT_NE(compose, nullptr);
+  auto b = Target(3, 3);
+  EXPECT_EQ(TDXRenderHelper::ComposeShader(), compose);
+  a.reset();
+  EXPECT_TRUE(TDXRenderContext::HasRenderResources());
+  b.reset();
+  EXPECT_FALSE(TDXRenderContext::HasRenderResources());
+  EXPECT_EQ(TDXRenderHelper::ComposeShader(), nullptr);
+  // made again by the next helper, and working
+  auto c = Target(1, 1);
+  auto src = MapTexture({Px(1, 2, 3, 4)}, 1, 1);
+  c->Render()->BeginRender();
+  c->Render()->ComposeRect({0, 0, 1, 1}, src.get());
+  c->Render()->EndRender();
+  EXPECT_EQ(Pixels(*c)[0], Px(1, 2, 3, 4));
+}
+
+TEST(IKRender, TexturesAreMadeOnlyWithAFormatAndASizeTheDeviceTakes) {
+  using enum TIKPixelFormat;
+  struct Case {
+    int W, H;
+    TIKPixelFormat F;
+    bool Ok;
+  };
+  for (const Case& c : {Case{1, 1, pfBGRA, true}, Case{8192, 1, pfBGRA, true}, Case{8193, 1, pfBGRA, false},
+                        Case{0, 4, pfBGRA, false}, Case{4, -2, pfBGRA, false}, Case{4, 4, pfNone, false}}) {
+    SCOPED_TRACE(std::to_string(c.W) + " x " + std::to_string(c.H));
+    const std::string map = ErrorOf([&] { TIKTexture::Make<TDXMapTexture>(kAttrs, c.W, c.H, c.F); });
+    const std::string render = ErrorOf([&] { TIKTexture::Make<TDXRenderTexture>(kAttrs, c.W, c.H, c.F); });
+    EXPECT_EQ(map, c.Ok ? "(none)" : "Can't create texture");
+    EXPECT_EQ(render, map);
+  }
+  // map textures never have packed rows
+  auto t = TIKTexture::Make<TDXMapTexture>(kAttrs, 16, 2, pfBGRA);
+  void* bits = nullptr;
+  int pitch = 0;
+  t->Map(bits, pitch);
+  EXPECT_GT(pitch, 16 * 4);
+  t->Unmap();
+}
+
+TEST(IKRender, ConstantBuffersAreLaidOutInBytes) {
+  using enum TIKProgramType;
+  TDXDevice* d = TDXRenderContext::SharedDevice();
+  EXPECT_EQ(TDXConstantBuffer(ptPixel, 20).Size(), 32);
+  EXPECT_EQ(TDXConstantBuffer(ptPixel, 16).Size(), 16);
+
+  TDXShader s(std::make_unique<TDXStandardVertexKernel>(), std::make_unique<TFlatKernel>(), DXVertexLayout());
+  s.DefineBuffer(ptPixel, 64);
+  s.DefineVariable(ptPixel, QStringLiteral("Opacity"), 0, 4);
+  s.DefineVariable(ptPixel, QStringLiteral("OPACITY"), 8, 4);  // the first definition stays
+  s.DefineVariable(ptPixel, QStringLiteral("Weights"), 16, 48);
+  const uint8_t* ps = s.Buffer(ptPixel)->Bytes();
+  EXPECT_EQ(std::count(ps, ps + 64, 0), 64) << "a new buffer holds zeros";
+  d->SetConstantBuffer(ptVertex, nullptr);
+  s.SetValue(QStringLiteral("opacity"), 0.5f, 0);
+  EXPECT_EQ(FloatAt(ps, 0), 0.5f);
+  EXPECT_EQ(FloatAt(ps, 8), 0.f);
+  EXPECT_EQ(d->ConstantBuffer(ptPixel), s.Buffer(ptPixel));
+  EXPECT_EQ(d->ConstantBuffer(ptVertex), nullptr) << "the vertex buffer was not touched";
+  s.SetValue(QStringLiteral("Weights"), 3.f, 2);  // index 2: byte 32 of the variable
+  EXPECT_EQ(FloatAt(ps, 16 + 32), 3.f);
+  // a name defined nowhere, or a write outside its variable, changes nothing
+  const std::vector<uint8_t> before(ps, ps + 64);
+  s.SetValue(QStringLiteral("Missing"), 1.f, 0);
+  s.SetValue(QStringLiteral("Opacity"), 1.f, 1);
+  EXPECT_EQ(std::vector<uint8_t>(ps, ps + 64), before);
+
+  // a name in both stages gets the value in both; a matrix goes in transposed, a column a register
+  TDXShader both(std::make_unique<TDXStandardVertexKernel>(), std::make_unique<TFlatKernel>(), DXVertexLayout());
+  both.DefineBuffer(ptVertex, 60);
+  both.DefineBuffer(ptPixel, 48);
+  both.DefineVariable(ptVertex, QStringLiteral("Affine"), 16, 44);
+  both.DefineVariable(ptPixel, QStringLiteral("Affine"), 0, 44);
+  EXPECT_EQ(both.Buffer(ptVertex)->Size(), 64);
+  TIKMatrix m = IdentityMatrix;
+  m.m31 = 5;
+  m.m32 = 7;
+  both.SetValue(QStringLiteral("Affine"), m);
+  const uint8_t* vb = both.Buffer(ptVertex)->Bytes();
+  const uint8_t* pb = both.Buffer(ptPixel)->Bytes();
+  const float expected[12] = {1, 0, 5, 0, 0, 1, 7, 0, 0, 0, 1, 0};  // bytes 12, 28 and 44 untouched
+  for (int i = 0; i < 12; ++i) {
+    SCOPED_TRACE(4 * i);
+    EXPECT_EQ(FloatAt(vb, 16 + 4 * i), expected[i]);
+    EXPECT_EQ(FloatAt(pb, 4 * i), expected[i]);
+  }
+  EXPECT_EQ(std::count(vb, vb + 16, 0), 16) << "bytes before the variable stay zero";
+}
+
+TEST(IKRender, FillTrianglesRefusesWhatTheBuffersCannotHold) {
+  auto t = Target(4, 4);
+  auto src = MapTexture({Px(0, 255, 0, 255)}, 1, 1);
+  std::vector<TIKVertex> many(8001, TIKVertex{{-1, -1}, {0.5f, 0.5f}});
+  many[1].Pos = {1, -1};
+  many[2].Pos = {1, 1};
+  struct Case {
+    const char* Name;
+    int Vertices, Indices;
+    uint16_t Index;
+    bool Ok;
+  };
+  for (const Case& c : {Case{"128,000 bytes", 8000, 6, 2, true}, Case{"beyond 128,000 bytes", 8001, 6, 2, false},
+                        Case{"6,000 indices", 3, 6000, 2, true}, Case{"6,001 indices", 3, 6001, 2, false},
+                        Case{"index past the vertices", 3, 6, 3, false}}) {
+    SCOPED_TRACE(c.Name);
+    t->Render()->BeginRender();
+    t->Render()->Clear(ColorFRed);
+    t->Render()->EndRender();
+    std::vector<uint16_t> indices(size_t(c.Indices));
+    for (size_t i = 0; i < indices.size(); ++i) indices[i] = uint16_t(i % 3);
+    indices[2] = c.Index;
+    std::string error;
+    error = ErrorOf([&] { Compose(*t, *src, {many.begin(), many.begin() + c.Vertices}, indices); });
+    // a failed call leaves the render bracket open; close it
+    while (t->Render()->RenderCount() > 0) t->Render()->EndRender();
+    EXPECT_EQ(error, c.Ok ? "(none)" : "Can't upload device buffers");
+    const uint32_t corner = Pixels(*t)[3];  // top right: inside the triangle
+    EXPECT_EQ(corner, c.Ok ? Px(0, 255, 0, 255) : Px(0, 0, 255, 255));
+  }
+  TDXRenderHelper::ComposeShader()->Deactivate();
+  src->Deactivate(0);
+}
+
+TEST(IKRender, TrianglesSharingAnEdgeCoverEachPixelOnce) {
+  // two half-transparent colours; a pixel drawn twice would blend them
+  const uint32_t a = Px(0, 0, 128, 128), b = Px(0, 128, 0, 128);
+  auto src = MapTexture({a, b}, 2, 1, TIKTextureAttrs{TIKTextureAttr::taClampBorder});  // point sampling
+  auto t = Target(8, 8);
+  auto v = [](float x, float y, float u) { return TIKVertex{{x / 4 - 1, y / 4 - 1}, {u, 0.5f}}; };
+  // lower left samples a, upper right b; the diagonal runs through pixel centres
+  const std::vector<TIKVertex> quad = {v(0, 0, 0.25f), v(8, 8, 0.25f), v(0, 8, 0.25f),
+                                       v(0, 0, 0.75f), v(8, 0, 0.75f), v(8, 8, 0.75f)};
+  t->Render()->BeginRender();
+  t->Render()->Clear();
+  t->Render()->EndRender();
+  Compose(*t, *src, quad, {0, 1, 2, 3, 4, 5});
+  const auto p = Pixels(*t);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+      // the diagonal is the left edge of the upper triangle, which owns it
+      EXPECT_EQ(p[size_t(y) * 8 + x], x >= y ? b : a);
+    }
+  // the same triangle twice in one draw blends with itself
+  t->Render()->BeginRender();
+  t->Render()->Clear();
+  t->Render()->EndRender();
+  Compose(*t, *src, quad, {0, 1, 2, 0, 1, 2});
+  uint32_t twice;
+  IKKernelTableScalar().SourceOver(&a, &a, 1, &twice);
+  EXPECT_EQ(Pixels(*t)[8 * 7], twice);
+  EXPECT_EQ(Pixels(*t)[7], 0u);
+}
+
+TEST(IKRender, SamplerFiltersAndAddressesAsTheTextureAsks) {
+  using enum TIKTextureAttr;
+  const uint32_t t0 = Px(200, 200, 200, 200), t1 = Px(40, 40, 40, 40);
+  auto grey = [](int v) { return Px(v, v, v, v); };
+  struct Case {
+    const char* Name;
+    TIKTextureAttrs Attrs;
+    std::vector<uint32_t> Out;  // 2 texels stretched over 4 pixels: texel positions -0.25, 0.25, 0.75, 1.25
+  };
+  const Case cases[] = {
+      {"bilinear, transparent border", {taAntialias, taClampBorder}, {grey(150), grey(160), grey(80), grey(30)}},
+      {"point", {taClampBorder}, {t0, t0, t1, t1}},
+      {"wrap", {taAntialias, taTileRepeat}, {grey(160), grey(160), grey(80), grey(80)}},
+      {"clamp to the edge", {taAntialias}, {t0, grey(160), grey(80), t1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto src = MapTexture({t0, t1}, 2, 1, c.Attrs);
+    auto dst = Target(4, 1);
+    dst->Render()->BeginRender();
+    dst->Render()->Clear();
+    dst->Render()->ComposeRect({0, 0, 4, 1}, src.get());
+    dst->Render()->EndRender();
+    EXPECT_EQ(Pixels(*dst), c.Out);
+  }
+}
+
+TEST(IKRender, DepthTestAgainstTheClearedDepth) {
+  // vertices lie at depth 0 and the test passes where that is at least the stored depth
+  auto t = TIKTexture::Make<TDXRenderTexture>(TIKTextureAttrs{TIKTextureAttr::taAntialias, TIKTextureAttr::taDepthStencil},
+                                             2, 2, TIKPixelFormat::pfBGRA);
+  ASSERT_NE(t->DepthStencilView(), nullptr);
+  auto src = MapTexture(std::vector<uint32_t>(4, Px(9, 9, 9, 255)), 2, 2);
+  for (const float depth : {1.f, 0.f}) {
+    SCOPED_TRACE(depth);
+    TDXRenderHelper* r = t->Render();
+    r->BeginRender();
+    r->Clear(ColorFTransparent, depth, 0);
+    r->SetDepthTest(TIKDepthTest::dtEnabled);
+    r->ComposeRect({0, 0, 2, 2}, src.get());
+    r->EndRender();
+    EXPECT_EQ(Pixels(*t), std::vector<uint32_t>(4, depth == 0 ? Px(9, 9, 9, 255) : 0u));
+  }
+}

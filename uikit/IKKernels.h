@@ -1,0 +1,83 @@
+#pragma once
+// The image kit's per-row pixel primitives, one table per instruction set (scalar, SSE4.1,
+// AVX2), chosen at run time with the effects' level (D2DSimdLevel), and the shared texel
+// fetching that the kernels build on.
+//
+// Every form gives the same bytes: integer arithmetic where it can, otherwise float operations in
+// one fixed order without fused multiply-adds, so that each lane computes exactly what the
+// scalar form does. Pixels are premultiplied BGRA (one little-endian 0xAARRGGBB word).
+
+#include <cstdint>
+
+#include "platform/d2d/D2DEffect.h"
+
+// How a sampler treats texels outside the texture.
+enum class TIKAddress { Border, Clamp, Wrap };
+
+// A texture as a sampler sees it.
+struct TIKTexelView {
+  const uint8_t* Bits = nullptr;
+  int Width = 0, Height = 0, Pitch = 0;
+  TIKAddress Address = TIKAddress::Border;
+  bool Linear = true;  // bilinear; point sampling otherwise
+  const uint32_t* Row(int Y) const { return reinterpret_cast<const uint32_t*>(Bits + ptrdiff_t(Y) * Pitch); }
+};
+
+struct TIKKernelTable {
+  // Symmetric convolution over bytes in integers: AOut[j] = min(255, (AW[0]·C[j] + Σ i=1…ATaps−1
+  // AW[i]·(L[i][j] + R[i][j]) + 2^(AShift−1)) >> AShift) for j < ABytes. Weights are ≥ 0 and their
+  // sum times 510 · 2^… stays below 2^31 (the caller scales them).
+  void (*SymmetricSum)(const uint8_t* ACentre, const uint8_t* const* ALeft, const uint8_t* const* ARight,
+                       const int16_t* AW, int ATaps, int AShift, int ABytes, uint8_t* AOut);
+  // The sum of ARows byte rows divided by 2^AShift, rounded half to even (ARows ≤ 256).
+  void (*AverageRows)(const uint8_t* const* ASrc, int ARows, int AShift, int ABytes, uint8_t* AOut);
+  // Per pixel j and channel c (B, G, R, A): Σ k AW[4k + c] · ASrc[k][4j + c], then + ABias[c], on
+  // byte values; rounded to nearest even and clamped to 0..255.
+  void (*WeightedSum)(const uint8_t* const* ASrc, const float* AW, int ATaps, const float* ABias, int APixels,
+                      uint32_t* AOut);
+  // Bilinear (or point) samples along a line: pixel i reads texel position (AX + i·ADX, AY + i·ADY),
+  // texel centres at whole numbers; outside texels follow the view's address mode.
+  void (*SampleLine)(const TIKTexelView& AView, float AX, float AY, float ADX, float ADY, int N, uint32_t* AOut);
+  // Source-over of premultiplied pixels: fore + back · (255 − fore alpha) / 255 per channel, the
+  // product rounded, the sum saturated.
+  void (*SourceOver)(const uint32_t* AFore, const uint32_t* ABack, int N, uint32_t* AOut);
+  // (a − r, a − g, a − b, a).
+  void (*Invert)(const uint32_t* AIn, int N, uint32_t* AOut);
+  // (r, r, r, r).
+  void (*MaskToAlpha)(const uint32_t* AIn, int N, uint32_t* AOut);
+  // Rec. 709 luminance L; (L·I·C.r, L·I·C.g, L·I·C.b, a). AParams: C.r, C.g, C.b, I.
+  void (*Monochrome)(const uint32_t* AIn, int N, const float* AParams, uint32_t* AOut);
+  // Sepia matrix, each channel saturated, then all four times I (AIntensity).
+  void (*Sepia)(const uint32_t* AIn, int N, float AIntensity, uint32_t* AOut);
+  // Hue turned by AAngle degrees, chroma and lightness kept, in integers: a pixel's largest and
+  // smallest channel stay, and the hue moves round the colour hexagon in steps of 1/C of a sixth
+  // (C the chroma in levels), the turn rounded to the nearest step; so each channel lies within
+  // half a level of the exact hue turn before the store rounds it.
+  void (*Hue)(const uint32_t* AIn, int N, float AAngle, uint32_t* AOut);
+};
+
+const TIKKernelTable& IKKernels();                  // for the current level
+const TIKKernelTable& IKKernelsFor(TD2DSimdLevel);  // a given level (tests, benchmarks)
+const TIKKernelTable& IKKernelTableScalar();
+const TIKKernelTable& IKKernelTableSse41();
+const TIKKernelTable& IKKernelTableAvx2();
+
+// ---- shared helpers (one form for every level) ----------------------------------------------------
+
+// N texels of row AY from column AX on, outside texels by the view's address mode.
+void IKFetchRow(const TIKTexelView& AView, int AX, int AY, int N, uint32_t* AOut);
+// One row as it reads, or null when the row lies outside and reads as border (transparent).
+const uint32_t* IKRowOrNull(const TIKTexelView& AView, int AY);
+// Whether the texels AX .. AX + N − 1 all lie inside.
+inline bool IKColumnsInside(const TIKTexelView& AView, int AX, int N) { return AX >= 0 && AX + N <= AView.Width; }
+// One texel by the address mode (0 for the border).
+uint32_t IKTexel(const TIKTexelView& AView, int AX, int AY);
+// One bilinear (or point) sample at texel position (AX, AY), as four floats B, G, R, A on byte values.
+void IKSample(const TIKTexelView& AView, float AX, float AY, float* AOut);
+// Four byte-valued floats to a pixel: rounded to nearest even, clamped to 0..255.
+uint32_t IKPackFloat(const float* AValue);
+// The hue turn of Hue as the kernels take it: sixths of the hexagon in steps of 1/4096, within
+// ±3 (the turn taken modulo a full one).
+int IKHueTurn(float AAngle);
+// Four 0..1 floats (R, G, B, A order, as colours are kept) to a pixel.
+uint32_t IKPackColor(float R, float G, float B, float A);
