@@ -15,6 +15,7 @@
 
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -104,7 +105,12 @@ private:
   void Record(const int16_t* AData, uint32_t ACount, bool ALive = true);
   // Silence in the saver's ring for the recorded part of the capture time [AFrom, ATo) ms that the
   // source gave no audio for (an idle or suspended device, a source that went away); the ms recorded.
-  double RecordSilence(double AFrom, double ATo);
+  // Between packets only a pause longer than AShortest ms counts: shorter ones are how packets come.
+  double RecordSilence(double AFrom, double ATo, double AShortest);
+  // After Terminate at AEndAt (ms of MonotonicMs): whether the audio the source captured before it
+  // has been read, or will not come (ALastPacket: when the last packet was read, steady time).
+  bool CaughtUp(int64_t AEndAt, std::chrono::steady_clock::time_point AEnded,
+                std::chrono::steady_clock::time_point ALastPacket) const;
   // A gap was filled with AMs of silence and the source's clock goes on from ABase.
   void Filled(double AMs, double ABase);
   // The source's audio comes when its clock says again (or a gap was filled): the saver's audio

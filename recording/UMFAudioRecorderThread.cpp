@@ -29,6 +29,9 @@ constexpr double kAudioGapMs = 40;
 constexpr int64_t kGapSureMs = 500;
 // How long after a gap was filled with silence the audio that comes back into its time is left out.
 constexpr int64_t kOwedForMs = 1000;
+// After the end, how long the stream is read at most: the audio captured before it reaches the
+// stream within what the stream can hold.
+constexpr auto kEndReadMax = std::chrono::milliseconds(2000);
 
 }  // namespace
 
@@ -231,6 +234,17 @@ double TMFAudioRecorderThread::PacketEndMs(uint32_t AFrames) {
   }
 }
 
+bool TMFAudioRecorderThread::CaughtUp(int64_t AEndAt, std::chrono::steady_clock::time_point AEnded,
+                                      std::chrono::steady_clock::time_point ALastPacket) const {
+  // The source's clock has passed the end: everything captured before it has been read.
+  if (FLastEnd >= double(AEndAt)) return true;
+  // A source that gives nothing for as long as it takes to be sure of a gap is idle, suspended or
+  // gone: the rest is silence. Until then the audio of the last moments may still be on its way
+  // (a server or a client that got no processor for a while delivers it late).
+  const auto now = std::chrono::steady_clock::now();
+  return now - std::max(AEnded, ALastPacket) >= std::chrono::milliseconds(kGapSureMs) || now - AEnded >= kEndReadMax;
+}
+
 void TMFAudioRecorderThread::Record(const int16_t* AData, uint32_t ACount, bool ALive) {
   if (ACount == 0) return;
   if (audioresampler) {
@@ -243,8 +257,8 @@ void TMFAudioRecorderThread::Record(const int16_t* AData, uint32_t ACount, bool 
   }
 }
 
-double TMFAudioRecorderThread::RecordSilence(double AFrom, double ATo) {
-  if (ATo - AFrom <= kAudioGapMs) return 0;
+double TMFAudioRecorderThread::RecordSilence(double AFrom, double ATo, double AShortest) {
+  if (ATo - AFrom <= AShortest) return 0;
   const double frameMs = 1000.0 / double(FSamplesPerSecSource);
   std::vector<std::pair<double, bool>> switches;
   bool on = SwitchesIn(AFrom, ATo, switches);
@@ -312,7 +326,7 @@ void TMFAudioRecorderThread::TakePacket(const uint8_t* AData, uint32_t AFrames, 
   if (FClockFrames == 0) {
     FClockBase = told;
     // A stream that gives its first audio late: silence from its start on.
-    Filled(RecordSilence(FLastEnd, FClockBase), FClockBase);
+    Filled(RecordSilence(FLastEnd, FClockBase, kAudioGapMs), FClockBase);
   } else if (told < FClockBase) {
     // An earlier packet was read late. The silence put in for a gap just before it stood partly for
     // audio: as much of this audio as the base moves back is left out, for the recording's length.
@@ -335,7 +349,7 @@ void TMFAudioRecorderThread::TakePacket(const uint8_t* AData, uint32_t AFrames, 
       const double at = FClockBase + double(FLaterFrames) * frameMs;
       const double base = FLaterLeast;
       FHoldSaved = false;
-      Filled(RecordSilence(at, at + base - FClockBase), base);
+      Filled(RecordSilence(at, at + base - FClockBase, kAudioGapMs), base);
       SoonerAgain();
     }
   } else {
@@ -387,20 +401,29 @@ void TMFAudioRecorderThread::Execute() {
   TAudioCaptureClient& capture = *Recorder_pAudioCaptureClient;
   int pass = 0;
   int peak = 0;  // the largest sample since the level was last posted
-  // From Terminate on, what the stream still holds of the time before it is read too: it may be
-  // the last second of the recording.
+  // From Terminate on, the audio captured before it is read too, also what reaches the stream only
+  // later: it may be the last second of the recording.
   int64_t endAt = -1;
+  std::chrono::steady_clock::time_point ended, lastPacket = std::chrono::steady_clock::now();
   for (;;) {
-    if (endAt < 0 && Terminated()) endAt = MonotonicMs();
+    if (endAt < 0 && Terminated()) {
+      endAt = MonotonicMs();
+      ended = std::chrono::steady_clock::now();
+    }
     while (FHeld && !Terminated()) SleepUnlessTerminated(1);
     uint32_t packetLength = 0;
     // A failure (the endpoint went away) reads as no packet: the thread idles until it is ended.
     capture.GetNextPacketSize(packetLength);
     if (packetLength == 0) {
-      if (endAt >= 0) break;
-      SleepUnlessTerminated(interval);
+      if (endAt < 0) {
+        SleepUnlessTerminated(interval);
+      } else {
+        if (CaughtUp(endAt, ended, lastPacket)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(interval));
+      }
       continue;
     }
+    lastPacket = std::chrono::steady_clock::now();
     uint8_t* data = nullptr;
     uint32_t n = 0, flags = 0;
     if (FAILED(capture.GetBuffer(data, n, flags))) {
@@ -411,8 +434,8 @@ void TMFAudioRecorderThread::Execute() {
       TakePacket(data, n, (flags & AUDCLNT_BUFFERFLAGS_SILENT) != 0, peak);
     }
     capture.ReleaseBuffer(n);
-    // Read until the stream has caught up with the end, and no longer than the stream can hold.
-    if (endAt >= 0 && MonotonicMs() - endAt > 2000) break;
+    // No longer than the stream can hold.
+    if (endAt >= 0 && std::chrono::steady_clock::now() - ended >= kEndReadMax) break;
     if (++pass >= 2) {
       pass = 0;
       if (FHWin && !Terminated()) {
@@ -425,7 +448,7 @@ void TMFAudioRecorderThread::Execute() {
   // The end of the recording: the audio that waited for a gap to be sure, silence for a time after
   // the last audio the source gave, and what the resampler still holds.
   SoonerAgain();
-  if (FLastEnd >= 0 && endAt >= 0) RecordSilence(FLastEnd, double(endAt));
+  if (FLastEnd >= 0 && endAt >= 0) RecordSilence(FLastEnd, double(endAt), 0);
   FlushResampler();
   m_status = 6;
   Recorder_pAudioClient->Stop();
