@@ -14,6 +14,7 @@
 #include "foundation/UKServer.h"
 #include "media/UAudioReader.h"
 #include "media/UMFApi.h"
+#include "platform/SystemInfo.h"
 #include "platform/media/MediaTypes.h"
 #include "recording/UKRecordingFailure.h"
 #include "foundation/UKTimeTexts.h"
@@ -239,15 +240,19 @@ protected:
     editor->SetPlayHead(5000);
     editor->FStartRecordPlayHead = editor->GetPlayHead();
     editor->StartMic();
+    const int64_t recording = MonotonicMs();
     editor->Play();
     ASSERT_TRUE(editor->VoiceOverRecording());
-    // two level reports of the microphone, each after two more packets recorded (more than a
-    // thirtieth of a second, the least that makes a file); the play glyph takes the level's colour
+    // two level reports of the microphone; the play glyph takes the level's colour
     for (int i = 0; i < 2; ++i) {
       editor->FAudioMicLevel = 0;
       ASSERT_TRUE(WaitFor([&] { return editor->FAudioMicLevel > 0; }));
       EXPECT_EQ(editor->panelPlayer->btnPlay->GlyphColor, TKPlayerBar::MicLevelColor(editor->FAudioMicLevel));
     }
+    // Packets read do not say how much was recorded: this source hands out two seconds at a time,
+    // dated before they are read, the first of them before the recording began. A recording of a
+    // tenth of a second is more than a thirtieth, the least that makes a file.
+    ASSERT_TRUE(WaitFor([&] { return MonotonicMs() - recording >= 100; }));
     ASSERT_TRUE(ClockTo(100, 5100));
     editor->Stop();
     EXPECT_FALSE(editor->VoiceOverRecording());
