@@ -90,8 +90,10 @@ TEST_F(RecordingCrashTest, KilledAtARandomMomentItOpensAndIsRecoveredAtTheNextSt
     EXPECT_GE(SoundMs(files + QStringLiteral("sound.m4a")), near);
     if (direct) {
       const std::vector<TDecodedFrame> frames = DecodeVideo(files + QStringLiteral("direct.mp4"));
-      ASSERT_FALSE(frames.empty());
-      EXPECT_GE(frames.back().PtsMs, near);
+      ASSERT_GE(frames.size(), 2u);
+      // the last picture shows until the next would have come
+      const int64_t end = 2 * frames.back().PtsMs - frames[frames.size() - 2].PtsMs;
+      EXPECT_GE(end, near);
     } else {
       TVideoReaderQVC picture;
       picture.OpenFile(files + QStringLiteral("screen.qvf"), 0, 0);
