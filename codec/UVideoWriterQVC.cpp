@@ -1,6 +1,7 @@
 #include "codec/UVideoWriterQVC.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "codec/UCodecFormat.h"
@@ -34,12 +35,17 @@ bool TVideoWriterQVC::StartWrite(int AWidth, int AHeight, int AQuality, int ABac
     return false;
   }
   fsout.setFileName(AFileName + QStringLiteral(".qvf"));
-  if (!fsout.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+  ErrorNumber = 0;
+  // Unbuffered: a batch reaches the file (or fails) when it is written, not later.
+  errno = 0;
+  if (!fsout.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+    ErrorNumber = errno != 0 ? errno : EIO;
     ErrorText = QStringLiteral("Cannot create the file \"%1\": %2").arg(fsout.fileName(), fsout.errorString());
     return false;
   }
   const uint8_t header[16] = {};
   if (fsout.write(reinterpret_cast<const char*>(header), 16) != 16) {
+    ErrorNumber = errno != 0 ? errno : EIO;
     ErrorText = QStringLiteral("Cannot write the file \"%1\": %2").arg(fsout.fileName(), fsout.errorString());
     fsout.close();
     return false;
@@ -55,6 +61,7 @@ bool TVideoWriterQVC::StartWrite(int AWidth, int AHeight, int AQuality, int ABac
   Encoder = std::move(encoder);
   NextIsKeyframe = true;
   CurrentFrameId = 1;
+  BatchFirstId = 1;
   NrFrames = 0;
   FFrames.assign(10000, TFrameHeader{});
   return true;
@@ -62,12 +69,23 @@ bool TVideoWriterQVC::StartWrite(int AWidth, int AHeight, int AQuality, int ABac
 
 bool TVideoWriterQVC::WriteBuffer() {
   if (bufferused == 0) return true;
+  errno = 0;
   if (fsout.write(reinterpret_cast<const char*>(FBuffer.data()), qint64(bufferused)) != qint64(bufferused)) {
+    ErrorNumber = errno != 0 ? errno : EIO;
     ErrorText = QStringLiteral("Cannot write the file \"%1\": %2").arg(fsout.fileName(), fsout.errorString());
+    FFailed = true;
+    // What the batch left in the file goes, so that the file ends with a whole frame and its room is
+    // free for the index.
+    fsout.resize(fsoutsize);
+    fsout.seek(fsoutsize);
+    for (int id = BatchFirstId; id < CurrentFrameId; ++id) FFrames[size_t(id)] = TFrameHeader{};
+    CurrentFrameId = BatchFirstId;
+    bufferused = 0;
     return false;
   }
   fsoutsize = fsout.size();
   bufferused = 0;
+  BatchFirstId = CurrentFrameId;
   return true;
 }
 
@@ -91,10 +109,7 @@ int TVideoWriterQVC::AddFrame(const uint8_t* PSrc, ptrdiff_t Stride, int TimeMs)
 }
 
 bool TVideoWriterQVC::EndBatch() {
-  if (!WriteBuffer()) {
-    FFailed = true;
-    return false;
-  }
+  if (!WriteBuffer()) return false;
   NextIsKeyframe = true;
   NrFrames = 0;
   return true;
@@ -135,9 +150,16 @@ bool TVideoWriterQVC::StopWrite(int LastTimeMs) {
   Encoder->StopEncode();
   Encoder.reset();
   bool ok = !FFailed && WriteBuffer();
-  if (ok && !WriteIndex(LastTimeMs)) {
-    ErrorText = QStringLiteral("Cannot write the file \"%1\": %2").arg(fsout.fileName(), fsout.errorString());
+  // The index, also of what a failed file kept: it makes the file whole. Without room for it the
+  // file stays without one, and the reader finds the frames itself.
+  const int64_t end = fsout.size();
+  if (!WriteIndex(LastTimeMs)) {
+    if (ok) {
+      ErrorNumber = errno != 0 ? errno : EIO;
+      ErrorText = QStringLiteral("Cannot write the file \"%1\": %2").arg(fsout.fileName(), fsout.errorString());
+    }
     ok = false;
+    fsout.resize(end);
   }
   fsout.close();
   Release();

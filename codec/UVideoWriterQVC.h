@@ -30,10 +30,12 @@ public:
   bool StartWrite(int AWidth, int AHeight, int AQuality, int ABackupTimeMs, const QString& AFileName,
                   bool ADataIsARGB = true);
   // Encodes and stores one picture; returns the stored frame's size, 0 when the picture was
-  // unchanged (nothing stored) or nothing is being written, -1 when the file could not be written.
+  // unchanged (nothing stored) or nothing is being written, -1 when the file could not be written
+  // (ErrorText and ErrorNumber say why). After a failure the file ends with the last batch that was
+  // written whole, and nothing more is stored.
   int AddFrame(const uint8_t* PSrc, ptrdiff_t Stride, int TimeMs);
   // Writes what is buffered and the index; false, with ErrorText, when the file could not be
-  // finished.
+  // finished. After a failure the index of the frames kept is still written where there is room.
   bool StopWrite(int LastTimeMs);
   // An unfinished file is left as it is; the reader rebuilds its index when it opens it.
   bool Recovery(const QString& AFileName);
@@ -50,10 +52,14 @@ public:
   int CurrentFrameId = 1;
   int NrFrames = 0;
   QString ErrorText;
+  int ErrorNumber = 0;  // the system's code for the failed write (ENOSPC on a full disk)
+  bool Failed() const { return FFailed; }
 
   const std::vector<TFrameHeader>& Frames() const { return FFrames; }
 
 private:
+  // Writes the batch; after a failure the file is cut back to where the batch began and the batch's
+  // frames are forgotten.
   bool WriteBuffer();
   bool EndBatch();  // writes the batch; the next stored frame is a keyframe
   bool WriteIndex(int LastTimeMs);
@@ -63,6 +69,7 @@ private:
   std::vector<uint8_t> FBuffer;  // the batch buffer
   size_t bufferused = 0;
   int64_t fsoutsize = 0;
+  int BatchFirstId = 1;  // the first frame of the batch in the buffer
   bool FFailed = false;               // a write failed: nothing more is stored
   std::vector<TFrameHeader> FFrames;  // indexed by Id; entry 0 stays empty
 };

@@ -2,6 +2,7 @@
 // plays; when playback stops the recording becomes an audio object at the playhead where it began.
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <exception>
 
 #include "editor/UEditor.h"
@@ -11,6 +12,7 @@
 #include "foundation/UKFolders.h"
 #include "foundation/UKSettings.h"
 #include "model/UKProject.h"
+#include "recording/UKRecordingFailure.h"
 #include "recording/UMFAudioRecorder.h"
 #include "uikit/UKWidgets.h"
 
@@ -40,6 +42,17 @@ void TEditor::StartMic() {
     FAudioMicLevel = ALevel;
     TKGlyphButton* play = panelPlayer->btnPlay;
     panelPlayer->SetPlayGlyph(play->GlyphIndex(), TKPlayerBar::MicLevelColor(ALevel), panelPlayer->PlayGlyphAlpha());
+  };
+  // A file that cannot grow (a full disk) ends the voice-over: playback stops, the recording is
+  // added with what it holds, and the user is told why. The recorder's own window calls this, so
+  // the recorder is ended after the call returns.
+  recorder->OnFailure = [this](TMFAudioRecorder* ASender, HRESULT ACode) {
+    QTimer::singleShot(0, this, [this, ASender, ACode] {
+      if (FAudioRecorderMic.get() != ASender) return;
+      Stop();
+      if (FAudioRecorderMic) StopMic();
+      if (KMessageBox) KMessageBox->Execute(RecordingFailureText(ACode), MB_OK, MB_ICONEXCLAMATION);
+    });
   };
   recorder->Start(false);
   recorder->SetRecording(true);

@@ -224,8 +224,9 @@ QString NewTempProjectFolder() {
 
 QString FindLeftoverTempProject() {
   if (!FirstInstance || !IsTempRootFolderSafe(TempRootFolder)) return {};
+  // "recording.txt": the list a direct recording keeps in a working folder of its own while it runs.
   static const char* const files[] = {"project.xml", "screen.mp4", "screen.qvf", "screen.qcf",
-                                      "camera.mp4",  "mic.m4a",    "sound.m4a"};
+                                      "camera.mp4",  "mic.m4a",    "sound.m4a",  "recording.txt"};
   for (const QString& name : ListSubfolders(TempRootFolder)) {
     const QString folder = IncludeTrailingPathDelimiter(JoinPath(TempRootFolder, name));
     if (!IsWorkingFolder(folder) || IsTempFolderInUse(folder)) continue;

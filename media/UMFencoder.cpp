@@ -164,7 +164,8 @@ HRESULT TMFEncoder::StartEncode() {
   if (FAILED(hr)) return hr;
   TMFAttributes attributes;
   if (UseHardware) attributes.SetUINT32(MF_READWRITE_ENABLE_HARDWARE_TRANSFORMS, 1);
-  hr = MFCreateSinkWriterFromURL(OutputFileName(), UseHardware ? &attributes : nullptr, ppSinkWriter);
+  if (UseFragments) attributes.SetUINT32(MF_SINK_WRITER_FRAGMENTED, 1);
+  hr = MFCreateSinkWriterFromURL(OutputFileName(), attributes.Count() ? &attributes : nullptr, ppSinkWriter);
   if (FAILED(hr)) {
     SetError(hr, QStringLiteral("Cannot write %1").arg(OutputFileName()));
     ppSinkWriter.reset();

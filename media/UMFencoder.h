@@ -60,6 +60,9 @@ public:
 
   bool IsValid = false;
   bool UseHardware = false;
+  // A recording: written under its own name as it goes, in fragments, so that a crash or a full disk
+  // keeps all but the last second; StopEncode makes the usual file of it (MF_SINK_WRITER_FRAGMENTED).
+  bool UseFragments = false;
   bool UseVFR = false;
   bool UseChanges = false;
   bool UseTransparency = false;

@@ -18,6 +18,7 @@
 #include "model/UKProject.h"
 #include "model/UKProjectLimits.h"
 #include "model/UKProjectMediaNames.h"
+#include "model/UKRecordingRecovery.h"
 #include "model/UPackFiles.h"
 #include "platform/DiskSpace.h"
 #include "platform/SafeFile.h"
@@ -379,6 +380,8 @@ QString TKProject::OpenFromFile(const QString& AFileName) {
   int width = 0, height = 0;
   TKObject* selected = nullptr;
 
+  // Recordings that were written in fragments are made readable before anything takes them.
+  if (recovery) FinishRecordings(TempFolder);
   try {
     if (QFileInfo::exists(JoinPath(TempFolder, sProjectXml))) {
       QFile file(JoinPath(TempFolder, sProjectXml));
@@ -396,10 +399,28 @@ QString TKProject::OpenFromFile(const QString& AFileName) {
       }
     } else {
       recordingFlags(screen, camera, mic, sound);
-      if ((screen || camera || mic || sound) &&
-          AddScreenRecorder(screen, camera, mic, sound, width, height, selected) && width != 0 && height != 0) {
+      bool sized = (screen || camera || mic || sound) &&
+                   AddScreenRecorder(screen, camera, mic, sound, width, height, selected) && width != 0 && height != 0;
+      // A direct recording that a crash cut short comes into the recovered project as a clip.
+      bool direct = false;
+      const bool listed = recovery && QFileInfo::exists(JoinPath(TempFolder, kDirectRecordingList));
+      for (const QString& file : listed ? DirectRecordings(TempFolder) : QStringList()) {
+        int w = 0, h = 0;
+        const bool video = file.endsWith(QLatin1String(".mp4"), Qt::CaseInsensitive);
+        if (!(video ? AddVideo(file, w, h) != nullptr : AddAudio(file) != nullptr)) continue;
+        direct = true;
+        if (!sized && w > 0 && h > 0) {
+          width = w;
+          height = h;
+          sized = true;
+        }
+      }
+      if (listed) QFile::remove(JoinPath(TempFolder, kDirectRecordingList));
+      if (sized) {
         SetProjectSize(width, height);
         SetProjectOriginalSize(width, height);
+        ShrinkTimeEnd();
+      } else if (direct) {
         ShrinkTimeEnd();
       } else {
         result = QStringLiteral("Recovering error!");

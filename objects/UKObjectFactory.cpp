@@ -1,6 +1,7 @@
 #include "objects/UKObjectFactory.h"
 
 #include "model/UKProject.h"
+#include "model/UKRecordingRecovery.h"
 #include "objects/UKAudio.h"
 #include "objects/UKAudioTTS.h"
 #include "objects/UKBlur.h"
@@ -15,6 +16,7 @@
 #include "objects/UKVideo.h"
 #include "objects/UKVideoAction.h"
 #include "objects/UKZoomArea.h"
+#include "platform/media/MediaSinkWriter.h"
 #include "properties/UKPropFactory.h"
 
 namespace {
@@ -45,4 +47,6 @@ void RegisterObjectKinds() {
   RegisterPropertyModels();
   SetObjectFactory(&Create);
   RegisterCameraLoader();
+  // Recordings a crash cut short were written in fragments; the readers take the usual file.
+  SetRecordingFinisher([](const QString& AFileName) { return SUCCEEDED(MFFinishFragmentedFile(AFileName)); });
 }

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/SafeFile.h"
 #include "platform/SystemInfo.h"
+#include "recording/UCursorTrackFile.h"
 
 namespace {
 
@@ -14,17 +14,7 @@ constexpr int32_t kGrowBy = 1000;         // records reserved at a time
 constexpr uint32_t kTransitions = 0x3FF;  // the ten button transition flags
 constexpr uint32_t kDuplicationMonochrome = 1;
 constexpr uint32_t kDuplicationColor = 2;
-
-void PutI32(QByteArray& AData, int32_t AValue) {
-  char b[4];
-  qToLittleEndian(AValue, b);
-  AData.append(b, 4);
-}
-void PutU32(QByteArray& AData, uint32_t AValue) {
-  char b[4];
-  qToLittleEndian(AValue, b);
-  AData.append(b, 4);
-}
+constexpr int64_t kWriteEveryMs = 250;   // the track reaches its file this often
 
 bool SameShape(const TDXGI_OUTDUPL_POINTER_SHAPE_INFO_EX& A, const TDXGI_OUTDUPL_POINTER_SHAPE_INFO_EX& B) {
   return A._Type == B._Type && A.Width == B.Width && A.Height == B.Height && A.Pitch == B.Pitch &&
@@ -104,8 +94,13 @@ void TCursorRecorderThread::Execute() {
   if (!FSource->Open()) FNoDisplay = true;
   m_status = 2;
   const int interval = CursorSamplingIntervalMs(FFramePS);
+  if (!FOutputFileName.trimmed().isEmpty()) {
+    FTrack = std::make_unique<TCursorTrackFile>();
+    if (!FTrack->Open(FOutputFileName + QStringLiteral(".qcf"))) FWriteFailure = FTrack->Error();
+  }
   m_status = 3;
   int64_t next = MonotonicMs();
+  int64_t written = next;
   bool wasRecording = false;
   std::vector<uint32_t> buttons;
   while (!Terminated()) {
@@ -122,6 +117,13 @@ void TCursorRecorderThread::Execute() {
       next = now + interval;
     }
     wasRecording = recording;
+    if (FTrack && !FTrack->Failed() && (now - written >= kWriteEveryMs || now < written)) {
+      written = now;
+      try {
+        WriteTrack(false);
+      } catch (...) {
+      }
+    }
     buttons.clear();
     // A lost server ends the track here; the file keeps what was recorded.
     if (!FSource->WaitInput(int(std::clamp<int64_t>(next - now, 0, interval)), buttons)) {
@@ -263,36 +265,34 @@ bool TCursorRecorderThread::GetCursor(int ATimeMs, TCursorRecord& ACursor,
   return true;
 }
 
+bool TCursorRecorderThread::WriteTrack(bool AAll) {
+  if (!FTrack) return false;
+  // Copies taken under the lock; the disk is written without it, so GetCursor never waits for it.
+  TPointersArray shapes;
+  std::vector<TCursorRecord> records;
+  bool whole = AAll || !FTrack->IsOpen();
+  {
+    std::lock_guard<std::mutex> lock(FCS);
+    whole = whole || FPointers.size() != FTrack->Shapes();
+    const int32_t from = whole ? 0 : std::min(FTrack->Records(), m_nrcursors);
+    records.assign(FCursors.begin() + from, FCursors.begin() + m_nrcursors);
+    if (whole) shapes = FPointers;
+  }
+  const bool ok = whole ? FTrack->Rewrite(shapes, records.data(), int32_t(records.size()))
+                        : FTrack->Append(records.data(), int32_t(records.size()));
+  if (!ok && FWriteFailure.load() == 0) FWriteFailure = FTrack->Error();
+  return ok;
+}
+
 void TCursorRecorderThread::SaveCursorFile() {
-  std::lock_guard<std::mutex> lock(FCS);
-  if (FOutputFileName.trimmed().isEmpty()) return;
-  TSafeFileWriter file;
-  if (!file.Open(FOutputFileName + QStringLiteral(".qcf"))) return;
+  if (!FTrack) return;
   m_status = 5;
-  QByteArray data;
-  PutI32(data, int32_t(FPointers.size()));
-  for (const TDXGI_OUTDUPL_POINTER_SHAPE_INFO_EX& s : FPointers) {
-    PutU32(data, s._Type);
-    PutU32(data, s.Width);
-    PutU32(data, s.Height);
-    PutU32(data, s.Pitch);
-    PutI32(data, s.HotSpot.X);
-    PutI32(data, s.HotSpot.Y);
-    PutU32(data, s.PointerShapeBufferSize);
-    data.append(s.PointerShapeBuffer.constData(), qsizetype(s.PointerShapeBufferSize));
-  }
-  PutI32(data, m_nrcursors);
-  m_status = m_nrcursors;
-  for (int32_t i = 0; i < m_nrcursors; ++i) {
-    const TCursorRecord& r = FCursors[size_t(i)];
-    PutI32(data, r.Time);
-    PutI32(data, r.Position.X);
-    PutI32(data, r.Position.Y);
-    PutU32(data, r.Buttons);
-    PutI32(data, r.Pointer);
-  }
-  if (!file.Write(data) || !file.Commit()) return;
-  m_status = 7;
+  m_status = NrCursors();
+  // After a failure the whole track is tried once more; when that fails too the file keeps what it
+  // held before the failure.
+  const bool ok = WriteTrack(FTrack->Failed());
+  FTrack->Close();
+  if (ok) m_status = 7;
 }
 
 QString TCursorRecorderThread::GetStatus() const {
@@ -304,6 +304,8 @@ QString TCursorRecorderThread::GetStatus() const {
     if (!FSource->HasShapes()) text += QStringLiteral(" no XFixes");
   }
   if (FDisplayLost) text += QStringLiteral(" X display lost");
+  if (const HRESULT hr = FWriteFailure.load())
+    text += QStringLiteral(" not written ") + QStringLiteral("%1").arg(uint32_t(hr), 8, 16, QLatin1Char('0')).toUpper();
   return text;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The cursor track of a screen recording: a worker thread samples where the pointer is at the
-// recording's frame rate, logs every mouse-button transition and collects the pointer shapes it meets;
-// when it ends it writes everything to the ".qcf" file beside the recording (read by TCursorReader).
+// recording's frame rate, logs every mouse-button transition and collects the pointer shapes it meets,
+// and adds them to the ".qcf" file beside the recording as it goes (read by TCursorReader), so that a
+// crash loses at most the last quarter of a second of the track.
 // During a direct recording the compositing thread asks it for the cursor at a time (GetCursor).
 //
 // Threads: the cursor thread samples and takes the button events of its own X connection; the screen
@@ -15,9 +16,12 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/HResult.h"
 #include "platform/screen/XPointer.h"
 #include "properties/UCursorReader.h"
 #include "recording/UThread.h"
+
+class TCursorTrackFile;
 
 // The pause between two samples: the frame period less 5 ms, at least 1 ms; 30 ms without a frame rate.
 int CursorSamplingIntervalMs(int AFramePS);
@@ -57,6 +61,9 @@ public:
   QString GetStatus() const;
 
   int Status() const { return m_status.load(); }
+  // The first failure to write the track (a full disk), 0 when there was none. The file keeps what
+  // was written before it.
+  HRESULT WriteFailure() const { return FWriteFailure.load(); }
   int NrCursors() const;
   int NrPointers() const;
 
@@ -69,6 +76,9 @@ private:
   void SelectPointerX(uint64_t ACursor);
   void SelectOrAppendPointer(TDXGI_OUTDUPL_POINTER_SHAPE_INFO_EX&& AShape);
   void SaveCursorFile();
+  // Adds what was recorded since the last write to the file; AAll after a failure: the whole track
+  // once more. False when the file does not hold the track up to now.
+  bool WriteTrack(bool AAll);
 
   const TPoint FOrigin;
   const QString FOutputFileName;
@@ -93,6 +103,8 @@ private:
   std::atomic<int> m_status{0};
   std::atomic<bool> FNoDisplay{false};
   std::atomic<bool> FDisplayLost{false};
+  std::unique_ptr<TCursorTrackFile> FTrack;  // the cursor thread's alone
+  std::atomic<HRESULT> FWriteFailure{0};
 };
 
 // The shape a duplication shape is stored as: kind 1 (monochrome, AND and XOR masks of doubled height)

@@ -7,6 +7,10 @@
 // GetMicBuffer/GetSCBuffer to the sound recorders; SetCursorRecorderThread; StartTime, Recording
 // True. Pause with Recording False and PauseTime; resume with TotalPause and Recording True. Stop:
 // SetCursorRecorderThread(nullptr), Terminate every engine (this one last), stop the others, then Stop.
+//
+// An MP4 or M4A recording is written in fragments as it goes (a crash keeps all but its last second)
+// and is the usual file once Stop returns. While it runs it is named in a working folder of its own,
+// which a start after a crash finds and recovers the recording from.
 
 #include <QString>
 #include <cstdint>
@@ -25,6 +29,9 @@ class TKVideoRecorderThread;
 
 // Size in KB.
 using TVideoRecorderSizeEvent = std::function<void(TKVideoRecorder* Sender, int Size)>;
+// The recording's file could not be written any more (ACode, a full disk): nothing more is recorded,
+// and the file keeps what it held, finished.
+using TVideoRecorderFailureEvent = std::function<void(TKVideoRecorder* Sender, HRESULT ACode)>;
 
 class TKVideoRecorder {
 public:
@@ -54,14 +61,23 @@ public:
   void SetTotalPause(int64_t AValue);
 
   TKVideoRecorderThread* VideoRecorderThread() const { return FVideoRecorderThread.get(); }
-  // The size window's procedure: WM_VIDEO_SIZE calls OnReceiveSize (an exception of the handler
-  // ends here) and is answered 1, handler or not; any other message gets the default answer 0.
+  // The size window's procedure: WM_VIDEO_SIZE calls OnReceiveSize and WM_RECORDING_FAILED OnFailure
+  // (an exception of the handler ends here), each answered 1, handler or not; any other message gets
+  // the default answer 0.
   intptr_t ReceiveSize(const TAudioMessage& AMessage);
+  // The thread's first failure code, 0 when there was none; kept after Stop. RecordingFailureText
+  // words a failure to write for the user.
+  HRESULT FailureCode() const;
 
   TVideoRecorderSizeEvent OnReceiveSize;
+  TVideoRecorderFailureEvent OnFailure;
 
 private:
   TKVideoRecorderOptions FData;
   std::unique_ptr<TKVideoRecorderThread> FVideoRecorderThread;
   std::unique_ptr<TAudioMessageWindow> FHWinSize;
+  HRESULT FFailureCode = 0;  // kept when the thread is freed
+  // While the thread runs, a working folder of its own names the recording, so that a start after a
+  // crash recovers it; Stop removes it.
+  QString FRecoveryFolder;
 };

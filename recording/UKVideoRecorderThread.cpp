@@ -13,6 +13,7 @@
 #include "recording/UCursorRecorder.h"
 #include "recording/UKComposeFrame.h"
 #include "recording/UKEncoderThread.h"
+#include "recording/UKRecordingFailure.h"
 
 namespace {
 
@@ -110,7 +111,14 @@ QString TKVideoRecorderThread::GetStatus() const {
 }
 
 void TKVideoRecorderThread::KeepFailure(HRESULT hr, int AStep) {
-  if (hr >= 0 || m_hr.load() != 0) return;
+  if (hr >= 0) return;
+  // A frame or a chunk the encoder did not take: its file cannot grow any more. The owner hears of it
+  // at once, so that the whole recording stops.
+  if (AStep >= 2 && AStep <= 9 && !FWriteFailed) {
+    FWriteFailed = true;
+    if (FHWinSize) PostAudioMessage(FHWinSize, WM_RECORDING_FAILED, intptr_t(hr), 0);
+  }
+  if (m_hr.load() != 0) return;
   m_step.store(AStep);
   m_hr.store(hr);
 }
@@ -178,6 +186,7 @@ std::unique_ptr<TMFEncoder> TKVideoRecorderThread::CreateEncoder(int32_t AOutput
       return nullptr;
   }
   e->UseHardware = AOutputFormat == 2 || AOutputFormat == 4;
+  e->UseFragments = true;
   return e;
 }
 
@@ -273,7 +282,7 @@ void TKVideoRecorderThread::ExecuteMP4() {
   bool first = true, behind = false;
   int64_t lastSize = 0;
   while (!Terminated()) {
-    if (!FRecording.load() || !enc) {
+    if (!FRecording.load() || !enc || FWriteFailed) {
       Pause(5);
       continue;
     }
@@ -289,7 +298,7 @@ void TKVideoRecorderThread::ExecuteMP4() {
         KeepFailure(enc->AddVideoFrame(out), 2);
         // Catching up with a late start: frames close to their time are composed, others skipped.
         int64_t t = MediaTime();
-        while (next() + f < t && t < 500 && !Terminated()) {
+        while (next() + f < t && t < 500 && !Terminated() && !FWriteFailed) {
           if (t - next() - f < 100) {
             ComposeFrame(int32_t(next()));
             KeepFailure(enc->AddVideoFrame(out), 3);
@@ -304,7 +313,7 @@ void TKVideoRecorderThread::ExecuteMP4() {
     int64_t t = MediaTime();
     m_status = 5;
     if (video) {
-      while (next() + f < t && !Terminated()) {
+      while (next() + f < t && !Terminated() && !FWriteFailed) {
         m_status = 6;
         if (t - next() - f > 100) behind = true;
         if (!constant || behind) {
@@ -351,8 +360,9 @@ void TKVideoRecorderThread::ExecuteMP4() {
   }
   m_status = 14;
   if (enc) {
-    if (video && enc->SampleVideoStartMS() == 0) KeepFailure(enc->AddVideoFrame(out), 8);
-    if (m_audio) EndAudio(*enc);
+    if (video && enc->SampleVideoStartMS() == 0 && !FWriteFailed) KeepFailure(enc->AddVideoFrame(out), 8);
+    if (m_audio && !FWriteFailed) EndAudio(*enc);
+    // After a failure the file ends with what it holds, finished as far as the disk allows.
     KeepFailure(enc->StopEncode(), 8);
     m_status = 15;
     enc.reset();
@@ -364,7 +374,7 @@ void TKVideoRecorderThread::FeedAudio(TMFEncoder& AEncoder, int32_t t, bool AEnd
   const int samples = chunk / 2;
   int16_t* mic = pAudioData.data();
   int16_t* sc = pAudioDatamix.data();
-  for (int i = 0; i < 10 || AEnd; ++i) {
+  for (int i = 0; (i < 10 || AEnd) && !FWriteFailed; ++i) {
     const bool micHas = FMicBuffer && FMicBuffer->CanReadCount() >= chunk;
     const bool scHas = FSCBuffer && FSCBuffer->CanReadCount() >= chunk;
     if (FMicBuffer && FSCBuffer) {
@@ -430,6 +440,7 @@ void TKVideoRecorderThread::EndAudio(TMFEncoder& AEncoder) {
     }
     const HRESULT hr = AEncoder.AddAudioFrame(reinterpret_cast<const uint8_t*>(chunk));
     KeepFailure(hr, FMicBuffer && FSCBuffer ? 8 : 9);
+    if (FWriteFailed) break;
     if (hr < 0 || AEncoder.SampleaudioStartMS() <= before) break;
   }
 }

@@ -87,6 +87,8 @@ public:
   // its code in 8 hexadecimal digits, "_" and the step.
   QString GetStatus() const;
   int Status() const { return m_status.load(); }
+  // The first failure code, 0 when there was none.
+  HRESULT FailureCode() const { return m_hr.load(); }
 
   const TKVideoLayout& Layout() const { return FLayout; }
   int VideoWidth() const { return FLayout.VideoWidth; }
@@ -141,6 +143,9 @@ private:
   std::atomic<int> m_status{0};
   std::atomic<int32_t> m_hr{0};
   std::atomic<int> m_step{0};
+  // The file took no more (a full disk): nothing more is encoded, and the file is finished with what
+  // it holds. This thread's alone.
+  bool FWriteFailed = false;
 
   mutable std::mutex FCursorCS;  // held while a frame asks the cursor thread
   TCursorRecorderThread* FCursorRecorderThread = nullptr;

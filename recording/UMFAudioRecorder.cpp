@@ -6,6 +6,7 @@
 #include "media/UMFAudioApi.h"
 #include "platform/audio/AudioMessage.h"
 #include "recording/UCircleBuffer.h"
+#include "recording/UKRecordingFailure.h"
 #include "recording/UKRecordingSteps.h"
 
 TMFAudioRecorder::TMFAudioRecorder() = default;
@@ -34,8 +35,9 @@ void TMFAudioRecorder::Start(bool) {
   FAudioSaver.reset();
   FHWinSize.reset();
   FAudioBuffer.reset();
+  FFailureCode = 0;
   if (!FFileName.isEmpty()) {
-    if (OnSize) FHWinSize = std::make_unique<TAudioMessageWindow>([this](const TAudioMessage& M) { ReceiveSize(M); });
+    if (OnSize || OnFailure) FHWinSize = std::make_unique<TAudioMessageWindow>([this](const TAudioMessage& M) { ReceiveSize(M); });
     FAudioBuffer = std::make_unique<TCircleBufferThread>(FAudioFramePS * 40);
     FAudioSaver = std::make_unique<TMFAudioSaver>(FAudioBuffer.get(), FFileName, FAudioFramePS, FAudioBytesPS,
                                                   FBackupTimeMs, FMp4aFile, FHWinSize.get());
@@ -113,6 +115,7 @@ void TMFAudioRecorder::Stop() {
     waitFinished(s, QStringLiteral(":AudioSaverThread_wf_"), [&s] { return s.GetStatus(); });
     steps.SaveStep(B + QStringLiteral(":AudioSaverThread_waitfor"));
     s.WaitFor();
+    FFailureCode = s.FailureCode();
     steps.SaveStep(B + QStringLiteral(":AudioSaverThread_Free"));
     FAudioSaver.reset();
   }
@@ -132,9 +135,12 @@ void TMFAudioRecorder::ReceiveLevel(const TAudioMessage& AMessage) {
   }
 }
 
+HRESULT TMFAudioRecorder::FailureCode() const { return FAudioSaver ? FAudioSaver->FailureCode() : FFailureCode; }
+
 void TMFAudioRecorder::ReceiveSize(const TAudioMessage& AMessage) {
   try {
     if (AMessage.Msg == WM_AUDIO_SIZE && OnSize) OnSize(this, int(AMessage.WParam));
+    if (AMessage.Msg == WM_RECORDING_FAILED && OnFailure) OnFailure(this, HRESULT(AMessage.WParam));
   } catch (...) {
   }
 }

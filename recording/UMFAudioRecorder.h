@@ -15,6 +15,7 @@
 
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "foundation/UKWorkerThread.h"
+#include "platform/HResult.h"
 
 class QObject;
 class TAudioCaptureClient;
@@ -47,6 +49,7 @@ using TAudioLevelEvent = std::function<void(TMFAudioRecorder* Sender, int Level)
 using TAudioVolumeEvent = std::function<void(TMFAudioRecorder* Sender, int Level, int Mute)>;
 // Size in KB.
 using TAudioSizeEvent = std::function<void(TMFAudioRecorder* Sender, int Size)>;
+using TAudioFailureEvent = std::function<void(TMFAudioRecorder* Sender, HRESULT ACode)>;
 
 class TMFAudioRecorderThread final : public TKWorkerThread {
 public:
@@ -55,8 +58,11 @@ public:
                          QObject* AHWin, const QString& AMicName, bool ARecording);
   ~TMFAudioRecorderThread() override;
 
-  void StartRecording() { FRecording = true; }
-  void StopRecording() { FRecording = false; }
+  // Audio captured from now on goes into the rings (StartRecording) or not (StopRecording). The
+  // moment counts, not when the thread reads the audio: what the source captured before a stop is
+  // still recorded when the thread reads it late, and what it captured before a start is not.
+  void StartRecording() { Switch(true); }
+  void StopRecording() { Switch(false); }
   // The live recorder's ring, or nullptr to detach it; once this returns the thread no longer
   // writes into the ring it replaced.
   void SetVRBuffer(TCircleBufferThread* AValue);
@@ -71,6 +77,9 @@ public:
   // Waits until the source is open and being read (true), or until the thread found nothing to
   // open, ends, or AMs passed (false).
   bool WaitCapturing(int AMs) const;
+  // Test seam: while held the thread reads nothing, as when it gets no processor for a while; the
+  // source goes on capturing into the stream.
+  void HoldForTests(bool AHold) { FHeld = AHold; }
 
 protected:
   void Execute() override;
@@ -79,10 +88,34 @@ private:
   void CreateRecorder();
   bool InitializeRecorder();
   void CleanupRecorder();
-  // Converted audio into the rings: the saver's, and the live recorder's when set.
-  void WriteRings(const int16_t* AData, uint32_t AFrames);
+  // Converted audio into the rings: the saver's, and the live recorder's when set and ALive.
+  void WriteRings(const int16_t* AData, uint32_t AFrames, bool ALive = true);
   // What the resampler still holds, into the rings.
   void FlushResampler();
+  void Switch(bool AOn);
+  // The recording's switches that fall in the capture time [AFrom, ATo) ms, and whether it was on
+  // at AFrom; switches before AFrom are forgotten.
+  bool SwitchesIn(double AFrom, double ATo, std::vector<std::pair<double, bool>>& ASwitches);
+  // When the last frame of the packet just taken (AFrames long) was captured, in ms of MonotonicMs.
+  double PacketEndMs(uint32_t AFrames);
+  // One packet of AFrames source frames (AData, or silence): level, and the recorded parts into the
+  // rings.
+  void TakePacket(const uint8_t* AData, uint32_t AFrames, bool ASilent, int& APeak);
+  // ACount source frames of AData into the rings, through the resampler when there is one.
+  void Record(const int16_t* AData, uint32_t ACount, bool ALive = true);
+  // Silence in the saver's ring for the recorded part of the capture time [AFrom, ATo) ms that the
+  // source gave no audio for (an idle or suspended device, a source that went away); the ms recorded.
+  // Between packets only a pause longer than AShortest ms counts: shorter ones are how packets come.
+  double RecordSilence(double AFrom, double ATo, double AShortest);
+  // After Terminate at AEndAt (ms of MonotonicMs): whether the audio the source captured before it
+  // has been read, or will not come (ALastPacket: when the last packet was read, steady time).
+  bool CaughtUp(int64_t AEndAt, std::chrono::steady_clock::time_point AEnded,
+                std::chrono::steady_clock::time_point ALastPacket) const;
+  // A gap was filled with AMs of silence and the source's clock goes on from ABase.
+  void Filled(double AMs, double ABase);
+  // The source's audio comes when its clock says again (or a gap was filled): the saver's audio
+  // that waited goes into its ring.
+  void SoonerAgain();
 
   uint32_t FDeviceType;
   QString FMicName;
@@ -92,7 +125,26 @@ private:
   uint32_t FSamplesPerSecSource = 0;
   uint16_t FNumChannelsSource = 0;
   uint32_t FSamplesPerSecDest;
-  std::atomic<bool> FRecording;
+  std::atomic<bool> FRecording;  // the last switch
+  std::mutex FSwitchLock;
+  bool FRecordingBefore;  // before the first switch kept
+  std::vector<std::pair<int64_t, bool>> FSwitches;  // times (MonotonicMs) and states, in order
+  double FLastEnd = -1;  // capture time of the end of the last packet taken (at first the stream's start)
+  // The source's clock: frame n of the stream was captured at FClockBase + n frames (ms of MonotonicMs).
+  uint64_t FClockFrames = 0;
+  double FClockBase = 0;
+  // Since when (MonotonicMs, -1: not) the source's audio comes later than its clock says, and the
+  // earliest base it told since.
+  int64_t FLaterSince = -1;
+  double FLaterLeast = 0;
+  uint64_t FLaterFrames = 0;  // the stream's frames before it
+  // Meanwhile the saver's audio waits here (converted), so that silence can go before it.
+  bool FHoldSaved = false;
+  std::vector<int16_t> FHeldSaved;
+  // The silence put in for the last gap that audio read late may yet stand for, and when it was.
+  double FOwedMs = 0;
+  int64_t FOwedAt = 0;
+  std::atomic<bool> FHeld{false};
   std::unique_ptr<TMMDeviceEnumerator> Recorder_DeviceEnumerator;
   std::unique_ptr<TAudioClient> Recorder_pAudioClient;
   std::unique_ptr<TAudioCaptureClient> Recorder_pAudioCaptureClient;
@@ -116,6 +168,8 @@ public:
                 int ABackupTimeMs, bool AMp4aFile, QObject* AHWin);
   ~TMFAudioSaver() override;
   QString GetStatus() const;
+  // The first failure of the file (its start, a chunk, its end), 0 when there was none.
+  int32_t FailureCode() const { return m_hr.load(); }
 
 protected:
   void Execute() override;
@@ -131,6 +185,7 @@ private:
   QObject* FHWin;
   int FAudioFramePS, FAudioBytesPS, FBackupTimeMs;
   std::unique_ptr<TMFEncoder> FEncoder;
+  bool FWriteFailed = false;
   int64_t FLastSizeReport = -1;  // ms of the last size report, -1 before the first
   std::atomic<int> m_status{0};
   std::atomic<int32_t> m_hr{0};
@@ -166,9 +221,16 @@ public:
   // Ends and frees both threads, leaving the markers of each step.
   void Stop();
 
+  // The first failure of the sound file, 0 when there was none; kept after Stop. RecordingFailureText
+  // words it for the user.
+  HRESULT FailureCode() const;
+
   TAudioLevelEvent OnLevel;
   TAudioVolumeEvent OnVolume;
   TAudioSizeEvent OnSize;
+  // The sound file could not be written any more (a full disk): nothing more is saved, and the file
+  // keeps what it held.
+  TAudioFailureEvent OnFailure;
 
   // For status texts and tests.
   TMFAudioRecorderThread* RecorderThread() const { return FAudioRecorderThread.get(); }
@@ -190,4 +252,5 @@ private:
   std::unique_ptr<TMFAudioSaver> FAudioSaver;
   std::unique_ptr<TAudioMessageWindow> FHWin;
   std::unique_ptr<TAudioMessageWindow> FHWinSize;
+  HRESULT FFailureCode = 0;  // kept when the saver is freed
 };

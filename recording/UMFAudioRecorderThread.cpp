@@ -1,6 +1,7 @@
 // The capture thread of the audio recorder.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <thread>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "platform/audio/AudioClient.h"
 #include "platform/audio/AudioDevices.h"
 #include "platform/audio/AudioEndpointVolume.h"
+#include "platform/SystemInfo.h"
 #include "platform/audio/AudioMessage.h"
 #include "recording/UCircleBuffer.h"
 #include "recording/UMFAudioRecorder.h"
@@ -18,6 +20,18 @@
 namespace {
 
 QString Digit(bool AValue) { return AValue ? QStringLiteral("1") : QStringLiteral("0"); }
+
+// A pause in the audio that the source gives, longer than its packets ever come apart: the device
+// gave nothing for that time.
+constexpr double kAudioGapMs = 40;
+// How long a source must give its audio later than its clock says before that is taken as a time
+// it gave nothing for, not as a late read.
+constexpr int64_t kGapSureMs = 500;
+// How long after a gap was filled with silence the audio that comes back into its time is left out.
+constexpr int64_t kOwedForMs = 1000;
+// After the end, how long the stream is read at most: the audio captured before it reaches the
+// stream within what the stream can hold.
+constexpr auto kEndReadMax = std::chrono::milliseconds(2000);
 
 }  // namespace
 
@@ -44,6 +58,7 @@ TMFAudioRecorderThread::TMFAudioRecorderThread(uint32_t ADeviceType, int ASample
       FSaveBuffer(ACircleBuffer),
       FSamplesPerSecDest(uint32_t(std::max(ASamplesPerSecDest, 0))),
       FRecording(ARecording),
+      FRecordingBefore(ARecording),
       FHWin(AHWin) {}
 
 TMFAudioRecorderThread::~TMFAudioRecorderThread() {
@@ -164,11 +179,15 @@ void TMFAudioRecorderThread::CleanupRecorder() {
   audioresampler.reset();
 }
 
-void TMFAudioRecorderThread::WriteRings(const int16_t* AData, uint32_t AFrames) {
+void TMFAudioRecorderThread::WriteRings(const int16_t* AData, uint32_t AFrames, bool ALive) {
   if (AFrames == 0) return;
   const int bytes = int(AFrames) * 4;
   // All or nothing: a block that does not fit is dropped whole.
-  if (FSaveBuffer) FSaveBuffer->Write(AData, bytes);
+  if (FHoldSaved)
+    FHeldSaved.insert(FHeldSaved.end(), AData, AData + size_t(AFrames) * 2);
+  else if (FSaveBuffer)
+    FSaveBuffer->Write(AData, bytes);
+  if (!ALive) return;
   std::lock_guard g(FVRLock);
   if (FVRBuffer) FVRBuffer->Write(AData, bytes);
 }
@@ -179,6 +198,183 @@ void TMFAudioRecorderThread::FlushResampler() {
   pBufferAudioResampled.clear();
   audioresampler->Flush(pBufferAudioResampled);
   WriteRings(pBufferAudioResampled.data(), uint32_t(pBufferAudioResampled.size() / 2));
+}
+
+void TMFAudioRecorderThread::Switch(bool AOn) {
+  std::lock_guard g(FSwitchLock);
+  FSwitches.emplace_back(MonotonicMs(), AOn);
+  FRecording = AOn;
+}
+
+bool TMFAudioRecorderThread::SwitchesIn(double AFrom, double ATo, std::vector<std::pair<double, bool>>& ASwitches) {
+  ASwitches.clear();
+  std::lock_guard g(FSwitchLock);
+  size_t past = 0;
+  while (past < FSwitches.size() && double(FSwitches[past].first) <= AFrom) FRecordingBefore = FSwitches[past++].second;
+  FSwitches.erase(FSwitches.begin(), FSwitches.begin() + ptrdiff_t(past));
+  for (const auto& [time, on] : FSwitches) {
+    if (double(time) >= ATo) break;
+    ASwitches.emplace_back(double(time), on);
+  }
+  return FRecordingBefore;
+}
+
+double TMFAudioRecorderThread::PacketEndMs(uint32_t AFrames) {
+  // Everything the stream holds beyond this packet was captured after it, the newest just now. The
+  // clock is read on both sides of the question, and once more when something came between.
+  for (int attempt = 0;; ++attempt) {
+    const int64_t before = MonotonicMs();
+    uint32_t waiting = 0;
+    Recorder_pAudioClient->GetCurrentPadding(waiting);
+    const int64_t after = MonotonicMs();
+    if (after - before <= 2 || attempt == 2) {
+      const uint32_t later = waiting > AFrames ? waiting - AFrames : 0;
+      return double(after) - double(later) * 1000.0 / double(FSamplesPerSecSource);
+    }
+  }
+}
+
+bool TMFAudioRecorderThread::CaughtUp(int64_t AEndAt, std::chrono::steady_clock::time_point AEnded,
+                                      std::chrono::steady_clock::time_point ALastPacket) const {
+  // The source's clock has passed the end: everything captured before it has been read.
+  if (FLastEnd >= double(AEndAt)) return true;
+  // A source that gives nothing for as long as it takes to be sure of a gap is idle, suspended or
+  // gone: the rest is silence. Until then the audio of the last moments may still be on its way
+  // (a server or a client that got no processor for a while delivers it late).
+  const auto now = std::chrono::steady_clock::now();
+  return now - std::max(AEnded, ALastPacket) >= std::chrono::milliseconds(kGapSureMs) || now - AEnded >= kEndReadMax;
+}
+
+void TMFAudioRecorderThread::Record(const int16_t* AData, uint32_t ACount, bool ALive) {
+  if (ACount == 0) return;
+  if (audioresampler) {
+    pBufferAudioResampled.clear();
+    audioresampler->Resample(ACount, AData, pBufferAudioResampled);
+    FResamplerHolds = true;
+    WriteRings(pBufferAudioResampled.data(), uint32_t(pBufferAudioResampled.size() / 2), ALive);
+  } else {
+    WriteRings(AData, ACount, ALive);
+  }
+}
+
+double TMFAudioRecorderThread::RecordSilence(double AFrom, double ATo, double AShortest) {
+  if (ATo - AFrom <= AShortest) return 0;
+  const double frameMs = 1000.0 / double(FSamplesPerSecSource);
+  std::vector<std::pair<double, bool>> switches;
+  bool on = SwitchesIn(AFrom, ATo, switches);
+  switches.emplace_back(ATo, on);
+  const std::vector<int16_t> zeros(size_t(FSamplesPerSecSource / 10) * FNumChannelsSource, 0);
+  double from = AFrom;
+  uint64_t recorded = 0;
+  for (const auto& [time, state] : switches) {
+    if (on) {
+      for (uint64_t left = uint64_t(std::llround((time - from) / frameMs)); left > 0;) {
+        const uint32_t n = uint32_t(std::min<uint64_t>(left, zeros.size() / FNumChannelsSource));
+        // The live recorder fills a source that gives nothing itself, as it waits for it.
+        Record(zeros.data(), n, false);
+        left -= n;
+        recorded += n;
+      }
+    }
+    from = time;
+    on = state;
+  }
+  return double(recorded) * frameMs;
+}
+
+void TMFAudioRecorderThread::Filled(double AMs, double ABase) {
+  FClockBase = ABase;
+  FOwedMs = AMs;
+  FOwedAt = MonotonicMs();
+}
+
+void TMFAudioRecorderThread::SoonerAgain() {
+  FLaterSince = -1;
+  FHoldSaved = false;
+  // In blocks that fit the ring, as the capture writes them.
+  const size_t block = size_t(FSamplesPerSecDest / 10) * 2;
+  for (size_t at = 0; at < FHeldSaved.size(); at += block) {
+    const size_t n = std::min(block, FHeldSaved.size() - at);
+    WriteRings(FHeldSaved.data() + at, uint32_t(n / 2), false);
+  }
+  FHeldSaved.clear();
+}
+
+void TMFAudioRecorderThread::TakePacket(const uint8_t* AData, uint32_t AFrames, bool ASilent, int& APeak) {
+  const size_t values = size_t(AFrames) * FNumChannelsSource;
+  if (FHWin && AData && !ASilent) {
+    const auto* samples = reinterpret_cast<const int16_t*>(AData);
+    for (size_t i = 0; i < values; ++i) APeak = std::max(APeak, std::abs(int(samples[i])));
+  }
+  if (ASilent || !AData)
+    std::fill_n(pBufferAudio.begin(), values, int16_t(0));
+  else
+    std::memcpy(pBufferAudio.data(), AData, values * sizeof(int16_t));
+  // The packet's frames belong to the recording by the moment each was captured, which lies behind
+  // the moment it is read when the thread got no processor for a while. The source gives its frames
+  // one after another at its rate, so frame n was captured at FClockBase + n frames. What a packet
+  // read tells (the time it is read less what the stream holds after it) is never before the truth
+  // and later than it by as long as the thread, or the stream's client, waited for a processor: the
+  // base is the earliest it told. A source that gave nothing for a while (an idle or suspended
+  // device) tells later from then on, on every packet: once it kept that up for kGapSureMs the
+  // time it gave nothing for is silence in the recording, as a running device gives it. Until it
+  // is sure the saver's audio waits, so that the silence goes where the gap was.
+  const double frameMs = 1000.0 / double(FSamplesPerSecSource);
+  const double told = PacketEndMs(AFrames) - double(FClockFrames + AFrames) * frameMs;
+  const int64_t now = MonotonicMs();
+  uint32_t from = 0;
+  if (FClockFrames == 0) {
+    FClockBase = told;
+    // A stream that gives its first audio late: silence from its start on.
+    Filled(RecordSilence(FLastEnd, FClockBase, kAudioGapMs), FClockBase);
+  } else if (told < FClockBase) {
+    // An earlier packet was read late. The silence put in for a gap just before it stood partly for
+    // audio: as much of this audio as the base moves back is left out, for the recording's length.
+    const double back = FClockBase - told;
+    FClockBase = told;
+    SoonerAgain();
+    if (FOwedMs > 0 && now - FOwedAt <= kOwedForMs) {
+      from = uint32_t(std::clamp(std::floor(std::min(back, FOwedMs) / frameMs), 0.0, double(AFrames)));
+      FOwedMs -= double(from) * frameMs;
+    }
+  } else if (told - FClockBase > kAudioGapMs) {
+    if (FLaterSince < 0) {
+      FLaterSince = now;
+      FLaterLeast = told;
+      FLaterFrames = FClockFrames;
+      FHoldSaved = FSaveBuffer != nullptr;
+    }
+    FLaterLeast = std::min(FLaterLeast, told);
+    if (now - FLaterSince >= kGapSureMs) {
+      const double at = FClockBase + double(FLaterFrames) * frameMs;
+      const double base = FLaterLeast;
+      FHoldSaved = false;
+      Filled(RecordSilence(at, at + base - FClockBase, kAudioGapMs), base);
+      SoonerAgain();
+    }
+  } else {
+    SoonerAgain();
+  }
+  const double start = FClockBase + double(FClockFrames) * frameMs;
+  const double end = start + double(AFrames) * frameMs;
+  FClockFrames += AFrames;
+  FLastEnd = end;
+  std::vector<std::pair<double, bool>> switches;
+  bool on = SwitchesIn(start, end, switches);
+  auto take = [&](uint32_t ATo) {
+    if (ATo <= from) return;
+    if (on)
+      Record(pBufferAudio.data() + size_t(from) * FNumChannelsSource, ATo - from);
+    else
+      FlushResampler();  // a pause ends a stretch: its tail belongs before the pause
+    from = ATo;
+  };
+  for (const auto& [time, state] : switches) {
+    take(uint32_t(std::clamp(std::ceil((time - start) / frameMs), 0.0, double(AFrames))));
+    on = state;
+  }
+  take(AFrames);
+  if (!on) FlushResampler();
 }
 
 void TMFAudioRecorderThread::Execute() {
@@ -193,6 +389,8 @@ void TMFAudioRecorderThread::Execute() {
     return;
   }
   m_status = 3;
+  // The stream runs from here: a recording that starts before its first audio has silence until then.
+  FLastEnd = double(MonotonicMs());
   const int interval = int(std::max<int64_t>(hnsDefaultDevicePeriod / 20000, 1));
   if (FSamplesPerSecSource != FSamplesPerSecDest || FNumChannelsSource != 2) {
     audioresampler = std::make_unique<TMFAudioResampler>();
@@ -203,42 +401,41 @@ void TMFAudioRecorderThread::Execute() {
   TAudioCaptureClient& capture = *Recorder_pAudioCaptureClient;
   int pass = 0;
   int peak = 0;  // the largest sample since the level was last posted
-  while (!Terminated()) {
-    uint32_t packetLength = 0;
-    capture.GetNextPacketSize(packetLength);
-    while (packetLength == 0 && !Terminated()) {
-      SleepUnlessTerminated(interval);
-      // A failure (the endpoint went away) reads as no packet: the thread idles until it is ended.
-      capture.GetNextPacketSize(packetLength);
+  // From Terminate on, the audio captured before it is read too, also what reaches the stream only
+  // later: it may be the last second of the recording.
+  int64_t endAt = -1;
+  std::chrono::steady_clock::time_point ended, lastPacket = std::chrono::steady_clock::now();
+  for (;;) {
+    if (endAt < 0 && Terminated()) {
+      endAt = MonotonicMs();
+      ended = std::chrono::steady_clock::now();
     }
-    if (packetLength == 0) break;
+    while (FHeld && !Terminated()) SleepUnlessTerminated(1);
+    uint32_t packetLength = 0;
+    // A failure (the endpoint went away) reads as no packet: the thread idles until it is ended.
+    capture.GetNextPacketSize(packetLength);
+    if (packetLength == 0) {
+      if (endAt < 0) {
+        SleepUnlessTerminated(interval);
+      } else {
+        if (CaughtUp(endAt, ended, lastPacket)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(interval));
+      }
+      continue;
+    }
+    lastPacket = std::chrono::steady_clock::now();
     uint8_t* data = nullptr;
     uint32_t n = 0, flags = 0;
-    if (FAILED(capture.GetBuffer(data, n, flags))) continue;
-    const size_t values = size_t(n) * FNumChannelsSource;
-    if (FHWin && data && !(flags & AUDCLNT_BUFFERFLAGS_SILENT)) {
-      const auto* samples = reinterpret_cast<const int16_t*>(data);
-      for (size_t i = 0; i < values; ++i) peak = std::max(peak, std::abs(int(samples[i])));
+    if (FAILED(capture.GetBuffer(data, n, flags))) {
+      if (endAt >= 0) break;
+      continue;
     }
-    const bool recording = FRecording;
-    if (recording && n > 0) {
-      if (flags & AUDCLNT_BUFFERFLAGS_SILENT)
-        std::fill_n(pBufferAudio.begin(), values, int16_t(0));
-      else
-        std::memcpy(pBufferAudio.data(), data, values * sizeof(int16_t));
-      capture.ReleaseBuffer(n);
-      if (audioresampler) {
-        pBufferAudioResampled.clear();
-        audioresampler->Resample(n, pBufferAudio.data(), pBufferAudioResampled);
-        FResamplerHolds = true;
-        WriteRings(pBufferAudioResampled.data(), uint32_t(pBufferAudioResampled.size() / 2));
-      } else
-        WriteRings(pBufferAudio.data(), n);
-    } else {
-      capture.ReleaseBuffer(n);
-      // A pause ends a stretch: its tail belongs before the pause.
-      if (!recording) FlushResampler();
+    if (n > 0) {
+      TakePacket(data, n, (flags & AUDCLNT_BUFFERFLAGS_SILENT) != 0, peak);
     }
+    capture.ReleaseBuffer(n);
+    // No longer than the stream can hold.
+    if (endAt >= 0 && std::chrono::steady_clock::now() - ended >= kEndReadMax) break;
     if (++pass >= 2) {
       pass = 0;
       if (FHWin && !Terminated()) {
@@ -248,7 +445,10 @@ void TMFAudioRecorderThread::Execute() {
       }
     }
   }
-  // The end of the recording: what the resampler still holds is part of it.
+  // The end of the recording: the audio that waited for a gap to be sure, silence for a time after
+  // the last audio the source gave, and what the resampler still holds.
+  SoonerAgain();
+  if (FLastEnd >= 0 && endAt >= 0) RecordSilence(FLastEnd, double(endAt), 0);
   FlushResampler();
   m_status = 6;
   Recorder_pAudioClient->Stop();

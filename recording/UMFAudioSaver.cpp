@@ -1,10 +1,12 @@
 // The saver thread of the audio recorder: the ring into an AAC file.
+#include <algorithm>
 #include <chrono>
 
 #include "media/UMFApi.h"
 #include "media/UMFencoderAAC.h"
 #include "platform/audio/AudioMessage.h"
 #include "recording/UCircleBuffer.h"
+#include "recording/UKRecordingFailure.h"
 #include "recording/UMFAudioRecorder.h"
 
 namespace {
@@ -57,13 +59,23 @@ void TMFAudioSaver::Drain(std::vector<uint8_t>& AChunk, bool AAll) {
     if (!FEncoder) {
       m_status = 3;
       FEncoder = std::make_unique<TMFEncoderAAC>();
+      FEncoder->UseFragments = true;
       FEncoder->SetParams(0, 0, 30, 0, true, FAudioFramePS, FAudioBytesPS, FFileName);
       Fail(FEncoder->StartEncode(), 1);
     }
     m_status = 4;
     if (FAudioBuffer->Read(AChunk.data(), chunk) != chunk) return;
     m_status = 5;
-    Fail(FEncoder->AddAudioFrame(AChunk.data()), 2);
+    // A file that could not take a chunk takes nothing more: it keeps what it holds, and the owner
+    // hears of it at once. The ring is still emptied, so that the capture goes on as before.
+    if (!FWriteFailed) {
+      const HRESULT hr = FEncoder->AddAudioFrame(AChunk.data());
+      Fail(hr, 2);
+      if (FAILED(hr)) {
+        FWriteFailed = true;
+        if (FHWin) PostAudioMessage(FHWin, WM_RECORDING_FAILED, intptr_t(hr), 0);
+      }
+    }
     m_status = 6;
     m_status = 7;
     const int64_t now = NowMs();
@@ -86,8 +98,13 @@ void TMFAudioSaver::Execute() {
     SleepUnlessTerminated(30);
   }
   // Every whole chunk still waiting is part of the recording (up to the ring's ten seconds when the
-  // saver fell behind); less than one chunk in all still makes no file.
+  // saver fell behind), and so is the part of a chunk that ends it; less than one chunk in all still
+  // makes no file.
   Drain(chunk, true);
+  if (FEncoder && !FWriteFailed) {
+    const int rest = std::min(FAudioBuffer ? FAudioBuffer->CanReadCount() : 0, int(chunk.size())) / 4 * 4;
+    if (rest > 0 && FAudioBuffer->Read(chunk.data(), rest) == rest) Fail(FEncoder->AddAudioSamples(chunk.data(), rest / 4), 2);
+  }
   m_status = 10;
   if (FEncoder) {
     Fail(FEncoder->StopEncode(), 3);

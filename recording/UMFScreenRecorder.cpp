@@ -6,6 +6,7 @@
 #include "platform/audio/AudioMessage.h"
 #include "platform/screen/XPointer.h"
 #include "recording/UCursorRecorder.h"
+#include "recording/UKRecordingFailure.h"
 #include "recording/UKRecordingSteps.h"
 
 TMFScreenRecorder::TMFScreenRecorder() = default;
@@ -34,6 +35,7 @@ void TMFScreenRecorder::SetParams(const TRect& InputRect, const QString& OutputF
 
 void TMFScreenRecorder::StartRecord() {
   if (FScreenRecorderThread || FCursorRecorderThread) return;
+  FFailureCode = 0;
   FHWinSize = std::make_unique<TAudioMessageWindow>([this](const TAudioMessage& M) { ReceiveSize(M); });
   FCursorRecorderThread = std::make_unique<TCursorRecorderThread>(FOrigin, FOutputFileName, FFramePS, FBackupTimeMs,
                                                                   CreateXPointerSource(FDisplayName));
@@ -78,7 +80,7 @@ void TMFScreenRecorder::StopRecord() {
   const QString B = steps.CurrentStep();
   // The markers of one thread, X its name; the screen thread's status is reported when it recorded a
   // failure code (its status may carry a note without one).
-  auto stop = [&steps, &B](auto& AThread, const QString& X) {
+  auto stop = [this, &steps, &B](auto& AThread, const QString& X) {
     const QString name = QStringLiteral(":") + X + QStringLiteral("Thread");
     steps.SaveStep(B + name);
     if (!AThread) return;
@@ -96,6 +98,11 @@ void TMFScreenRecorder::StopRecord() {
     }
     steps.SaveStep(B + name + QStringLiteral("_waitfor"));
     AThread->WaitFor();
+    // The failure each thread met, the file step (which comes last) included.
+    if (FFailureCode == 0) {
+      if constexpr (requires { AThread->FailureCode(); }) FFailureCode = AThread->FailureCode();
+      if constexpr (requires { AThread->WriteFailure(); }) FFailureCode = AThread->WriteFailure();
+    }
     steps.SaveStep(B + name + QStringLiteral("_free"));
     AThread.reset();
   };
@@ -107,10 +114,17 @@ void TMFScreenRecorder::StopRecord() {
   steps.SaveStep(B + QStringLiteral(":EndStopRecord"));
 }
 
+HRESULT TMFScreenRecorder::FailureCode() const {
+  if (FFailureCode != 0) return FFailureCode;
+  if (FScreenRecorderThread && FScreenRecorderThread->FailureCode() != 0) return FScreenRecorderThread->FailureCode();
+  return FCursorRecorderThread ? FCursorRecorderThread->WriteFailure() : 0;
+}
+
 void TMFScreenRecorder::ReceiveSize(const TAudioMessage& AMessage) {
   // No exception of the handler may cross the event loop.
   try {
     if (AMessage.Msg == WM_SCREEN_SIZE && OnReceiveSize) OnReceiveSize(this, int(AMessage.WParam));
+    if (AMessage.Msg == WM_RECORDING_FAILED && OnFailure) OnFailure(this, HRESULT(AMessage.WParam));
   } catch (...) {
   }
 }

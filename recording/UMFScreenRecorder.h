@@ -40,6 +40,9 @@ constexpr uint32_t WM_SCREEN_SIZE = 6579;
 
 // Size in KB.
 using TScreenRecorderSizeEvent = std::function<void(TMFScreenRecorder* Sender, int Size)>;
+// The screen's file could not be written any more (ACode, a full disk): the screen is no longer
+// recorded, and the file keeps what it held.
+using TScreenRecorderFailureEvent = std::function<void(TMFScreenRecorder* Sender, HRESULT ACode)>;
 
 // Failure codes of the screen thread beside the encoder's (m_hr, m_step): the screen could not be
 // read any more (the X server went away or kept refusing), and the recorded-video file could not be
@@ -47,6 +50,9 @@ using TScreenRecorderSizeEvent = std::function<void(TMFScreenRecorder* Sender, i
 constexpr HRESULT SCREEN_E_ACCESS_LOST = HRESULT(0x887A0026u);
 constexpr int kScreenStepCapture = 10;
 constexpr int kScreenStepWriter = 11;
+// The recorded-video file could not be written any more (a full disk): the recording of the screen
+// ended there, and the file keeps what it held.
+constexpr int kScreenStepWrite = 12;
 
 // The screen-codec level of the fixed-rate path: quality 100 → 0, 80 → 8, 50 → 20, below 50 → 0.
 int ScreenQualityLevel(int AQuality);
@@ -153,8 +159,12 @@ public:
   // The compress mode of the files made (see TMFScreenRecorderThread::CompressModeUsed); kept after
   // StopRecord.
   uint8_t CompressModeUsed() const { return FCompressModeUsed; }
+  // The first failure of the recording (of the screen thread, else of the cursor track's file), 0
+  // when there was none; kept after StopRecord. RecordingFailureText words it for the user.
+  HRESULT FailureCode() const;
 
   TScreenRecorderSizeEvent OnReceiveSize;
+  TScreenRecorderFailureEvent OnFailure;
 
 private:
   void ReceiveSize(const TAudioMessage& AMessage);
@@ -173,4 +183,5 @@ private:
   std::unique_ptr<TCursorRecorderThread> FCursorRecorderThread;
   std::unique_ptr<TMFScreenRecorderThread> FScreenRecorderThread;
   uint8_t FCompressModeUsed = 0;
+  HRESULT FFailureCode = 0;  // kept when the threads are freed
 };

@@ -10,7 +10,9 @@
 #include "media/UMFEncoderH264.h"
 #include "platform/SystemInfo.h"
 #include "platform/audio/AudioMessage.h"
+#include "platform/media/MediaTypes.h"
 #include "platform/screen/XScreenGrabber.h"
+#include "recording/UKRecordingFailure.h"
 #include "recording/UKVideoRecorderThread.h"
 #include "recording/UMFScreenRecorder.h"
 
@@ -68,6 +70,7 @@ public:
       Encoder = std::make_unique<TMFEncoderH264Ex>();
       Encoder->UseHardware = T.FCompressHA;
       Encoder->UseVFR = false;
+      Encoder->UseFragments = true;
       Encoder->SetParams(EncodeWidth, EncodeHeight, T.FFramePS, T.FQuality, false, 44100, 96, T.FOutputFileName);
       // An encoder that did not start makes no file; the failure is in the status.
       if (Check(Encoder->StartEncode(), 1)) Encoder.reset();
@@ -84,21 +87,27 @@ public:
       T.FVideoRecorderThread->SetScreenData(APicture);
   }
 
+  // The file cannot grow any more: the recording of the screen ends here.
+  bool WriteFailed() const { return FWriteFailed; }
+
   void Close(int64_t AEndMs) {
     if (Mode == 0) {
       T.m_status.store(2);
       if (Writer) {
-        if (HeldTime >= 0) Writer->AddFrame(Held.data(), ptrdiff_t(Stride), int(HeldTime));
-        Writer->StopWrite(int(std::clamp<int64_t>(AEndMs, 0, INT32_MAX)));
+        if (HeldTime >= 0 && !FWriteFailed) Written(Writer->AddFrame(Held.data(), ptrdiff_t(Stride), int(HeldTime)));
+        if (!Writer->StopWrite(int(std::clamp<int64_t>(AEndMs, 0, INT32_MAX))) && !FWriteFailed)
+          T.Fail(HResultFromErrno(Writer->ErrorNumber), kScreenStepWrite);
         Writer.reset();
       }
       T.m_status.store(3);
     } else if (Mode == 1) {
       T.m_status.store(OnChange ? 3 : 2);
-      if (Encoder && OnChange) {
+      if (FWriteFailed) {
+        // Nothing more reaches the file; it keeps what it holds.
+      } else if (Encoder && OnChange) {
         int64_t frames = 0;
         const int64_t limit = int64_t(T.FFramePS) * 3600 + 1;
-        while (EndOfNextFrame() < AEndMs && frames < limit) {
+        while (EndOfNextFrame() < AEndMs && frames < limit && !FWriteFailed) {
           if (!Submitted) {
             Check(Encoder->AddVideoFrame(EncodeBuffer.data()), 5);
             Submitted = true;
@@ -107,7 +116,7 @@ public:
           }
           ++frames;
         }
-        Check(Encoder->AddVideoFrame(EncodeBuffer.data()), 7);
+        if (!FWriteFailed) Check(Encoder->AddVideoFrame(EncodeBuffer.data()), 7);
       } else if (Encoder && Encoder->SampleVideoStart() == 0) {
         Check(Encoder->AddVideoFrame(EncodeBuffer.data()), 4);
       }
@@ -121,10 +130,20 @@ public:
   }
 
 private:
-  // True when AResult is a failure (kept when it is the first).
+  // True when AResult is a failure (kept when it is the first). A frame the encoder did not take
+  // means its file cannot grow: the screen is not read any more.
   bool Check(HRESULT AResult, int AStep) {
     if (AResult != 0) T.Fail(AResult, AStep);
+    if (FAILED(AResult) && AStep >= 2 && AStep <= 7) FWriteFailed = true;
     return AResult != 0;
+  }
+
+  // The size of a frame the recorded-video file took; a frame it could not take ends the recording.
+  uint64_t Written(int ASize) {
+    if (ASize >= 0) return uint64_t(ASize);
+    if (!FWriteFailed) T.Fail(HResultFromErrno(Writer->ErrorNumber), kScreenStepWrite);
+    FWriteFailed = true;
+    return 0;
   }
 
   int64_t EndOfNextFrame() const { return (Encoder->SampleVideoStart() + Encoder->SampleVideoDuration()) / 10000; }
@@ -136,10 +155,10 @@ private:
   }
 
   void AddToFile(const uint8_t* APicture, int64_t ATimeMs) {
-    if (!Writer) return;
+    if (!Writer || FWriteFailed) return;
     if (!OnChange) {
-      Written += uint64_t(std::max(Writer->AddFrame(APicture, ptrdiff_t(Stride), int(ATimeMs)), 0));
-      Report(ATimeMs, Written);
+      Bytes += Written(Writer->AddFrame(APicture, ptrdiff_t(Stride), int(ATimeMs)));
+      Report(ATimeMs, Bytes);
       return;
     }
     // Pictures come as the screen changes: at most one per frame slot is written with its own time,
@@ -147,11 +166,11 @@ private:
     const int64_t slot = ScreenSlot(ATimeMs, T.FFramePS);
     if (slot > LastSlot) {
       if (slot - LastSlot > 1 && HeldTime >= 0)
-        Written += uint64_t(std::max(Writer->AddFrame(Held.data(), ptrdiff_t(Stride), int(HeldTime)), 0));
-      Written += uint64_t(std::max(Writer->AddFrame(APicture, ptrdiff_t(Stride), int(ATimeMs)), 0));
+        Bytes += Written(Writer->AddFrame(Held.data(), ptrdiff_t(Stride), int(HeldTime)));
+      if (!FWriteFailed) Bytes += Written(Writer->AddFrame(APicture, ptrdiff_t(Stride), int(ATimeMs)));
       LastSlot = slot;
       HeldTime = -1;
-      Report(ATimeMs, Written);
+      Report(ATimeMs, Bytes);
     } else {
       std::memcpy(Held.data(), APicture, Held.size());
       HeldTime = ATimeMs;
@@ -164,14 +183,14 @@ private:
   }
 
   void AddToEncoder(const uint8_t* APicture, int64_t ATimeMs) {
-    if (!Encoder) return;
+    if (!Encoder || FWriteFailed) return;
     if (ATimeMs < Encoder->SampleVideoStart() / 10000) {
       // Still inside the frame last encoded: this picture waits for the next one.
       CopyToEncodeBuffer(APicture);
       Submitted = false;
     } else {
       // The gap since then: the waiting picture once, then clock advances without a new picture.
-      while (EndOfNextFrame() < ATimeMs && !T.Terminated()) {
+      while (EndOfNextFrame() < ATimeMs && !T.Terminated() && !FWriteFailed) {
         if (OnChange && !Submitted) {
           Check(Encoder->AddVideoFrame(EncodeBuffer.data()), 2);
           Submitted = true;
@@ -196,7 +215,8 @@ private:
   std::vector<uint8_t> Held;
   int64_t HeldTime = -1;  // -1: nothing held
   int64_t LastSlot = -1;
-  uint64_t Written = 0;
+  uint64_t Bytes = 0;
+  bool FWriteFailed = false;
   std::unique_ptr<TMFEncoderH264Ex> Encoder;
   std::vector<uint8_t> EncodeBuffer;
   int EncodeWidth = 0, EncodeHeight = 0;
@@ -283,7 +303,7 @@ void TMFScreenRecorderThread::Capture() {
   bool lost = false;
   int64_t lastTime = 0;
 
-  while (!Terminated() && !lost) {
+  while (!Terminated() && !lost && !output.WriteFailed()) {
     if (!FRecording.load()) {
       if (onChange)
         Idle(FFirstPicture ? 1 : 5);
@@ -314,10 +334,12 @@ void TMFScreenRecorderThread::Capture() {
     if (!onChange) Idle(std::max<int>(1, period - int(MonotonicMs() - passStart)));
   }
 
-  if (lost) {
-    // The screen cannot be read any more: finish the file with what was recorded until now.
-    Fail(SCREEN_E_ACCESS_LOST, kScreenStepCapture);
-    output.Close(std::max(lastTime, MonotonicMs() - FStartTime.load() - FTotalPause.load()));
+  if (lost || output.WriteFailed()) {
+    // The screen cannot be read any more, or the file cannot take it: finish the file with what was
+    // recorded until now, and tell the owner at once.
+    if (lost) Fail(SCREEN_E_ACCESS_LOST, kScreenStepCapture);
+    if (FHWinSize && !lost) PostAudioMessage(FHWinSize, WM_RECORDING_FAILED, intptr_t(m_hr.load()), 0);
+    output.Close(lost ? std::max(lastTime, MonotonicMs() - FStartTime.load() - FTotalPause.load()) : lastTime);
     m_status.store(7);
     grabber.Close();
     m_status.store(8);

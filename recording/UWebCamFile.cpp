@@ -25,6 +25,8 @@ HRESULT TWebCamFile::Start(TWebCamFileLayout ALayout, int AWidth, int AHeight, i
   }
   FEncoder->UseHardware = AUseHardware;
   FEncoder->UseVFR = false;
+  // A recording: a crash or a full disk keeps all but the last second of it.
+  FEncoder->UseFragments = true;
   FEncoder->SetParams(AWidth, AHeight, AFramePS, AQuality, false, 44100, 96, AFileName);
   return FEncoder->StartEncode();
 }

@@ -64,6 +64,7 @@ HRESULT TMediaOutputFile::Open(const QString& AFileName) {
   FError = S_OK;
   FErrorText.clear();
   FPosition = FSize = 0;
+  FInPlace = false;
   if (AFileName.isEmpty()) return Fail(ENOENT, QStringLiteral("No file name"));
   QFileInfo info(AFileName);
   // Writing through a link replaces the file it points at, not the link.
@@ -82,6 +83,22 @@ HRESULT TMediaOutputFile::Open(const QString& AFileName) {
                           ? (old.st_mode & 07777)
                           : (0666 & ~CurrentUmask());
   [[maybe_unused]] const int ignored = fchmod(fd, mode);
+  return S_OK;
+}
+
+HRESULT TMediaOutputFile::OpenInPlace(const QString& AFileName) {
+  Cancel();
+  FError = S_OK;
+  FErrorText.clear();
+  FPosition = FSize = 0;
+  FInPlace = true;
+  if (AFileName.isEmpty()) return Fail(ENOENT, QStringLiteral("No file name"));
+  const QFileInfo info(AFileName);
+  FFileName = info.absoluteFilePath();
+  if (info.isDir()) return Fail(EISDIR, FFileName);
+  const int fd = ::open(QFile::encodeName(FFileName).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return Fail(errno, QStringLiteral("Cannot create ") + FFileName);
+  FHandle = fd;
   return S_OK;
 }
 
@@ -129,6 +146,23 @@ HRESULT TMediaOutputFile::Seek(int64_t APosition) {
   return S_OK;
 }
 
+HRESULT TMediaOutputFile::Truncate(int64_t ASize) {
+  if (FHandle < 0 || !FInPlace) return MF_E_INVALIDREQUEST;
+  if (ASize < 0 || ASize > FSize) return E_INVALIDARG;
+  if (::ftruncate(FHandle, off_t(ASize)) != 0) {
+    const int e = errno;
+    return FAILED(FError) ? FError : Fail(e, QStringLiteral("Cannot write ") + FFileName);
+  }
+  FSize = ASize;
+  if (FPosition > ASize && ::lseek(FHandle, off_t(ASize), SEEK_SET) >= 0) FPosition = ASize;
+  return S_OK;
+}
+
+void TMediaOutputFile::StartWriteBack(int64_t AFrom) {
+  if (FHandle >= 0 && AFrom >= 0 && AFrom < FSize)
+    ::sync_file_range(FHandle, off_t(AFrom), off_t(FSize - AFrom), SYNC_FILE_RANGE_WRITE);
+}
+
 HRESULT TMediaOutputFile::Commit() {
   if (FHandle < 0) return FAILED(FError) ? FError : MF_E_NOT_INITIALIZED;
   if (FAILED(FError)) {
@@ -142,6 +176,10 @@ HRESULT TMediaOutputFile::Commit() {
   }
   const int fd = FHandle;
   FHandle = -1;
+  if (FInPlace) {
+    if (::close(fd) != 0) return Fail(errno, QStringLiteral("Cannot write ") + FFileName);
+    return S_OK;
+  }
   if (::close(fd) != 0) {
     Fail(errno, QStringLiteral("Cannot write ") + FFileName);
     ::unlink(QFile::encodeName(FTempName).constData());
@@ -160,6 +198,8 @@ void TMediaOutputFile::Cancel() {
   if (FHandle >= 0) {
     ::close(FHandle);
     FHandle = -1;
+    // A recording keeps whatever it holds; only one that never received a byte goes.
+    if (FInPlace && FSize == 0) ::unlink(QFile::encodeName(FFileName).constData());
   }
   if (!FTempName.isEmpty()) {
     ::unlink(QFile::encodeName(FTempName).constData());

@@ -4,7 +4,9 @@
 #include "platform/media/MediaLibraries.h"
 #include "platform/media/MediaOutputFile.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 #include <map>
 #include <vector>
 
@@ -26,6 +28,7 @@ constexpr int kMaxVideoSide = 16384;
 constexpr int64_t kHundredNs = 10000000;
 constexpr int kIOBufferSize = 1 << 20;
 constexpr size_t kReadPadding = 256;  // more than the converter reads past a row
+constexpr int64_t kFragmentUs = 1000000;  // a recording's fragments: about a second each
 
 struct TStream {
   bool Video = false;
@@ -176,12 +179,16 @@ struct TMFSinkWriter::TImpl {
   AVPacket* Packet = nullptr;
   std::vector<std::unique_ptr<TStream>> Streams;
   bool AllowHardware = false;
+  bool Fragmented = false;
+  int64_t WholeSize = 0;  // a recording's file up to its last whole fragment
   bool Begun = false;
   bool Finished = false;
   HRESULT Error = S_OK;
   QString ErrorText;
 
   ~TImpl() {
+    // A recording abandoned in the middle of a write keeps its whole fragments only.
+    if (Fragmented && File.IsOpen() && File.Size() > WholeSize) File.Truncate(WholeSize);
     for (auto& s : Streams) s.reset();
     if (Format) {
       Format->pb = nullptr;
@@ -297,6 +304,8 @@ struct TMFSinkWriter::TImpl {
   HRESULT OpenAudio(TStream& S, const TMFMediaType& AInput);
   HRESULT Drain(TStream& S);
   HRESULT EncodeAudioFrames(TStream& S, bool AFlush);
+  void FragmentWritten();
+  HRESULT FinishRecording();
 };
 
 TMFSinkWriter::TMFSinkWriter() : F(std::make_unique<TImpl>()) {}
@@ -317,7 +326,10 @@ HRESULT MFCreateSinkWriterFromURL(const QString& AURL, const TMFAttributes* AAtt
     return MF_E_TOPO_CODEC_NOT_FOUND;
   w.Packet = av_packet_alloc();
   if (!w.Packet) return E_OUTOFMEMORY;
-  const HRESULT hr = w.File.Open(AURL);
+  const QString ext = QFileInfo(AURL).suffix().toLower();
+  w.Fragmented = AAttributes && AAttributes->GetUINT32(MF_SINK_WRITER_FRAGMENTED, 0) != 0 &&
+                 (ext == QLatin1String("mp4") || ext == QLatin1String("m4a"));
+  const HRESULT hr = w.Fragmented ? w.File.OpenInPlace(AURL) : w.File.Open(AURL);
   if (FAILED(hr)) return hr;
   AWriter = std::move(writer);
   return S_OK;
@@ -648,9 +660,19 @@ HRESULT TMFSinkWriter::BeginWriting() {
   }
   w.Format->pb = w.IO;
   w.Format->flags |= AVFMT_FLAG_CUSTOM_IO;
+  AVDictionary* options = nullptr;
+  if (w.Fragmented) {
+    // A fragment ends at a key frame or after a second, whichever comes first, and goes to the file
+    // at once. The index waits for the first fragment, so that it can say where the sound starts.
+    av_dict_set(&options, "movflags", "frag_keyframe+delay_moov+default_base_moof", 0);
+    av_dict_set_int(&options, "frag_duration", kFragmentUs, 0);
+    w.Format->flush_packets = 1;
+  }
   MediaClearLastLogError();
-  const int ret = avformat_write_header(w.Format, nullptr);
+  const int ret = avformat_write_header(w.Format, &options);
+  av_dict_free(&options);
   if (ret < 0) return w.FailAV(ret, QStringLiteral("Cannot write ") + w.FileName);
+  w.WholeSize = w.File.Size();
   w.Begun = true;
   return S_OK;
 }
@@ -679,7 +701,17 @@ HRESULT TMFSinkWriter::TImpl::Drain(TStream& S) {
     av_packet_unref(Packet);
     if (w < 0) return FailAV(w, QStringLiteral("Cannot write ") + FileName);
     if (FAILED(File.Error())) return Fail(File.Error(), File.ErrorText());
+    if (Fragmented) FragmentWritten();
   }
+}
+
+// Every packet of a recording is flushed to the file as it leaves the muxer, and the muxer hands on
+// only whole fragments: what the file holds now ends after a whole one.
+void TMFSinkWriter::TImpl::FragmentWritten() {
+  const int64_t size = File.Size();
+  if (size == WholeSize) return;
+  File.StartWriteBack(WholeSize);
+  WholeSize = size;
 }
 
 HRESULT TMFSinkWriter::TImpl::EncodeAudioFrames(TStream& S, bool AFlush) {
@@ -824,6 +856,7 @@ HRESULT TMFSinkWriter::Finalize() {
     avio_flush(w.IO);
     if (w.IO->error < 0) w.FailAV(w.IO->error, QStringLiteral("Cannot write ") + w.FileName);
   }
+  if (w.Fragmented) return w.FinishRecording();
   if (SUCCEEDED(w.Error)) {
     const HRESULT hr = w.File.Commit();
     if (FAILED(hr)) w.Fail(hr, w.File.ErrorText());
@@ -831,6 +864,22 @@ HRESULT TMFSinkWriter::Finalize() {
     w.File.Cancel();
   }
   return w.Error;
+}
+
+// A recording keeps what it holds: after a failure, up to its last whole fragment; after success, as
+// the usual file where that can be made.
+HRESULT TMFSinkWriter::TImpl::FinishRecording() {
+  if (FAILED(Error)) {
+    if (File.IsOpen()) File.Truncate(WholeSize);
+    File.Cancel();
+    return Error;
+  }
+  const HRESULT hr = File.Commit();
+  if (FAILED(hr)) return Fail(hr, File.ErrorText());
+  QString why;
+  const HRESULT finished = MFFinishFragmentedFile(FileName, &why);
+  if (FAILED(finished)) return Fail(finished, why);
+  return S_OK;
 }
 
 HRESULT TMFSinkWriter::GetStatistics(uint32_t AStreamIndex, TMFSinkWriterStatistics& AStatistics) const {
@@ -854,4 +903,189 @@ QString TMFSinkWriter::FileName() const { return F->FileName; }
 QString TMFSinkWriter::EncoderName(uint32_t AStreamIndex) const {
   const TStream* s = F->StreamAt(AStreamIndex);
   return s && s->Codec ? QString::fromLatin1(s->Codec->name) : QString();
+}
+
+namespace {
+
+// The top-level boxes of an ISO file say whether it was written in fragments: a "moof" box, or an
+// index ("moov") that announces them ("mvex"). Only box headers are read; a header that does not
+// fit the file ends the walk.
+bool HasFragments(QFile& AFile) {
+  const int64_t size = AFile.size();
+  int64_t pos = 0;
+  for (int boxes = 0; pos + 8 <= size && boxes < 100000; ++boxes) {
+    uint8_t head[16];
+    if (!AFile.seek(pos) || AFile.read(reinterpret_cast<char*>(head), 8) != 8) return false;
+    int64_t length = (int64_t(head[0]) << 24) | (int64_t(head[1]) << 16) | (int64_t(head[2]) << 8) | head[3];
+    int64_t header = 8;
+    if (length == 1) {
+      if (AFile.read(reinterpret_cast<char*>(head + 8), 8) != 8) return false;
+      length = 0;
+      for (int i = 8; i < 16; ++i) length = (length << 8) | head[i];
+      header = 16;
+    } else if (length == 0) {
+      length = size - pos;
+    }
+    if (length < header) return false;
+    const QByteArray type(reinterpret_cast<const char*>(head + 4), 4);
+    if (type == "moof") return true;
+    if (type == "moov") {
+      const QByteArray moov = AFile.read(std::min<int64_t>(length - header, 1 << 20));
+      for (qsizetype i = 0; i + 8 <= moov.size();) {
+        const int64_t child = qFromBigEndian<uint32_t>(moov.constData() + i);
+        if (moov.mid(i + 4, 4) == "mvex") return true;
+        if (child < 8) break;
+        i += qsizetype(std::min<int64_t>(child, moov.size()));
+      }
+    }
+    if (length > size - pos) return false;
+    pos += length;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool MFIsFragmentedFile(const QString& AFileName) {
+  QFile file(AFileName);
+  return file.open(QIODevice::ReadOnly) && HasFragments(file);
+}
+
+HRESULT MFFinishFragmentedFile(const QString& AFileName, QString* AError) {
+  auto fail = [AError](HRESULT AResult, const QString& AText) {
+    if (AError) *AError = AText;
+    return AResult;
+  };
+  TMFSinkWriter::TImpl w;
+  // A failure of the new file, in the writer's words.
+  auto failAV = [&](int AError) {
+    const HRESULT result = w.FailAV(AError, QStringLiteral("Cannot write ") + AFileName);
+    return fail(result, w.ErrorText);
+  };
+  if (!MFIsFragmentedFile(AFileName)) return S_FALSE;
+  const char* container = ContainerFor(AFileName);
+  if (!container) return S_FALSE;
+  MediaSetUpLogging();
+
+  AVFormatContext* in = nullptr;
+  const QByteArray name = QFile::encodeName(AFileName);
+  int ret = avformat_open_input(&in, name.constData(), av_find_input_format("mov"), nullptr);
+  if (ret < 0) return fail(HResultFromAVError(ret), QStringLiteral("Cannot read ") + AFileName);
+  std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> input(in, [](AVFormatContext* c) {
+    avformat_close_input(&c);
+  });
+
+  // The new file goes through the writer's own file: a temporary name beside the old one.
+  w.FileName = AFileName;
+  if (avformat_alloc_output_context2(&w.Format, nullptr, container, nullptr) < 0 || !w.Format)
+    return fail(MF_E_TOPO_CODEC_NOT_FOUND, QStringLiteral("Cannot write ") + AFileName);
+  w.Packet = av_packet_alloc();
+  if (!w.Packet) return E_OUTOFMEMORY;
+  HRESULT hr = w.File.Open(AFileName);
+  if (FAILED(hr)) return fail(hr, w.File.ErrorText());
+  std::vector<int> target(in->nb_streams, -1);
+  for (unsigned i = 0; i < in->nb_streams; ++i) {
+    const AVCodecParameters* p = in->streams[i]->codecpar;
+    if (p->codec_type != AVMEDIA_TYPE_VIDEO && p->codec_type != AVMEDIA_TYPE_AUDIO) continue;
+    AVStream* st = avformat_new_stream(w.Format, nullptr);
+    if (!st || avcodec_parameters_copy(st->codecpar, p) < 0) return E_OUTOFMEMORY;
+    st->codecpar->codec_tag = 0;
+    st->time_base = in->streams[i]->time_base;
+    st->avg_frame_rate = in->streams[i]->avg_frame_rate;
+    target[i] = st->index;
+  }
+  if (w.Format->nb_streams == 0) return fail(MF_E_INVALIDMEDIATYPE, QStringLiteral("Nothing to read in ") + AFileName);
+
+  auto* buffer = static_cast<uint8_t*>(av_malloc(kIOBufferSize));
+  if (!buffer) return E_OUTOFMEMORY;
+  w.IO = avio_alloc_context(buffer, kIOBufferSize, 1, &w, nullptr, &TMFSinkWriter::TImpl::WritePacket,
+                            &TMFSinkWriter::TImpl::SeekPacket);
+  if (!w.IO) {
+    av_free(buffer);
+    return E_OUTOFMEMORY;
+  }
+  w.Format->pb = w.IO;
+  w.Format->flags |= AVFMT_FLAG_CUSTOM_IO;
+  // The index goes in front: the muxer reads the new file back under its name to move the data.
+  w.Format->url = av_strdup(QFile::encodeName(w.File.TemporaryName()).constData());
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "movflags", "faststart", 0);
+  ret = avformat_write_header(w.Format, &options);
+  av_dict_free(&options);
+  if (ret < 0) return failAV(ret);
+
+  // The fragments do not give every packet its duration, which the index needs (the last one of a
+  // stream would fall outside it): each packet waits for the next one of its stream, which tells
+  // its duration; the last takes that of a coded frame, or of the one before it.
+  struct TPending {
+    AVPacket* Packet = nullptr;
+    int64_t LastDuration = 0;
+  };
+  std::vector<TPending> pending(w.Format->nb_streams);
+  auto release = [&pending] {
+    for (TPending& p : pending) av_packet_free(&p.Packet);
+  };
+  auto write = [&](TPending& APending, int64_t ANextDts) {
+    AVPacket* p = APending.Packet;
+    if (!p) return 0;
+    if (p->duration <= 0) {
+      const AVStream* st = w.Format->streams[p->stream_index];
+      const int frame = st->codecpar->frame_size;
+      if (ANextDts != AV_NOPTS_VALUE && p->dts != AV_NOPTS_VALUE && ANextDts > p->dts)
+        p->duration = ANextDts - p->dts;
+      else if (frame > 0 && st->codecpar->sample_rate > 0)
+        p->duration = av_rescale_q(frame, AVRational{1, st->codecpar->sample_rate}, st->time_base);
+      else
+        p->duration = APending.LastDuration;
+    }
+    APending.LastDuration = p->duration;
+    const int result = av_interleaved_write_frame(w.Format, p);
+    av_packet_free(&APending.Packet);
+    return result;
+  };
+  int64_t packets = 0;
+  while (av_read_frame(in, w.Packet) >= 0) {
+    const int stream = w.Packet->stream_index;
+    // A packet that the file holds only in part is where a crash or a full disk cut it.
+    const bool whole = !(w.Packet->flags & AV_PKT_FLAG_CORRUPT) && w.Packet->size > 0;
+    if (!whole) {
+      av_packet_unref(w.Packet);
+      break;
+    }
+    if (stream < 0 || size_t(stream) >= target.size() || target[size_t(stream)] < 0) {
+      av_packet_unref(w.Packet);
+      continue;
+    }
+    AVStream* out = w.Format->streams[target[size_t(stream)]];
+    av_packet_rescale_ts(w.Packet, in->streams[stream]->time_base, out->time_base);
+    w.Packet->stream_index = out->index;
+    w.Packet->pos = -1;
+    TPending& waiting = pending[size_t(out->index)];
+    ret = write(waiting, w.Packet->dts);
+    waiting.Packet = av_packet_alloc();
+    if (!waiting.Packet) ret = AVERROR(ENOMEM);
+    if (ret >= 0) av_packet_move_ref(waiting.Packet, w.Packet);
+    av_packet_unref(w.Packet);
+    if (ret < 0) {
+      release();
+      return failAV(ret);
+    }
+    ++packets;
+  }
+  for (TPending& p : pending) {
+    ret = write(p, AV_NOPTS_VALUE);
+    if (ret < 0) {
+      release();
+      return failAV(ret);
+    }
+  }
+  if (packets == 0) return fail(MF_E_INVALIDMEDIATYPE, QStringLiteral("Nothing to read in ") + AFileName);
+  ret = av_write_trailer(w.Format);
+  if (ret < 0) return failAV(ret);
+  avio_flush(w.IO);
+  if (w.IO->error < 0) return failAV(w.IO->error);
+  input.reset();
+  hr = w.File.Commit();
+  if (FAILED(hr)) return fail(hr, w.File.ErrorText());
+  return S_OK;
 }

@@ -3,6 +3,12 @@
 // type they are to have, given the uncompressed type they are fed with, and then fed sample by sample.
 // The file is written under a temporary name and takes the target's place only when Finalize
 // succeeds; a writer released without Finalize leaves the target as it was.
+//
+// A recording (MF_SINK_WRITER_FRAGMENTED) is written under its own name instead, as fragments of
+// about a second that each reach the file whole: a crash loses at most the fragment being made, and
+// a write that fails (a full disk) ends the file after the last whole fragment, which is kept.
+// Finalize then makes the usual file of it (MFFinishFragmentedFile); where that cannot be done the
+// fragmented file stays, complete and playable.
 
 #include "platform/media/MediaTypes.h"
 
@@ -48,6 +54,15 @@ private:
 // ".asf" (compared without regard to case). Fails when the folder cannot be written.
 HRESULT MFCreateSinkWriterFromURL(const QString& AURL, const TMFAttributes* AAttributes,
                                   std::unique_ptr<TMFSinkWriter>& AWriter);
+
+// Makes the usual file of a fragmented MP4 or M4A (a recording written as it went, perhaps cut short
+// by a crash): the same packets under one index, in front of the data. S_FALSE when the file is not
+// fragmented (nothing to do). A file that ends inside a fragment keeps every whole packet before it.
+// The file is replaced only when the new one was written whole; otherwise it stays as it was and the
+// failure is returned, with words for it in AError.
+HRESULT MFFinishFragmentedFile(const QString& AFileName, QString* AError = nullptr);
+// True when AFileName is an ISO file written as fragments.
+bool MFIsFragmentedFile(const QString& AFileName);
 
 // The constant-quality setting of the H.264 and HEVC encoders for a quality of 0 to 100.
 double MFQualityToCRF(uint32_t AQuality);

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <csignal>
+#include <sys/resource.h>
 
 #include "TimelineFixture.h"
 #include "editor/UKObjectColumn.h"
@@ -12,6 +14,9 @@
 #include "foundation/UKServer.h"
 #include "media/UAudioReader.h"
 #include "media/UMFApi.h"
+#include "platform/SystemInfo.h"
+#include "platform/media/MediaTypes.h"
+#include "recording/UKRecordingFailure.h"
 #include "foundation/UKTimeTexts.h"
 #include "tests/platform/audio/PulseFixtures.h"
 #include "uikit/UKIcons.h"
@@ -235,15 +240,19 @@ protected:
     editor->SetPlayHead(5000);
     editor->FStartRecordPlayHead = editor->GetPlayHead();
     editor->StartMic();
+    const int64_t recording = MonotonicMs();
     editor->Play();
     ASSERT_TRUE(editor->VoiceOverRecording());
-    // two level reports of the microphone, each after two more packets recorded (more than a
-    // thirtieth of a second, the least that makes a file); the play glyph takes the level's colour
+    // two level reports of the microphone; the play glyph takes the level's colour
     for (int i = 0; i < 2; ++i) {
       editor->FAudioMicLevel = 0;
       ASSERT_TRUE(WaitFor([&] { return editor->FAudioMicLevel > 0; }));
       EXPECT_EQ(editor->panelPlayer->btnPlay->GlyphColor, TKPlayerBar::MicLevelColor(editor->FAudioMicLevel));
     }
+    // Packets read do not say how much was recorded: this source hands out two seconds at a time,
+    // dated before they are read, the first of them before the recording began. A recording of a
+    // tenth of a second is more than a thirtieth, the least that makes a file.
+    ASSERT_TRUE(WaitFor([&] { return MonotonicMs() - recording >= 100; }));
     ASSERT_TRUE(ClockTo(100, 5100));
     editor->Stop();
     EXPECT_FALSE(editor->VoiceOverRecording());
@@ -279,6 +288,39 @@ TEST_F(TVoiceOverTest, AFailedAddIsReportedAndTheRecordingKept) {
   // the next voice-over leaves it alone
   Record();
   EXPECT_TRUE(QFileInfo::exists(kept));
+}
+
+TEST_F(TVoiceOverTest, AFileThatCannotGrowEndsItAndTheUserIsTold) {
+  const size_t before = project->Objects.size();
+  editor->Stop();
+  editor->SetPlayHead(5000);
+  editor->FStartRecordPlayHead = editor->GetPlayHead();
+  editor->StartMic();
+  editor->Play();
+  ASSERT_TRUE(editor->VoiceOverRecording());
+  // Once the recording's file holds some sound (its first fragment of about a second, past the
+  // header), the system lets no file of this process grow much further, as a full disk would.
+  const QString file = project->TempFolder + QStringLiteral("mic.m4a");
+  ASSERT_TRUE(WaitFor([&] { return QFileInfo(file).size() > 2048; }));
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = saved;
+  limited.rlim_cur = rlim_t(QFileInfo(file).size() + 1024);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const bool ended = WaitFor([&] { return !editor->VoiceOverRecording(); });
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  ASSERT_TRUE(ended);
+
+  EXPECT_FALSE(editor->PlayerRunning());
+  ASSERT_EQ(ScriptedBoxes().Shown.size(), 1u) << ScriptedBoxes().Shown.front().Text.toStdString();
+  EXPECT_EQ(LastText(), RecordingFailureText(E_FILE_TOO_LARGE));
+  // What was recorded until then is in the project.
+  ASSERT_EQ(project->Objects.size(), before + 1);
+  auto* voice = dynamic_cast<TRecordedAudio*>(project->Objects.back().get());
+  ASSERT_NE(voice, nullptr);
+  EXPECT_GT(voice->TimeEnd(), 5500);
 }
 
 }  // namespace

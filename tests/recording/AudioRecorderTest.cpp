@@ -15,8 +15,10 @@
 
 #include "media/UAudioPlayer.h"
 #include "media/UMFApi.h"
+#include "platform/SystemInfo.h"
 #include "recording/UCircleBuffer.h"
 #include "tests/recording/RecordingFixtures.h"
+#include "tests/support/DrivenClock.h"
 
 namespace {
 
@@ -253,6 +255,46 @@ TEST_F(AudioRecorderTest, SourceThatGoesAwayKeepsWhatWasRecorded) {
   EXPECT_EQ(rec::DominantFrequency(sound.Values), 440.0);
 }
 
+TEST_F(AudioRecorderTest, ATimeTheSourceGaveNothingIsSilenceInItsPlace) {
+  PlayTone();
+  TRemapSource source(Monitor(), 44100, 2);
+  ASSERT_TRUE(source.Loaded());
+  TMFAudioRecorder recorder;
+  recorder.SetParams(1, 44100, 24000, 1000, Path("mic"), true, source.Description);
+  recorder.Start(false);
+  ASSERT_TRUE(recorder.WaitCapturing(30000));
+  const int64_t start = MonotonicMs();
+  recorder.SetRecording(true);
+  // (The monitor gives its first audio up to a second after the stream starts.)
+  ASSERT_TRUE(WaitUntil([&] { return MonotonicMs() - start >= 2500; }));
+  // A suspended source gives its streams nothing until it resumes.
+  const int64_t quiet = MonotonicMs() - start;
+  ASSERT_FALSE(pulse::Pactl({QStringLiteral("suspend-source"), source.Name, QStringLiteral("1")}).isNull());
+  ASSERT_TRUE(WaitUntil([&] { return MonotonicMs() - start >= quiet + 1500; }));
+  ASSERT_FALSE(pulse::Pactl({QStringLiteral("suspend-source"), source.Name, QStringLiteral("0")}).isNull());
+  const int64_t resumed = MonotonicMs() - start;
+  // (Resumed, it too gives its first audio up to a second later.)
+  ASSERT_TRUE(WaitUntil([&] { return MonotonicMs() - start >= resumed + 2500; }));
+  recorder.SetRecording(false);
+  const int64_t length = MonotonicMs() - start;
+  recorder.Terminate();
+  recorder.Stop();
+  Player.Stop();
+
+  const rec::TSound sound = rec::ReadSound(Path("mic.m4a"));
+  EXPECT_NEAR(double(sound.Duration), double(length), 50);
+  auto amplitude = [&](int64_t AFromMs, int64_t AToMs) {
+    const size_t from = size_t(AFromMs) * 441 / 10 * 2, to = size_t(AToMs) * 441 / 10 * 2;
+    if (to > sound.Values.size() || from >= to) return -1.0;
+    return audio::BlockToneAmplitude({sound.Values.begin() + ptrdiff_t(from), sound.Values.begin() + ptrdiff_t(to)},
+                                     2, 0, 44100, 440);
+  };
+  // The tone before and after, silence while the source was suspended, each in its own time.
+  EXPECT_GT(amplitude(1500, quiet - 200), 4000);
+  EXPECT_LT(amplitude(quiet + 300, resumed - 300), 100);
+  EXPECT_GT(amplitude(resumed + 1500, length - 200), 4000);
+}
+
 TEST_F(AudioRecorderTest, StopRightAfterTheStartAndNoSoundServer) {
   {
     TMFAudioRecorder recorder;
@@ -286,7 +328,7 @@ TEST_F(AudioRecorderTest, StopRightAfterTheStartAndNoSoundServer) {
   }
 }
 
-TEST(AudioSaver, AtTheEndWritesEveryWholeChunkStillWaiting) {
+TEST(AudioSaver, AtTheEndWritesEverythingStillWaiting) {
   LoadMediaFoundation();
   QTemporaryDir dir;
   constexpr int kChunk = 1470 * 4;
@@ -297,7 +339,7 @@ TEST(AudioSaver, AtTheEndWritesEveryWholeChunkStillWaiting) {
   };
   const TCase cases[] = {
       {"ten seconds behind", 44100 * 40, 10000},
-      {"one chunk and a little", kChunk + 400, 33},
+      {"one chunk and a little", kChunk + 400, 36},
       {"less than one chunk", kChunk - 4, -1},
   };
   for (const TCase& c : cases) {
@@ -319,6 +361,7 @@ TEST(AudioSaver, AtTheEndWritesEveryWholeChunkStillWaiting) {
       continue;
     }
     EXPECT_NEAR(double(sound.Duration), double(c.Duration), 30);
-    EXPECT_EQ(ring.CanReadCount(), c.Bytes % kChunk);
+    // The part of a chunk at the end is the end of the recording, not left behind.
+    EXPECT_EQ(ring.CanReadCount(), 0);
   }
 }

@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
 #include <csignal>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -392,4 +394,147 @@ TEST_F(MediaSinkWriterTest, EncodesOnTheHardwareDeviceWhereThereIsOne) {
     const auto source = SyntheticFrame(size.width(), size.height(), 15);
     EXPECT_GT(PsnrBGRA(frames[15].BGRA.data(), source.data(), size.width(), size.height(), w * 4, size.width() * 4), 30.0);
   }
+}
+
+namespace {
+
+// A recording written in fragments: 30 frames a second of 160 x 120 pictures and a tone, one frame
+// and one chunk of sound at a time.
+class TRecordingWriter {
+public:
+  explicit TRecordingWriter(const QString& AFile) {
+    TMFAttributes fragments;
+    fragments.SetUINT32(MF_SINK_WRITER_FRAGMENTED, 1);
+    Result = MFCreateSinkWriterFromURL(AFile, &fragments, W);
+    if (SUCCEEDED(Result)) Result = W->AddStream(VideoOut(MFVideoFormat_H264, 160, 120, 30), V);
+    if (SUCCEEDED(Result)) Result = W->SetInputMediaType(V, VideoIn(MFVideoFormat_RGB32, 160, 120, 30), nullptr);
+    if (SUCCEEDED(Result)) Result = W->AddStream(AudioOut(MFAudioFormat_AAC), A);
+    if (SUCCEEDED(Result)) Result = W->SetInputMediaType(A, AudioIn(), nullptr);
+    if (SUCCEEDED(Result)) Result = W->BeginWriting();
+  }
+  // Frames up to AFrames, as far as the writer takes them.
+  HRESULT WriteTo(int AFrames) {
+    for (; Frames < AFrames && SUCCEEDED(Result); ++Frames) {
+      const auto frame = BottomUp(SyntheticFrame(160, 120, Frames), 160, 120);
+      Result = W->WriteSample(V, TMFSample{frame.data(), uint32_t(frame.size()), Frames * 10000000LL / 30, 333333, false});
+      const auto tone = Tone(1470, 44100, 440, int64_t(Frames) * 1470);
+      if (SUCCEEDED(Result))
+        Result = W->WriteSample(A, TMFSample{reinterpret_cast<const uint8_t*>(tone.data()), 1470 * 4,
+                                             Frames * 10000000LL / 30, 0, false});
+    }
+    return Result;
+  }
+  HRESULT Finalize() { return W->Finalize(); }
+
+  std::unique_ptr<TMFSinkWriter> W;
+  uint32_t V = 0, A = 0;
+  int Frames = 0;
+  HRESULT Result = S_OK;
+};
+
+// The types of the top-level boxes of an ISO file, in order.
+QStringList TopBoxes(const QString& AFile) {
+  const QByteArray data = ReadBytes(AFile);
+  QStringList boxes;
+  for (qsizetype pos = 0; pos + 8 <= data.size();) {
+    const uint32_t size = qFromBigEndian<uint32_t>(data.constData() + pos);
+    boxes << QString::fromLatin1(data.mid(pos + 4, 4));
+    if (size < 8) break;
+    pos += size;
+  }
+  return boxes;
+}
+
+}  // namespace
+
+// While it runs a recording is its own file, in whole fragments of about a second: what the file holds
+// at any moment plays. At the end it is the usual file with its index in front, holding the same
+// pictures and the same sound as a file written the usual way.
+TEST_F(MediaSinkWriterTest, ARecordingIsWrittenInFragmentsAndEndsAsTheUsualFile) {
+  const QString file = Home->File(QStringLiteral("rec.mp4"));
+  TRecordingWriter rec(file);
+  ASSERT_EQ(rec.WriteTo(75), S_OK);
+  // As a crash would leave it, two and a half seconds in.
+  const QString crashed = Home->File(QStringLiteral("crashed.mp4"));
+  ASSERT_TRUE(QFile::copy(file, crashed));
+  EXPECT_TRUE(Others({QStringLiteral("rec.mp4"), QStringLiteral("crashed.mp4")}).isEmpty()) << Others().join(' ').toStdString();
+  EXPECT_TRUE(MFIsFragmentedFile(crashed));
+  const size_t kept = DecodeVideo(crashed).size();
+  EXPECT_GE(kept, 30u);
+  EXPECT_LT(kept, 75u);
+  ASSERT_EQ(rec.WriteTo(90), S_OK);
+  ASSERT_EQ(rec.Finalize(), S_OK);
+
+  EXPECT_FALSE(MFIsFragmentedFile(file));
+  const QStringList boxes = TopBoxes(file);
+  ASSERT_GE(boxes.size(), 3);
+  EXPECT_EQ(boxes.mid(0, 2), (QStringList{QStringLiteral("ftyp"), QStringLiteral("moov")}));
+  const QString usual = Home->File(QStringLiteral("usual.mp4"));
+  ASSERT_EQ(WriteClip(usual, 160, 120, 90, true), S_OK);
+  EXPECT_EQ(DecodeVideo(file).size(), 90u);
+  EXPECT_EQ(DecodeAudio(file).size(), DecodeAudio(usual).size());
+  EXPECT_TRUE(Others({QStringLiteral("rec.mp4"), QStringLiteral("crashed.mp4"), QStringLiteral("usual.mp4")}).isEmpty());
+
+  // And what the crash left is made the usual file afterwards, with every picture it held.
+  EXPECT_EQ(MFFinishFragmentedFile(crashed), S_OK);
+  EXPECT_FALSE(MFIsFragmentedFile(crashed));
+  EXPECT_EQ(DecodeVideo(crashed).size(), kept);
+  EXPECT_EQ(MFFinishFragmentedFile(crashed), S_FALSE);
+}
+
+// A disk that fills ends a recording after its last whole fragment, which stays; once there is room
+// again it is made the usual file with the same pictures.
+TEST_F(MediaSinkWriterTest, AFullDiskEndsARecordingAfterItsLastWholeFragment) {
+  const QString probe = Home->File(QStringLiteral("probe.mp4"));
+  {
+    TRecordingWriter rec(probe);
+    ASSERT_EQ(rec.WriteTo(90), S_OK);
+  }
+  const int64_t full = QFileInfo(probe).size();
+  for (const int64_t limit : {full / 2, full * 5 / 6}) {
+    SCOPED_TRACE(testing::Message() << "room for " << limit << " bytes");
+    const QString file = Home->File(QStringLiteral("full.mp4"));
+    SetMediaWriteFaultForTests(QStringLiteral("full.mp4"), limit);
+    TRecordingWriter rec(file);
+    rec.WriteTo(90);
+    const HRESULT finalized = rec.Finalize();
+    SetMediaWriteFaultForTests(QString(), 0);
+    EXPECT_EQ(rec.Result, E_DISK_FULL);
+    EXPECT_EQ(finalized, E_DISK_FULL);
+    EXPECT_LE(QFileInfo(file).size(), limit);
+    const size_t frames = DecodeVideo(file).size();
+    EXPECT_GE(frames, 15u);
+    EXPECT_LT(frames, 90u);
+    EXPECT_EQ(MFFinishFragmentedFile(file), S_OK);
+    EXPECT_EQ(DecodeVideo(file).size(), frames);
+    EXPECT_TRUE(Others({QStringLiteral("probe.mp4"), QStringLiteral("full.mp4")}).isEmpty());
+    QFile::remove(file);
+  }
+}
+
+// A recording cut anywhere by a crash is finished with every packet it holds whole; one cut before its
+// first fragment has nothing to finish and stays as it is.
+TEST_F(MediaSinkWriterTest, ARecordingCutAnywhereIsFinishedWithWhatItHolds) {
+  const QString source = Home->File(QStringLiteral("source.mp4"));
+  {
+    TRecordingWriter rec(source);
+    ASSERT_EQ(rec.WriteTo(90), S_OK);
+    ASSERT_TRUE(QFile::copy(source, Home->File(QStringLiteral("whole.mp4"))));
+  }
+  const QByteArray whole = ReadBytes(Home->File(QStringLiteral("whole.mp4")));
+  size_t before = 0;
+  for (const double part : {0.3, 0.55, 0.8, 1.0}) {
+    SCOPED_TRACE(testing::Message() << "cut at " << part);
+    const QString file = Home->File(QStringLiteral("cut.mp4"));
+    ASSERT_TRUE(WriteBytes(file, whole.left(qsizetype(double(whole.size()) * part))));
+    ASSERT_EQ(MFFinishFragmentedFile(file), S_OK);
+    const size_t frames = DecodeVideo(file).size();
+    EXPECT_GE(frames, before);
+    EXPECT_GT(frames, 0u);
+    before = frames;
+  }
+  const QString early = Home->File(QStringLiteral("early.mp4"));
+  ASSERT_TRUE(WriteBytes(early, whole.left(600)));
+  EXPECT_NE(MFFinishFragmentedFile(early), S_OK);
+  EXPECT_EQ(ReadBytes(early), whole.left(600));
 }

@@ -1,0 +1,170 @@
+// Recordings that end badly, made by a child process (RecordingChild.h): killed at a random moment,
+// a recording leaves files that open up to the last second or two, and the next start recovers them;
+// a disk that fills ends the recording with the disk's failure, and every file keeps, finished, what
+// was written before it.
+
+#include <QDir>
+#include <QFileInfo>
+#include <random>
+
+#include "codec/UVideoReaderQVC.h"
+#include "media/UVideoReaderMP4.h"
+#include "platform/media/MediaSinkWriter.h"
+#include "properties/UCursorReader.h"
+#include "tests/model/ProjectFileFixture.h"
+#include "tests/platform/audio/PulseFixtures.h"
+#include "tests/platform/media/MediaReadBack.h"
+#include "tests/recording/RecordingChild.h"
+#include "tests/recording/RecordingFixtures.h"
+#include "tests/support/DrivenClock.h"
+
+namespace {
+
+class RecordingCrashTest : public TProjectFileTest {
+protected:
+  void SetUp() override {
+    TProjectFileTest::SetUp();
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs the X display of scripts/test";
+    ASSERT_TRUE(pulse::ServerRuns()) << "scripts/test starts the sound server";
+    Tone = Home->File(QStringLiteral("tone.wav"));
+    ASSERT_TRUE(audio::WriteWav(Tone, 44100, 2, false, 90 * 44100, audio::Tone(440, 44100, 8000)));
+  }
+  QString Folder(const QString& AName) const {
+    const QString folder = Home->File(AName) + QLatin1Char('/');
+    QDir().mkpath(folder);
+    return folder;
+  }
+  QProcessEnvironment Orders(const QString& AMode, const QString& AFiles, const QString& AStatus,
+                             const QString& AUntil, const QString& ACopy = QString()) const {
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("ORL_CHILD_MODE"), AMode);
+    env.insert(QStringLiteral("ORL_CHILD_FILES"), AFiles);
+    env.insert(QStringLiteral("ORL_CHILD_STATUS"), AStatus);
+    env.insert(QStringLiteral("ORL_CHILD_UNTIL"), AUntil);
+    env.insert(QStringLiteral("ORL_CHILD_COPY"), ACopy);
+    env.insert(QStringLiteral("ORL_CHILD_TEMP"), TempRootFolder);
+    env.insert(QStringLiteral("ORL_CHILD_TONE"), Tone);
+    return env;
+  }
+  static int64_t SoundMs(const QString& AFile) {
+    int rate = 0;
+    const std::vector<int16_t> samples = DecodeAudio(AFile, &rate);
+    return rate > 0 ? int64_t(samples.size() / 2) * 1000 / rate : -1;
+  }
+  static bool HasType(const TKProject& AProject, TKObjectType AType) {
+    for (const auto& o : AProject.Objects)
+      if (o->ObjectType() == AType) return true;
+    return false;
+  }
+  QString Tone;
+};
+
+}  // namespace
+
+TEST_F(RecordingCrashTest, KilledAtARandomMomentItOpensAndIsRecoveredAtTheNextStart) {
+  const unsigned seed = std::random_device{}();
+  std::mt19937 random(seed);
+  for (const QString& mode : {QStringLiteral("project"), QStringLiteral("direct")}) {
+    const bool direct = mode == QLatin1String("direct");
+    const int64_t killAt = std::uniform_int_distribution<int64_t>(2500, 5000)(random);
+    SCOPED_TRACE(testing::Message() << mode.toStdString() << ", seed " << seed << ", killed after " << killAt << " ms");
+    // A project records into a working folder of this instance, a direct recording into the user's.
+    const QString files = direct ? Folder(QStringLiteral("Recordings")) : NewTempProjectFolder();
+    ASSERT_FALSE(files.isEmpty());
+    const QString status = Folder(mode + QStringLiteral("-status"));
+    QProcess child;
+    child::Start(child, Orders(mode, files, status, QStringLiteral("killed")));
+    // The screen's project file takes its pictures in batches of two seconds: killed before the
+    // first one, it holds none (which a loaded machine may make later than two seconds in).
+    auto pictures = [&] { return direct || QFileInfo(files + QStringLiteral("screen.qvf")).size() > 16; };
+    ASSERT_TRUE(WaitUntil(
+        [&] { return (child::Progress(status) >= killAt && pictures()) || child.state() == QProcess::NotRunning; },
+        300000));
+    ASSERT_EQ(child.state(), QProcess::Running);
+    const int64_t at = child::Progress(status);  // the recording's time at the kill, or a little before
+    ::kill(pid_t(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished(60000));
+
+    // What is left plays to within two seconds of the kill.
+    const int64_t near = at - 2000;
+    EXPECT_GE(SoundMs(files + QStringLiteral("sound.m4a")), near);
+    if (direct) {
+      const std::vector<TDecodedFrame> frames = DecodeVideo(files + QStringLiteral("direct.mp4"));
+      ASSERT_GE(frames.size(), 2u);
+      // the last picture shows until the next would have come
+      const int64_t end = 2 * frames.back().PtsMs - frames[frames.size() - 2].PtsMs;
+      EXPECT_GE(end, near);
+    } else {
+      TVideoReaderQVC picture;
+      picture.OpenFile(files + QStringLiteral("screen.qvf"), 0, 0);
+      EXPECT_TRUE(picture.IsValid()) << picture.ErrorText.toStdString();
+      TCursorReader cursor;
+      ASSERT_TRUE(cursor.OpenFile(files + QStringLiteral("screen.qcf"), 0)) << cursor.ErrorText.toStdString();
+      EXPECT_GE(cursor.DurationMs(), near);
+    }
+
+    // The next start finds what the recording left and opens it as a recovered project.
+    if (!direct) UnlockTempFolder(files);
+    const QString leftover = FindLeftoverTempProject();
+    ASSERT_FALSE(leftover.isEmpty());
+    if (!direct) {
+      EXPECT_EQ(leftover, files);
+    }
+    TKProject project;
+    EXPECT_EQ(project.OpenFromFile(leftover), QString());
+    EXPECT_TRUE(project.ObjectName().endsWith(QStringLiteral("_r")));
+    EXPECT_TRUE(HasType(project, direct ? otVideo : otScreenRecorder));
+    EXPECT_GT(project.TimeEnd(), 0);
+    if (direct) {
+      // The user's file is the usual one now, which every reader of the program takes.
+      EXPECT_FALSE(MFIsFragmentedFile(files + QStringLiteral("direct.mp4")));
+      TVideoReaderMP4 reader;
+      reader.OpenFile(files + QStringLiteral("direct.mp4"), 0, MF_SOURCE_READER_FIRST_VIDEO_STREAM);
+      EXPECT_GE(reader.DurationMs(), near);
+      EXPECT_FALSE(QFileInfo::exists(leftover + QStringLiteral("recording.txt")));
+    }
+  }
+}
+
+TEST_F(RecordingCrashTest, AFullDiskEndsTheRecordingAndEveryFileKeepsWhatWasWritten) {
+  // A real full disk where the system lets the test mount one; else files that may not grow.
+  const bool tmpfs = child::CanMountTmpfs();
+  const HRESULT expected = tmpfs ? E_DISK_FULL : E_FILE_TOO_LARGE;
+  for (const QString& mode : {QStringLiteral("project"), QStringLiteral("direct")}) {
+    const bool direct = mode == QLatin1String("direct");
+    SCOPED_TRACE(testing::Message() << mode.toStdString() << (tmpfs ? " on a small tmpfs" : " with a file size limit"));
+    const QString files = Folder(mode + QStringLiteral("-disk"));
+    const QString kept = tmpfs ? Folder(mode + QStringLiteral("-kept")) : files;
+    const QString status = Folder(mode + QStringLiteral("-status"));
+    QProcess child;
+    child::Start(child, Orders(mode, files, status, QStringLiteral("failure"), tmpfs ? kept : QString()),
+                 tmpfs ? child::TDisk::Tmpfs : child::TDisk::SizeLimit, 3 << 20);
+    ASSERT_TRUE(child.waitForFinished(300000));
+    ASSERT_EQ(child.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(child.exitCode(), 0);
+
+    // The recording stopped on the failure, and the owners kept its code for the panel.
+    const QMap<QString, uint32_t> codes = child::Codes(status);
+    EXPECT_EQ(HRESULT(codes.value(QStringLiteral("event"))), expected);
+    if (direct)
+      EXPECT_TRUE(HRESULT(codes.value(QStringLiteral("live"))) == expected ||
+                  HRESULT(codes.value(QStringLiteral("sound"))) == expected);
+    else
+      EXPECT_EQ(HRESULT(codes.value(QStringLiteral("screen"))), expected);
+
+    // Every file opens with what it held.
+    EXPECT_GT(SoundMs(kept + QStringLiteral("sound.m4a")), 500);
+    if (direct) {
+      EXPECT_GT(DecodeVideo(kept + QStringLiteral("direct.mp4")).size(), 15u);
+    } else {
+      TVideoReaderQVC picture;
+      picture.OpenFile(kept + QStringLiteral("screen.qvf"), 0, 0);
+      ASSERT_TRUE(picture.IsValid()) << picture.ErrorText.toStdString();
+      EXPECT_FALSE(picture.Recovered()) << "the index went in after the failure";
+      EXPECT_GT(picture.NrFrames(), 15);
+      TCursorReader cursor;
+      ASSERT_TRUE(cursor.OpenFile(kept + QStringLiteral("screen.qcf"), 0)) << cursor.ErrorText.toStdString();
+      EXPECT_GT(cursor.NrCursors(), 10);
+    }
+  }
+}
