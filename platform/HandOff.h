@@ -34,23 +34,32 @@ inline void HandOffAcquire(const void*) {}
 // without reading anything the handing thread wrote.
 
 // A job for a Qt thread pool: made and marked on the starting thread, run on the pool's thread and
-// deleted there after the run.
+// deleted there after the run. What it did is marked for whoever waits for the pool.
 template <class F>
 class THandedJob final : public QRunnable {
 public:
-  explicit THandedJob(F AJob) : FJob(std::move(AJob)) { HandOffRelease(this); }
+  THandedJob(QThreadPool& APool, F AJob) : FPool(&APool), FJob(std::move(AJob)) { HandOffRelease(this); }
   void run() override {
     HandOffAcquire(this);
     FJob();
+    HandOffRelease(FPool);
   }
 
 private:
+  QThreadPool* FPool;
   F FJob;
 };
 
 template <class F>
 void StartOnPool(QThreadPool& APool, F AJob) {
-  APool.start(new THandedJob<F>(std::move(AJob)));
+  APool.start(new THandedJob<F>(APool, std::move(AJob)));
+}
+
+// Waits until every job of APool has finished; what the jobs started with StartOnPool did is then
+// seen by the caller.
+inline void WaitForPoolJobs(QThreadPool& APool) {
+  APool.waitForDone();
+  HandOffAcquire(&APool);
 }
 
 // A call queued to another thread's event loop. Qt moves it into its queued call last thing before

@@ -21,6 +21,7 @@
 
 #include "FoundationFixture.h"
 #include "foundation/UKServer.h"
+#include "platform/HandOff.h"
 #include "platform/Registry.h"
 
 #define CPPHTTPLIB_OPENSSL_SUPPORT
@@ -153,7 +154,7 @@ protected:
     SetMachineInfoForTests(&PlainMachine);
   }
   void TearDown() override {
-    QThreadPool::globalInstance()->waitForDone();
+    WaitForPoolJobs(*QThreadPool::globalInstance());
     SetMachineInfoForTests(nullptr);
     SetHttpOptionsForTests(nullptr);
     FirstInstance = true;
@@ -319,7 +320,7 @@ TEST_F(ServerTest, NothingIsSentWithoutAHostOrWhenNotAsked) {
   WriteServerValue(ServerHostValue, server.Host());
   EXPECT_EQ(SendServerMessage(false, true, QStringLiteral("_")), QString());
   EXPECT_EQ(SendServerMessage(false, false, QStringLiteral("_")), QString());
-  QThreadPool::globalInstance()->waitForDone();
+  WaitForPoolJobs(*QThreadPool::globalInstance());
   EXPECT_TRUE(server.RequestTargets().empty());
 }
 
@@ -359,7 +360,7 @@ TEST_F(ServerTest, BackgroundReportReturnsAtOnceAndStoresABuildReply) {
   EXPECT_EQ(SendServerMessage(true, false, QStringLiteral("_")), QString());
   EXPECT_EQ(ReadServerVersion(), QString());
   release.set_value();
-  QThreadPool::globalInstance()->waitForDone();
+  WaitForPoolJobs(*QThreadPool::globalInstance());
   EXPECT_EQ(ReadServerVersion(), QStringLiteral("2023.1 (Build 4.2)"));
   EXPECT_EQ(server.RequestTargets().size(), 1u);
 }
@@ -388,7 +389,7 @@ TEST_F(ServerTest, RepliesWithoutABuildOrFailedRequestsLeaveTheStoredVersion) {
     WriteServerValue(ServerHostValue,
                      c.Reachable ? server.Host() : QStringLiteral("127.0.0.1:") + QString::number(ClosedPort()));
     SendServerMessage(true, false, QStringLiteral("_"));
-    QThreadPool::globalInstance()->waitForDone();
+    WaitForPoolJobs(*QThreadPool::globalInstance());
     EXPECT_EQ(ReadServerVersion(), QStringLiteral("2022 (Build 1.0)"));
   }
   StoreServerVersion(QStringLiteral("error"));
