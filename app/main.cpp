@@ -1,7 +1,6 @@
 // The program's entry: the application object, then the composed program's run.
 
 #include <QApplication>
-#include <QThreadPool>
 
 #include "app/UKProgram.h"
 #include "platform/GuardedApplication.h"
@@ -19,6 +18,6 @@ int main(int argc, char* argv[]) {
   }
   // The application's end waited for the background jobs; what they did is seen before the static
   // objects they used go.
-  WaitForPoolJobs(*QThreadPool::globalInstance());
+  TakePoolJobMarks();
   return code;
 }

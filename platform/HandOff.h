@@ -33,33 +33,38 @@ inline void HandOffAcquire(const void*) {}
 // Both below name the object Qt holds as the token: its address is known to the taking thread
 // without reading anything the handing thread wrote.
 
+// Where every job started with StartOnPool marks its end: a static token, since a pool (Qt's global
+// one among them) may be gone before the thread that knows its jobs ended takes their marks.
+inline const char PoolJobsEnded = 0;
+
 // A job for a Qt thread pool: made and marked on the starting thread, run on the pool's thread and
-// deleted there after the run. What it did is marked for whoever waits for the pool.
+// deleted there after the run.
 template <class F>
 class THandedJob final : public QRunnable {
 public:
-  THandedJob(QThreadPool& APool, F AJob) : FPool(&APool), FJob(std::move(AJob)) { HandOffRelease(this); }
+  explicit THandedJob(F AJob) : FJob(std::move(AJob)) { HandOffRelease(this); }
   void run() override {
     HandOffAcquire(this);
     FJob();
-    HandOffRelease(FPool);
+    HandOffRelease(&PoolJobsEnded);
   }
 
 private:
-  QThreadPool* FPool;
   F FJob;
 };
 
 template <class F>
 void StartOnPool(QThreadPool& APool, F AJob) {
-  APool.start(new THandedJob<F>(APool, std::move(AJob)));
+  APool.start(new THandedJob<F>(std::move(AJob)));
 }
 
-// Waits until every job of APool has finished; what the jobs started with StartOnPool did is then
-// seen by the caller.
+// Takes the marks of the pool jobs that have ended, for a thread that knows they have.
+inline void TakePoolJobMarks() { HandOffAcquire(&PoolJobsEnded); }
+
+// Waits until every job of APool has finished, and sees what they did.
 inline void WaitForPoolJobs(QThreadPool& APool) {
   APool.waitForDone();
-  HandOffAcquire(&APool);
+  TakePoolJobMarks();
 }
 
 // A call queued to another thread's event loop. Qt moves it into its queued call last thing before

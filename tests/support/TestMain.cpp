@@ -3,7 +3,6 @@
 
 #include "TestSupport.h"
 
-#include <QThreadPool>
 
 #include "platform/GuardedApplication.h"
 #include "platform/HandOff.h"
@@ -25,6 +24,6 @@ int main(int argc, char** argv) {
   }
   // As the program does: the application's end waited for the background jobs, whose static
   // objects go after this.
-  WaitForPoolJobs(*QThreadPool::globalInstance());
+  TakePoolJobMarks();
   return result;
 }
