@@ -46,8 +46,18 @@ function(orl_test folder)
     ORL_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output/${folder}")
   orl_sanitizer_defaults(${target})
   add_test(NAME ${folder} COMMAND ${target} --gtest_color=no)
-  set_tests_properties(${folder} PROPERTIES TIMEOUT 900)
+  set_tests_properties(${folder} PROPERTIES TIMEOUT ${ORL_TEST_TIMEOUT})
 endfunction()
+
+# Seconds a test program may take. Under ThreadSanitizer, which records a stack and clears shadow
+# memory for every allocation, the programs take five to ten times the processor time of a release
+# build (importing 50,000 captions: about 60 s instead of 5 to 15 s), and scripts/tsan runs them side
+# by side: the model tests went past 900 s on a busy machine without any of them hanging.
+if(ORL_TSAN)
+  set(ORL_TEST_TIMEOUT 3600)
+else()
+  set(ORL_TEST_TIMEOUT 900)
+endif()
 
 # orl_test_uses_icon_set(<target>): the folder's tests draw with the icon set the build bundles into
 # the depot.

@@ -5,6 +5,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "platform/HandOff.h"
+
 namespace {
 
 QThreadPool& CodecPool() {
@@ -30,7 +32,7 @@ void RunCodecJobs(int ACount, bool AMultiThread, const std::function<void(int)>&
   std::condition_variable done;
   int remaining = ACount - 1;
   for (int i = 0; i < ACount - 1; ++i) {
-    CodecPool().start([&, i] {
+    StartOnPool(CodecPool(), [&, i] {
       AJob(i);
       std::lock_guard g(lock);
       if (--remaining == 0) done.notify_one();

@@ -17,9 +17,12 @@
 #include "editor/UKTimelineArea.h"
 #include "foundation/UKScreen.h"
 #include "model/UKProject.h"
+#include "platform/HandOff.h"
 #include "uikit/UKPageViewer.h"
 
 bool TEditor::eventFilter(QObject* AWatched, QEvent* AEvent) {
+  // Messages posted from other threads pass here before their receivers.
+  HandOffAcquire(AEvent);
   if (AWatched == FClient && AEvent->type() == QEvent::Resize) {
     FormResize();
     return false;

@@ -13,6 +13,7 @@
 #include "media/UMFApi.h"
 #include "media/UMFEncoderH264.h"
 #include "media/UMFencoderWMV.h"
+#include "platform/HandOff.h"
 #include "platform/media/MediaHardware.h"
 
 TKExportFormatTable ExportFormatTable;
@@ -169,13 +170,10 @@ void TestEncodersASync() {
     // The write into the table is queued before a waiting caller is woken, so that it is pending
     // once the caller has the results.
     if (QCoreApplication* app = QCoreApplication::instance())
-      QMetaObject::invokeMethod(
-          app,
-          [generation, results] {
-            std::lock_guard guard(Probe().Lock);
-            if (Probe().Generation == generation) ApplyResults(results);
-          },
-          Qt::QueuedConnection);
+      PostCall(app, [generation, results] {
+        std::lock_guard guard(Probe().Lock);
+        if (Probe().Generation == generation) ApplyResults(results);
+      });
     TKEncoderProbe& p = Probe();
     {
       std::lock_guard guard(p.Lock);
@@ -186,7 +184,7 @@ void TestEncodersASync() {
     p.Finished.notify_all();
   };
   try {
-    QThreadPool::globalInstance()->start(task);
+    StartOnPool(*QThreadPool::globalInstance(), task);
   } catch (...) {
     // Without the task the table keeps its start values until a synchronous caller tests.
     std::lock_guard guard(probe.Lock);

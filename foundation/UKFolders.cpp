@@ -22,6 +22,7 @@
 
 #include "foundation/UKSettings.h"
 #include "platform/FileInUse.h"
+#include "platform/HandOff.h"
 
 QString AppFolder;
 QString DepotFolder;
@@ -333,7 +334,7 @@ void CopySamples() {
   Settings.CopySamplesPending = false;
   const QString from = SamplesFolder;
   const QString to = DefaultProjectsFolder;
-  QThreadPool::globalInstance()->start([from, to] {
+  StartOnPool(*QThreadPool::globalInstance(), [from, to] {
     for (const char* name : {"Sample - Interactivity.orq", "Sample - Contact.orq"}) {
       const QString src = JoinPath(from, QLatin1String(name));
       const QString dst = JoinPath(to, QLatin1String(name));

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "foundation/UKUtils.h"
+#include "platform/HandOff.h"
 #include "platform/Registry.h"
 
 const QString ServerKey = QStringLiteral("\\Software\\Orlendra\\");
@@ -157,7 +158,7 @@ QString SendServerMessage(bool ASend, bool AWait, const QString& AStatus) {
   std::call_once(registered, [] {
     if (QCoreApplication::instance()) qAddPostRoutine(AbandonServerReports);
   });
-  QThreadPool::globalInstance()->start([url] {
+  StartOnPool(*QThreadPool::globalInstance(), [url] {
     try {
       StoreServerVersion(HttpGetText(url));
     } catch (...) {

@@ -6,6 +6,7 @@
 
 #include "foundation/UKMath.h"
 #include "media/UAudioReader.h"
+#include "platform/HandOff.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ void TAudioWaveFormThread::Execute() {
   }
   if (Terminated() || !FAudioUpdateWaveProc || !FReceiver) return;
   // Queued to the waveform's thread; dropped when the waveform is gone by then.
-  QMetaObject::invokeMethod(FReceiver, FAudioUpdateWaveProc, Qt::QueuedConnection);
+  PostCall(FReceiver, FAudioUpdateWaveProc);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "foundation/UKMath.h"
+#include "platform/HandOff.h"
 
 namespace {
 
@@ -76,21 +77,18 @@ uint64_t TTimelinePlayerThread::Post(const TTimelinePlayerProc& AProc, int AValu
   // is gone) touches nothing of the thread.
   std::shared_ptr<TTimelinePlayerSync> sync = FSync;
   TTimelinePlayerProc proc = AProc;
-  QMetaObject::invokeMethod(
-      FReceiver,
-      [sync, proc, AValue, id] {
-        {
-          std::lock_guard g(sync->Lock);
-          if (sync->Cancelled) return;
-        }
-        if (proc) proc(AValue);
-        {
-          std::lock_guard g(sync->Lock);
-          sync->Finished = id;
-        }
-        sync->Done.notify_all();
-      },
-      Qt::QueuedConnection);
+  PostCall(FReceiver, [sync, proc, AValue, id] {
+    {
+      std::lock_guard g(sync->Lock);
+      if (sync->Cancelled) return;
+    }
+    if (proc) proc(AValue);
+    {
+      std::lock_guard g(sync->Lock);
+      sync->Finished = id;
+    }
+    sync->Done.notify_all();
+  });
   return id;
 }
 

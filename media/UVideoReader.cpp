@@ -8,6 +8,7 @@
 
 #include "codec/UVideoReaderQVC.h"
 #include "media/UVideoReaders.h"
+#include "platform/HandOff.h"
 
 // ---------------------------------------------------------------------------------------------
 // Asynchronous worker
@@ -58,21 +59,18 @@ void TVideoReaderASyncThread::RunCallback(int ATimeMs) {
   TVideoReaderASyncProc proc = FASyncProc;
   std::condition_variable* done = &FCallbackDone;
   std::mutex* lock = &FLock;
-  QMetaObject::invokeMethod(
-      app,
-      [call, proc, done, lock, ATimeMs] {
-        {
-          std::lock_guard g(call->Lock);
-          if (call->Cancelled) return;
-        }
-        proc(ATimeMs);
-        {
-          std::lock_guard g(*lock);
-          call->Done = true;
-        }
-        done->notify_all();
-      },
-      Qt::QueuedConnection);
+  PostCall(app, [call, proc, done, lock, ATimeMs] {
+    {
+      std::lock_guard g(call->Lock);
+      if (call->Cancelled) return;
+    }
+    proc(ATimeMs);
+    {
+      std::lock_guard g(*lock);
+      call->Done = true;
+    }
+    done->notify_all();
+  });
   std::unique_lock g(FLock);
   FCallbackDone.wait(g, [&] { return call->Done || FTerminated.load(); });
   if (!call->Done) {

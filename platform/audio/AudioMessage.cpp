@@ -2,8 +2,15 @@
 
 #include <QCoreApplication>
 
+#include "platform/HandOff.h"
+
 TAudioMessage::TAudioMessage(uint32_t AMsg, intptr_t AWParam, intptr_t ALParam)
-    : QEvent(EventType()), Msg(AMsg), WParam(AWParam), LParam(ALParam) {}
+    : QEvent(EventType()), Msg(AMsg), WParam(AWParam), LParam(ALParam) {
+  // Made on the posting thread, read and freed on the receiver's (platform/HandOff.h).
+  HandOffRelease(this);
+}
+
+TAudioMessage::~TAudioMessage() { HandOffAcquire(this); }
 
 QEvent::Type TAudioMessage::EventType() {
   static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
@@ -17,6 +24,7 @@ bool PostAudioMessage(QObject* AWindow, uint32_t AMsg, intptr_t AWParam, intptr_
 }
 
 bool TAudioMessageWindow::event(QEvent* AEvent) {
+  HandOffAcquire(AEvent);
   if (AEvent->type() != TAudioMessage::EventType()) return QObject::event(AEvent);
   if (FHandler) FHandler(*static_cast<const TAudioMessage*>(AEvent));
   return true;

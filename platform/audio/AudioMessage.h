@@ -12,6 +12,7 @@
 class TAudioMessage final : public QEvent {
 public:
   TAudioMessage(uint32_t AMsg, intptr_t AWParam, intptr_t ALParam);
+  ~TAudioMessage() override;
   // The one event type of all posted messages.
   static QEvent::Type EventType();
 

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/HandOff.h"
+
 namespace {
 void MakeFolders(const QStringList& ANames) {
   for (const QString& n : ANames) ASSERT_TRUE(QDir().mkpath(TempRootFolder + n));
@@ -317,7 +319,7 @@ TEST_F(FoldersTest, SamplesAreCopiedOnceWithoutOverwriting) {
   Settings.CopySamplesPending = true;
   CopySamples();
   EXPECT_FALSE(Settings.CopySamplesPending);
-  QThreadPool::globalInstance()->waitForDone();
+  WaitForPoolJobs(*QThreadPool::globalInstance());
   EXPECT_TRUE(QFile::exists(DefaultProjectsFolder + QStringLiteral("Sample - Contact.orq")));
   EXPECT_EQ(ReadBytes(DefaultProjectsFolder + QStringLiteral("Sample - Interactivity.orq")), QByteArray("x"));
   if (madeSample) QFile::remove(sample);

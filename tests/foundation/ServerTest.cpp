@@ -21,6 +21,7 @@
 
 #include "FoundationFixture.h"
 #include "foundation/UKServer.h"
+#include "platform/HandOff.h"
 #include "platform/Registry.h"
 
 #define CPPHTTPLIB_OPENSSL_SUPPORT
@@ -72,14 +73,19 @@ class TTestServer {
 public:
   explicit TTestServer(const TTestCertificate& ACert) : FServer(ACert.Cert, ACert.Key) {
     FServer.Get("/cfu/cfu.php", [this](const httplib::Request& req, httplib::Response& res) {
+      // The script is read under the lock: the test sets it on its own thread, and the request
+      // reaches this one through a socket, which orders nothing the race checker sees.
+      const std::shared_future<void>* hold = nullptr;
       {
         std::lock_guard lock(FMutex);
         Targets.push_back(req.target);
         UserAgents.push_back(req.get_header_value("User-Agent"));
+        hold = FHold;
       }
-      if (Hold) Hold->wait_for(std::chrono::seconds(20));
-      res.status = Status;
-      res.set_content(Reply, "text/plain");
+      if (hold) hold->wait_for(std::chrono::seconds(20));
+      std::lock_guard lock(FMutex);
+      res.status = FStatus;
+      res.set_content(FReply, "text/plain");
     });
     FServer.Get("/ready", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
     Port = FServer.bind_to_any_port("127.0.0.1");
@@ -98,11 +104,19 @@ public:
     std::lock_guard lock(FMutex);
     return Targets;
   }
+  // The answer to the requests from now on.
+  void Answer(std::string AReply, int AStatus = 200) {
+    std::lock_guard lock(FMutex);
+    FReply = std::move(AReply);
+    FStatus = AStatus;
+  }
+  // Requests wait for AHold before they are answered.
+  void HoldAnswers(const std::shared_future<void>* AHold) {
+    std::lock_guard lock(FMutex);
+    FHold = AHold;
+  }
 
   int Port = 0;
-  std::string Reply = "2022 (Build 1.5)";
-  int Status = 200;
-  std::shared_future<void> const* Hold = nullptr;
   std::vector<std::string> Targets;
   std::vector<std::string> UserAgents;
 
@@ -110,6 +124,9 @@ private:
   httplib::SSLServer FServer;
   std::thread FThread;
   std::mutex FMutex;
+  std::string FReply = "2022 (Build 1.5)";
+  int FStatus = 200;
+  const std::shared_future<void>* FHold = nullptr;
 };
 
 // A loopback port with nothing behind it.
@@ -153,7 +170,7 @@ protected:
     SetMachineInfoForTests(&PlainMachine);
   }
   void TearDown() override {
-    QThreadPool::globalInstance()->waitForDone();
+    WaitForPoolJobs(*QThreadPool::globalInstance());
     SetMachineInfoForTests(nullptr);
     SetHttpOptionsForTests(nullptr);
     FirstInstance = true;
@@ -319,7 +336,7 @@ TEST_F(ServerTest, NothingIsSentWithoutAHostOrWhenNotAsked) {
   WriteServerValue(ServerHostValue, server.Host());
   EXPECT_EQ(SendServerMessage(false, true, QStringLiteral("_")), QString());
   EXPECT_EQ(SendServerMessage(false, false, QStringLiteral("_")), QString());
-  QThreadPool::globalInstance()->waitForDone();
+  WaitForPoolJobs(*QThreadPool::globalInstance());
   EXPECT_TRUE(server.RequestTargets().empty());
 }
 
@@ -352,14 +369,14 @@ TEST_F(ServerTest, BackgroundReportReturnsAtOnceAndStoresABuildReply) {
   WriteServerValue(ServerHostValue, server.Host());
   std::promise<void> release;
   const std::shared_future<void> held = release.get_future().share();
-  server.Hold = &held;
-  server.Reply = "2023.1 (Build 4.2)";
+  server.HoldAnswers(&held);
+  server.Answer("2023.1 (Build 4.2)");
 
   // The server answers only once released, so a call that waited could not return.
   EXPECT_EQ(SendServerMessage(true, false, QStringLiteral("_")), QString());
   EXPECT_EQ(ReadServerVersion(), QString());
   release.set_value();
-  QThreadPool::globalInstance()->waitForDone();
+  WaitForPoolJobs(*QThreadPool::globalInstance());
   EXPECT_EQ(ReadServerVersion(), QStringLiteral("2023.1 (Build 4.2)"));
   EXPECT_EQ(server.RequestTargets().size(), 1u);
 }
@@ -383,12 +400,11 @@ TEST_F(ServerTest, RepliesWithoutABuildOrFailedRequestsLeaveTheStoredVersion) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Reply);
-    server.Reply = c.Reply;
-    server.Status = c.Status;
+    server.Answer(c.Reply, c.Status);
     WriteServerValue(ServerHostValue,
                      c.Reachable ? server.Host() : QStringLiteral("127.0.0.1:") + QString::number(ClosedPort()));
     SendServerMessage(true, false, QStringLiteral("_"));
-    QThreadPool::globalInstance()->waitForDone();
+    WaitForPoolJobs(*QThreadPool::globalInstance());
     EXPECT_EQ(ReadServerVersion(), QStringLiteral("2022 (Build 1.0)"));
   }
   StoreServerVersion(QStringLiteral("error"));
@@ -413,9 +429,9 @@ TEST_F(ServerTest, HttpGetTextChecksCertificatesAndLimits) {
 
   UseTestTransport(cert);
   // Each 1,024-byte chunk counts up to its first zero byte.
-  server.Reply = std::string("2022 (Build 1.2)\0junk", 21) + std::string(1024 - 21, 'j') + "tail";
+  server.Answer(std::string("2022 (Build 1.2)\0junk", 21) + std::string(1024 - 21, 'j') + "tail");
   EXPECT_EQ(HttpGetText(url), QStringLiteral("2022 (Build 1.2)tail"));
-  server.Reply = std::string(1 << 20, 'a');
+  server.Answer(std::string(1 << 20, 'a'));
   EXPECT_EQ(HttpGetText(url), QStringLiteral("error"));
   // Plain HTTP is not spoken, even to the same server.
   EXPECT_EQ(HttpGetText(QStringLiteral("http://") + server.Host() + QStringLiteral("/cfu/cfu.php")),

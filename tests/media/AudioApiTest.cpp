@@ -14,19 +14,13 @@
 namespace {
 
 // A window that keeps the messages posted to it.
-class TMessageWindow final : public QObject {
-public:
+struct TMessageWindow {
   struct TMessage {
     uint32_t Msg;
     intptr_t WParam, LParam;
   };
   std::vector<TMessage> Received;
-  bool event(QEvent* AEvent) override {
-    if (AEvent->type() != TAudioMessage::EventType()) return QObject::event(AEvent);
-    const auto* m = static_cast<TAudioMessage*>(AEvent);
-    Received.push_back({m->Msg, m->WParam, m->LParam});
-    return true;
-  }
+  TAudioMessageWindow Window{[this](const TAudioMessage& m) { Received.push_back({m.Msg, m.WParam, m.LParam}); }};
   bool Has(uint32_t AMsg, intptr_t AWParam, intptr_t ALParam) const {
     for (const TMessage& m : Received)
       if (m.Msg == AMsg && m.WParam == AWParam && m.LParam == ALParam) return true;
@@ -123,7 +117,7 @@ TEST_F(AudioApiTest, VolumeCallbackPostsTheRoundedVolumeAndTheMute) {
   std::unique_ptr<TAudioEndpointVolume> volume;
   ASSERT_EQ(device.ActivateEndpointVolume(volume), S_OK);
   TMessageWindow window;
-  auto callback = std::make_shared<TMFVolumeCallback>(&window);
+  auto callback = std::make_shared<TMFVolumeCallback>(&window.Window);
   ASSERT_EQ(volume->RegisterControlChangeNotify(callback), S_OK);
 
   // 0.675 x 100 rounds to 68 (the server keeps 44237 / 65536).
@@ -138,7 +132,7 @@ TEST_F(AudioApiTest, VolumeCallbackPostsTheRoundedVolumeAndTheMute) {
   callback->SetHWin(nullptr);
   const size_t received = window.Received.size();
   pulse::Pactl({QStringLiteral("set-sink-mute"), sink.Name, QStringLiteral("0")});
-  auto probe = std::make_shared<TMFVolumeCallback>(&window);
+  auto probe = std::make_shared<TMFVolumeCallback>(&window.Window);
   ASSERT_EQ(volume->RegisterControlChangeNotify(probe), S_OK);
   ASSERT_EQ(SetEndpointVolume(AUDIO_FLOW_RENDER, sink.Description, 0.3f), 0);
   // The probe's message shows the change was told; the silenced callback added nothing.
