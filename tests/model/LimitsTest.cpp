@@ -146,11 +146,13 @@ TEST_F(LimitsTest, AFewKilobytesOfKeyframesTakeAFewMegabytes) {
     ASSERT_EQ(opened->Objects.size(), 1u);
     EXPECT_EQ(opened->Objects[0]->Transformations().size(), size_t(Keyframes));
     EXPECT_LT(peakKB / Keyframes, 24) << peakKB << " kB";
-    // so does keeping it, every keyframe written out in full (it used to take some 75 kB each)
+    // Keeping it writes every keyframe out in full: the memory follows the text written, never a
+    // tree of the whole description (which took some 30 times the text; now about 9 times).
     const long keptKB = PeakGrowthKB([&] { opened->AutoSave(); });
-    EXPECT_LT(keptKB / Keyframes, 24) << keptKB << " kB";
+    const QByteArray text = ReadBytes(JoinPath(opened->TempFolder, QStringLiteral("project.xml")));
+    EXPECT_LT(keptKB, 16 * text.size() / 1024) << keptKB << " kB for " << text.size() << " bytes";
     TXmlDocument kept;
-    ASSERT_TRUE(kept.LoadFromXML(ReadBytes(JoinPath(opened->TempFolder, QStringLiteral("project.xml")))));
+    ASSERT_TRUE(kept.LoadFromXML(text));
     EXPECT_EQ(kept.DocumentElement().ChildNode(QStringLiteral("Objects")).ChildNode(QStringLiteral("Object"))
                   .ChildNode(QStringLiteral("Transformations")).ChildElements().size(),
               Keyframes);
