@@ -6,7 +6,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QThread>
+#include <QEventLoop>
+#include <QTimer>
 #include <random>
 
 #include "foundation/UKFolders.h"
@@ -137,13 +138,21 @@ TEST(RecordingChild, DISABLED_Run) {
   sound.SetRecording(true);
   live.SetRecording(true);
 
-  // Killed at any moment, or stopped by a failure; a minute at most either way.
-  while (MonotonicMs() - start < 60000 && !(untilFailure && failure != 0)) {
+  // Killed at any moment, or stopped by a failure; a minute at most either way. The window
+  // changes and the progress is told on a timer, the engines' reports come in between.
+  QEventLoop recording;
+  QTimer frame;
+  QObject::connect(&frame, &QTimer::timeout, [&] {
+    if (MonotonicMs() - start >= 60000 || (untilFailure && failure != 0)) {
+      recording.quit();
+      return;
+    }
     window.Draw();
     WriteStatus(status + QStringLiteral("progress"), QByteArray::number(MonotonicMs() - start));
-    QCoreApplication::processEvents();
-    QThread::msleep(40);
-  }
+  });
+  frame.start(40);
+  recording.exec();
+  frame.stop();
   ASSERT_TRUE(untilFailure) << "not killed within a minute";
 
   // The panel's stop.
