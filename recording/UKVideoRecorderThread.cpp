@@ -359,6 +359,16 @@ void TKVideoRecorderThread::ExecuteMP4() {
     PauseUntil(t < s ? clock + std::min<int64_t>(s - t, 30) : clock + 1);
   }
   m_status = 14;
+  if (enc && video && !first && !FWriteFailed) {
+    // A thread that fell behind (a busy machine) would end the picture where it had got to while
+    // the sound goes on to the stop: the last picture stays until the stop moment, as skipped frames
+    // and the picture once more at the end. The cursor is detached by now, so nothing is composed anew.
+    const int64_t end = FPauseTime.load() - FStartTime.load() - FTotalPause.load();
+    // Whole milliseconds of a frame: a frame that ends within one of the stop is the last.
+    const int64_t f = enc->SampleVideoDuration() / 10000;
+    while (enc->SampleVideoStartMS() + f + 1 < end && !FWriteFailed) KeepFailure(enc->AddVideoFrame(nullptr), 8);
+    if (enc->SampleVideoStartMS() < end && !FWriteFailed) KeepFailure(enc->AddVideoFrame(out), 8);
+  }
   if (enc) {
     if (video && enc->SampleVideoStartMS() == 0 && !FWriteFailed) KeepFailure(enc->AddVideoFrame(out), 8);
     if (m_audio && !FWriteFailed) EndAudio(*enc);

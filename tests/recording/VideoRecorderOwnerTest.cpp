@@ -120,7 +120,8 @@ TEST(VideoRecorderOwnerTest, SizeWindow) {
 }
 
 // A direct recording: the screen in mode 255 hands every new picture to the live compositing thread,
-// which writes one MP4; the cursor thread is detached before the screen owner frees it.
+// which writes one MP4 as long as the recording; the cursor thread is detached before the screen owner
+// frees it.
 TEST(VideoRecorderOwnerTest, DirectRecordingOfTheScreen) {
   if (!HaveDisplay()) GTEST_SKIP() << "needs the X display of scripts/test";
   TXTestDriver driver;
@@ -156,6 +157,8 @@ TEST(VideoRecorderOwnerTest, DirectRecordingOfTheScreen) {
   s.At(1000);
   // The live thread has composed past 500 ms once it reports a size.
   ASSERT_TRUE(ProcessUntil([&] { return !liveSizes.empty(); }));
+  // The stop comes before the thread has seen the clock move on: the last picture lasts until it.
+  s.At(1500);
   // The panel's stop: detach the cursor thread, pause, end every engine, this one last.
   live.SetCursorRecorderThread(nullptr);
   s.Recorder.SetRecording(false);
@@ -171,7 +174,7 @@ TEST(VideoRecorderOwnerTest, DirectRecordingOfTheScreen) {
   TVideoReaderMP4 reader;
   reader.OpenFile(s.Dir.path() + QStringLiteral("/direct.mp4"), 0, MF_SOURCE_READER_FIRST_VIDEO_STREAM);
   ASSERT_EQ(reader.Width(), 64);
-  EXPECT_NEAR(reader.DurationMs(), 1000, 70);
+  EXPECT_NEAR(reader.DurationMs(), 1500, 70);
   // The live thread composes at its own pace, so which of the two pictures a frame shows is not
   // fixed by the driven clock; a frame shows one of them.
   const int counter = Mp4CounterAt(reader, 500);
