@@ -28,7 +28,7 @@ constexpr int kMaxVideoSide = 16384;
 constexpr int64_t kHundredNs = 10000000;
 constexpr int kIOBufferSize = 1 << 20;
 constexpr size_t kReadPadding = 256;  // more than the converter reads past a row
-constexpr int64_t kFragmentUs = 1000000;  // a recording's fragments: about a second each
+constexpr int64_t kFragmentUs = 500000;  // a recording's fragments: about half a second each
 
 struct TStream {
   bool Video = false;
@@ -662,7 +662,7 @@ HRESULT TMFSinkWriter::BeginWriting() {
   w.Format->flags |= AVFMT_FLAG_CUSTOM_IO;
   AVDictionary* options = nullptr;
   if (w.Fragmented) {
-    // A fragment ends at a key frame or after a second, whichever comes first, and goes to the file
+    // A fragment ends at a key frame or after half a second, whichever comes first, and goes to the file
     // at once. The index waits for the first fragment, so that it can say where the sound starts.
     av_dict_set(&options, "movflags", "frag_keyframe+delay_moov+default_base_moof", 0);
     av_dict_set_int(&options, "frag_duration", kFragmentUs, 0);

@@ -5,7 +5,7 @@
 // succeeds; a writer released without Finalize leaves the target as it was.
 //
 // A recording (MF_SINK_WRITER_FRAGMENTED) is written under its own name instead, as fragments of
-// about a second that each reach the file whole: a crash loses at most the fragment being made, and
+// about half a second that each reach the file whole: a crash loses at most the fragment being made, and
 // a write that fails (a full disk) ends the file after the last whole fragment, which is kept.
 // Finalize then makes the usual file of it (MFFinishFragmentedFile); where that cannot be done the
 // fragmented file stays, complete and playable.

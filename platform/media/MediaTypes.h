@@ -80,7 +80,7 @@ enum class TMFKey : uint32_t {
   MF_READWRITE_ENABLE_HARDWARE_TRANSFORMS,
   MF_PD_DURATION,   // 100-ns units
   MF_SD_STREAM_ID,  // the container's own number of a stream (the track id of MP4 and MOV)
-  // 1: the sink writer writes a recording: in place, as fragments of about a second (MP4 and M4A).
+  // 1: the sink writer writes a recording: in place, as fragments of about half a second (MP4 and M4A).
   MF_SINK_WRITER_FRAGMENTED,
 };
 using enum TMFKey;

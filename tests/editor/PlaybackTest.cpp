@@ -298,7 +298,7 @@ TEST_F(TVoiceOverTest, AFileThatCannotGrowEndsItAndTheUserIsTold) {
   editor->StartMic();
   editor->Play();
   ASSERT_TRUE(editor->VoiceOverRecording());
-  // Once the recording's file holds some sound (its first fragment of about a second, past the
+  // Once the recording's file holds some sound (its first fragment of about half a second, past the
   // header), the system lets no file of this process grow much further, as a full disk would.
   const QString file = project->TempFolder + QStringLiteral("mic.m4a");
   ASSERT_TRUE(WaitFor([&] { return QFileInfo(file).size() > 2048; }));
