@@ -87,6 +87,9 @@ public:
   bool Recording() const { return FRecording; }
   int ActivePage() const;
   const QImage& CameraBitmap() const { return FCameraBitmap; }
+  // The last peak levels 0..100 of the voice and the system sound; 0 while the engine is off.
+  int AudioMicLevel() const { return FAudioMicLevel; }
+  int AudioSCLevel() const { return FAudioSCLevel; }
 
   bool RecordToVideo = false;
   QString DirTempProject;
