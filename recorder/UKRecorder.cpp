@@ -422,10 +422,11 @@ void TKRecorder::btnRecordClick() {
 
 void TKRecorder::StartCounter() {
   pageViewer->setCurrentWidget(pageCountDown);
+  // one line each (a label breaks its lines at "\n")
   lbHotkeys->setText(QStringLiteral("%1   START/STOP recording.").arg(HotkeyToText(Settings.HotkeyStart)) +
-                     QLatin1Char('\r') +
+                     QLatin1Char('\n') +
                      QStringLiteral("%1   PAUSE/RESUME recording.").arg(HotkeyToText(Settings.HotkeyPause)) +
-                     QLatin1Char('\r') +
+                     QLatin1Char('\n') +
                      QStringLiteral("%1   START/STOP drawing.").arg(HotkeyToText(Settings.HotkeyDrawing)));
   TimercountDownTag = Settings.Countdown * 1000;
   TimercountDown->start();

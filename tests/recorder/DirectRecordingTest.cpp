@@ -231,3 +231,32 @@ TEST_F(DirectRecordingTest, ProjectRecordingsAreNamedInTheWorkingFolder) {
   EXPECT_EQ(Engines.Mic.BytesPerSecond, 24000);
   EXPECT_EQ(Engines.Log.filter(QStringLiteral("live:")), QStringList()) << "no live recorder for a project";
 }
+
+TEST_F(DirectRecordingTest, TheRecordingIsWrittenAndDiscardedUnderTheExtensionOfItsSources) {
+  struct Case {
+    const char* Name;
+    bool Screen, Camera;
+    int Format;
+    QString Extension;
+  };
+  const Case cases[] = {{"sound only", false, false, 1, ".m4a"},
+                        {"screen as GIF", true, false, 6, ".gif"},
+                        {"camera as MP4", false, true, 2, ".mp4"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Sources(c.Screen, c.Camera, false, true);
+    Settings.VideoFormat = c.Format;
+    Boxes.Answers = {mrYes};
+    QString base;
+    Run(true, [&] {
+      Rec();
+      base = Engines.Options.OutputFileName;
+      for (const char* ext : {".m4a", ".gif", ".mp4"}) WriteBytes(base + QLatin1String(ext), "some");
+      Panel->close();
+    });
+    for (const char* ext : {".m4a", ".gif", ".mp4"}) {
+      EXPECT_EQ(QFile::exists(base + QLatin1String(ext)), c.Extension != QLatin1String(ext)) << ext;
+      QFile::remove(base + QLatin1String(ext));
+    }
+  }
+}
