@@ -25,6 +25,8 @@
 #include "export/UKExportEngine.h"
 #include "export/UKExportSteps.h"
 #include "export/UKExportSummary.h"
+#include "foundation/UKServer.h"
+#include "foundation/UKSettings.h"
 #include "foundation/UKStartUp.h"
 #include "foundation/UKUtils.h"
 #include "media/UMFApi.h"
@@ -41,6 +43,7 @@
 #include "recorder/UKRecorderSettings.h"
 #include "recorder/UKRecordingTime.h"
 #include "recorder/UKVideoRecorderSettings.h"
+#include "recording/UKRecordingSteps.h"
 #include "speech/UKCloud.h"
 #include "uikit/IKFilters.h"
 
@@ -87,6 +90,18 @@ private:
 
 TKProgressFormSink ProgressFormSink;
 
+// The recorders' stop markers go with the main window's active project, as every other marker.
+class TKEditorRecordingSteps final : public IKRecordingSteps {
+public:
+  QString CurrentStep() override { return Settings.LastStep.Get(); }
+  void SaveStep(const QString& AText) override {
+    SaveLastStep(Settings, Editor ? Editor->ActiveProject : nullptr, AText);
+  }
+  void SendReport(const QString& AText) override { SendServerMessage(true, false, AText); }
+};
+
+TKEditorRecordingSteps EditorRecordingSteps;
+
 // For the tests of the start: when ORLENDRA_PAUSE_STEP names a step of the start, the start
 // creates ORLENDRA_PAUSE_FILE + ".waiting" there and goes on once ORLENDRA_PAUSE_FILE exists.
 std::function<void(const QString&)> PauseAtStepFromEnvironment() {
@@ -114,15 +129,18 @@ void InstallServices() {
   // the steps after an export's encode: fast start, the HTML5 page and the summary
   InstallExportSteps();
   ExportHooks().CreateEncoder = &CreateExportEncoder;
-  // Not built yet, so nothing is installed: the recorder session with its panel and the steps its
-  // recorders report to, and the text-to-speech dialog. The commands that need them stay disabled
-  // until they are.
+  SetRecordingSteps(&EditorRecordingSteps);
+  // The recorder session comes with its panel, once the recorder's forms are made. Not built yet,
+  // so not installed: the text-to-speech dialog, whose command stays disabled until it is.
   SetRecorderSession(nullptr);
   SetRecorderPanel(nullptr);
   SetSpokenTextDialog(nullptr);
 }
 
 void RemoveServices() {
+  SetRecorderSession(nullptr);
+  SetRecorderPanel(nullptr);
+  SetRecordingSteps(nullptr);
   SetProgressSink(nullptr);
   SetDeviceLists(nullptr);
   SetExporter(nullptr);
@@ -152,6 +170,8 @@ TKStartUpHooks ComposeProgram(const QStringList& AArgs) {
     Make(KMessageBox);
     Make(KWaiting);
     Make(KRecorder);
+    SetRecorderSession(KRecorder);
+    SetRecorderPanel(KRecorder);
     Make(recordEffect);
     Make(recordWindow);
     Make(previewCamera);
@@ -194,6 +214,9 @@ TKStartUpHooks ComposeProgram(const QStringList& AArgs) {
 }
 
 void ReleaseProgram() {
+  // no command reaches the recorder panel once it is going
+  SetRecorderSession(nullptr);
+  SetRecorderPanel(nullptr);
   while (!Forms.empty()) {
     TKForm form = std::move(Forms.back());
     Forms.pop_back();

@@ -430,8 +430,7 @@ public:
   static QString ProposedRecordingName(const QDateTime& ATime);
   // Export Frame's proposal: the project's name and the playhead time (mm-ss-ff, h-mm-ss-ff).
   static QString ExportFrameName(const QString& AProjectName, int APlayHead);
-  // A name typed or given by the user reduced to one file-name component: separators become
-  // "-", and "." or ".." alone become nothing.
+  // A name typed or given by the user reduced to one file-name component (BareFileName).
   static QString FileNameComponent(const QString& AName);
 
 private:

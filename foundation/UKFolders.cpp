@@ -329,6 +329,20 @@ QString CleanFileName(const QString& AText) {
   return out;
 }
 
+QString BareFileName(const QString& AName) {
+  QString name;
+  name.reserve(AName.size());
+  for (QChar c : AName) {
+    const char16_t u = c.unicode();
+    if (u == '/' || u == '\\')
+      name += QLatin1Char('-');
+    else if (u >= 0x20 && u != 0x7F && c.category() != QChar::Other_Control)
+      name += c;
+  }
+  if (name == QLatin1String(".") || name == QLatin1String("..")) return {};
+  return name;
+}
+
 void CopySamples() {
   if (!Settings.CopySamplesPending) return;
   Settings.CopySamplesPending = false;

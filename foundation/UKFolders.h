@@ -75,6 +75,9 @@ bool IsFileLocked(const QString& AFileName);
 QString CountTempFolders();
 int64_t GetFileSize64(const QString& AFileName);
 QString CleanFileName(const QString& AText);
+// A name typed or given by the user reduced to one file-name component, blanks kept: separators
+// become "-", control characters go, and "." or ".." alone become nothing.
+QString BareFileName(const QString& AName);
 void CopySamples();
 
 void AddRecentProject(TKSettings& ASettings, const QString& AFileName);

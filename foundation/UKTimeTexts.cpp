@@ -1,5 +1,7 @@
 #include "foundation/UKTimeTexts.h"
 
+#include <QDateTime>
+
 #include "foundation/UKMath.h"
 
 namespace {
@@ -51,4 +53,8 @@ QString FormatTimeHMS(int AMs) {
 int SnapToFrame(int AMs) {
   const int64_t frames = int64_t(Div(AMs, 1000)) * 30 + Round(Mod(AMs, 1000) / (1000.0 / 30));
   return int(Round(frames * 1000 / 30.0));
+}
+
+QString RecordingStamp(const QDateTime& ATime) {
+  return ATime.toString(QStringLiteral("yy-MM-dd hh-mm-ss-")) + QString::number(ATime.time().msec());
 }

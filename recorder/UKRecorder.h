@@ -1,11 +1,190 @@
 #pragma once
+// The recorder panel: a small always-on-top window that runs one recording session at a time for
+// the editor. It lets the user pick the sources, counts down, records through the engines
+// (UKRecorderEngines), shows the elapsed time and the size written, pauses, resumes and stops, and
+// tells the editor whether a recording was made and with which sources.
+//
+// Two modes: into a project (the engines write the recording files into the project's working
+// folder) and direct (the live recorder writes one finished video into the output folder).
 
 #include <QDialog>
+#include <QImage>
+#include <memory>
 
-class TKRecorder : public QDialog {
+#include "editor/UKEditorServices.h"
+#include "foundation/UKTypes.h"
+#include "platform/HResult.h"
+#include "recording/UKVideoRecorderOptions.h"
+
+class QLabel;
+class QMenu;
+class QPushButton;
+class QStackedWidget;
+class QTimer;
+class IKSessionEngine;
+class TNamedMutex;
+class TKProject;
+
+class TKRecorder : public QDialog, public IKRecorderSession {
   Q_OBJECT
 public:
   explicit TKRecorder(QWidget* AParent = nullptr);
+  ~TKRecorder() override;
+
+  // ---- the session as the editor sees it ----
+  bool Working() const override { return FWorking; }
+  void PostClose() override;
+  void KeepWindowsTopMost() override;
+  void SetWorking(bool AWorking) override { FWorking = AWorking; }
+  void SetDirTempProject(const QString& AFolder) override { DirTempProject = AFolder; }
+  void SetActiveProject(TKProject* AProject) override { ActiveProject = AProject; }
+  void SetProjectInd(int ASlot) override { ProjectInd = ASlot; }
+  // Runs one session modally; true only when it ended through Stop, and then the four flags are the
+  // sources recorded. In direct mode a non-blank AVR_FileName names the recording (as a bare file
+  // name, blanks kept).
+  bool Execute(bool ARecordToVideo, bool& AScreen, bool& ACamera, bool& AMic, bool& ASound,
+               const QString& AVR_FileName) override;
+  QString filename_recording() const override { return FFileNameRecording; }
+  TKScreenShotsArray screenshotslist() const override { return FScreenshots; }
+  void ClearScreenshots() override { FScreenshots.clear(); }
+  // The settings dialogs come later; until then they change nothing.
+  bool ExecuteRecorderSettings(bool) override { return false; }
+  bool ExecuteVideoRecorderSettings(bool, const QString&) override { return false; }
+  QString edFilename() const override { return {}; }
+
+  // ---- buttons, timers and engines ----
+  void btnRecordClick();
+  void btnStopClick();
+  void btnPauseClick();
+  void StartCounter();
+  void SetCounterValue(int AValue);
+  void TimercountDownTimer();
+  void TimerRecTimer();
+  void SetRecordingTime(int AValue);
+  void rtLimitedClick();
+  void rtUnlimitedClick();
+
+  QString StartCamera();
+  void StopCamera();
+  void StartMic();
+  void StopMic();
+  void StartSC();
+  void StopSC();
+  void StartRecording();
+  void PauseRecording();
+  void ResumeRecording();
+  void StopRecording();
+  void DeleteTempFiles();
+
+  // The base names of a direct recording's files (no folder, no extension).
+  QString filename_camera() const { return FFileNameCamera; }
+  QString filename_mic() const { return FFileNameMic; }
+  QString filename_sound() const { return FFileNameSound; }
+  // The extension the direct recording is written with: ".m4a" without picture, ".gif", ".mp4".
+  QString RecordingExtension() const;
+  // The output folder of a direct recording, with a trailing separator.
+  QString OutputFolder() const;
+  bool Recording() const { return FRecording; }
+  int ActivePage() const;
+  const QImage& CameraBitmap() const { return FCameraBitmap; }
+  // The last peak levels 0..100 of the voice and the system sound; 0 while the engine is off.
+  int AudioMicLevel() const { return FAudioMicLevel; }
+  int AudioSCLevel() const { return FAudioSCLevel; }
+
+  bool RecordToVideo = false;
+  QString DirTempProject;
+  TKProject* ActiveProject = nullptr;
+  int ProjectInd = 0;
+  int Tag = 0;  // 1 when the session ended through Stop
+
+  QStackedWidget* pageViewer;
+  QWidget* pageStart;
+  QWidget* pageRecord;
+  QWidget* pageCountDown;
+  QPushButton* btnScreen;
+  QPushButton* btnCamera;
+  QPushButton* btnMic;
+  QPushButton* btnSound;
+  QPushButton* btnCountDown;
+  QMenu* mnuCountDown;
+  QAction* rtLimited;
+  QAction* rtUnlimited;
+  QPushButton* btnRec;
+  QPushButton* btnPause;
+  QPushButton* btnStop;
+  QLabel* ltime;
+  QLabel* lsize;
+  QLabel* lbCounter;
+  QLabel* lbHotkeys;
+  QTimer* TimerRec;
+  QTimer* TimercountDown;
+  QTimer* TimerButtons;
+  int TimerRecTag = 0;        // elapsed recording seconds
+  int TimercountDownTag = 0;  // remaining countdown ms
+  int CounterAngle = 0;       // the countdown's progress, 0 to 360
+  int SizeHighlight = 0;      // the size label's red highlight, alpha 0 or 200
+
+protected:
+  void closeEvent(QCloseEvent* AEvent) override;
+  void reject() override;
+
+private:
+  void BuildForm();
+  // The engines, from the moment the panel keeps out of the recording.
+  void StartEngines(const QString& ASources);
+  // What the live recorder of a direct recording is given, from the settings and the sources.
+  TKVideoRecorderOptions VideoRecorderOptions(const TRect& AInput) const;
+  // The desktop rectangle to record.
+  TRect InputRect() const;
+  void Marker(const QString& AText);
+  // The marker of a stop step: the step, the panel's caption, and the elapsed seconds for an engine.
+  void StopMarker(const QString& AStep, bool AEngine);
+  void RestoreSources();
+  void SourceToggled(QPushButton* AButton, bool AOn);
+  void CountDownState();
+  void UpdateSize();
+  void EngineFailed(HRESULT ACode);
+  void BusyText(const QString& AText);
+  // Wires an engine's reports into the panel.
+  void Listen(IKSessionEngine* AEngine, int* ASize);
+  bool FolderExists(const QString& AFolder) const;
+  // Each direct-mode file name that would meet a file already in the output folder gets " (2)",
+  // " (3)" … so that no user's file is overwritten or later deleted.
+  void MakeNamesUnique();
+  QString UniqueBase(const QString& AFolder, const QString& ABase, const QStringList& AExtensions) const;
+  void AfterDelay(std::function<void()> AThen);
+
+  bool FWorking = false;
+  bool FRecording = false;
+  bool FClosing = false;  // a close that was answered Yes is under way
+  bool FWaitingForClose = false;
+  std::unique_ptr<TNamedMutex> FMutex;
+  QString FFileNameRecording;
+  QString FFileNameCamera;
+  QString FFileNameMic;
+  QString FFileNameSound;
+  TKScreenShotsArray FScreenshots;
+  int64_t FStartTime = 0;
+  int64_t FPausedTime = 0;
+  int64_t FLastPauseTime = 0;
+  std::unique_ptr<IKSessionEngine> FScreenRecorder;
+  std::unique_ptr<IKSessionEngine> FCameraRecorder;
+  std::unique_ptr<IKSessionEngine> FAudioRecorderMic;
+  std::unique_ptr<IKSessionEngine> FAudioRecorderSC;
+  std::unique_ptr<IKSessionEngine> FVideoRecorder;
+  // The files this session's engines were given, so that a discarded session deletes only them.
+  QStringList FSessionFiles;
+  int FAudioMicLevel = 0;
+  int FAudioSCLevel = 0;
+  int FAudioMicVolume = 0;
+  int FSizeScreen = 0;
+  int FSizeCamera = 0;
+  int FSizeMic = 0;
+  int FSizeSound = 0;
+  int FSizeRecording = 0;
+  QImage FCameraBitmap;
+  bool FCameraChanged = false;
+  bool FFailed = false;  // an engine's failure already ended the recording
 };
 
 // Created once at start, kept for the whole run.

@@ -18,6 +18,7 @@
 #include "foundation/UKFolders.h"
 #include "foundation/UKServer.h"
 #include "foundation/UKSettings.h"
+#include "foundation/UKTimeTexts.h"
 #include "model/UKProject.h"
 
 namespace {
@@ -95,18 +96,10 @@ void EnsureRecordedFrames(TKBusy& ABusy, bool AScreen, bool ACamera, bool AMic, 
 
 }  // namespace
 
-QString TEditor::FileNameComponent(const QString& AName) {
-  QString name = AName;
-  name.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char('\\'), QLatin1Char('-'));
-  name.remove(QChar(0));
-  if (name == QLatin1String(".") || name == QLatin1String("..")) return {};
-  return name;
-}
+QString TEditor::FileNameComponent(const QString& AName) { return BareFileName(AName); }
 
 QString TEditor::ProposedRecordingName(const QDateTime& ATime) {
-  // year in two digits, the milliseconds without leading zeros
-  return QStringLiteral("Recording ") + ATime.toString(QStringLiteral("yy-MM-dd hh-mm-ss-")) +
-         QString::number(ATime.time().msec());
+  return QStringLiteral("Recording ") + RecordingStamp(ATime);
 }
 
 void TEditor::actNewSRExecute() {

@@ -36,19 +36,12 @@
 #include "recording/UKRecordingSteps.h"
 #include "speech/UKCloud.h"
 
-// The recorder session comes with the recorder's panel (or an adapter of its own header), the
-// spoken-text dialog with its unit.
-#if __has_include("recorder/UKRecorderSession.h")
-constexpr bool RecorderSessionHeader = true;
-#else
-constexpr bool RecorderSessionHeader = false;
-#endif
+// The spoken-text dialog comes with its unit.
 #if __has_include("speech/UKNewTTS.h")
 constexpr bool SpokenTextDialogBuilt = true;
 #else
 constexpr bool SpokenTextDialogBuilt = false;
 #endif
-constexpr bool RecorderSessionBuilt = std::is_base_of_v<IKRecorderPanel, TKRecorder> || RecorderSessionHeader;
 
 namespace {
 
@@ -66,6 +59,11 @@ std::vector<THook> ProgramHooks() {
       {"Exporter", [] { return Exporter() != nullptr; }},
       {"DeviceLists", [] { return DeviceLists() != nullptr; }},
       {"ProgressSink", [] { return ProgressSink() != nullptr; }},
+      // the recorder panel runs the recording sessions; its recorders' stop markers and reports go
+      // with the main window's active project
+      {"RecorderSession", [] { return RecorderSession() == KRecorder && KRecorder; }},
+      {"RecorderPanel", [] { return RecorderPanel() == KRecorder && KRecorder; }},
+      {"RecordingSteps", [] { return RecordingStepsInstalled(); }},
       {"PaintModels", [] { return PaintModels() != nullptr; }},
       {"EditModels", [] { return EditModels() != nullptr; }},
       // what the objects ask of the editor
@@ -118,13 +116,6 @@ struct TPending {
 
 std::vector<TPending> PendingServices() {
   return {
-      {"recorder session",
-       RecorderSessionBuilt,
-       [] { return RecorderSession() != nullptr; },
-       {"actNewSR", "actNewVideo", "actaddScreenRecording"}},
-      {"recorder panel", RecorderSessionBuilt, [] { return RecorderPanel() != nullptr; }, {}},
-      // the recorders' stop markers and reports, with the main window's active project
-      {"recording steps", RecorderSessionBuilt, [] { return RecordingStepsInstalled(); }, {}},
       {"spoken-text dialog", SpokenTextDialogBuilt, [] { return SpokenTextDialog() != nullptr; }, {"actAddTTS"}},
   };
 }
@@ -159,6 +150,12 @@ TEST_F(CompositionTest, TheRunningProgramHasEveryHookInstalledAndWaitsForTheServ
         EXPECT_FALSE(a->isEnabled()) << name.toStdString() << " looks usable without its service";
       }
     }
+    // the recording commands have their session
+    for (const char* name : {"actNewSR", "actNewVideo", "actaddScreenRecording"}) {
+      QAction* a = Editor->ActionManager.Find(QLatin1String(name));
+      ASSERT_NE(a, nullptr) << name;
+      EXPECT_TRUE(a->isEnabled()) << name;
+    }
   });
   EXPECT_TRUE(ran) << "the main window never showed";
   EXPECT_EQ(code, 0);
@@ -166,6 +163,9 @@ TEST_F(CompositionTest, TheRunningProgramHasEveryHookInstalledAndWaitsForTheServ
   EXPECT_EQ(PropertyPages(), nullptr);
   EXPECT_EQ(Editor, nullptr);
   EXPECT_EQ(kexport, nullptr);
+  EXPECT_EQ(RecorderSession(), nullptr);
+  EXPECT_EQ(RecorderPanel(), nullptr);
+  EXPECT_FALSE(RecordingStepsInstalled());
   EXPECT_FALSE(bool(EditorView.OpenPictureDialog));
   EXPECT_FALSE(bool(CaptionHooks.Repaint));
 }

@@ -310,6 +310,19 @@ TEST_F(FoldersTest, MediaNamesKeepOnlyLettersDigitsAndDots) {
   EXPECT_EQ(CleanFileName(QStringLiteral("../../etc/passwd")), QStringLiteral("....etcpasswd"));
 }
 
+TEST_F(FoldersTest, AGivenNameBecomesOneBareFileNameWithItsBlanks) {
+  const std::pair<QString, QString> names[] = {
+      {QStringLiteral("  My take "), QStringLiteral("  My take ")},
+      {QStringLiteral("../../etc/passwd"), QStringLiteral("..-..-etc-passwd")},
+      {QStringLiteral("a\\b"), QStringLiteral("a-b")},
+      {QStringLiteral("tab\there\nnew") + QChar(0) + QChar(0x7F) + QChar(0x85), QStringLiteral("tabherenew")},
+      {QStringLiteral(".."), QString()},
+      {QStringLiteral("."), QString()},
+      {QStringLiteral("\x01.."), QString()},
+  };
+  for (const auto& [given, bare] : names) EXPECT_EQ(BareFileName(given), bare) << given.toStdString();
+}
+
 TEST_F(FoldersTest, SamplesAreCopiedOnceWithoutOverwriting) {
   ASSERT_TRUE(QDir().mkpath(SamplesFolder));
   const QString sample = SamplesFolder + QStringLiteral("Sample - Contact.orq");

@@ -3,6 +3,7 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QSet>
 #include <QWidget>
 #include <stdexcept>
@@ -178,6 +179,13 @@ TEST(TablesTest, TimeTexts) {
   const std::pair<int, const char*> hms[] = {{3723000, "01:02:03"}, {36000000, "10:00:00"},   {0, "00:00:00"},
                                              {999, "00:00:00"},     {360000000, "100:00:00"}, {59999, "00:00:59"}};
   for (const auto& [ms, text] : hms) EXPECT_EQ(FormatTimeHMS(ms), QString::fromLatin1(text)) << ms;
+
+  // two-digit year, milliseconds without leading zeros
+  const std::pair<QDateTime, const char*> stamps[] = {
+      {QDateTime(QDate(2024, 3, 7), QTime(9, 5, 3, 7)), "24-03-07 09-05-03-7"},
+      {QDateTime(QDate(2031, 12, 31), QTime(23, 59, 59, 999)), "31-12-31 23-59-59-999"},
+      {QDateTime(QDate(2026, 1, 1), QTime(0, 0, 0, 40)), "26-01-01 00-00-00-40"}};
+  for (const auto& [time, text] : stamps) EXPECT_EQ(RecordingStamp(time), QString::fromLatin1(text)) << text;
 
   const std::pair<int, int> snaps[] = {{1050, 1067}, {1016, 1000}, {0, 0},       {16, 0},
                                        {17, 33},     {999, 1000},  {1984, 2000}, {60000, 60000}};

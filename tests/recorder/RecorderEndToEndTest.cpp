@@ -1,0 +1,293 @@
+// Sessions of the recorder panel with the real engines, on the test display and the test sound
+// server in real time: a window flashes at the moment a short tone is heard in a sink of the test's
+// own, which the panel records as the system sound and, through a source remapped from its monitor,
+// as the voice; the pointer follows a path of XTest moves.
+
+#include <pulse/simple.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cmath>
+#include <thread>
+
+#include "foundation/UKSettings.h"
+#include "media/UMFApi.h"
+#include "platform/SystemInfo.h"
+#include "properties/UCursorReader.h"
+#include "recorder/UKRecorder.h"
+#include "tests/recording/ScreenFixtures.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr double kToneHz = 1000;
+
+// Plays a quiet hum into ASink in 10 ms blocks and, once asked, 100 ms of tone; tells the monotonic ms
+// at which the server will play the tone's first sample.
+class TToneStream {
+public:
+  explicit TToneStream(const QString& ASink) : FSink(ASink.toUtf8()) {
+    FThread = std::thread([this] { Run(); });
+  }
+  ~TToneStream() {
+    FEnd = true;
+    FThread.join();
+  }
+  void Ask() { FAsked = true; }
+  int64_t HeardAt() const { return FHeardAt.load(); }
+  bool Failed() const { return FFailed.load(); }
+
+private:
+  void Run() {
+    pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 2};
+    pa_buffer_attr attr{};
+    attr.maxlength = uint32_t(-1);
+    attr.tlength = uint32_t(kRate / 25 * 4);  // 40 ms ahead
+    attr.prebuf = uint32_t(-1);
+    attr.minreq = uint32_t(-1);
+    attr.fragsize = uint32_t(-1);
+    int error = 0;
+    pa_simple* s = pa_simple_new(nullptr, "orlendra-test", PA_STREAM_PLAYBACK, FSink.constData(), "tone", &spec, nullptr,
+                                 &attr, &error);
+    if (!s) {
+      FFailed = true;
+      return;
+    }
+    std::vector<int16_t> block(size_t(kRate / 100) * 2);
+    int toneLeft = 0;
+    int64_t phase = 0;
+    while (!FEnd) {
+      if (FAsked.exchange(false)) {
+        toneLeft = 10;
+        // a sample written now is heard once the ones queued before it have played
+        const pa_usec_t latency = pa_simple_get_latency(s, &error);
+        FHeardAt = MonotonicMs() + int64_t(latency / 1000);
+      }
+      for (size_t i = 0; i < block.size() / 2; ++i, ++phase) {
+        // a quiet hum under it, so that the sources give sound all along
+        const double hum = 300 * std::sin(2 * M_PI * 150 * double(phase) / kRate);
+        const double t = toneLeft > 0 ? 12000 * std::sin(2 * M_PI * kToneHz * double(phase) / kRate) : 0;
+        const int16_t v = int16_t(hum + t);
+        block[i * 2] = block[i * 2 + 1] = v;
+      }
+      if (toneLeft > 0) --toneLeft;
+      if (pa_simple_write(s, block.data(), block.size() * sizeof(int16_t), &error) < 0) {
+        FFailed = true;
+        break;
+      }
+    }
+    pa_simple_free(s);
+  }
+
+  QByteArray FSink;
+  std::thread FThread;
+  std::atomic<bool> FEnd{false};
+  std::atomic<bool> FAsked{false};
+  std::atomic<int64_t> FHeardAt{-1};
+  std::atomic<bool> FFailed{false};
+};
+
+// The ms at which the tone begins in a recorded file: the first 5 ms step from which on the tone
+// stands out of its neighbours in 10 ms windows for 50 ms; -1 when it never does.
+int64_t ToneOnset(const QString& AFile, int64_t& ADuration) {
+  const rec::TSound sound = rec::ReadSound(AFile);
+  ADuration = sound.Duration;
+  const size_t frames = sound.Values.size() / 2;
+  const size_t window = kRate / 100, step = kRate / 200;
+  auto clear = [&](size_t AAt) {
+    const double tone = audio::ToneAmplitude(sound.Values, 2, 0, kRate, kToneHz, AAt, AAt + window);
+    const double other = std::max(audio::ToneAmplitude(sound.Values, 2, 0, kRate, kToneHz * 1.7, AAt, AAt + window),
+                                  audio::ToneAmplitude(sound.Values, 2, 0, kRate, kToneHz * 0.45, AAt, AAt + window));
+    return tone > 3000 && tone > 4 * other;
+  };
+  for (size_t at = 0; at + 11 * step + window <= frames; at += step) {
+    bool held = true;
+    for (size_t k = 0; k <= 10 && held; ++k) held = clear(at + k * step);
+    if (held) return int64_t(at) * 1000 / kRate;
+  }
+  return -1;
+}
+
+class TKeptSteps final : public IKRecordingSteps {
+public:
+  QString CurrentStep() override { return Steps.isEmpty() ? QString() : Steps.last(); }
+  void SaveStep(const QString& AText) override { Steps << AText; }
+  void SendReport(const QString& AText) override { Reports << AText; }
+  QStringList Steps, Reports;
+};
+
+}  // namespace
+
+class RecorderEndToEnd : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!screen::HaveDisplay()) GTEST_SKIP() << "needs the X display of scripts/test";
+    ASSERT_TRUE(pulse::ServerRuns()) << "scripts/test starts the sound server";
+    LoadMediaFoundation();
+    SetRecordingSteps(&Steps);
+    ASSERT_TRUE(Sink.Loaded());
+    ASSERT_TRUE(Mic.Loaded());
+    Settings = TKSettings{};
+    SetDefaultSettings(Settings);
+    Settings.Countdown = 0;
+    Settings.UnlimitedTime = true;
+    Settings.FullScreen = false;
+    Settings.CaptureMode = 0;
+    Settings.CaptureFPS = 30;
+    Settings.RecentCaptureRects[0] = TRect{0, 0, 320, 240};
+    Settings.SoundName.Set(Sink.Description);
+    Settings.MicName.Set(Mic.Description);
+    Settings.SaveMicFile = false;
+    Settings.SaveSoundFile = false;
+    Settings.SourceScreen = true;
+    Settings.SourceCamera = false;
+    Settings.SourceMic = true;
+    Settings.SourceSound = true;
+    Display = XOpenDisplay(nullptr);
+    ASSERT_NE(Display, nullptr);
+    Folder = Dir.path() + QLatin1Char('/');
+  }
+  void TearDown() override {
+    Panel.reset();
+    if (Display) XCloseDisplay(Display);
+    SetRecordingSteps(nullptr);
+  }
+
+  // Records for ALengthMs: the window flashes when the tone is heard, 2 s in; the pointer moves
+  // every 100 ms. True when the session ended through Stop.
+  bool Record(bool ADirect, int ALengthMs) {
+    Panel = std::make_unique<TKRecorder>();
+    Panel->SetDirTempProject(Folder);
+    screen::TCounterWindow window(Display, 100, 80, 80, 60);
+    window.Draw(0);
+    TToneStream tone(Sink.Name);
+    QObject guard;
+    QTimer::singleShot(0, &guard, [&] {
+      EXPECT_TRUE(WaitUntil([&] { return !Panel->TimerButtons->isActive(); }));
+      // as a user would, once the meters show the sound arrives
+      EXPECT_TRUE(WaitUntil([&] {
+        return Panel->AudioSCLevel() > 0 && (!Settings.SourceMic || Panel->AudioMicLevel() > 0);
+      }));
+      Panel->btnRec->click();
+      const int64_t start = MonotonicMs();
+      bool flashed = false;
+      for (int i = 0; MonotonicMs() - start < ALengthMs; ++i) {
+        EXPECT_TRUE(WaitUntil([&] { return MonotonicMs() - start >= i * 100; }));
+        const TPoint p{20 + i * 5, 30 + i * 3};
+        XTestFakeMotionEvent(Display, -1, p.X, p.Y, 0);
+        XSync(Display, False);
+        Path.push_back(p);
+        if (i == 15) tone.Ask();
+        if (!flashed && tone.HeardAt() > 0 && i >= 15) {
+          EXPECT_TRUE(WaitUntil([&] { return MonotonicMs() >= tone.HeardAt(); }));
+          window.Draw(3);
+          flashed = true;
+        }
+      }
+      EXPECT_TRUE(flashed);
+      EXPECT_FALSE(tone.Failed());
+      Panel->btnStop->click();
+    });
+    bool screen = false, camera = false, mic = false, sound = false;
+    return Panel->Execute(ADirect, screen, camera, mic, sound, QString()) && screen && mic == Settings.SourceMic && sound && !camera;
+  }
+
+  TKeptSteps Steps;
+  pulse::TOwnDevice Sink{false, QStringLiteral("Sink")};
+  rec::TRemapSource Mic{Sink.Name + QStringLiteral(".monitor"), kRate, 1};
+  QTemporaryDir Dir;
+  QString Folder;
+  ::Display* Display = nullptr;
+  std::unique_ptr<TKRecorder> Panel;
+  std::vector<TPoint> Path;
+};
+
+TEST_F(RecorderEndToEnd, AProjectSessionRecordsScreenCursorVoiceAndSoundInStep) {
+  ASSERT_TRUE(Record(false, 5000));
+  for (const char* f : {"screen.qvf", "screen.qcf", "mic.m4a", "sound.m4a"})
+    EXPECT_TRUE(QFile::exists(Folder + QLatin1String(f))) << f;
+
+  TVideoReaderQVC video;
+  video.OpenFile(Folder + QStringLiteral("screen.qvf"), 0, 0);
+  ASSERT_TRUE(video.IsValid());
+  int flash = -1;
+  for (const screen::TShot& s : screen::QvfShots(video, 140, 110))
+    if (s.Counter == 3) {
+      flash = s.TimeMs;
+      break;
+    }
+  ASSERT_GE(flash, 0) << "the flash is in the picture";
+
+  std::vector<int64_t> onsets;
+  for (const char* f : {"mic.m4a", "sound.m4a"}) {
+    SCOPED_TRACE(f);
+    int64_t duration = -1;
+    const int64_t onset = ToneOnset(Folder + QLatin1String(f), duration);
+    ASSERT_GE(onset, 0) << "the tone is in the sound";
+    onsets.push_back(onset);
+    // The flash's moment is the server's estimate of when the tone plays (it has told up to 110 ms
+    // late for its null sink) and the window's redraw on a busy machine: this catches sound or
+    // picture out of place, the fine measure of the offset is the A/V drift benchmark's.
+    EXPECT_NEAR(double(onset), double(flash), 200.0) << "picture and sound in step";
+    std::printf("%s: tone at %lld ms, flash at %d ms; sound %lld ms, picture %d ms\n", f, (long long)onset, flash,
+                (long long)duration, video.DurationMs());
+    EXPECT_NEAR(double(duration), double(video.DurationMs()), 100.0);
+  }
+
+  // both sources hear the same sink
+  EXPECT_NEAR(double(onsets[0]), double(onsets[1]), 25.0);
+
+  // The cursor follows the path: every sample is a point of it (or where the pointer was before
+  // the first move), and most points were sampled (a starved cursor thread may miss a few).
+  TCursorReader cursor;
+  ASSERT_TRUE(cursor.OpenFile(Folder + QStringLiteral("screen.qcf"), 0));
+  auto onPath = [&](const TPoint& AP) {
+    return std::any_of(Path.begin(), Path.end(), [&](const TPoint& P) { return P.X == AP.X && P.Y == AP.Y; });
+  };
+  int found = 0, off = 0;
+  for (const TPoint& p : Path)
+    for (int i = 0; i < cursor.NrCursors(); ++i)
+      if (cursor.Cursors()[i].Position.X == p.X && cursor.Cursors()[i].Position.Y == p.Y) {
+        ++found;
+        break;
+      }
+  for (int i = 0; i < cursor.NrCursors(); ++i)
+    if (cursor.Cursors()[i].Time >= 200 && !onPath(cursor.Cursors()[i].Position)) ++off;
+  EXPECT_GE(found, int(Path.size()) / 2) << "of " << Path.size() << " points of the path";
+  EXPECT_EQ(off, 0) << "samples off the path";
+}
+
+TEST_F(RecorderEndToEnd, ADirectSessionGivesOneVideoInStep) {
+  Settings.VideoFormat = 1;
+  Settings.VideoFPS = 30;
+  Settings.VideoFrameRateMode = 1;
+  ASSERT_TRUE(Record(true, 3000));
+  const QString file = Folder + Panel->filename_recording() + QStringLiteral(".mp4");
+  ASSERT_TRUE(QFile::exists(file)) << file.toStdString();
+  EXPECT_TRUE(Panel->filename_recording().startsWith(QStringLiteral("Recording ")));
+  // nothing else: no voice or sound file of their own
+  EXPECT_EQ(QDir(Folder).entryList(QDir::Files), QStringList{QFileInfo(file).fileName()});
+
+  TVideoReaderMP4 video;
+  video.OpenFile(file, 0, MF_SOURCE_READER_FIRST_VIDEO_STREAM);
+  ASSERT_TRUE(video.IsValid());
+  int flash = -1;
+  for (int t = 0; t < 3000 && flash < 0; t += 1000 / 30)
+    if (screen::Mp4CounterAt(video, t) == 3) flash = t;
+  ASSERT_GE(flash, 0) << "the flash is in the picture";
+  int64_t duration = -1;
+  const int64_t onset = ToneOnset(file, duration);
+  ASSERT_GE(onset, 0);
+  // The live recorder shows the newest picture it has, which on a starved machine comes late: the
+  // picture never shows the flash before the sound has the tone, nor long after.
+  EXPECT_GE(flash, onset - 100);
+  EXPECT_LE(flash, onset + 1000);
+  EXPECT_NEAR(double(duration), double(video.DurationMs()), 100.0) << "sound as long as the picture";
+  std::printf("direct: tone at %lld ms, flash at %d ms; %lld ms\n", (long long)onset, flash, (long long)duration);
+}

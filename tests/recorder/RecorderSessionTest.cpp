@@ -1,0 +1,424 @@
+// The recorder session with engines that only take notes: countdown, clock, pause, time limit,
+// disk space, stop, close, markers and counters.
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include "RecorderFixture.h"
+#include "platform/NamedMutex.h"
+#include "recording/UKRecordingFailure.h"
+#include "uikit/UKWidgets.h"
+
+namespace {
+
+int Count(const QStringList& ALines, const QString& APrefix) {
+  int n = 0;
+  for (const QString& l : ALines) n += l.startsWith(APrefix) ? 1 : 0;
+  return n;
+}
+
+}  // namespace
+
+class RecorderSessionTest : public RecorderFixture {};
+
+TEST_F(RecorderSessionTest, TheCountdownShowsTheSecondsLeftRoundedUpAndStartsRecordingWhenItRunsOut) {
+  Sources(true, false, false, false);
+  Settings.Countdown = 3;
+  struct Seen {
+    int Remaining;
+    QString Text;
+  };
+  std::vector<Seen> seen;
+  int ticks = 0;
+  bool startedBeforeTheEnd = false;
+  const bool recorded = Run(false, [&] {
+    Rec();
+    EXPECT_EQ(Panel->ActivePage(), 2);
+    seen.push_back({Panel->TimercountDownTag, Panel->lbCounter->text()});
+    while (Panel->ActivePage() == 2 && ticks < 100) {
+      startedBeforeTheEnd = startedBeforeTheEnd || Engines.Engine(QStringLiteral("screen"));
+      Panel->TimercountDownTimer();
+      ++ticks;
+      if (Panel->ActivePage() == 2) seen.push_back({Panel->TimercountDownTag, Panel->lbCounter->text()});
+    }
+    Panel->btnStop->click();
+  });
+  EXPECT_TRUE(recorded);
+  EXPECT_FALSE(startedBeforeTheEnd);
+  // 3000 ms in 50 ms ticks: recording starts on the tick that brings the remainder to 0
+  EXPECT_EQ(ticks, 60);
+  const std::map<int, QString> expected = {{3000, "3 s"}, {2950, "3 s"}, {2050, "3 s"}, {2000, "2 s"},
+                                           {1050, "2 s"}, {1000, "1 s"}, {50, "1 s"}};
+  for (const Seen& s : seen) {
+    auto it = expected.find(s.Remaining);
+    if (it == expected.end()) continue;
+    SCOPED_TRACE(s.Remaining);
+    EXPECT_EQ(s.Text, it->second);
+  }
+  EXPECT_EQ(Count(Engines.Of(QStringLiteral("screen")), QStringLiteral("StartTime=")), 1);
+}
+
+TEST_F(RecorderSessionTest, WithoutACountdownRecordingStartsAtOnce) {
+  Sources(false, false, true, false);
+  Settings.Countdown = 0;
+  int pageAfterRec = -1;
+  Run(false, [&] {
+    Rec();
+    pageAfterRec = Panel->ActivePage();
+    Panel->btnStop->click();
+  });
+  EXPECT_EQ(pageAfterRec, 1);
+  EXPECT_TRUE(Engines.Of(QStringLiteral("mic")).contains(QStringLiteral("Recording=1")));
+}
+
+TEST_F(RecorderSessionTest, PausedTimeDoesNotCountAndTheEnginesShareOneStartAndThePause) {
+  struct Case {
+    const char* Name;
+    bool Direct;
+    uint8_t CaptureMode;
+    uint32_t TKSettings::*Counter;
+  };
+  const Case cases[] = {
+      {"project, application mode", false, 0, &TKSettings::SecondsRecordedApp},
+      {"project, video mode", false, 1, &TKSettings::SecondsRecordedVideo},
+      {"direct", true, 0, &TKSettings::SecondsRecordedDirect},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Engines.Log.clear();
+    Sources(true, true, true, true);
+    Settings.CaptureMode = c.CaptureMode;
+    Settings.SecondsRecordedApp = Settings.SecondsRecordedVideo = Settings.SecondsRecordedDirect = 7;
+    QString shown;
+    const bool recorded = Run(c.Direct, [&] {
+      Rec();
+      TickAt(10000);
+      Panel->btnPause->click();
+      Clock.Set(Start + 70000);
+      Panel->btnPause->click();
+      TickAt(80000);
+      shown = Panel->ltime->text();
+      Panel->btnStop->click();
+    });
+    EXPECT_TRUE(recorded);
+    EXPECT_TRUE(Screen && Camera && Mic && Sound);
+    EXPECT_EQ(shown, "00:00:20");
+    EXPECT_EQ(Settings.*c.Counter, 27u);
+    const uint32_t others =
+        Settings.SecondsRecordedApp + Settings.SecondsRecordedVideo + Settings.SecondsRecordedDirect - Settings.*c.Counter;
+    EXPECT_EQ(others, 14u) << "only the mode's counter grows";
+
+    QStringList timed = {QStringLiteral("screen"), QStringLiteral("camera")};
+    if (c.Direct) timed << QStringLiteral("live");
+    for (const QString& e : timed) {
+      SCOPED_TRACE(e.toStdString());
+      const QStringList log = Engines.Of(e);
+      EXPECT_EQ(log.filter(QStringLiteral("StartTime=")), QStringList{QStringLiteral("StartTime=") + QString::number(Start)});
+      EXPECT_EQ(log.filter(QStringLiteral("TotalPause=")), QStringList{QStringLiteral("TotalPause=60000")});
+      EXPECT_TRUE(log.contains(QStringLiteral("PauseTime=") + QString::number(Start + 10000)));
+    }
+    for (const QString& e : {QStringLiteral("mic"), QStringLiteral("sound")}) {
+      SCOPED_TRACE(e.toStdString());
+      const QStringList log = Engines.Of(e);
+      EXPECT_EQ(log.filter(QStringLiteral("Time")), QStringList()) << "sound engines only switch";
+      EXPECT_EQ(log.filter(QStringLiteral("Recording=1")).size(), 2);
+    }
+  }
+}
+
+TEST_F(RecorderSessionTest, TheTimeLimitStopsAndKeepsTheRecordingOnlyWhenItIsOnAndPositive) {
+  struct Case {
+    bool Unlimited;
+    int Limit;
+    int StopsAt;  // seconds; 0: never
+  };
+  const Case cases[] = {{false, 60, 60}, {false, 0, 0}, {false, -5, 0}, {true, 60, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "unlimited " << c.Unlimited << ", limit " << c.Limit);
+    Sources(true, false, false, false);
+    Settings.UnlimitedTime = c.Unlimited;
+    Settings.TimeLimit = c.Limit;
+    int stoppedAt = 0;
+    const bool recorded = Run(false, [&] {
+      Rec();
+      for (int s = 1; s <= 90 && stoppedAt == 0; ++s) {
+        TickAt(s * 1000);
+        if (Panel->Tag == 1) stoppedAt = s;
+      }
+      if (stoppedAt == 0) Panel->btnStop->click();
+    });
+    EXPECT_TRUE(recorded);
+    EXPECT_EQ(stoppedAt, c.StopsAt);
+    EXPECT_EQ(Boxes.Shown.size(), 0u) << "the limit stops without a message";
+  }
+}
+
+TEST_F(RecorderSessionTest, TheDiskRuleStopsWhenTheFilesOutgrowTheFreeSpaceThenSaysSo) {
+  const int64_t tenGB = int64_t(10485760) * 1024;
+  struct Tick {
+    int64_t FreeBytes;
+    int ScreenKB;
+  };
+  struct Case {
+    const char* Name;
+    bool Direct;
+    std::vector<Tick> Ticks;
+    int StopsAtTick;  // 1-based; 0: never
+  };
+  const Case cases[] = {
+      {"project, a quarter of 10 GB", false, {{tenGB, 2621440}, {tenGB, 2621441}}, 2},
+      {"direct, half of 10 GB", true, {{tenGB, 5242880}, {tenGB, 5242881}}, 2},
+      {"free space shrinking as the files grow", false, {{tenGB, 1000000}, {tenGB / 4, 1000000}}, 2},
+      {"free space that cannot be told never stops", false, {{-1, 9000000}, {-1, 90000000}}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Engines.Log.clear();
+    Boxes.Shown.clear();
+    Sources(true, false, false, false);
+    int stoppedAt = 0;
+    const bool recorded = Run(c.Direct, [&] {
+      Rec();
+      for (size_t i = 0; i < c.Ticks.size() && stoppedAt == 0; ++i) {
+        Disk.Bytes = c.Ticks[i].FreeBytes;
+        Engines.Engine(QStringLiteral("screen"))->OnSize(c.Ticks[i].ScreenKB);
+        TickAt(int64_t(i + 1) * 1000);
+        if (Panel->Tag == 1) stoppedAt = int(i + 1);
+      }
+      if (stoppedAt == 0) Panel->btnStop->click();
+    });
+    EXPECT_TRUE(recorded) << "the recording is kept";
+    EXPECT_EQ(stoppedAt, c.StopsAtTick);
+    const QString message = QStringLiteral("box:There is not sufficient disk space to continue recording.");
+    if (c.StopsAtTick == 0) {
+      EXPECT_FALSE(Engines.Log.contains(message));
+      continue;
+    }
+    // stopped first, then told
+    const qsizetype box = Engines.Log.indexOf(message);
+    ASSERT_GE(box, 0);
+    EXPECT_LT(Engines.Log.indexOf(QStringLiteral("screen:Stop")), box);
+  }
+}
+
+TEST_F(RecorderSessionTest, StopSignalsEveryEngineThenStopsThemInOrderEvenWhenOneFails) {
+  Sources(true, true, true, true);
+  Settings.SaveMicFile = true;
+  Engines.ThrowOnStop = {QStringLiteral("mic")};
+  Engines.OnStop = [&](const QString& AName) {
+    Engines.Log << AName + QStringLiteral(":busy=") + KWaiting->lbinfo->text();
+  };
+  const bool recorded = Run(true, [&] {
+    Rec();
+    TickAt(3000);
+    Panel->btnStop->click();
+  });
+  EXPECT_TRUE(recorded);
+
+  const QStringList& log = Engines.Log;
+  const qsizetype firstStop = log.indexOf(QRegularExpression(QStringLiteral(".*:Stop")));
+  const QStringList names = {"screen", "camera", "mic", "sound", "live"};
+  for (const QString& n : names) {
+    SCOPED_TRACE(n.toStdString());
+    const qsizetype terminated = log.indexOf(n + QStringLiteral(":Terminate"));
+    ASSERT_GE(terminated, 0);
+    EXPECT_LT(terminated, firstStop) << "signalled before anything is waited for";
+    EXPECT_GE(log.indexOf(n + QStringLiteral(":free")), 0);
+  }
+  EXPECT_LT(log.indexOf(QStringLiteral("live:AttachCursor=none")), log.indexOf(QStringLiteral("screen:Terminate")));
+  QStringList stops;
+  for (const QString& l : log)
+    if (l.contains(QStringLiteral(":busy="))) stops << l;
+  EXPECT_EQ(stops, QStringList({"screen:busy=Closing the screen recorder...", "camera:busy=Closing the camera recorder...",
+                                "mic:busy=Closing the voice recorder...", "sound:busy=Closing the sound recorder...",
+                                "live:busy=Closing the video recorder..."}));
+  EXPECT_FALSE(KWaiting->isVisible());
+}
+
+TEST_F(RecorderSessionTest, TheMarkersOfASessionComeInOrder) {
+  Sources(true, false, false, false);
+  Run(false, [&] {
+    Rec();
+    TickAt(5000);
+    Panel->btnStop->click();
+  });
+  const QStringList expected = {
+      "Recorder_Ex_Start",
+      "Recorder_Ex_Go",
+      "Recorder_Ex_Init",
+      "Recorder_Ex_Show",
+      "Click Start Record",
+      "Recorder Start Record_1_0_0_0",
+      "Recorder Start Record_Screen",
+      "Recorder Start Record_Init",
+      "Recorder Start Record_01000_End",
+      "Click Stop Record",
+      "StopRecording_Start:Recorder",
+      "StopRecording_Terminate:Recorder",
+      "StopRecording_Screen:Recorder_5",
+      "StopRecording_Camera:Recorder_5",
+      "StopRecording_Mic:Recorder_5",
+      "StopRecording_Sound:Recorder_5",
+      "StopRecording_VideoRecorder:Recorder_5",
+      "StopRecording_Window:Recorder",
+      "StopRecording_End:Recorder",
+      "KRecorderFormClose_1",
+      "Recorder_Ex_UnShow",
+      "Recorder_Ex_Out_1",
+      "Recorder_Ex_End_1",
+  };
+  EXPECT_EQ(Steps.Steps, expected);
+}
+
+TEST_F(RecorderSessionTest, ClosingThePanelAsksWhileRecordingAndDiscardsOnlyOnYes) {
+  struct Case {
+    const char* Name;
+    int Page;            // where the panel is closed: 0 start, 2 countdown, 1 record
+    bool PausedBefore;   // paused by the user before the close
+    int Answer;          // to the question, when asked
+    bool Recorded;       // the session's result
+    bool RecordingAfter; // the engines record again after a No
+  };
+  const Case cases[] = {
+      {"start page", 0, false, mrNone, false, false},
+      {"countdown page", 2, false, mrNone, false, false},
+      {"recording, Yes", 1, false, mrYes, false, false},
+      {"recording, No", 1, false, mrNo, true, true},
+      {"paused, No", 1, true, mrNo, true, false},
+  };
+  const QString question = QStringLiteral("box:Are you sure want to delete this recording and quit?");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Engines.Log.clear();
+    Boxes.Answers.clear();
+    if (c.Answer != mrNone) Boxes.Answers.push_back(c.Answer);
+    Sources(true, false, true, false);
+    Settings.Countdown = c.Page == 2 ? 3 : 0;
+    Settings.SecondsRecordedApp = 0;
+    const QString mine = Folder + QStringLiteral("notes.mp4");
+    ASSERT_TRUE(WriteBytes(mine, "the user's"));
+    bool recordingAfter = false;
+    const bool recorded = Run(false, [&] {
+      if (c.Page != 0) Rec();
+      // what the engines would have written
+      for (const char* f : {"screen.qvf", "screen.qcf", "mic.m4a"}) WriteBytes(Folder + QLatin1String(f), "rec");
+      if (c.PausedBefore) Panel->btnPause->click();
+      Panel->close();
+      if (c.Page != 1 || c.Answer != mrNo) return;
+      EXPECT_TRUE(Panel->isVisible());
+      EXPECT_EQ(Panel->ActivePage(), 1);
+      // a pause taken only for the question ends after a moment; one of the user's stays
+      bool looked = false;
+      QTimer::singleShot(600, Panel.get(), [&] { looked = true; });
+      EXPECT_TRUE(WaitUntil([&] { return looked; }));
+      const QStringList screen = Engines.Of(QStringLiteral("screen"));
+      recordingAfter = screen.last() == QStringLiteral("Recording=1");
+      Panel->btnStop->click();
+    });
+    EXPECT_EQ(recorded, c.Recorded);
+    EXPECT_EQ(recordingAfter, c.RecordingAfter);
+    EXPECT_EQ(Engines.Log.contains(question), c.Page == 1);
+    // a discarded session deletes what its engines were given to write, and nothing else: before
+    // REC that is only the voice's file
+    for (const char* f : {"screen.qvf", "screen.qcf", "mic.m4a"}) {
+      const bool sessions = c.Page == 1 || QLatin1String(f) == QLatin1String("mic.m4a");
+      EXPECT_EQ(QFile::exists(Folder + QLatin1String(f)), c.Recorded || !sessions) << f;
+    }
+    EXPECT_EQ(ReadBytes(mine), "the user's");
+    // the buttons' states are kept either way; a discarded session counts nothing
+    EXPECT_TRUE(Settings.SourceScreen && Settings.SourceMic && !Settings.SourceCamera);
+    EXPECT_EQ(Settings.SecondsRecordedApp, 0u);
+    for (const char* f : {"screen.qvf", "screen.qcf", "mic.m4a"}) QFile::remove(Folder + QLatin1String(f));
+  }
+}
+
+TEST_F(RecorderSessionTest, RecWithoutASourceOrWithoutItsFolderDoesNotStart) {
+  struct Case {
+    const char* Name;
+    bool Direct;
+    bool AnySource;
+    QString Folder;  // relative to the home; empty: the working folder
+    QString Text;    // the message, with the folder; empty: none
+  };
+  const QString missing = Home->File(QStringLiteral("gone/"));
+  const Case cases[] = {
+      {"no source", false, false, QString(), QString()},
+      {"project folder missing", false, true, missing,
+       QStringLiteral("The folder doesn't exist.\r") + missing + QStringLiteral("\rPlease restart the application.")},
+      {"output folder missing", true, true, missing,
+       QStringLiteral("The output folder doesn't exist.\r") + missing + QStringLiteral("\rPlease enter a valid location.")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Boxes.Shown.clear();
+    Steps.Steps.clear();
+    Sources(c.AnySource, false, false, false);
+    Panel->SetDirTempProject(c.Folder.isEmpty() ? Folder : c.Folder);
+    int page = -1;
+    const bool recorded = Run(c.Direct, [&] {
+      Rec();
+      page = Panel->ActivePage();
+      Panel->close();
+    });
+    EXPECT_FALSE(recorded);
+    EXPECT_EQ(page, 0);
+    EXPECT_FALSE(Steps.Steps.contains(QStringLiteral("Click Start Record")));
+    if (c.Text.isEmpty()) {
+      EXPECT_EQ(Boxes.Shown.size(), 0u);
+    } else {
+      ASSERT_EQ(Boxes.Shown.size(), 1u);
+      EXPECT_EQ(Boxes.Shown[0].Text, c.Text);
+      EXPECT_EQ(Boxes.Shown[0].Icon, miError);
+    }
+  }
+}
+
+TEST_F(RecorderSessionTest, ASessionHeldElsewhereIsRefusedWithItsTextAndTouchesNothing) {
+  TNamedMutex other(QStringLiteral("Orlendra_Recorder_Mutex"));
+  ASSERT_TRUE(other.Create());
+  bool screen = true, camera = true, mic = true, sound = true;
+  EXPECT_FALSE(Panel->Execute(false, screen, camera, mic, sound, QString()));
+  EXPECT_TRUE(screen && camera && mic && sound);
+  ASSERT_EQ(Boxes.Shown.size(), 1u);
+  EXPECT_EQ(Boxes.Shown[0].Text, QStringLiteral("The Screen Recorder is already running.\rRunning two simultaneous "
+                                                "instances is not possible.\rPlease close all instances of Orlendra "
+                                                "and restart the application."));
+  EXPECT_EQ(Steps.Steps, QStringList{QStringLiteral("Recorder_Ex_Start")});
+  EXPECT_EQ(Engines.Log.size(), 1) << "no engine made: " << Engines.Log.join(QLatin1Char(' ')).toStdString();
+  // once it is free, a session runs
+  other.Release();
+  Sources(false, false, true, false);
+  EXPECT_TRUE(Run(false, [&] {
+    Rec();
+    Panel->btnStop->click();
+  }));
+}
+
+TEST_F(RecorderSessionTest, ACameraThatCannotStartIsSwitchedOffAndTheOthersRecord) {
+  Sources(true, true, false, false);
+  Engines.CameraError = QStringLiteral("Hardware access error [80070005].");
+  const bool recorded = Run(false, [&] {
+    EXPECT_FALSE(Panel->btnCamera->isChecked());
+    Rec();
+    Panel->btnStop->click();
+  });
+  EXPECT_TRUE(recorded);
+  EXPECT_TRUE(Screen);
+  EXPECT_FALSE(Camera);
+  ASSERT_GE(Boxes.Shown.size(), 1u);
+  EXPECT_EQ(Boxes.Shown[0].Text, Engines.CameraError);
+}
+
+TEST_F(RecorderSessionTest, AnEngineThatCannotWriteEndsTheRecordingAndTellsTheUser) {
+  Sources(true, false, true, false);
+  const bool recorded = Run(false, [&] {
+    Rec();
+    Engines.Engine(QStringLiteral("mic"))->OnFailure(HRESULT(0x80070070u));
+  });
+  EXPECT_TRUE(recorded) << "what was written is kept";
+  ASSERT_EQ(Boxes.Shown.size(), 1u);
+  EXPECT_EQ(Boxes.Shown[0].Text, RecordingFailureText(HRESULT(0x80070070u)));
+  EXPECT_LT(Engines.Log.indexOf(QStringLiteral("mic:Stop")), Engines.Log.indexOf(QStringLiteral("box:") + Boxes.Shown[0].Text));
+}
