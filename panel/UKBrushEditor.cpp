@@ -28,7 +28,7 @@ const TKMenuEntry TypeItems[] = {{"Solid1", "Solid Color", 0},
                                  {"MediaBitmap1", "Media Library", 3},
                                  {"EraseBackground1", "Erase Background", 4}};
 
-const TKMenuEntry AngleItems[] = {{"N01", "0\u00ba", 0},       {"N451", "45\u00ba", 45},   {"N902", "90\u00ba", 90},
+const TKMenuEntry AngleItems[] = {{"N01", "0\u00ba", 0},       {"N451", "45\u00ba", 45},    {"N902", "90\u00ba", 90},
                                   {"N1351", "135\u00ba", 135}, {"N1801", "180\u00ba", 180}, {"N2351", "225\u00ba", 225},
                                   {"N02", "270\u00ba", 270},   {"N3151", "315\u00ba", 315}};
 

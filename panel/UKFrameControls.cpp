@@ -28,6 +28,9 @@ TKGPEditEx* MakeFrameEdit(QWidget* AParent, const char* AName, const char* ACapt
   e->DefaultValue = ADefault;
   e->SnapDelta = ASnapDelta;
   e->SetSnapValues(ASnaps);
+  // the row's parts at the screen's density
+  e->ChangeScale(ScreenPPI(), 96);
+  e->setFixedHeight(ScalePPI(25));
   return e;
 }
 

@@ -20,12 +20,12 @@ TFramePropBackgroundBorder::TFramePropBackgroundBorder(QWidget* AParent) : TFram
   FContainer = MakeFrameContainer(panelBackgroundBorder, Scaled(158));
   QWidget* c = FContainer;
   lbcolor = MakeFrameLabel(c, "lbcolor", "Fill");
-  lbcolor->setGeometry(Scaled(20), Scaled(4), Scaled(60), Scaled(21));
+  lbcolor->setGeometry(Scaled(30), Scaled(4), Scaled(60), Scaled(21));
   Brush = new TKBrushEditor(c);
   Brush->move(Scaled(90), Scaled(4));
   Brush->OnChange = [this](QObject*) { edBackgroundOpacityChange(); };
   lbdash = MakeFrameLabel(c, "lbdash", "Style");
-  lbdash->setGeometry(Scaled(20), Scaled(30), Scaled(60), Scaled(21));
+  lbdash->setGeometry(Scaled(30), Scaled(30), Scaled(60), Scaled(21));
   cbdash = MakeFrameCombo(c, "cbdash", {"Solid", "Dash", "Dot", "Dash Dot", "Dash Dot Dot"});
   cbdash->setGeometry(Scaled(90), Scaled(30), Scaled(111), Scaled(21));
   cbcap = MakeFrameCombo(c, "cbcap", {"Flat", "Square", "Round", "Triangle"});
@@ -37,8 +37,8 @@ TFramePropBackgroundBorder::TFramePropBackgroundBorder(QWidget* AParent) : TFram
   edInflate = MakeFrameEdit(c, "edInflate", "Offset", -50, 50, QStringLiteral("px"), 0, 1,
                             {-50, -40, -30, -20, -10, -5, 0, 5, 10, 20, 30, 40, 50});
   edBlur = MakeFrameEdit(c, "edBlur", "Blur Size", 0, 20, QStringLiteral("px"), 0, 1, {0, 2, 4, 6, 10, 20});
-  edBackgroundOpacity = MakeFrameEdit(c, "edBackgroundOpacity", "Opacity", 0, 100, QStringLiteral("%"), 100, 5,
-                                      {0, 25, 50, 75, 100});
+  edBackgroundOpacity =
+      MakeFrameEdit(c, "edBackgroundOpacity", "Opacity", 0, 100, QStringLiteral("%"), 100, 5, {0, 25, 50, 75, 100});
   int top = Scaled(56);
   for (TKGPEditEx* e : {edBackgroundBorderThickness, edInflate, edBlur, edBackgroundOpacity}) {
     e->setGeometry(0, top, width(), Scaled(25));

@@ -16,14 +16,14 @@ TFramePropBackgroundFill::TFramePropBackgroundFill(QWidget* AParent) : TFramePro
   panelBackgroundFill = MakeFramePanel(this, "panelBackgroundFill", "Background", true, 25, 85);
   FContainer = MakeFrameContainer(panelBackgroundFill, Scaled(58));
   lbcolor = MakeFrameLabel(FContainer, "lbcolor", "Fill");
-  lbcolor->setGeometry(Scaled(20), Scaled(4), Scaled(60), Scaled(21));
+  lbcolor->setGeometry(Scaled(30), Scaled(4), Scaled(60), Scaled(21));
   Brush = new TKBrushEditor(FContainer);
   Brush->move(Scaled(90), Scaled(4));
   Brush->btnType->setText(QStringLiteral("SC"));
   Brush->panelColor->setToolTip(QStringLiteral("Color"));
   Brush->OnChange = [this](QObject*) { edBackgroundOpacityChange(); };
-  edBackgroundOpacity = MakeFrameEdit(FContainer, "edBackgroundOpacity", "Opacity", 0, 100, QStringLiteral("%"), 100,
-                                      5, {0, 25, 50, 75, 100});
+  edBackgroundOpacity = MakeFrameEdit(FContainer, "edBackgroundOpacity", "Opacity", 0, 100, QStringLiteral("%"), 100, 5,
+                                      {0, 25, 50, 75, 100});
   edBackgroundOpacity->setGeometry(0, Scaled(30), width(), Scaled(25));
   edBackgroundOpacity->OnChange = [this](QObject*) { edBackgroundOpacityChange(); };
   SetPanel(panelBackgroundFill, FContainer, Scaled(2));

@@ -18,7 +18,7 @@ TFramePropShadow::TFramePropShadow(QWidget* AParent) : TFrameProp(AParent) {
   FContainer = MakeFrameContainer(panelShadow, Scaled(133));
   QWidget* c = FContainer;
   lbColor = MakeFrameLabel(c, "lbColor", "Color");
-  lbColor->setGeometry(Scaled(20), Scaled(4), Scaled(60), Scaled(21));
+  lbColor->setGeometry(Scaled(30), Scaled(4), Scaled(60), Scaled(21));
   btnColor = new TKPaintButton(c);
   btnColor->setObjectName(QStringLiteral("btnColor"));
   btnColor->setGeometry(Scaled(206), Scaled(4), Scaled(60), Scaled(21));
@@ -36,14 +36,14 @@ TFramePropShadow::TFramePropShadow(QWidget* AParent) : TFrameProp(AParent) {
     btnColor->update();
     panelShadowChange();
   });
-  edShadowBlur = MakeFrameEdit(c, "edShadowBlur", "Blur Size", 0, 50, QStringLiteral("px"), 10, 2,
-                               {0, 10, 20, 30, 40, 50});
+  edShadowBlur =
+      MakeFrameEdit(c, "edShadowBlur", "Blur Size", 0, 50, QStringLiteral("px"), 10, 2, {0, 10, 20, 30, 40, 50});
   edShadowOffset = MakeFrameEdit(c, "edShadowOffset", "Offset", 0, 300, QStringLiteral("px"), 10, 5,
                                  {0, 10, 30, 50, 100, 150, 200, 250, 300});
   edShadowAngle = MakeFrameEdit(c, "edShadowAngle", "Angle", -180, 180, QStringLiteral("\u00ba"), -135, 5,
                                 {-180, -135, -90, -45, 0, 45, 90, 135, 180});
-  edShadowOpacity = MakeFrameEdit(c, "edShadowOpacity", "Opacity", 0, 100, QStringLiteral("%"), 100, 5,
-                                  {0, 25, 50, 75, 100});
+  edShadowOpacity =
+      MakeFrameEdit(c, "edShadowOpacity", "Opacity", 0, 100, QStringLiteral("%"), 100, 5, {0, 25, 50, 75, 100});
   int top = Scaled(28);
   for (TKGPEditEx* e : {edShadowBlur, edShadowOffset, edShadowAngle, edShadowOpacity}) {
     e->setGeometry(0, top, width(), Scaled(25));

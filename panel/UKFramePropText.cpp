@@ -9,10 +9,10 @@
 #include <algorithm>
 
 #include "editor/UEditor.h"
-#include "foundation/UKMath.h"
 #include "editor/UKEditorServices.h"
 #include "editor/UKScene.h"
 #include "editor/UKSelectionTool.h"
+#include "foundation/UKMath.h"
 #include "model/UKProject.h"
 #include "panel/UKBrushEditor.h"
 #include "panel/UKFrameControls.h"
@@ -88,7 +88,7 @@ TFramePropText::TFramePropText(QWidget* AParent) : TFrameProp(AParent) {
   panelText = MakeFramePanel(this, "panelText", "Text", true, 25, 315);
   FContainer = MakeFrameContainer(panelText, Scaled(288));
   QWidget* c = FContainer;
-  const int labelLeft = Scaled(20), labelW = Scaled(65), left = Scaled(90), row = Scaled(21);
+  const int labelLeft = Scaled(30), labelW = Scaled(65), left = Scaled(90), row = Scaled(21);
 
   // font
   lbfont = MakeFrameLabel(c, "lbfont", "Font");
@@ -327,7 +327,8 @@ void TFramePropText::UpdateInterface() {
   UpdateLineSwatches();
   const int t = Brush->BrushStyle();
   if (t == brsMediaLibrary || t == brsEraseBackGround) {
-    Brush->btnType->setToolTip(t == brsMediaLibrary ? QStringLiteral("Media Library") : QStringLiteral("Erase Background"));
+    Brush->btnType->setToolTip(t == brsMediaLibrary ? QStringLiteral("Media Library")
+                                                    : QStringLiteral("Erase Background"));
     Brush->edAngle->hide();
     Brush->panelColor->hide();
     Brush->btnColor->hide();

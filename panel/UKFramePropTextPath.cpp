@@ -29,7 +29,7 @@ TFramePropTextPath::TFramePropTextPath(QWidget* AParent) : TFrameProp(AParent) {
     top += Scaled(25);
   }
   lbPath = MakeFrameLabel(c, "lbPath", "Path");
-  lbPath->setGeometry(Scaled(20), top + Scaled(3), Scaled(60), Scaled(21));
+  lbPath->setGeometry(Scaled(30), top + Scaled(3), Scaled(60), Scaled(21));
   cbPath = MakeFrameCombo(c, "cbPath", {"Line", "B\u00e9zier curve ", "Circle", "Ellipse", "Spiral", "Sinusoid"});
   cbPath->setGeometry(Scaled(90), top + Scaled(3), Scaled(111), Scaled(21));
   connect(cbPath, &QComboBox::currentIndexChanged, this, [this] { panelTextPathChange(); });

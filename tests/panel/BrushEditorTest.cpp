@@ -75,7 +75,9 @@ protected:
       if (a->isChecked()) out << a->text();
     return out;
   }
-  size_t Steps() const { return project->m_Undo_List.size(); }
+  // Steps recorded since the history was last started.
+  size_t Steps() const { return project->m_Undo_List.size() - base; }
+  size_t base = 0;
 
   TKProject* project = nullptr;
   TKObject* object = nullptr;
@@ -98,8 +100,8 @@ TEST_F(TBrushEditorTest, EveryWholePercentageShowsAsItselfAndIsWrittenBackUnchan
     ASSERT_EQ(b->edColorA->Tag, k);
     ASSERT_EQ(b->edColorB->Tag, 100 - k);
     ASSERT_EQ(frame->edBackgroundOpacity->Value(), k);
-    const QStringList expectA = presets.contains(k) ? QStringList{b->pmColorA->actions()[presets.indexOf(k)]->text()}
-                                                    : QStringList{};
+    const QStringList expectA =
+        presets.contains(k) ? QStringList{b->pmColorA->actions()[presets.indexOf(k)]->text()} : QStringList{};
     ASSERT_EQ(Checked(b->pmColorA), expectA);
     TouchAngle();
     TKColor a, c;
@@ -238,6 +240,7 @@ TEST_F(TBrushEditorTest, ClicksOnAThumbOpenItsGalleryDragsWriteOneStep) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     project->History_Init();
+    base = project->m_Undo_List.size();
     const QPointF from = centre(c.Thumb == 1 ? t->ThumbR() : t->Thumb2R());
     Mouse(t, QEvent::MouseButtonPress, from);
     for (const int m : c.Moves) Mouse(t, QEvent::MouseMove, from + QPointF(m * step, 0));
@@ -310,7 +313,8 @@ TEST_F(TBrushEditorTest, TheStyleGlyphsAndTheVerticalAlignmentGlyphs) {
   for (int tag = 0; tag < 5; ++tag) PaintBrushTypeGlyph(p, tag, QRect(tag * W + 3, 3, W - 6, H - 6));
   const int alphas[3] = {200, 255, 50};
   for (int which = 0; which < 3; ++which)
-    for (int a = 0; a < 3; ++a) PaintVAlignGlyph(p, which, QRect(which * 3 * 18 + a * 18 + 2, H + 3, 18, 15), alphas[a]);
+    for (int a = 0; a < 3; ++a)
+      PaintVAlignGlyph(p, which, QRect(which * 3 * 24 + a * 24 + 4, H + 3, 18, 15), alphas[a]);
   p.end();
   EXPECT_TRUE(MatchesGolden(img, QStringLiteral("brush-type-and-valign-glyphs")));
 }

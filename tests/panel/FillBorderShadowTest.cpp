@@ -47,7 +47,9 @@ protected:
     object->LastIndexShowProperties = -1;
     Panel->ShowSelectedProperties();
   }
-  size_t Steps() const { return project->m_Undo_List.size(); }
+  // Steps recorded since the history was last started.
+  size_t Steps() const { return project->m_Undo_List.size() - base; }
+  size_t base = 0;
   static void Type(TKSpinEdit* AEdit, const QString& AText) {
     AEdit->setFocus();
     AEdit->selectAll();
@@ -108,10 +110,12 @@ TEST_F(TFillBorderShadowTest, SwitchingOnAndOffIsAStepExpandingOnlyForTheShadow)
     p->SetExpanded(false);
     Reshow();
     project->History_Init();
+    base = project->m_Undo_List.size();
     QTest::mouseClick(c.Panel->KExpandButton(), Qt::LeftButton);
     EXPECT_TRUE(p->Expanded());
     EXPECT_EQ(Steps(), c.ExpandSteps);
     project->History_Init();
+    base = project->m_Undo_List.size();
     QTest::mouseClick(c.Panel->KCheckBox(), Qt::LeftButton);
     EXPECT_FALSE(p->GetChecked());
     ASSERT_EQ(Steps(), 1u);
@@ -168,6 +172,8 @@ TEST_F(TFillBorderShadowTest, ScreenshotsOfTheFramesExpandedAt96And144DPI) {
           brush->SetBrushStyle(k == ptBackgroundFill ? brsGradientLinear : brsSolid);
         o->LastIndexShowProperties = -1;
         Panel->ShowSelectedProperties();
+        // the edits' track bars glide to their values
+        AnimationThread()->Advance(1);
         EXPECT_EQ(f->height(), f->Panel()->HeightExpanded);
         QDir().mkpath(TestOutputFolder());
         f->grab().save(TestOutputFolder() +

@@ -51,7 +51,9 @@ protected:
   }
   TKPropText* Text() const { return dynamic_cast<TKPropText*>(object->GetProperty(ptText, true)); }
   TKPropTextPath* Path() const { return dynamic_cast<TKPropTextPath*>(object->GetProperty(ptTextPath, true)); }
-  size_t Steps() const { return project->m_Undo_List.size(); }
+  // Steps recorded since the history was last started.
+  size_t Steps() const { return project->m_Undo_List.size() - base; }
+  size_t base = 0;
   static QAction* Item(QMenu* AMenu, const QString& AText) {
     for (QAction* a : AMenu->actions())
       if (a->text() == AText) return a;
@@ -163,6 +165,7 @@ TEST_F(TTextFramesTest, TypingIsOneStepAndSwitchingTheTextOffDisablesTheLayoutFr
   Reshow();
   EXPECT_TRUE(layout->panelTextPath->isEnabled());
   project->History_Init();
+  base = project->m_Undo_List.size();
 
   f->edText->setFocus();
   f->edText->moveCursor(QTextCursor::End);
@@ -171,6 +174,8 @@ TEST_F(TTextFramesTest, TypingIsOneStepAndSwitchingTheTextOffDisablesTheLayoutFr
   QTest::keyClicks(f->edText, QStringLiteral("d"));
   EXPECT_EQ(Text()->Text(), QStringLiteral("Sample textabc\r\nd"));
   EXPECT_EQ(Steps(), 1u);
+  // the run ends where the user turns elsewhere
+  project->History_EndGesture();
 
   QTest::mouseClick(f->panelText->KExpandButton(), Qt::LeftButton);
   EXPECT_TRUE(Text()->Expanded());
@@ -187,9 +192,12 @@ TEST_F(TTextFramesTest, TypingIsOneStepAndSwitchingTheTextOffDisablesTheLayoutFr
   Reshow();
   EXPECT_FALSE(layout->panelTextPath->isEnabled());
   EXPECT_FALSE(layout->panelTextPath->Expanded());
-  QTest::mouseClick(f->panelText->KCheckBox(), Qt::LeftButton);
+  // Undo switches the text on again, and the layout frame with it
+  editor->actUndoExecute();
+  EXPECT_TRUE(Text()->GetChecked());
+  EXPECT_TRUE(f->panelText->Checked());
   EXPECT_TRUE(layout->panelTextPath->isEnabled());
-  EXPECT_EQ(Steps(), 3u);
+  EXPECT_EQ(Text()->Text(), QStringLiteral("Sample textabc\r\nd"));
 }
 
 TEST_F(TTextFramesTest, FontsAlignmentsAndTheSizeAreWritten) {
@@ -218,8 +226,8 @@ TEST_F(TTextFramesTest, FontsAlignmentsAndTheSizeAreWritten) {
     QAbstractButton* Button;
     bool Horizontal;
     int Code;
-  } cases[] = {{f->btnAlignLeft, true, 0},  {f->btnAlignRight, true, 1},  {f->btnAlignCenter, true, 2},
-               {f->btnJustify, true, 3},    {f->btnAlignTop, false, 0},   {f->btnAlignBottom, false, 1},
+  } cases[] = {{f->btnAlignLeft, true, 0},   {f->btnAlignRight, true, 1}, {f->btnAlignCenter, true, 2},
+               {f->btnJustify, true, 3},     {f->btnAlignTop, false, 0},  {f->btnAlignBottom, false, 1},
                {f->btnAlignMiddle, false, 2}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Button->objectName().toStdString());
@@ -265,6 +273,7 @@ TEST_F(TTextFramesTest, TheLayoutFrameWritesPathBendAndOffset) {
   EXPECT_EQ(Path()->Offset(), 0.29f);
   // expanding writes and is a step
   project->History_Init();
+  base = project->m_Undo_List.size();
   QTest::mouseClick(f->panelTextPath->KExpandButton(), Qt::LeftButton);
   EXPECT_TRUE(Path()->Expanded());
   EXPECT_EQ(Steps(), 1u);

@@ -71,10 +71,10 @@ TEST_F(TTwoThumbTrackBarTest, SetValueClampsAndReportsOnlyMoves) {
 TEST_F(TTwoThumbTrackBarTest, APressTakesTheThumbUnderItAndOnlyThatOneFollows) {
   struct TCase {
     const char* Name;
-    int A, B;       // the values before
-    int Pressed;    // 0: beside both
-    int Moved;      // value steps the pointer moves
-    int A2, B2;     // the values after
+    int A, B;     // the values before
+    int Pressed;  // 0: beside both
+    int Moved;    // value steps the pointer moves
+    int A2, B2;   // the values after
     std::string Events;
   } cases[] = {
       {"thumb 1 dragged", 20, 80, 1, 10, 30, 80, "1ccccccccccL"},
@@ -89,7 +89,9 @@ TEST_F(TTwoThumbTrackBarTest, APressTakesTheThumbUnderItAndOnlyThatOneFollows) {
     bar.Value2 = c.B;
     bar.ActiveThumb = 2;
     events.clear();
-    const QPointF from = c.Pressed == 2 ? Centre(bar.Thumb2R()) : c.Pressed == 1 ? Centre(bar.ThumbR()) : QPointF(86, 7);
+    const QPointF from = c.Pressed == 2   ? Centre(bar.Thumb2R())
+                         : c.Pressed == 1 ? Centre(bar.ThumbR())
+                                          : QPointF(86, 7);
     Mouse(&bar, QEvent::MouseButtonPress, from);
     const int step = c.Moved > 0 ? 1 : -1;
     for (int i = 1; i <= std::abs(c.Moved); ++i) Mouse(&bar, QEvent::MouseMove, from + QPointF(i * step * 0.73, 0));
