@@ -200,7 +200,7 @@ TKBrushEditor::TKBrushEditor(QWidget* AParent, bool AWithTextStyles) : QWidget(A
 
 void TKBrushEditor::Init(QColorDialog* AColorDialog) {
   trackGA->OnPaintTrack = [this](QPainter* G, const QRect& R, const QRect& T2) { TrackGradientPaintTrack(G, R, T2); };
-  trackGA->setToolTip(QStringLiteral("Left-Click: Set Color\rRight-Click: Set Opacity"));
+  trackGA->setToolTip(QStringLiteral("Left-Click: Set Color\nRight-Click: Set Opacity"));
   // the stops' galleries drop down under the track
   const QPoint below(panelColor->x(), panelColor->y() + panelColor->height() + ScalePPI(8) - edColorA->height());
   edColorA->move(below);
