@@ -9,7 +9,12 @@
 #include "foundation/UKStyle.h"
 #include "model/UKProject.h"
 #include "panel/UKFrameProp.h"
+#include "panel/UKFramePropBackgroundBorder.h"
+#include "panel/UKFramePropBackgroundFill.h"
 #include "panel/UKFramePropPlacement.h"
+#include "panel/UKFramePropShadow.h"
+#include "panel/UKFramePropText.h"
+#include "panel/UKFramePropTextPath.h"
 #include "panel/UKPanelServices.h"
 #include "panel/UKPropName.h"
 #include "uikit/UKPageViewer.h"
@@ -111,6 +116,31 @@ TKPropertiesPages::TKPropertiesPages() {
   FMakers[ptPlacement] = [](QWidget* AParent, TKPropertyType, TKObjectType AObjectType) -> TFrameProp* {
     auto* frame = new TFramePropPlacement(AParent);
     frame->Init(AObjectType);
+    return frame;
+  };
+  FMakers[ptText] = [](QWidget* AParent, TKPropertyType, TKObjectType AObjectType) -> TFrameProp* {
+    auto* frame = new TFramePropText(AParent);
+    frame->Init(AObjectType);
+    return frame;
+  };
+  FMakers[ptTextPath] = [](QWidget* AParent, TKPropertyType, TKObjectType) -> TFrameProp* {
+    auto* frame = new TFramePropTextPath(AParent);
+    frame->Init();
+    return frame;
+  };
+  FMakers[ptBackgroundFill] = [](QWidget* AParent, TKPropertyType, TKObjectType) -> TFrameProp* {
+    auto* frame = new TFramePropBackgroundFill(AParent);
+    frame->Init();
+    return frame;
+  };
+  FMakers[ptBackgroundBorder] = [](QWidget* AParent, TKPropertyType, TKObjectType) -> TFrameProp* {
+    auto* frame = new TFramePropBackgroundBorder(AParent);
+    frame->Init();
+    return frame;
+  };
+  FMakers[ptShadow] = [](QWidget* AParent, TKPropertyType, TKObjectType) -> TFrameProp* {
+    auto* frame = new TFramePropShadow(AParent);
+    frame->Init();
     return frame;
   };
 }

@@ -64,6 +64,15 @@ const QVector<TColor>& TKColorGallery::GridColors() {
 TKColorGallery::TKColorGallery(QWidget* AParent) : QMenu(AParent) {
   setObjectName(QStringLiteral("ColorGallery"));
   const int cell = ScalePPI(18);
+  FCustom = addAction(QString());
+  FCustom->setObjectName(QStringLiteral("actCustom"));
+  FCustom->setCheckable(true);
+  FCustom->setVisible(false);
+  connect(FCustom, &QAction::triggered, this, [this] {
+    hide();
+    SetCustomSelected(true);
+    Q_EMIT ChooseCustom();
+  });
   FAutomatic = addAction(SwatchIcon(AutomaticColor, cell), QStringLiteral("Automatic"));
   FAutomatic->setObjectName(QStringLiteral("actAutomatic"));
   FAutomatic->setVisible(false);
@@ -109,6 +118,14 @@ void TKColorGallery::SetShowAutomatic(bool AValue) {
   FAutomatic->setVisible(AValue);
 }
 
+void TKColorGallery::SetCustomEntry(const QString& ACaption) {
+  // the caption may carry "&&" for an ampersand, as menu items do
+  FCustom->setText(ACaption);
+  FCustom->setVisible(!ACaption.isEmpty());
+}
+
+void TKColorGallery::SetCustomSelected(bool AValue) { FCustom->setChecked(AValue); }
+
 void TKColorGallery::SetColorDialog(QColorDialog* ADialog) {
   FColorDialog = ADialog;
   FMoreColors->setVisible(ADialog != nullptr);
@@ -140,6 +157,10 @@ TKColorButton::TKColorButton(QWidget* AParent) : QToolButton(AParent), FGallery(
   setFocusPolicy(Qt::StrongFocus);
   connect(this, &QToolButton::clicked, this, [this] { TrackGalleryMenu(); });
   connect(FGallery, &TKColorGallery::ChooseColor, this, [this](TColor AColor) { GalleryChoose(AColor); });
+  connect(FGallery, &TKColorGallery::ChooseCustom, this, [this] {
+    SetCustomSelected(true);
+    Q_EMIT ChangeColor();
+  });
 }
 
 void TKColorButton::SetColorValue(TColor AValue) {
@@ -148,8 +169,15 @@ void TKColorButton::SetColorValue(TColor AValue) {
   update();
 }
 
+void TKColorButton::SetCustomSelected(bool AValue) {
+  FCustomSelected = AValue;
+  FGallery->SetCustomSelected(AValue);
+  update();
+}
+
 void TKColorButton::TrackGalleryMenu() {
   FGallery->SetSelectedColor(FColorValue);
+  FGallery->SetCustomSelected(FCustomSelected);
   FGallery->popup(mapToGlobal(QPoint(0, height())));
 }
 
@@ -158,6 +186,8 @@ QColor TKColorButton::SwatchColor(TColor AValue) { return Rgb(AValue); }
 void TKColorButton::GalleryChoose(TColor AColor) {
   // The bits above the colour stay as they were: a value may carry more than its colour there.
   FColorValue = (FColorValue & 0xFF000000u) | (AColor & 0xFFFFFFu);
+  FCustomSelected = false;
+  FGallery->SetCustomSelected(false);
   update();
   Q_EMIT ChangeColor();
 }

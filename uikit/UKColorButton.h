@@ -32,8 +32,15 @@ public:
   QColorDialog* ColorDialog() const;
   // Marks the grid cell of that colour (none when the grid does not hold it).
   void SetSelectedColor(TColor AColor);
+  // A first entry without a swatch that stands for no colour of the button's own ("Use Text
+  // Color"); an empty caption removes it. Choosing it fires ChooseCustom.
+  void SetCustomEntry(const QString& ACaption);
+  bool HasCustomEntry() const { return FCustom->isVisible(); }
+  // Marks the custom entry as the chosen one.
+  void SetCustomSelected(bool AValue);
 
   QAction* AutomaticAction() const { return FAutomatic; }
+  QAction* CustomAction() const { return FCustom; }
   QAction* MoreColorsAction() const { return FMoreColors; }
   // The grid cell of entry AIndex of GridColors.
   QToolButton* Cell(int AIndex) const { return FCells.value(AIndex); }
@@ -43,6 +50,7 @@ public:
 
 Q_SIGNALS:
   void ChooseColor(TColor AColor);
+  void ChooseCustom();
 
 private:
   void Choose(TColor AColor);
@@ -50,6 +58,7 @@ private:
   bool FShowAutomatic = false;
   QPointer<QColorDialog> FColorDialog;
   QAction* FAutomatic = nullptr;
+  QAction* FCustom = nullptr;
   QWidgetAction* FGrid = nullptr;
   QAction* FMoreColors = nullptr;
   QVector<QToolButton*> FCells;
@@ -72,6 +81,11 @@ public:
   void SetColorDialog(QColorDialog* ADialog) { FGallery->SetColorDialog(ADialog); }
   // Drops the gallery down below the button.
   void TrackGalleryMenu();
+  // With a custom entry in the gallery: whether it is the chosen one. Choosing it keeps the
+  // colour; choosing a colour clears the mark.
+  bool CustomSelected() const { return FCustomSelected; }
+  // Set by code: does not fire ChangeColor.
+  void SetCustomSelected(bool AValue);
   // The colour as it is painted, fully opaque.
   static QColor SwatchColor(TColor AValue);
 
@@ -86,6 +100,7 @@ private:
   void GalleryChoose(TColor AColor);
 
   TColor FColorValue = 0;
+  bool FCustomSelected = false;
   TKColorGallery* FGallery;
 };
 

@@ -1,0 +1,63 @@
+#include "panel/UKFrameControls.h"
+
+#include <QComboBox>
+
+#include "foundation/UKScreen.h"
+#include "uikit/KGPEditEx.h"
+#include "uikit/KGPPanelEx.h"
+#include "uikit/UKWidgets.h"
+
+TKLabel* MakeFrameLabel(QWidget* AParent, const char* AName, const char* ACaption) {
+  auto* l = new TKLabel(AParent);
+  l->setObjectName(QLatin1String(AName));
+  l->AutoSize = false;
+  l->SetCaption(QString::fromUtf8(ACaption));
+  l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  return l;
+}
+
+TKGPEditEx* MakeFrameEdit(QWidget* AParent, const char* AName, const char* ACaption, int AMin, int AMax,
+                          const QString& AUnit, int ADefault, int ASnapDelta, const std::vector<int>& ASnaps) {
+  auto* e = new TKGPEditEx(AParent);
+  e->setObjectName(QLatin1String(AName));
+  e->KCaption()->SetCaption(QString::fromUtf8(ACaption));
+  e->setToolTip(QString::fromUtf8(ACaption));
+  e->SetMinValue(AMin);
+  e->SetMaxValue(AMax);
+  e->SetUM(AUnit);
+  e->DefaultValue = ADefault;
+  e->SnapDelta = ASnapDelta;
+  e->SetSnapValues(ASnaps);
+  // the row's parts at the screen's density
+  e->ChangeScale(ScreenPPI(), 96);
+  e->setFixedHeight(ScalePPI(25));
+  return e;
+}
+
+QComboBox* MakeFrameCombo(QWidget* AParent, const char* AName, std::initializer_list<const char*> AItems) {
+  auto* c = new QComboBox(AParent);
+  c->setObjectName(QLatin1String(AName));
+  for (const char* item : AItems) c->addItem(QString::fromUtf8(item));
+  return c;
+}
+
+TKGPPanelEx* MakeFramePanel(QWidget* AParent, const char* AName, const char* ACaption, bool ACheckBox, int ACompact,
+                            int AExpanded) {
+  auto* p = new TKGPPanelEx(AParent);
+  p->setObjectName(QLatin1String(AName));
+  p->KCaption()->SetCaption(QString::fromUtf8(ACaption));
+  p->UseCheckBox = ACheckBox;
+  p->HeightCompact = ScalePPI(ACompact);
+  p->HeightExpanded = ScalePPI(AExpanded);
+  p->resize(AParent->width(), p->HeightExpanded);
+  return p;
+}
+
+TKPanel* MakeFrameContainer(TKGPPanelEx* APanel, int AHeight) {
+  auto* c = new TKPanel(APanel);
+  c->setObjectName(QStringLiteral("container"));
+  c->FrameSides = 0;
+  c->Transparent = true;
+  c->resize(APanel->width(), AHeight);
+  return c;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Small makers for the controls the property frames build in code: row labels, numeric edits with
+// their range, unit, default and snap values, combo boxes of fixed items and the container under a
+// frame's group panel.
+
+#include <QString>
+#include <initializer_list>
+#include <vector>
+
+class QComboBox;
+class QWidget;
+class TKGPEditEx;
+class TKGPPanelEx;
+class TKLabel;
+class TKPanel;
+
+TKLabel* MakeFrameLabel(QWidget* AParent, const char* AName, const char* ACaption);
+// A numeric edit spanning the row, from AMin to AMax in AUnit.
+TKGPEditEx* MakeFrameEdit(QWidget* AParent, const char* AName, const char* ACaption, int AMin, int AMax,
+                          const QString& AUnit, int ADefault, int ASnapDelta, const std::vector<int>& ASnaps);
+QComboBox* MakeFrameCombo(QWidget* AParent, const char* AName, std::initializer_list<const char*> AItems);
+// The frame's group panel, compact and expanded heights at 96 DPI.
+TKGPPanelEx* MakeFramePanel(QWidget* AParent, const char* AName, const char* ACaption, bool ACheckBox, int ACompact,
+                            int AExpanded);
+// The container of a panel's widgets, as tall as the expanded panel less its header.
+TKPanel* MakeFrameContainer(TKGPPanelEx* APanel, int AHeight);
