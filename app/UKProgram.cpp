@@ -42,6 +42,7 @@
 #include "recorder/UKRecordingTime.h"
 #include "recorder/UKVideoRecorderSettings.h"
 #include "speech/UKCloud.h"
+#include "speech/UKSpokenTextDialog.h"
 #include "uikit/IKFilters.h"
 
 namespace {
@@ -114,15 +115,17 @@ void InstallServices() {
   // the steps after an export's encode: fast start, the HTML5 page and the summary
   InstallExportSteps();
   ExportHooks().CreateEncoder = &CreateExportEncoder;
+  // the text-to-speech dialog, made for each new spoken text
+  static TKSpokenTextDialog spokenText;
+  SetSpokenTextDialog(&spokenText);
   // Not built yet, so nothing is installed: the recorder session with its panel and the steps its
-  // recorders report to, and the text-to-speech dialog. The commands that need them stay disabled
-  // until they are.
+  // recorders report to. The commands that need them stay disabled until they are.
   SetRecorderSession(nullptr);
   SetRecorderPanel(nullptr);
-  SetSpokenTextDialog(nullptr);
 }
 
 void RemoveServices() {
+  SetSpokenTextDialog(nullptr);
   SetProgressSink(nullptr);
   SetDeviceLists(nullptr);
   SetExporter(nullptr);

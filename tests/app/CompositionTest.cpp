@@ -35,18 +35,13 @@
 #include "recorder/UKRecorder.h"
 #include "recording/UKRecordingSteps.h"
 #include "speech/UKCloud.h"
+#include "speech/UKSpokenTextDialog.h"
 
-// The recorder session comes with the recorder's panel (or an adapter of its own header), the
-// spoken-text dialog with its unit.
+// The recorder session comes with the recorder's panel (or an adapter of its own header).
 #if __has_include("recorder/UKRecorderSession.h")
 constexpr bool RecorderSessionHeader = true;
 #else
 constexpr bool RecorderSessionHeader = false;
-#endif
-#if __has_include("speech/UKNewTTS.h")
-constexpr bool SpokenTextDialogBuilt = true;
-#else
-constexpr bool SpokenTextDialogBuilt = false;
 #endif
 constexpr bool RecorderSessionBuilt = std::is_base_of_v<IKRecorderPanel, TKRecorder> || RecorderSessionHeader;
 
@@ -125,7 +120,10 @@ std::vector<TPending> PendingServices() {
       {"recorder panel", RecorderSessionBuilt, [] { return RecorderPanel() != nullptr; }, {}},
       // the recorders' stop markers and reports, with the main window's active project
       {"recording steps", RecorderSessionBuilt, [] { return RecordingStepsInstalled(); }, {}},
-      {"spoken-text dialog", SpokenTextDialogBuilt, [] { return SpokenTextDialog() != nullptr; }, {"actAddTTS"}},
+      {"spoken-text dialog",
+       true,
+       [] { return dynamic_cast<TKSpokenTextDialog*>(SpokenTextDialog()) != nullptr; },
+       {"actAddTTS"}},
   };
 }
 
@@ -164,6 +162,7 @@ TEST_F(CompositionTest, TheRunningProgramHasEveryHookInstalledAndWaitsForTheServ
   EXPECT_EQ(code, 0);
   // what the run installed went with it
   EXPECT_EQ(PropertyPages(), nullptr);
+  EXPECT_EQ(SpokenTextDialog(), nullptr);
   EXPECT_EQ(Editor, nullptr);
   EXPECT_EQ(kexport, nullptr);
   EXPECT_FALSE(bool(EditorView.OpenPictureDialog));
