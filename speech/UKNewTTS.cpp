@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QStyle>
 #include <QPushButton>
 #include <QToolButton>
 #include <algorithm>
@@ -133,6 +134,7 @@ TnewTTS::TnewTTS(QWidget* AParent) : QDialog(AParent) {
   btnConvert = new QToolButton(this);
   btnConvert->setObjectName(QStringLiteral("btnConvert"));
   btnConvert->setText(QStringLiteral("Convert"));
+  btnConvert->setProperty("splitButton", true);
   btnConvert->setGeometry(left, y, ScalePPI(90), rowH);
   btnPlay = new QPushButton(QStringLiteral("Play"), this);
   btnPlay->setObjectName(QStringLiteral("btnPlay"));
@@ -238,6 +240,9 @@ void TnewTTS::cbSpeechApiChange() {
     btnConvert->setMenu(nullptr);
     btnConvert->setPopupMode(QToolButton::DelayedPopup);
   }
+  // the style's rules follow the popup mode
+  btnConvert->style()->unpolish(btnConvert);
+  btnConvert->style()->polish(btnConvert);
 }
 
 void TnewTTS::cbGoogleLanguagesChange() {
