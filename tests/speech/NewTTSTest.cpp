@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTimer>
 #include <QToolButton>
 #include <functional>
@@ -128,7 +129,26 @@ TEST_F(NewTTSTest, ExecuteNewShowsTheStoredChoicesConvertsAndStoresOnlyTheLocalF
     D.cbSAPIVoices->setCurrentText(English);
     D.edRate->SetValue(5.7);
     D.edVolume->SetValue(64.9);
+    // The worker is held busy, so the conversion surely waits: meanwhile the dialog runs its
+    // events, shows that it converts and takes neither Convert nor Cancel nor its close box.
+    QSemaphore hold;
+    RunOnSpeechWorker([&hold] { hold.acquire(); });
+    bool looked = false;
+    QTimer::singleShot(0, &D, [&] {
+      looked = true;
+      EXPECT_TRUE(D.Converting());
+      EXPECT_TRUE(D.lconvert->isVisible());
+      EXPECT_EQ(D.activityBar->maximum(), 0) << "the activity bar runs";
+      EXPECT_TRUE(AudioButtons(D, false));
+      D.btnConvertClick();
+      D.btnCancelClick();
+      D.close();
+      EXPECT_TRUE(D.isVisible());
+      hold.release();
+    });
     D.btnConvertClick();
+    EXPECT_TRUE(looked);
+    EXPECT_EQ(D.activityBar->maximum(), 1);
     EXPECT_TRUE(D.lconvert->isHidden());
     EXPECT_TRUE(AudioButtons(D, true));
     const TWaveFacts w = ReadWave(Wave);
