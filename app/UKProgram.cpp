@@ -45,6 +45,7 @@
 #include "recorder/UKVideoRecorderSettings.h"
 #include "recording/UKRecordingSteps.h"
 #include "speech/UKCloud.h"
+#include "speech/UKSpokenTextDialog.h"
 #include "uikit/IKFilters.h"
 
 namespace {
@@ -130,17 +131,19 @@ void InstallServices() {
   InstallExportSteps();
   ExportHooks().CreateEncoder = &CreateExportEncoder;
   SetRecordingSteps(&EditorRecordingSteps);
-  // The recorder session comes with its panel, once the recorder's forms are made. Not built yet,
-  // so not installed: the text-to-speech dialog, whose command stays disabled until it is.
+  // the text-to-speech dialog, made for each new spoken text
+  static TKSpokenTextDialog spokenText;
+  SetSpokenTextDialog(&spokenText);
+  // The recorder session comes with its panel, once the recorder's forms are made.
   SetRecorderSession(nullptr);
   SetRecorderPanel(nullptr);
-  SetSpokenTextDialog(nullptr);
 }
 
 void RemoveServices() {
   SetRecorderSession(nullptr);
   SetRecorderPanel(nullptr);
   SetRecordingSteps(nullptr);
+  SetSpokenTextDialog(nullptr);
   SetProgressSink(nullptr);
   SetDeviceLists(nullptr);
   SetExporter(nullptr);

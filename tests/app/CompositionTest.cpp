@@ -35,13 +35,8 @@
 #include "recorder/UKRecorder.h"
 #include "recording/UKRecordingSteps.h"
 #include "speech/UKCloud.h"
+#include "speech/UKSpokenTextDialog.h"
 
-// The spoken-text dialog comes with its unit.
-#if __has_include("speech/UKNewTTS.h")
-constexpr bool SpokenTextDialogBuilt = true;
-#else
-constexpr bool SpokenTextDialogBuilt = false;
-#endif
 
 namespace {
 
@@ -64,6 +59,7 @@ std::vector<THook> ProgramHooks() {
       {"RecorderSession", [] { return RecorderSession() == KRecorder && KRecorder; }},
       {"RecorderPanel", [] { return RecorderPanel() == KRecorder && KRecorder; }},
       {"RecordingSteps", [] { return RecordingStepsInstalled(); }},
+      {"SpokenTextDialog", [] { return dynamic_cast<TKSpokenTextDialog*>(SpokenTextDialog()) != nullptr; }},
       {"PaintModels", [] { return PaintModels() != nullptr; }},
       {"EditModels", [] { return EditModels() != nullptr; }},
       // what the objects ask of the editor
@@ -115,9 +111,8 @@ struct TPending {
 };
 
 std::vector<TPending> PendingServices() {
-  return {
-      {"spoken-text dialog", SpokenTextDialogBuilt, [] { return SpokenTextDialog() != nullptr; }, {"actAddTTS"}},
-  };
+  // none today: every service of the editor has its part built and installed
+  return {};
 }
 
 }  // namespace
@@ -150,8 +145,8 @@ TEST_F(CompositionTest, TheRunningProgramHasEveryHookInstalledAndWaitsForTheServ
         EXPECT_FALSE(a->isEnabled()) << name.toStdString() << " looks usable without its service";
       }
     }
-    // the recording commands have their session
-    for (const char* name : {"actNewSR", "actNewVideo", "actaddScreenRecording"}) {
+    // the recording commands have their session, the spoken text its dialog
+    for (const char* name : {"actNewSR", "actNewVideo", "actaddScreenRecording", "actAddTTS"}) {
       QAction* a = Editor->ActionManager.Find(QLatin1String(name));
       ASSERT_NE(a, nullptr) << name;
       EXPECT_TRUE(a->isEnabled()) << name;
@@ -161,6 +156,7 @@ TEST_F(CompositionTest, TheRunningProgramHasEveryHookInstalledAndWaitsForTheServ
   EXPECT_EQ(code, 0);
   // what the run installed went with it
   EXPECT_EQ(PropertyPages(), nullptr);
+  EXPECT_EQ(SpokenTextDialog(), nullptr);
   EXPECT_EQ(Editor, nullptr);
   EXPECT_EQ(kexport, nullptr);
   EXPECT_EQ(RecorderSession(), nullptr);
