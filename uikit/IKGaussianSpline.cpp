@@ -11,7 +11,7 @@ constexpr int kMinReach = 40;
 // Box sums of bytes stay whole numbers below 2^24 (exact in floats) up to this width: 255 · 15^4.
 constexpr int kMaxBox = 15;
 // Columns (or rows) of one piece of work.
-constexpr int kStrip = 16;
+constexpr int kStrip = 32;
 
 // A box of width AH convolved with itself four times: 4·AH − 3 whole weights.
 std::vector<double> CubicBSpline(int AH) {
@@ -134,7 +134,7 @@ void IKSplinePass(const TIKTexelView& AView, bool AVertical, const TIKSplinePlan
   uint32_t* out = AOut.Pixels.data();
   const int strips = (across + kStrip - 1) / kStrip;
   D2DParallelFor(strips, 1, [&](int ABegin, int AEnd) {
-    thread_local std::vector<uint32_t> px, line, done;
+    thread_local std::vector<uint32_t> px, line, done, zeros;
     thread_local std::vector<float> work, sums;
     TIKSplineStrip st;
     st.InRows = rows;
@@ -168,6 +168,21 @@ void IKSplinePass(const TIKTexelView& AView, bool AVertical, const TIKSplinePlan
             if (r) std::memcpy(dst, r + a0, sizeof(uint32_t) * size_t(an));
           }
         }
+      } else if (AView.Address == TIKAddress::Border) {
+        // a column of the strip a row of px: the texture's rows read side by side, zeros around them
+        const uint32_t* src[kStrip];
+        if (zeros.size() < size_t(AView.Width)) zeros.assign(size_t(AView.Width), 0u);
+        for (int l = 0; l < kStrip; ++l) {
+          const uint32_t* r = l < an ? IKRowOrNull(AView, a0 + l) : nullptr;
+          src[l] = r ? r : zeros.data();
+        }
+        const int b = std::clamp(-m0, 0, rows), e = std::clamp(AView.Width - m0, b, rows);
+        std::fill(px.begin(), px.begin() + ptrdiff_t(b) * kStrip, 0u);
+        for (int i = b; i < e; ++i) {
+          uint32_t* dst = px.data() + size_t(i) * kStrip;
+          for (int l = 0; l < kStrip; ++l) dst[l] = src[l][m0 + i];
+        }
+        std::fill(px.begin() + ptrdiff_t(e) * kStrip, px.begin() + ptrdiff_t(rows) * kStrip, 0u);
       } else {
         line.resize(size_t(rows));
         if (an < kStrip) std::fill(px.begin(), px.end(), 0u);
@@ -185,9 +200,11 @@ void IKSplinePass(const TIKTexelView& AView, bool AVertical, const TIKSplinePlan
           for (int l = 0; l < an; ++l) dst[l] = src[l];
         }
       } else {
-        for (int l = 0; l < an; ++l) {
-          uint32_t* dst = out + size_t(a0 + l) * size_t(count);
-          for (int o = 0; o < count; ++o) dst[o] = done[size_t(o) * kStrip + size_t(l)];
+        uint32_t* dst[kStrip];
+        for (int l = 0; l < an; ++l) dst[l] = out + size_t(a0 + l) * size_t(count);
+        for (int o = 0; o < count; ++o) {
+          const uint32_t* src = done.data() + size_t(o) * kStrip;
+          for (int l = 0; l < an; ++l) dst[l][o] = src[l];
         }
       }
     }

@@ -126,19 +126,19 @@ void IKSample(const TIKTexelView& AView, float AX, float AY, float* AOut) {
 }
 
 TIKSplineRings IKSplineRings(const TIKSplineStrip& S) {
-  const int q = S.Step, h = S.Box, jmax = S.Terms - 1;
-  const int lead = (2 * h - 2) * q + jmax * h * q;
+  // the strip runs one phase of Step rows at a time, so the rings count rows of one phase
+  const int h = S.Box, jmax = S.Terms - 1;
+  const int lead = (2 * h - 2) + jmax * h;
   TIKSplineRings r;
-  r.X = (2 * S.Reach + 1) * q + 1;
-  r.T = h * q + 1;
-  r.B = std::max(2 * jmax * h * q, q) + 1;
-  r.E = std::max(lead - S.Reach * q, q) + 1;
+  r.T = h + 1;
+  r.B = std::max(2 * jmax * h, 1) + 1;
+  r.E = std::max(lead - S.Reach, 1) + 1;
   return r;
 }
 
 size_t IKSplineWorkFloats(const TIKSplineStrip& S) {
   const TIKSplineRings r = IKSplineRings(S);
-  return size_t(r.X + 3 * r.T + r.B + r.E) * size_t(S.Lanes);
+  return size_t(3 * r.T + r.B + r.E) * size_t(S.Lanes);
 }
 
 int IKHueTurn(float AAngle) {

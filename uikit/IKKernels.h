@@ -41,7 +41,7 @@ struct TIKSplineStrip {
 };
 // Rows of the ring buffers a strip needs, and the floats of its work space.
 struct TIKSplineRings {
-  int X, T, B, E;
+  int T, B, E;
 };
 TIKSplineRings IKSplineRings(const TIKSplineStrip& AStrip);
 size_t IKSplineWorkFloats(const TIKSplineStrip& AStrip);

@@ -5,7 +5,8 @@
 // compute different things, how far apart the pictures are), then prints the time of each side
 // with all threads and with one, and their ratio (below 1: ours is faster).
 //
-//   bench_imagekit [rounds]      (each time is the median of the rounds, the sides interleaved)
+//   bench_imagekit [rounds] [name]   (each time is the median of the rounds, the sides interleaved;
+//                                     with a name, only the pairs whose name starts with it)
 
 #include <QGuiApplication>
 #include <QImage>
@@ -210,6 +211,7 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+  const std::string only = argc > 2 ? argv[2] : "";
 
   const QImage picture = Picture(true), foreground = Picture(false).mirrored(true, true);
   auto input = TIKImage::CreateWithBitmap(picture);
@@ -337,6 +339,7 @@ int main(int argc, char** argv) {
   std::printf("%-34s %9s %9s %7s   %9s %9s %7s\n", "", "ours ms", "peer ms", "ratio", "ours 1t", "peer 1t", "ratio");
   bool allSame = true;
   for (TPair& p : pairs) {
+    if (p.Name.compare(0, only.size(), only) != 0) continue;
     TGraph all(p.PeerFilters, p.PeerInputs, 0), one(p.PeerFilters, p.PeerInputs, 1);
     auto ours = [&] {
       p.Ours->ValueChanged();
