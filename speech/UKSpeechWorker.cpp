@@ -13,11 +13,13 @@ QThreadPool& SpeechWorkerPool() {
 }
 
 void WaitForSpeechJob(const QFuture<void>& AFuture, QEventLoop::ProcessEventsFlags AFlags) {
-  if (AFuture.isFinished()) return;
-  QEventLoop loop;
-  QFutureWatcher<void> watcher;
-  QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
-  watcher.setFuture(AFuture);
-  // finished may have come before the connection took effect
-  if (!AFuture.isFinished()) loop.exec(AFlags);
+  if (!AFuture.isFinished()) {
+    QEventLoop loop;
+    QFutureWatcher<void> watcher;
+    QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(AFuture);
+    // finished may have come before the connection took effect
+    if (!AFuture.isFinished()) loop.exec(AFlags);
+  }
+  HandOffAcquire(&SpeechResultsStored);
 }

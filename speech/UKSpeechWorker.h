@@ -5,16 +5,41 @@
 
 #include <QEventLoop>
 #include <QFuture>
+#include <QPromise>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
+#include <exception>
+#include <memory>
+#include <type_traits>
 #include <utility>
+
+#include "platform/HandOff.h"
 
 // A pool of one thread: jobs run in the order they came, never two at once.
 QThreadPool& SpeechWorkerPool();
 
+// Marked by the worker once a job's result is stored and before its future says it has finished, so
+// that the waiting thread's reading of the result is seen as ordered after it (HandOff.h).
+inline const char SpeechResultsStored = 0;
+
 template <typename F>
 auto RunOnSpeechWorker(F&& AJob) {
-  return QtConcurrent::run(&SpeechWorkerPool(), std::forward<F>(AJob));
+  using R = std::invoke_result_t<std::decay_t<F>>;
+  auto promise = std::make_shared<QPromise<R>>();
+  QFuture<R> future = promise->future();
+  promise->start();
+  StartOnPool(SpeechWorkerPool(), [promise, job = std::decay_t<F>(std::forward<F>(AJob))]() mutable {
+    try {
+      if constexpr (std::is_void_v<R>)
+        job();
+      else
+        promise->addResult(job());
+    } catch (...) {
+      promise->setException(std::current_exception());
+    }
+    HandOffRelease(&SpeechResultsStored);
+    promise->finish();
+  });
+  return future;
 }
 
 // Runs the caller's events (AFlags) until AFuture has its result, so a dialog keeps painting
