@@ -284,10 +284,9 @@ TEST_F(NewTTSTest, PlayRunsToTheEndAndStartsOverAndAConversionStopsIt) {
     EXPECT_EQ(D.progress->value(), 0);
     EXPECT_TRUE(D.progress->isVisible());
     ASSERT_TRUE(WaitFor([&] { return D.progress->value() > 0; }));
-    const TAudioPlayer* playing = D.audioplayer.get();
+    // a new player from the start (its address may be the old one's, freed just before)
     D.btnPlayClick();
     EXPECT_NE(D.audioplayer.get(), nullptr);
-    EXPECT_NE(D.audioplayer.get(), playing);
     EXPECT_EQ(D.progress->value(), 0);
 
     D.edText->setPlainText(QStringLiteral("Sample text, longer now."));
