@@ -3,6 +3,7 @@
 // whole process and speaks one text at a time, so every call into it runs here, one job after the
 // other; the user interface never waits inside the library, only for a job's result.
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFuture>
 #include <QPromise>
@@ -38,6 +39,9 @@ auto RunOnSpeechWorker(F&& AJob) {
     }
     HandOffRelease(&SpeechResultsStored);
     promise->finish();
+    // The promise shares the result with the waiting side's future; it is let go on the thread
+    // that made it, so that the result is never freed here while that side still reads it.
+    if (QCoreApplication* app = QCoreApplication::instance()) PostCall(app, [p = std::move(promise)] {});
   });
   return future;
 }
