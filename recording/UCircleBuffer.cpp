@@ -57,8 +57,17 @@ TCircleBufferThread::TCircleBufferThread(int BuffSize) : TCircleBuffer(BuffSize)
 
 int TCircleBufferThread::Write(const void* Buffer, int Count) {
   std::lock_guard g(FCS);
-  if (Count <= 0 || FCanWriteCount < Count) return 0;
-  return TCircleBuffer::Write(Buffer, Count);
+  if (Count <= 0) return 0;
+  const int skip = int(std::min<int64_t>(FCovered, Count));
+  if (FCanWriteCount < Count - skip) return 0;
+  FCovered -= skip;
+  if (Count > skip) TCircleBuffer::Write(static_cast<const uint8_t*>(Buffer) + skip, Count - skip);
+  return Count;
+}
+
+void TCircleBufferThread::Covered(int Count) {
+  std::lock_guard g(FCS);
+  if (Count > 0) FCovered += Count;
 }
 
 int TCircleBufferThread::Read(void* Buffer, int Count) {

@@ -48,7 +48,7 @@ class TCircleBufferThread : public TCircleBuffer {
 public:
   explicit TCircleBufferThread(int BuffSize);
 
-  // All Count bytes, or nothing (0) when they do not fit.
+  // All Count bytes, or nothing (0) when they do not fit. Bytes the reader covered go first.
   int Write(const void* Buffer, int Count) override;
   // All Count bytes, or nothing (0) when fewer are stored.
   int Read(void* Buffer, int Count) override;
@@ -57,9 +57,13 @@ public:
   int WritePosition() const override;
   int CanReadCount() const override;
   int CanWriteCount() const override;
+  // The reader went on with Count bytes of its own (silence) in place of data that had not come: as
+  // many bytes written from now on are dropped, so that what comes late does not push the rest back.
+  void Covered(int Count);
 
 private:
   mutable std::mutex FCS;
+  int64_t FCovered = 0;
 };
 
 class TKBufferThread {

@@ -379,6 +379,20 @@ void TKVideoRecorderThread::ExecuteMP4() {
   }
 }
 
+void TKVideoRecorderThread::TakeOrCover(TCircleBufferThread& ARing, int16_t* ADest, bool AHas) {
+  const int chunk = m_audio_buffer_size;
+  if (AHas) {
+    ARing.Read(ADest, chunk);
+    return;
+  }
+  // A late source: what it gave, then silence, which its own audio for that time will not push back
+  // once it comes.
+  const int part = std::min(ARing.CanReadCount(), chunk) / 4 * 4;
+  if (part > 0) ARing.Read(ADest, part);
+  std::fill_n(ADest + part / 2, (chunk - part) / 2, int16_t(0));
+  ARing.Covered(chunk - part);
+}
+
 void TKVideoRecorderThread::FeedAudio(TMFEncoder& AEncoder, int32_t t, bool AEnd) {
   const int chunk = m_audio_buffer_size;
   const int samples = chunk / 2;
@@ -397,14 +411,8 @@ void TKVideoRecorderThread::FeedAudio(TMFEncoder& AEncoder, int32_t t, bool AEnd
         if (since < 0) since = t;
         if (!AEnd && t - since <= kStalledAudioMs) return;
       }
-      if (micHas)
-        FMicBuffer->Read(mic, chunk);
-      else
-        std::fill_n(mic, samples, int16_t(0));
-      if (scHas)
-        FSCBuffer->Read(sc, chunk);
-      else
-        std::fill_n(sc, samples, int16_t(0));
+      TakeOrCover(*FMicBuffer, mic, micHas);
+      TakeOrCover(*FSCBuffer, sc, scHas);
       MixAudioChunk(mic, sc, sc, samples);
       KeepFailure(AEncoder.AddAudioFrame(reinterpret_cast<const uint8_t*>(sc)), 8);
     } else if (FMicBuffer || FSCBuffer) {

@@ -109,6 +109,8 @@ private:
   void PullFrames();
   void ComposeFrame(int32_t t);
   void FeedAudio(TMFEncoder& AEncoder, int32_t t, bool AEnd);
+  // One chunk of ARing into ADest; without one (AHas false), what it holds and silence for the rest.
+  void TakeOrCover(TCircleBufferThread& ARing, int16_t* ADest, bool AHas);
   void EndAudio(TMFEncoder& AEncoder);
   void KeepFailure(HRESULT hr, int AStep);
   void PostSize(uint64_t ABytes);

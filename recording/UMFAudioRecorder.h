@@ -88,8 +88,8 @@ private:
   void CreateRecorder();
   bool InitializeRecorder();
   void CleanupRecorder();
-  // Converted audio into the rings: the saver's, and the live recorder's when set and ALive.
-  void WriteRings(const int16_t* AData, uint32_t AFrames, bool ALive = true);
+  // Converted audio into the rings: the saver's, and the live recorder's when set.
+  void WriteRings(const int16_t* AData, uint32_t AFrames);
   // What the resampler still holds, into the rings.
   void FlushResampler();
   void Switch(bool AOn);
@@ -102,8 +102,8 @@ private:
   // rings.
   void TakePacket(const uint8_t* AData, uint32_t AFrames, bool ASilent, int& APeak);
   // ACount source frames of AData into the rings, through the resampler when there is one.
-  void Record(const int16_t* AData, uint32_t ACount, bool ALive = true);
-  // Silence in the saver's ring for the recorded part of the capture time [AFrom, ATo) ms that the
+  void Record(const int16_t* AData, uint32_t ACount);
+  // Silence in the rings for the recorded part of the capture time [AFrom, ATo) ms that the
   // source gave no audio for (an idle or suspended device, a source that went away); the ms recorded.
   // Between packets only a pause longer than AShortest ms counts: shorter ones are how packets come.
   double RecordSilence(double AFrom, double ATo, double AShortest);
@@ -113,8 +113,8 @@ private:
                 std::chrono::steady_clock::time_point ALastPacket) const;
   // A gap was filled with AMs of silence and the source's clock goes on from ABase.
   void Filled(double AMs, double ABase);
-  // The source's audio comes when its clock says again (or a gap was filled): the saver's audio
-  // that waited goes into its ring.
+  // The source's audio comes when its clock says again (or a gap was filled): the audio that waited
+  // goes into the rings.
   void SoonerAgain();
 
   uint32_t FDeviceType;
@@ -138,9 +138,9 @@ private:
   int64_t FLaterSince = -1;
   double FLaterLeast = 0;
   uint64_t FLaterFrames = 0;  // the stream's frames before it
-  // Meanwhile the saver's audio waits here (converted), so that silence can go before it.
-  bool FHoldSaved = false;
-  std::vector<int16_t> FHeldSaved;
+  // Meanwhile the audio waits here (converted), so that silence can go before it.
+  bool FHoldAudio = false;
+  std::vector<int16_t> FHeldAudio;
   // The silence put in for the last gap that audio read late may yet stand for, and when it was.
   double FOwedMs = 0;
   int64_t FOwedAt = 0;

@@ -179,15 +179,15 @@ void TMFAudioRecorderThread::CleanupRecorder() {
   audioresampler.reset();
 }
 
-void TMFAudioRecorderThread::WriteRings(const int16_t* AData, uint32_t AFrames, bool ALive) {
+void TMFAudioRecorderThread::WriteRings(const int16_t* AData, uint32_t AFrames) {
   if (AFrames == 0) return;
   const int bytes = int(AFrames) * 4;
+  if (FHoldAudio) {
+    FHeldAudio.insert(FHeldAudio.end(), AData, AData + size_t(AFrames) * 2);
+    return;
+  }
   // All or nothing: a block that does not fit is dropped whole.
-  if (FHoldSaved)
-    FHeldSaved.insert(FHeldSaved.end(), AData, AData + size_t(AFrames) * 2);
-  else if (FSaveBuffer)
-    FSaveBuffer->Write(AData, bytes);
-  if (!ALive) return;
+  if (FSaveBuffer) FSaveBuffer->Write(AData, bytes);
   std::lock_guard g(FVRLock);
   if (FVRBuffer) FVRBuffer->Write(AData, bytes);
 }
@@ -245,15 +245,15 @@ bool TMFAudioRecorderThread::CaughtUp(int64_t AEndAt, std::chrono::steady_clock:
   return now - std::max(AEnded, ALastPacket) >= std::chrono::milliseconds(kGapSureMs) || now - AEnded >= kEndReadMax;
 }
 
-void TMFAudioRecorderThread::Record(const int16_t* AData, uint32_t ACount, bool ALive) {
+void TMFAudioRecorderThread::Record(const int16_t* AData, uint32_t ACount) {
   if (ACount == 0) return;
   if (audioresampler) {
     pBufferAudioResampled.clear();
     audioresampler->Resample(ACount, AData, pBufferAudioResampled);
     FResamplerHolds = true;
-    WriteRings(pBufferAudioResampled.data(), uint32_t(pBufferAudioResampled.size() / 2), ALive);
+    WriteRings(pBufferAudioResampled.data(), uint32_t(pBufferAudioResampled.size() / 2));
   } else {
-    WriteRings(AData, ACount, ALive);
+    WriteRings(AData, ACount);
   }
 }
 
@@ -270,8 +270,9 @@ double TMFAudioRecorderThread::RecordSilence(double AFrom, double ATo, double AS
     if (on) {
       for (uint64_t left = uint64_t(std::llround((time - from) / frameMs)); left > 0;) {
         const uint32_t n = uint32_t(std::min<uint64_t>(left, zeros.size() / FNumChannelsSource));
-        // The live recorder fills a source that gives nothing itself, as it waits for it.
-        Record(zeros.data(), n, false);
+        // Also for the live recorder: a direct recording started before the source's first audio
+        // keeps that time as silence, and a source that stalls comes back in its own time.
+        Record(zeros.data(), n);
         left -= n;
         recorded += n;
       }
@@ -290,14 +291,14 @@ void TMFAudioRecorderThread::Filled(double AMs, double ABase) {
 
 void TMFAudioRecorderThread::SoonerAgain() {
   FLaterSince = -1;
-  FHoldSaved = false;
+  FHoldAudio = false;
   // In blocks that fit the ring, as the capture writes them.
   const size_t block = size_t(FSamplesPerSecDest / 10) * 2;
-  for (size_t at = 0; at < FHeldSaved.size(); at += block) {
-    const size_t n = std::min(block, FHeldSaved.size() - at);
-    WriteRings(FHeldSaved.data() + at, uint32_t(n / 2), false);
+  for (size_t at = 0; at < FHeldAudio.size(); at += block) {
+    const size_t n = std::min(block, FHeldAudio.size() - at);
+    WriteRings(FHeldAudio.data() + at, uint32_t(n / 2));
   }
-  FHeldSaved.clear();
+  FHeldAudio.clear();
 }
 
 void TMFAudioRecorderThread::TakePacket(const uint8_t* AData, uint32_t AFrames, bool ASilent, int& APeak) {
@@ -318,15 +319,21 @@ void TMFAudioRecorderThread::TakePacket(const uint8_t* AData, uint32_t AFrames, 
   // base is the earliest it told. A source that gave nothing for a while (an idle or suspended
   // device) tells later from then on, on every packet: once it kept that up for kGapSureMs the
   // time it gave nothing for is silence in the recording, as a running device gives it. Until it
-  // is sure the saver's audio waits, so that the silence goes where the gap was.
+  // is sure the audio waits, so that the silence goes where the gap was.
   const double frameMs = 1000.0 / double(FSamplesPerSecSource);
   const double told = PacketEndMs(AFrames) - double(FClockFrames + AFrames) * frameMs;
   const int64_t now = MonotonicMs();
   uint32_t from = 0;
   if (FClockFrames == 0) {
     FClockBase = told;
-    // A stream that gives its first audio late: silence from its start on.
-    Filled(RecordSilence(FLastEnd, FClockBase, kAudioGapMs), FClockBase);
+    // A stream that gives its first audio late: silence from its start on, or from a switch on that
+    // came while the stream was still being opened.
+    double silentFrom = FLastEnd;
+    {
+      std::lock_guard g(FSwitchLock);
+      if (!FSwitches.empty()) silentFrom = std::min(silentFrom, double(FSwitches.front().first));
+    }
+    Filled(RecordSilence(silentFrom, FClockBase, kAudioGapMs), FClockBase);
   } else if (told < FClockBase) {
     // An earlier packet was read late. The silence put in for a gap just before it stood partly for
     // audio: as much of this audio as the base moves back is left out, for the recording's length.
@@ -342,13 +349,13 @@ void TMFAudioRecorderThread::TakePacket(const uint8_t* AData, uint32_t AFrames, 
       FLaterSince = now;
       FLaterLeast = told;
       FLaterFrames = FClockFrames;
-      FHoldSaved = FSaveBuffer != nullptr;
+      FHoldAudio = true;
     }
     FLaterLeast = std::min(FLaterLeast, told);
     if (now - FLaterSince >= kGapSureMs) {
       const double at = FClockBase + double(FLaterFrames) * frameMs;
       const double base = FLaterLeast;
-      FHoldSaved = false;
+      FHoldAudio = false;
       Filled(RecordSilence(at, at + base - FClockBase, kAudioGapMs), base);
       SoonerAgain();
     }

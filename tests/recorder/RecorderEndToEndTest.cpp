@@ -170,10 +170,12 @@ protected:
     QObject guard;
     QTimer::singleShot(0, &guard, [&] {
       EXPECT_TRUE(WaitUntil([&] { return !Panel->TimerButtons->isActive(); }));
-      // as a user would, once the meters show the sound arrives
-      EXPECT_TRUE(WaitUntil([&] {
-        return Panel->AudioSCLevel() > 0 && (!Settings.SourceMic || Panel->AudioMicLevel() > 0);
-      }));
+      // as a user would, once the meters show the sound arrives; or at once, before the sources
+      // gave their first sound
+      if (WaitForSound)
+        EXPECT_TRUE(WaitUntil([&] {
+          return Panel->AudioSCLevel() > 0 && (!Settings.SourceMic || Panel->AudioMicLevel() > 0);
+        }));
       Panel->btnRec->click();
       const int64_t start = MonotonicMs();
       bool flashed = false;
@@ -188,6 +190,7 @@ protected:
           EXPECT_TRUE(WaitUntil([&] { return MonotonicMs() >= tone.HeardAt(); }));
           window.Draw(3);
           flashed = true;
+          ToneAt = tone.HeardAt() - start;
         }
       }
       EXPECT_TRUE(flashed);
@@ -206,9 +209,12 @@ protected:
   ::Display* Display = nullptr;
   std::unique_ptr<TKRecorder> Panel;
   std::vector<TPoint> Path;
+  bool WaitForSound = true;
+  int64_t ToneAt = -1;  // when the tone was heard, in ms from REC
 };
 
 TEST_F(RecorderEndToEnd, AProjectSessionRecordsScreenCursorVoiceAndSoundInStep) {
+  WaitForSound = false;  // REC before the sources gave their first sound
   ASSERT_TRUE(Record(false, 5000));
   for (const char* f : {"screen.qvf", "screen.qcf", "mic.m4a", "sound.m4a"})
     EXPECT_TRUE(QFile::exists(Folder + QLatin1String(f))) << f;
@@ -235,7 +241,8 @@ TEST_F(RecorderEndToEnd, AProjectSessionRecordsScreenCursorVoiceAndSoundInStep) 
     // late for its null sink) and the window's redraw on a busy machine: this catches sound or
     // picture out of place, the fine measure of the offset is the A/V drift benchmark's.
     EXPECT_NEAR(double(onset), double(flash), 200.0) << "picture and sound in step";
-    std::printf("%s: tone at %lld ms, flash at %d ms; sound %lld ms, picture %d ms\n", f, (long long)onset, flash,
+    EXPECT_NEAR(double(onset), double(ToneAt), 150.0) << "the sound in its time from REC";
+    std::printf("%s: tone at %lld ms (heard %lld), flash at %d ms; sound %lld ms, picture %d ms\n", f, (long long)onset, (long long)ToneAt, flash,
                 (long long)duration, video.DurationMs());
     EXPECT_NEAR(double(duration), double(video.DurationMs()), 100.0);
   }
@@ -263,31 +270,41 @@ TEST_F(RecorderEndToEnd, AProjectSessionRecordsScreenCursorVoiceAndSoundInStep) 
   EXPECT_EQ(off, 0) << "samples off the path";
 }
 
+// REC as the meters show sound, and at once, before the sources gave their first sound: the time
+// until then is silence, and the sound keeps its time.
 TEST_F(RecorderEndToEnd, ADirectSessionGivesOneVideoInStep) {
   Settings.VideoFormat = 1;
   Settings.VideoFPS = 30;
   Settings.VideoFrameRateMode = 1;
-  ASSERT_TRUE(Record(true, 3000));
-  const QString file = Folder + Panel->filename_recording() + QStringLiteral(".mp4");
-  ASSERT_TRUE(QFile::exists(file)) << file.toStdString();
-  EXPECT_TRUE(Panel->filename_recording().startsWith(QStringLiteral("Recording ")));
-  // nothing else: no voice or sound file of their own
-  EXPECT_EQ(QDir(Folder).entryList(QDir::Files), QStringList{QFileInfo(file).fileName()});
+  for (const bool wait : {true, false}) {
+    SCOPED_TRACE(wait ? "REC once the meters show sound" : "REC at once");
+    WaitForSound = wait;
+    ASSERT_TRUE(Record(true, 3000));
+    const QString file = Folder + Panel->filename_recording() + QStringLiteral(".mp4");
+    ASSERT_TRUE(QFile::exists(file)) << file.toStdString();
+    EXPECT_TRUE(Panel->filename_recording().startsWith(QStringLiteral("Recording ")));
+    // nothing else: no voice or sound file of their own
+    EXPECT_EQ(QDir(Folder).entryList(QDir::Files), QStringList{QFileInfo(file).fileName()});
 
-  TVideoReaderMP4 video;
-  video.OpenFile(file, 0, MF_SOURCE_READER_FIRST_VIDEO_STREAM);
-  ASSERT_TRUE(video.IsValid());
-  int flash = -1;
-  for (int t = 0; t < 3000 && flash < 0; t += 1000 / 30)
-    if (screen::Mp4CounterAt(video, t) == 3) flash = t;
-  ASSERT_GE(flash, 0) << "the flash is in the picture";
-  int64_t duration = -1;
-  const int64_t onset = ToneOnset(file, duration);
-  ASSERT_GE(onset, 0);
-  // The live recorder shows the newest picture it has, which on a starved machine comes late: the
-  // picture never shows the flash before the sound has the tone, nor long after.
-  EXPECT_GE(flash, onset - 100);
-  EXPECT_LE(flash, onset + 1000);
-  EXPECT_NEAR(double(duration), double(video.DurationMs()), 100.0) << "sound as long as the picture";
-  std::printf("direct: tone at %lld ms, flash at %d ms; %lld ms\n", (long long)onset, flash, (long long)duration);
+    TVideoReaderMP4 video;
+    video.OpenFile(file, 0, MF_SOURCE_READER_FIRST_VIDEO_STREAM);
+    ASSERT_TRUE(video.IsValid());
+    int flash = -1;
+    for (int t = 0; t < 3000 && flash < 0; t += 1000 / 30)
+      if (screen::Mp4CounterAt(video, t) == 3) flash = t;
+    ASSERT_GE(flash, 0) << "the flash is in the picture";
+    int64_t duration = -1;
+    const int64_t onset = ToneOnset(file, duration);
+    ASSERT_GE(onset, 0);
+    // The live recorder shows the newest picture it has, which on a starved machine comes late: the
+    // picture never shows the flash before the sound has the tone, nor long after.
+    EXPECT_GE(flash, onset - 100);
+    EXPECT_LE(flash, onset + 1000);
+    EXPECT_NEAR(double(onset), double(ToneAt), 150.0) << "the sound in its time from REC";
+    EXPECT_NEAR(double(duration), double(video.DurationMs()), 100.0) << "sound as long as the picture";
+    std::printf("direct: tone at %lld ms (heard %lld), flash at %d ms; %lld ms\n", (long long)onset, (long long)ToneAt,
+                flash, (long long)duration);
+    QFile::remove(file);
+    Panel.reset();
+  }
 }

@@ -244,6 +244,8 @@ TEST_F(AudioRecorderTest, SourceThatGoesAwayKeepsWhatWasRecorded) {
   ev.Watch(recorder);
   recorder.SetParams(1, 44100, 24000, 1000, Path("mic"), true, source.Description);
   recorder.Start(false);
+  // The tone has reached the source (a loaded machine may take a while to start the player).
+  ASSERT_TRUE(pulse::WaitFor([&] { return HasLevelAbove0(ev, 0); }));
   recorder.SetRecording(true);
   ASSERT_TRUE(pulse::WaitFor([&] { return ev.LastSize() >= 20; }));
   source.Unload();
@@ -255,44 +257,58 @@ TEST_F(AudioRecorderTest, SourceThatGoesAwayKeepsWhatWasRecorded) {
   EXPECT_EQ(rec::DominantFrequency(sound.Values), 440.0);
 }
 
+// In the saved file and in the live recorder's ring alike: the time before the source's first audio
+// and the time it was suspended are silence in their place, so that what follows keeps its time.
 TEST_F(AudioRecorderTest, ATimeTheSourceGaveNothingIsSilenceInItsPlace) {
   PlayTone();
   TRemapSource source(Monitor(), 44100, 2);
   ASSERT_TRUE(source.Loaded());
-  TMFAudioRecorder recorder;
-  recorder.SetParams(1, 44100, 24000, 1000, Path("mic"), true, source.Description);
-  recorder.Start(false);
-  ASSERT_TRUE(recorder.WaitCapturing(30000));
-  const int64_t start = MonotonicMs();
-  recorder.SetRecording(true);
-  // (The monitor gives its first audio up to a second after the stream starts.)
-  ASSERT_TRUE(WaitUntil([&] { return MonotonicMs() - start >= 2500; }));
-  // A suspended source gives its streams nothing until it resumes.
-  const int64_t quiet = MonotonicMs() - start;
-  ASSERT_FALSE(pulse::Pactl({QStringLiteral("suspend-source"), source.Name, QStringLiteral("1")}).isNull());
-  ASSERT_TRUE(WaitUntil([&] { return MonotonicMs() - start >= quiet + 1500; }));
-  ASSERT_FALSE(pulse::Pactl({QStringLiteral("suspend-source"), source.Name, QStringLiteral("0")}).isNull());
-  const int64_t resumed = MonotonicMs() - start;
-  // (Resumed, it too gives its first audio up to a second later.)
-  ASSERT_TRUE(WaitUntil([&] { return MonotonicMs() - start >= resumed + 2500; }));
-  recorder.SetRecording(false);
-  const int64_t length = MonotonicMs() - start;
-  recorder.Terminate();
-  recorder.Stop();
-  Player.Stop();
+  for (const bool live : {false, true}) {
+    SCOPED_TRACE(live ? "live ring" : "saved file");
+    TMFAudioRecorder recorder;
+    TCircleBufferThread ring(44100 * 4 * 15);
+    recorder.SetParams(1, 44100, 24000, 1000, live ? QString() : Path("mic"), true, source.Description);
+    recorder.Start(false);
+    if (live) recorder.SetVRBuffer(&ring);
+    ASSERT_TRUE(recorder.WaitCapturing(30000));
+    const int64_t start = MonotonicMs();
+    recorder.SetRecording(true);
+    // (The monitor gives its first audio up to a second after the stream starts.)
+    ASSERT_TRUE(WaitUntil([&] { return MonotonicMs() - start >= 2500; }));
+    // A suspended source gives its streams nothing until it resumes.
+    const int64_t quiet = MonotonicMs() - start;
+    ASSERT_FALSE(pulse::Pactl({QStringLiteral("suspend-source"), source.Name, QStringLiteral("1")}).isNull());
+    ASSERT_TRUE(WaitUntil([&] { return MonotonicMs() - start >= quiet + 1500; }));
+    ASSERT_FALSE(pulse::Pactl({QStringLiteral("suspend-source"), source.Name, QStringLiteral("0")}).isNull());
+    const int64_t resumed = MonotonicMs() - start;
+    // (Resumed, it too gives its first audio up to a second later.)
+    ASSERT_TRUE(WaitUntil([&] { return MonotonicMs() - start >= resumed + 2500; }));
+    recorder.SetRecording(false);
+    const int64_t length = MonotonicMs() - start;
+    recorder.Terminate();
+    recorder.Stop();
 
-  const rec::TSound sound = rec::ReadSound(Path("mic.m4a"));
-  EXPECT_NEAR(double(sound.Duration), double(length), 50);
-  auto amplitude = [&](int64_t AFromMs, int64_t AToMs) {
-    const size_t from = size_t(AFromMs) * 441 / 10 * 2, to = size_t(AToMs) * 441 / 10 * 2;
-    if (to > sound.Values.size() || from >= to) return -1.0;
-    return audio::BlockToneAmplitude({sound.Values.begin() + ptrdiff_t(from), sound.Values.begin() + ptrdiff_t(to)},
-                                     2, 0, 44100, 440);
-  };
-  // The tone before and after, silence while the source was suspended, each in its own time.
-  EXPECT_GT(amplitude(1500, quiet - 200), 4000);
-  EXPECT_LT(amplitude(quiet + 300, resumed - 300), 100);
-  EXPECT_GT(amplitude(resumed + 1500, length - 200), 4000);
+    rec::TSound sound;
+    if (live) {
+      sound.Values.resize(size_t(ring.CanReadCount()) / 2);
+      ring.Read(sound.Values.data(), ring.CanReadCount());
+      sound.Duration = int64_t(sound.Values.size() / 2 * 1000 / 44100);
+    } else {
+      sound = rec::ReadSound(Path("mic.m4a"));
+    }
+    EXPECT_NEAR(double(sound.Duration), double(length), 50);
+    auto amplitude = [&](int64_t AFromMs, int64_t AToMs) {
+      const size_t from = size_t(AFromMs) * 441 / 10 * 2, to = size_t(AToMs) * 441 / 10 * 2;
+      if (to > sound.Values.size() || from >= to) return -1.0;
+      return audio::BlockToneAmplitude({sound.Values.begin() + ptrdiff_t(from), sound.Values.begin() + ptrdiff_t(to)},
+                                       2, 0, 44100, 440);
+    };
+    // The tone before and after, silence while the source was suspended, each in its own time.
+    EXPECT_GT(amplitude(1500, quiet - 200), 4000);
+    EXPECT_LT(amplitude(quiet + 300, resumed - 300), 100);
+    EXPECT_GT(amplitude(resumed + 1500, length - 200), 4000);
+  }
+  Player.Stop();
 }
 
 TEST_F(AudioRecorderTest, StopRightAfterTheStartAndNoSoundServer) {

@@ -329,7 +329,9 @@ TEST(VideoRecorderThreadTest, WritesAnMp4WithMixedSound) {
 }
 
 // A microphone that gives nothing does not silence the system sound: after a while it counts as
-// silence, and neither ring fills up.
+// silence, and neither ring fills up. When it comes back, its recorder first puts in the silence of
+// the time it gave nothing for: what the loop already went on with is dropped, and the microphone's
+// sound is mixed in its own time, not as late as the loop waited.
 TEST(VideoRecorderThreadTest, AStalledSourceCountsAsSilence) {
   QTemporaryDir dir;
   TDrivenClock clock(kStart);
@@ -343,10 +345,15 @@ TEST(VideoRecorderThreadTest, AStalledSourceCountsAsSilence) {
   thread.Start();
   ASSERT_TRUE(WaitUntil([&] { return thread.Log.HasFrameAt(0) && thread.Status() == 12; }));
   int64_t t = 0;
+  bool back = false;
   while (NextFrameClock(t) <= 1000) {
     FeedRing(*thread.SCBuffer(), 10000);
-    // the microphone gives nothing for 600 ms, then comes back: mixed again
-    if (t >= 600) FeedRing(*thread.MicBuffer(), 20000);
+    // the microphone gives nothing for 600 ms (18 chunks), then comes back: mixed again
+    if (t >= 600 && !back) {
+      FeedRing(*thread.MicBuffer(), 0, 18);
+      back = true;
+    }
+    if (back) FeedRing(*thread.MicBuffer(), 20000);
     StepTo(clock, thread, t = NextFrameClock(t));
   }
   thread.TerminateAndWait();
@@ -361,7 +368,10 @@ TEST(VideoRecorderThreadTest, AStalledSourceCountsAsSilence) {
     EXPECT_TRUE(firsts[i] == 10000 || firsts[i] == 30000 || firsts[i] == 0) << firsts[i];
   }
   EXPECT_EQ(firsts.front(), 10000);
-  EXPECT_NE(std::find(firsts.begin(), firsts.end(), 30000), firsts.end());
+  const auto mixed = std::find(firsts.begin(), firsts.end(), 30000);
+  ASSERT_NE(mixed, firsts.end());
+  // The first chunk of the microphone's comeback is the one of its moment (within a chunk).
+  EXPECT_NEAR(double(mixed - firsts.begin()), 18.0, 1.0);
   EXPECT_LT(thread.SCBuffer()->CanReadCount(), AudioChunkBytes(30) * 10);
   const TProbe probe = ProbeMedia(dir.filePath(QStringLiteral("stall.mp4")));
   ASSERT_TRUE(probe.Ok);
