@@ -165,9 +165,13 @@ TEST_F(RecordingRoadTest, ANewScreenRecordingBecomesAProjectWithPictureAndSoundI
     ASSERT_GE(onset, 0) << "the tone is in the sound";
     std::printf("project: tone at %lld ms (heard %lld), flash at %d ms; sound %lld ms\n", (long long)onset,
                 (long long)toneAt, flash, (long long)duration);
-    // A frame shows the flash up to a frame after it was drawn (30 per second).
-    EXPECT_NEAR(double(flash), double(onset), 60.0) << "picture and sound in step";
+    // Both against the clock of REC: the picture shows the flash in the first frame after it was
+    // drawn (30 per second), the sound has the tone when the server said it would play it (an
+    // estimate that has been some 40 ms off); so each within 60 ms, and the two of each other.
+    EXPECT_GE(flash, toneAt - 10) << "the picture in its time from REC";
+    EXPECT_LE(flash, toneAt + 60) << "the picture in its time from REC";
     EXPECT_NEAR(double(onset), double(toneAt), 60.0) << "the sound in its time from REC";
+    EXPECT_NEAR(double(flash), double(onset), 100.0) << "picture and sound in step";
     EXPECT_TRUE(answers.Unexpected.isEmpty()) << answers.Unexpected.join(", ").toStdString();
   });
   EXPECT_EQ(code, 0);
