@@ -1,12 +1,18 @@
 #include "ProgramRun.h"
 
+#include <QComboBox>
 #include <QFileDialog>
+#include <QPushButton>
+#include <QMenuBar>
+#include <QTest>
 #include <QMessageBox>
 #include <QTimer>
 
 #include "app/UKProgram.h"
 #include "editor/UEditor.h"
 #include "editor/UKMessageBox.h"
+#include "export/UKExport.h"
+#include "export/UKExportSummary.h"
 #include "uikit/UKWidgets.h"
 #include "model/UKProject.h"
 
@@ -123,4 +129,28 @@ int RunProgramWith(const std::function<void()>& ASteps, const QStringList& AArgs
   const int code = RunProgram(AArgs);
   qApp->removeEventFilter(&start);
   return code;
+}
+
+void ChooseFromMenu(int AMenu, const char* AAction) {
+  QMenuBar* bar = Editor->ActionMainMenuBar;
+  QMenu* menu = Editor->Menus[AMenu];
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+  ASSERT_TRUE(WaitFor([&] { return menu->isVisible(); }, 120000)) << menu->title().toStdString();
+  QAction* a = Editor->ActionManager.Find(QLatin1String(AAction));
+  ASSERT_NE(a, nullptr) << AAction;
+  ASSERT_TRUE(a->isEnabled()) << AAction;
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+}
+
+void ExportFromMenu(TKDialogAnswers& AAnswers, int AFormat, QString& AWritten) {
+  AAnswers.Next<Tkexport>([AFormat](Tkexport* D) {
+    D->cbformat->setCurrentIndex(D->cbformat->findData(AFormat));
+    D->btnCreate->click();
+  });
+  AAnswers.Next<TKExportSummary>([&AWritten](TKExportSummary* D) {
+    AWritten = D->FFileName;
+    D->btnClose->click();
+  });
+  ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(4, "actExport"));
+  ASSERT_TRUE(AAnswers.AllAnswered()) << "the export ended without its summary";
 }

@@ -43,3 +43,10 @@ private:
 // Afterwards every modal dialog still open is closed, the projects are closed without asking and
 // the main window closes, so the run always ends. Returns the program's exit code.
 int RunProgramWith(const std::function<void()>& ASteps, const QStringList& AArgs = {});
+
+// Chooses AAction from menu AMenu of the main window's menu bar with the mouse, as a user does; fails
+// the test when the menu does not open or the command is missing or disabled.
+void ChooseFromMenu(int AMenu, const char* AAction);
+// Export > Export with AFormat chosen in the export dialog and Create; the summary closed. AWritten:
+// the file the summary names.
+void ExportFromMenu(TKDialogAnswers& AAnswers, int AFormat, QString& AWritten);

@@ -3,7 +3,6 @@
 // the recorded sink, Stop; the editor opens the recording as a new project, whose export shows the
 // flash where its sound has the tone.
 
-#include <QComboBox>
 #include <QDir>
 #include <QRegularExpression>
 #include <QMenuBar>
@@ -14,8 +13,6 @@
 #include "ProgramRun.h"
 #include "editor/UEditor.h"
 #include "export/UKEncoderTest.h"
-#include "export/UKExport.h"
-#include "export/UKExportSummary.h"
 #include "foundation/UKSettings.h"
 #include "media/UVideoReaderMP4.h"
 #include "model/UKProject.h"
@@ -29,17 +26,6 @@ constexpr int kDeadlineMs = 120000;
 // The capture rectangle, and the flashing window inside it.
 constexpr int kCaptureW = 320, kCaptureH = 240;
 constexpr int kWindowX = 100, kWindowY = 80, kWindowW = 80, kWindowH = 60;
-
-void ChooseFromMenu(int AMenu, const char* AAction) {
-  QMenuBar* bar = Editor->ActionMainMenuBar;
-  QMenu* menu = Editor->Menus[AMenu];
-  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-  ASSERT_TRUE(WaitFor([&] { return menu->isVisible(); }, kDeadlineMs)) << menu->title().toStdString();
-  QAction* a = Editor->ActionManager.Find(QLatin1String(AAction));
-  ASSERT_NE(a, nullptr) << AAction;
-  ASSERT_TRUE(a->isEnabled()) << AAction;
-  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
-}
 
 bool HasObject(TKObjectType AType) {
   if (!Editor->ActiveProject) return false;
@@ -148,16 +134,7 @@ TEST_F(RecordingRoadTest, ANewScreenRecordingBecomesAProjectWithPictureAndSoundI
 
     // its export: the flash where the mixed sound has the tone, at the tone's time from REC
     QString written;
-    answers.Next<Tkexport>([](Tkexport* D) {
-      D->cbformat->setCurrentIndex(D->cbformat->findData(efMP4H264Software));
-      D->btnCreate->click();
-    });
-    answers.Next<TKExportSummary>([&written](TKExportSummary* D) {
-      written = D->FFileName;
-      D->btnClose->click();
-    });
-    ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(4, "actExport"));
-    ASSERT_TRUE(answers.AllAnswered()) << "the export ended without its summary";
+    ASSERT_NO_FATAL_FAILURE(ExportFromMenu(answers, efMP4H264Software, written));
     const int flash = FlashIn(written);
     ASSERT_GE(flash, 0) << "the flash is in the picture of " << written.toStdString();
     int64_t duration = -1;

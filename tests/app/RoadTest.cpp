@@ -102,18 +102,6 @@ void Click(TKMessageBox* ABox, const QString& ACaption) {
   ABox->reject();
 }
 
-// Chooses AAction from menu AMenu of the menu bar with the mouse.
-void ChooseFromMenu(int AMenu, const char* AAction) {
-  QMenuBar* bar = Editor->ActionMainMenuBar;
-  QMenu* menu = Editor->Menus[AMenu];
-  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-  ASSERT_TRUE(WaitFor([&] { return menu->isVisible(); }, kDeadlineMs)) << menu->title().toStdString();
-  QAction* a = Editor->ActionManager.Find(QLatin1String(AAction));
-  ASSERT_NE(a, nullptr) << AAction;
-  ASSERT_TRUE(a->isEnabled()) << AAction;
-  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
-}
-
 // Where a canvas point shows in the scene.
 QPoint OnScene(D2D1_POINT_2F ACanvas) {
   const D2D1_POINT_2F p = Editor->Scene->mtransform.TransformPoint(ACanvas);
@@ -341,18 +329,8 @@ TEST_F(RoadTest, ANewUserMakesSavesReopensAndExportsAProject) {
       const QImage shown = Editor->Scene->RenderToImage();
       const QString canvas = Home->File(QStringLiteral("canvas") + extension + QStringLiteral(".png"));
       ASSERT_TRUE(Active()->ExportFrame(canvas, false));
-      const int f = format;
       QString written;
-      answers.Next<Tkexport>([f](Tkexport* D) {
-        D->cbformat->setCurrentIndex(D->cbformat->findData(f));
-        D->btnCreate->click();
-      });
-      answers.Next<TKExportSummary>([&written](TKExportSummary* D) {
-        written = D->FFileName;
-        D->btnClose->click();
-      });
-      ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(4, "actExport"));
-      ASSERT_TRUE(answers.AllAnswered()) << "the export ended without its summary";
+      ASSERT_NO_FATAL_FAILURE(ExportFromMenu(answers, format, written));
       EXPECT_TRUE(written.endsWith(name + extension)) << written.toStdString();
       ASSERT_TRUE(QFileInfo(written).size() > 0);
       EXPECT_EQ(StreamKinds(written),
