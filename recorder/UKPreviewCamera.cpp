@@ -112,6 +112,8 @@ void TpreviewCamera::UpdateStyle() {
   } else {
     setWindowFlag(Qt::WindowTransparentForInput, through);
   }
+  // Qt marks the widget itself when the window is made click-through; that mark must follow too.
+  setAttribute(Qt::WA_TransparentForMouseEvents, through);
 }
 
 void TpreviewCamera::UpdateSize() {

@@ -44,6 +44,7 @@ public:
     }
     return false;
   }
+  int Pressed() const { return Presses + DoubleClicks; }
   int Presses = 0, DoubleClicks = 0, Releases = 0;
 };
 
@@ -100,15 +101,16 @@ protected:
     ASSERT_TRUE(WaitUntil([&] { return Preview->windowHandle() && Preview->windowHandle()->isExposed(); }));
   }
   QPoint Centre() const { return Preview->geometry().center(); }
-  // Clicks at the preview's centre and answers who got the press.
+  // Clicks at the preview's centre and answers who got the press. A click soon after the one
+  // before, at the same place, arrives as a double click: it counts the same.
   enum TWho { wPreview, wBeneath };
   TWho ClickCentre() {
-    const int preview = PreviewClicks.Presses, beneath = BeneathClicks.Presses;
+    const int preview = PreviewClicks.Pressed(), beneath = BeneathClicks.Pressed();
     Driver.Move(Centre().x(), Centre().y());
     Driver.Click(1);
-    EXPECT_TRUE(WaitUntil([&] { return PreviewClicks.Presses > preview || BeneathClicks.Presses > beneath; }));
-    const TWho who = PreviewClicks.Presses > preview ? wPreview : wBeneath;
-    EXPECT_EQ(PreviewClicks.Presses - preview + BeneathClicks.Presses - beneath, 1);
+    EXPECT_TRUE(WaitUntil([&] { return PreviewClicks.Pressed() > preview || BeneathClicks.Pressed() > beneath; }));
+    const TWho who = PreviewClicks.Pressed() > preview ? wPreview : wBeneath;
+    EXPECT_EQ(PreviewClicks.Pressed() - preview + BeneathClicks.Pressed() - beneath, 1);
     return who;
   }
 
@@ -198,7 +200,7 @@ TEST_F(PreviewCameraXTest, ScreenshotsOfEveryMask) {
     for (int x = 0; x < 64; ++x) back.setPixel(x, y, qRgb(x * 4, 80, 255 - y * 5));
   Settings.CameraOverlayPosition = 3;
   Settings.CameraOverlayBorderWidth = 6;
-  Settings.CameraOverlayBorderColor = 0x00A5FF;  // orange
+  Settings.CameraOverlayBorderColor = 0x00A5FF;  // orange, red in the low byte
   Settings.CameraOverlayChromaKey = true;
   Settings.CameraOverlayKeyColor = 0x00FF00;
   Settings.CameraOverlayKeyTolerance = 10;
@@ -224,20 +226,19 @@ TEST_F(PreviewCameraXTest, ScreenshotsOfEveryMask) {
     Settings.CameraOverlayMask = mask;
     Preview->UpdateState();
     Preview->update();
-    // The keyed face's centre shows on the screen once the compositor has drawn it.
-    const QPoint face = Preview->geometry().center();
-    ASSERT_TRUE(WaitUntil([&] {
-      const QImage shot = screen->grabWindow(0, face.x(), face.y(), 1, 1).toImage();
-      return Near(shot.pixel(0, 0) | 0xFF000000u, qRgb(220, 40, 40), 6);
-    }));
-    const QImage shot = screen->grabWindow(0, 80, 80, 640, 440).toImage();
-    shot.save(TestOutputFolder() + QStringLiteral("/preview-mask-%1.png").arg(mask));
-    // Outside a circle the window beneath shows; inside the shape the keyed area shows the picture.
-    const QPoint corner = Preview->geometry().topLeft() + QPoint(2, 2) - QPoint(80, 80);
-    const QRgb c = shot.pixel(corner);
-    if (mask == 2 || mask == 3)
-      EXPECT_TRUE(Near(c | 0xFF000000u, qRgb(40, 90, 40), 6)) << Hex(c);
-    else
-      EXPECT_FALSE(Near(c | 0xFF000000u, qRgb(40, 90, 40), 6)) << Hex(c);
+    // The composited screen shows the keyed face in the middle, the window beneath where the shape
+    // leaves the window's corner (2, 2), a point (38, 29) inside the rounded corner and the left
+    // middle (10, 120) out, and the border at the corner of the plain rectangle.
+    const QPoint origin = Preview->geometry().topLeft();
+    const auto at = [&](int x, int y) {
+      return screen->grabWindow(0, origin.x() + x, origin.y() + y, 1, 1).toImage().pixel(0, 0) | 0xFF000000u;
+    };
+    const auto beneath = [&](int x, int y) { return Near(at(x, y), qRgb(40, 90, 40), 6); };
+    const bool out[3] = {mask >= 1 && mask <= 3, mask == 2 || mask == 3, mask == 3};
+    EXPECT_TRUE(WaitUntil([&] {
+      return Near(at(160, 120), qRgb(220, 40, 40), 6) && beneath(2, 2) == out[0] && beneath(38, 29) == out[1] &&
+             beneath(10, 120) == out[2] && Near(at(2, 2), qRgb(255, 165, 0), 6) == (mask == 0);
+    })) << Hex(at(160, 120)) << " " << Hex(at(2, 2)) << " " << Hex(at(38, 29)) << " " << Hex(at(10, 120));
+    screen->grabWindow(0, 80, 80, 640, 440).save(TestOutputFolder() + QStringLiteral("/preview-mask-%1.png").arg(mask));
   }
 }
