@@ -3,7 +3,7 @@
 // same camera frames through FFmpeg's chromakey, as
 //   ffmpeg -f lavfi -i testsrc2=s=1280x720 -vf chromakey=0x00FF00:0.1 -f null -
 // runs it, in the same run (libavfilter in this process; the frames are testsrc2's, made by the
-// ffmpeg program first). With all threads and with one thread. Below 1: faster than the filter. The
+// ffmpeg program first: planar as testsrc2 gives them to FFmpeg, 32-bit as a camera gives them to us). With all threads and with one thread. Below 1: faster than the filter. The
 // ratios are printed once both sides are found to key the same frames alike (our keyed camera
 // without the picture behind, against FFmpeg's, both over black). The budget is 10 ms a paint on
 // one core: the preview repaints at the camera's rate.
@@ -45,40 +45,52 @@ QImage Noise(int w, int h) {
   return img;
 }
 
-// testsrc2's first frames, as the ffmpeg program makes them.
-std::vector<QImage> TestFrames(const QTemporaryDir& ADir) {
-  const QString raw = ADir.filePath(QStringLiteral("frames.raw"));
+// testsrc2's first frames as the ffmpeg program makes them, in APixelFormat, raw.
+QByteArray TestFrames(const QTemporaryDir& ADir, const char* APixelFormat, qint64 AFrameBytes) {
+  const QString raw = ADir.filePath(QStringLiteral("frames-") + QLatin1String(APixelFormat));
   QProcess ffmpeg;
   ffmpeg.start(QStringLiteral("ffmpeg"),
                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
                 QStringLiteral("-i"), QStringLiteral("testsrc2=s=1280x720"), QStringLiteral("-frames:v"),
-                QString::number(kFrames), QStringLiteral("-pix_fmt"), QStringLiteral("bgra"), QStringLiteral("-f"),
-                QStringLiteral("rawvideo"), QStringLiteral("-y"), raw});
-  if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0) {
+                QString::number(kFrames), QStringLiteral("-pix_fmt"), QLatin1String(APixelFormat),
+                QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-y"), raw});
+  QFile f(raw);
+  if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0 || !f.open(QIODevice::ReadOnly) ||
+      f.size() != AFrameBytes * kFrames) {
     std::fprintf(stderr, "ffmpeg could not make the testsrc2 frames\n");
     std::exit(1);
   }
-  QFile f(raw);
-  if (!f.open(QIODevice::ReadOnly) || f.size() != qint64(kW) * kH * 4 * kFrames) std::exit(1);
+  return f.readAll();
+}
+
+// Ours takes the camera's 32-bit pictures.
+std::vector<QImage> CameraFrames(const QByteArray& ARaw) {
   std::vector<QImage> frames;
   for (int i = 0; i < kFrames; ++i) {
     QImage img(kW, kH, QImage::Format_RGB32);
-    f.read(reinterpret_cast<char*>(img.bits()), qint64(kW) * kH * 4);
+    std::memcpy(img.bits(), ARaw.constData() + qint64(i) * kW * kH * 4, size_t(kW) * kH * 4);
     frames.push_back(img);
   }
   return frames;
 }
 
-AVFrame* ToFrame(const QImage& AImage) {
-  AVFrame* f = av_frame_alloc();
-  f->format = AV_PIX_FMT_BGRA;
-  f->width = AImage.width();
-  f->height = AImage.height();
-  if (av_frame_get_buffer(f, 0) < 0) std::abort();
-  const QImage img = AImage.convertToFormat(QImage::Format_ARGB32);
-  for (int y = 0; y < img.height(); ++y)
-    std::memcpy(f->data[0] + y * f->linesize[0], img.constScanLine(y), size_t(img.width()) * 4);
-  return f;
+// FFmpeg's take the planar pictures testsrc2 makes; chromakey converts them to its own format.
+std::vector<AVFrame*> PeerFrames(const QByteArray& ARaw) {
+  std::vector<AVFrame*> frames;
+  const char* p = ARaw.constData();
+  for (int i = 0; i < kFrames; ++i) {
+    AVFrame* f = av_frame_alloc();
+    f->format = AV_PIX_FMT_YUV420P;
+    f->width = kW;
+    f->height = kH;
+    if (av_frame_get_buffer(f, 0) < 0) std::abort();
+    for (int plane = 0; plane < 3; ++plane) {
+      const int w = plane == 0 ? kW : kW / 2, h = plane == 0 ? kH : kH / 2;
+      for (int y = 0; y < h; ++y, p += w) std::memcpy(f->data[plane] + y * f->linesize[plane], p, size_t(w));
+    }
+    frames.push_back(f);
+  }
+  return frames;
 }
 
 // FFmpeg's chromakey on each frame (a graph per frame: a buffer source replays its one frame).
@@ -121,7 +133,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   QTemporaryDir dir;
-  const std::vector<QImage> frames = TestFrames(dir);
+  const std::vector<QImage> frames = CameraFrames(TestFrames(dir, "bgra", qint64(kW) * kH * 4));
+  std::vector<AVFrame*> inputs = PeerFrames(TestFrames(dir, "yuv420p", qint64(kW) * kH * 3 / 2));
   const QString backFile = dir.filePath(QStringLiteral("back.png"));
   Noise(1920, 1080).save(backFile);
 
@@ -132,7 +145,7 @@ int main(int argc, char** argv) {
   v.Opacity = 100;
   v.ChromaKey = true;
   v.KeyColor = 0x00FF00;
-  v.KeyTolerance = 20;
+  v.KeyTolerance = 14;
   v.Background = true;
   v.BackgroundFile = backFile;
   v.BackgroundFit = 3;
@@ -140,9 +153,6 @@ int main(int argc, char** argv) {
   TKPreviewPaintState s;
   s.Direct = true;
   s.ScreenOn = true;
-
-  std::vector<AVFrame*> inputs;
-  for (const QImage& f : frames) inputs.push_back(ToFrame(f));
 
   // Both sides key the frames alike: ours without the picture behind against FFmpeg's, over black.
   {
