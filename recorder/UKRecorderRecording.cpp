@@ -89,6 +89,7 @@ QString TKRecorder::StartCamera() {
     if (AFrame.isNull()) return;
     if (FCameraBitmap.size() != AFrame.size()) FCameraChanged = true;
     FCameraBitmap = AFrame;
+    if (previewCamera && previewCamera->isVisible()) previewCamera->update();
   };
   btnCamera->setToolTip(QStringLiteral("Record camera") + QLatin1Char('\r') + params.Name);
   return {};
