@@ -104,6 +104,9 @@ void TpreviewCamera::UpdateState() {
 void TpreviewCamera::UpdateStyle() {
   // Clicks fall through to what lies beneath exactly while the window may not be dragged.
   const bool through = !CanMove();
+  // Qt marks the widget itself when the window is made click-through, and keeps the window's flag
+  // while the mark is there: the mark goes first.
+  setAttribute(Qt::WA_TransparentForMouseEvents, through);
   if (testAttribute(Qt::WA_WState_Created) && windowHandle()) {
     // Told to the window system in place: a new native window would lose its place and stacking.
     overrideWindowFlags(through ? windowFlags() | Qt::WindowTransparentForInput
@@ -112,8 +115,6 @@ void TpreviewCamera::UpdateStyle() {
   } else {
     setWindowFlag(Qt::WindowTransparentForInput, through);
   }
-  // Qt marks the widget itself when the window is made click-through; that mark must follow too.
-  setAttribute(Qt::WA_TransparentForMouseEvents, through);
 }
 
 void TpreviewCamera::UpdateSize() {
