@@ -184,7 +184,11 @@ void TpreviewCamera::OnMoveAnimateFinish() {
   FMoveWorking = false;
 }
 
-void TpreviewCamera::CreateBitmaps() { FPainter->CreateBitmaps(width(), height()); }
+void TpreviewCamera::CreateBitmaps() {
+  // A window made before the drawing objects draws once they exist.
+  if (!FPainter->HasContext() && D2DContext) FPainter = std::make_unique<TKPreviewCameraPainter>(D2DContext);
+  FPainter->CreateBitmaps(width(), height());
+}
 
 bool TpreviewCamera::PaintCamera() {
   const TKCameraOverlayValues v = Values();

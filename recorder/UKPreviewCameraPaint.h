@@ -51,6 +51,7 @@ public:
   bool BackgroundIsVideo() const { return videoreaderex != nullptr; }
   QString BackFile() const { return FBackFile; }
   bool HasChromaKey() const { return chromekeyeffect != nullptr; }
+  bool HasContext() const { return FContext != nullptr; }
 
 private:
   void LoadBackgroundImage(const QString& AFile);
