@@ -26,6 +26,7 @@
 #include "platform/DiskSpace.h"
 #include "platform/NamedMutex.h"
 #include "platform/SystemInfo.h"
+#include "recorder/UKPreviewCamera.h"
 #include "recorder/UKRecorderEngines.h"
 #include "recorder/UKRecorderShared.h"
 #include "recorder/UKRecordWindow.h"
@@ -167,6 +168,7 @@ void TKRecorder::PostClose() {
 }
 
 void TKRecorder::KeepWindowsTopMost() {
+  if (previewCamera && previewCamera->isVisible()) previewCamera->raise();
   if (isVisible()) raise();
 }
 
@@ -247,6 +249,7 @@ bool TKRecorder::Execute(bool ARecordToVideo, bool& AScreen, bool& ACamera, bool
     const QSignalBlocker block(b);
     b->setChecked(false);
   }
+  if (previewCamera) previewCamera->hide();
   btnPause->setText(QStringLiteral("Pause"));
   CountDownState();
 
@@ -283,6 +286,7 @@ bool TKRecorder::Execute(bool ARecordToVideo, bool& AScreen, bool& ACamera, bool
     else
       recordWindow->SetCaptureBoundsRect(Settings.RecentCaptureRects[0]);
   }
+  if (previewCamera) previewCamera->RestorePosition(Settings.CameraWindowBounds);
 
   btnScreen->setToolTip(
       RecordToVideo
@@ -305,6 +309,10 @@ bool TKRecorder::Execute(bool ARecordToVideo, bool& AScreen, bool& ACamera, bool
   if (FScreenRecorder || FCameraRecorder || FAudioRecorderMic || FAudioRecorderSC || FVideoRecorder) StopRecording();
   FCameraBitmap = QImage();
   FCameraChanged = true;
+  if (previewCamera) {
+    previewCamera->hide();
+    previewCamera->CleanUpBackgroundMemory();
+  }
 
   const bool result = Tag == 1;
   Marker(QStringLiteral("Recorder_Ex_Out_") + Flag(result));
@@ -347,6 +355,12 @@ void TKRecorder::SourceToggled(QPushButton* AButton, bool AOn) {
     } else if (!StartCamera().isEmpty()) {
       const QSignalBlocker block(btnCamera);
       btnCamera->setChecked(false);
+    }
+    if (previewCamera) btnCamera->isChecked() ? previewCamera->ShowAnimate(false) : previewCamera->hide();
+  } else if (AButton == btnScreen) {
+    if (previewCamera) {
+      previewCamera->UpdateState();
+      if (previewCamera->isHidden() && btnCamera->isChecked()) previewCamera->ShowAnimate(false);
     }
   } else if (AButton == btnMic) {
     AOn ? StartMic() : StopMic();

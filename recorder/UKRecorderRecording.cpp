@@ -16,6 +16,7 @@
 #include "foundation/UKFolders.h"
 #include "foundation/UKSettings.h"
 #include "platform/SystemInfo.h"
+#include "recorder/UKPreviewCamera.h"
 #include "recorder/UKRecordWindow.h"
 #include "recorder/UKRecorder.h"
 #include "recorder/UKRecorderEngines.h"
@@ -88,6 +89,7 @@ QString TKRecorder::StartCamera() {
     if (AFrame.isNull()) return;
     if (FCameraBitmap.size() != AFrame.size()) FCameraChanged = true;
     FCameraBitmap = AFrame;
+    if (previewCamera && previewCamera->isVisible()) previewCamera->update();
   };
   btnCamera->setToolTip(QStringLiteral("Record camera") + QLatin1Char('\r') + params.Name);
   return {};
@@ -260,6 +262,10 @@ void TKRecorder::StartEngines(const QString& ASources) {
   const bool screen = btnScreen->isChecked();
   const TRect input = InputRect();
   if (!Settings.FullScreen) PushRecentRect(Settings, input);
+  if (previewCamera) {
+    const QRect b = previewCamera->geometry();
+    Settings.CameraWindowBounds = TRect{b.x(), b.y(), b.x() + b.width(), b.y() + b.height()};
+  }
 
   if (RecordToVideo) {
     Marker(QStringLiteral("Recorder Start Record_VideoRecorder"));

@@ -14,11 +14,7 @@
 
 namespace {
 
-// A TColor (red in the low byte) with an alpha; the high byte (a system colour's flag) is ignored.
-D2D1_COLOR_F ColorOf(TColor AColor, float AAlpha) {
-  return {float(AColor & 0xFF) / 255.f, float((AColor >> 8) & 0xFF) / 255.f, float((AColor >> 16) & 0xFF) / 255.f,
-          AAlpha};
-}
+D2D1_COLOR_F ColorOf(TColor AColor, float AAlpha) { return CameraColorOf(AColor, AAlpha); }
 
 D2D1_BITMAP_PROPERTIES1 Props(D2D1_ALPHA_MODE AAlpha, uint32_t AOptions) {
   D2D1_BITMAP_PROPERTIES1 p;
@@ -74,37 +70,6 @@ D2D1_RECT_F PointerRectOf(int32_t AX, int32_t AY, const TPoint& AHotSpot, uint32
   return {left, top, left + AWidth * s, top + AHeight * s};
 }
 
-TKBackgroundPlacement PlaceBackground(int32_t AScaleMode, int32_t ABackW, int32_t ABackH, int32_t AVideoW,
-                                      int32_t AVideoH) {
-  TKBackgroundPlacement p;
-  p.Width = AVideoW;
-  p.Height = AVideoH;
-  const bool sized = ABackW != 0 && ABackH != 0;
-  if (sized) {
-    p.ScaleX = double(AVideoW) / ABackW;
-    p.ScaleY = double(AVideoH) / ABackH;
-  }
-  const TKBackgroundFit fit = BackgroundFitOf(AScaleMode);
-  if (sized && fit == TKBackgroundFit::AspectCenter) {
-    p.Width = ABackW;
-    p.Height = ABackH;
-    p.ScaleX = p.ScaleY = 1;
-  } else if (sized && (fit == TKBackgroundFit::AspectFit || fit == TKBackgroundFit::AspectFill)) {
-    const double s = fit == TKBackgroundFit::AspectFit ? std::min(p.ScaleX, p.ScaleY) : std::max(p.ScaleX, p.ScaleY);
-    p.ScaleX = p.ScaleY = s;
-    p.Width = int32_t(std::nearbyint(s * ABackW));
-    p.Height = int32_t(std::nearbyint(s * ABackH));
-  }
-  p.Left = (AVideoW - p.Width) / 2;
-  p.Top = (AVideoH - p.Height) / 2;
-  return p;
-}
-
-int32_t BackgroundVideoTime(int32_t t, int32_t ADurationMs) {
-  if (ADurationMs > 0 && ADurationMs < t) return t % ADurationMs;
-  return t;
-}
-
 TKFrameComposer::TKFrameComposer(const TKVideoRecorderOptions& AData, const TKVideoLayout& ALayout, uint8_t* AOutput)
     : FData(AData), FLayout(ALayout), pOutputData(AOutput) {}
 
@@ -147,26 +112,11 @@ void TKFrameComposer::CreateDevices() {
 }
 
 void TKFrameComposer::CreateCameraObjects() {
-  const float w = float(FLayout.CameraW), h = float(FLayout.CameraH);
+  // The circle of a camera-only recording fills the square output; the others the camera's area.
   const int32_t side = std::min(FLayout.CameraW, FLayout.CameraH);
-  switch (CameraMaskOf(FData.CameraMask)) {
-    case TKCameraMask::Rectangle:
-      m_camerageom = FDirect2DFactory->CreateRectangleGeometry({0, 0, w, h});
-      break;
-    case TKCameraMask::RoundedRectangle: {
-      const float radius = float(side / 10);
-      m_camerageom = FDirect2DFactory->CreateRoundedRectangleGeometry({{0, 0, w, h}, radius, radius});
-      break;
-    }
-    case TKCameraMask::Ellipse:
-      m_camerageom = FDirect2DFactory->CreateEllipseGeometry({{w / 2, h / 2}, w / 2, h / 2});
-      break;
-    case TKCameraMask::Circle:
-      m_camerageom = FDirect2DFactory->CreateEllipseGeometry({{side / 2.f, side / 2.f}, side / 2.f, side / 2.f});
-      break;
-    case TKCameraMask::NoOutline:
-      break;
-  }
+  const bool circle = CameraMaskOf(FData.CameraMask) == TKCameraMask::Circle;
+  m_camerageom = CameraMaskGeometry(*FDirect2DFactory, FData.CameraMask, circle ? side : FLayout.CameraW,
+                                    circle ? side : FLayout.CameraH);
   m_opacitybrush = FDevice2DContext->CreateSolidColorBrush(
       ColorOf(FData.OutputBkColor, CameraOpacityPercent(FData.CameraOpacity) / 100.f));
   m_cameralayer = FDevice2DContext->CreateLayer();
@@ -200,10 +150,7 @@ void TKFrameComposer::LoadBackground() {
   FBackImage = nullptr;
   const QString file = FData.CameraBackFile;
   if (file.isEmpty() || !QFileInfo(file).isFile()) return;
-  const QString ext = QFileInfo(file).suffix().toLower();
-  static const QStringList pictures = {QStringLiteral("gif"), QStringLiteral("png"), QStringLiteral("jpg"),
-                                       QStringLiteral("jpeg"), QStringLiteral("bmp")};
-  if (pictures.contains(ext))
+  if (IsStillBackgroundFile(file))
     LoadBackgroundImage(file);
   else
     LoadBackgroundVideo(file);
@@ -401,11 +348,7 @@ void TKFrameComposer::DrawCamera(int32_t t) {
   } else {
     if (FData.CameraBack && FBackBitmap) DrawBackground(t);
     m_chromekeyeffect->SetInput(0, FCameraBitmap);
-    m_chromekeyeffect->SetValue(0, float(FData.CameraChTol) * 255.f / 100.f);
-    m_chromekeyeffect->SetValue(1, float(FData.CameraChColor & 0xFF));
-    m_chromekeyeffect->SetValue(2, float((FData.CameraChColor >> 8) & 0xFF));
-    m_chromekeyeffect->SetValue(3, float((FData.CameraChColor >> 16) & 0xFF));
-    m_chromekeyeffect->SetValue(4, 0.f);
+    SetChromaKeyValues(*m_chromekeyeffect, FData.CameraChTol, FData.CameraChColor);
     // The same place as the unkeyed camera: the offset turns with a mirrored axis.
     const float tx = FData.CameraFlipH ? -float(FLayout.CameraX) : float(FLayout.CameraX);
     const float ty = FData.CameraFlipV ? -float(FLayout.CameraY) : float(FLayout.CameraY);
@@ -430,22 +373,8 @@ void TKFrameComposer::DrawBackground(int32_t t) {
     return;
   }
   if (m_videofile) UpdateBackgroundFrame(t);
-  const D2D1_SIZE_U size = FBackBitmap->GetPixelSize();
-  const TKBackgroundPlacement p = PlaceBackground(FData.CameraBackScaleMode, int32_t(size.width), int32_t(size.height),
-                                                  FLayout.VideoWidth, FLayout.VideoHeight);
-  if (FData.CameraBackBlur < 1 || !m_blureffect) {
-    C.SetTransform(D2D1_MATRIX_3X2_F::Identity());
-    const D2D1_RECT_F dest{float(p.Left), float(p.Top), float(p.Left + p.Width), float(p.Top + p.Height)};
-    C.DrawBitmap(FBackBitmap, &dest, 1, D2D1_INTERPOLATION_MODE_CUBIC);
-    return;
-  }
-  m_blureffect->SetInput(0, FBackBitmap);
-  m_blureffect->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, float(FData.CameraBackBlur));
-  m_blureffect->SetValue(D2D1_GAUSSIANBLUR_PROP_BORDER_MODE, int32_t(D2D1_BORDER_MODE_HARD));
-  C.SetTransform(D2D1_MATRIX_3X2_F::Scale(float(p.ScaleX), float(p.ScaleY)));
-  const D2D1_POINT_2F at{float(p.Left / p.ScaleX), float(p.Top / p.ScaleY)};
-  C.DrawImage(m_blureffect->GetOutput(), &at, nullptr, D2D1_INTERPOLATION_MODE_CUBIC, D2D1_COMPOSITE_MODE_SOURCE_OVER);
-  C.SetTransform(D2D1_MATRIX_3X2_F::Identity());
+  DrawCameraBackground(C, FBackBitmap, FData.CameraBackScaleMode, FData.CameraBackBlur, m_blureffect,
+                       FLayout.VideoWidth, FLayout.VideoHeight);
 }
 
 void TKFrameComposer::UpdateBackgroundFrame(int32_t t) {

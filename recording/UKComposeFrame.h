@@ -15,6 +15,7 @@
 
 #include "platform/d2d/D2DContext.h"
 #include "properties/UCursorReader.h"
+#include "recording/UKCameraOverlay.h"
 #include "recording/UKVideoRecorderOptions.h"
 #include "recording/UKVideoRecorderThread.h"
 
@@ -43,17 +44,6 @@ TKClickRing ClickRingOf(int32_t t, int32_t AClickTime, float AOpacity, float ASi
 // Where the pointer image lands: the hot spot at (AX, AY), scaled by AScalePercent / 100.
 D2D1_RECT_F PointerRectOf(int32_t AX, int32_t AY, const TPoint& AHotSpot, uint32_t AWidth, uint32_t AHeight,
                           float AScalePercent);
-
-// Where a camera background of ABackW × ABackH lands on the output, by fit mode.
-struct TKBackgroundPlacement {
-  int32_t Left = 0, Top = 0, Width = 0, Height = 0;
-  double ScaleX = 1, ScaleY = 1;
-};
-TKBackgroundPlacement PlaceBackground(int32_t AScaleMode, int32_t ABackW, int32_t ABackH, int32_t AVideoW,
-                                      int32_t AVideoH);
-
-// The time of a looping background video of ADurationMs at recording time t.
-int32_t BackgroundVideoTime(int32_t t, int32_t ADurationMs);
 
 class TKFrameComposer {
 public:

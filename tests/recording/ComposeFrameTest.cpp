@@ -341,7 +341,7 @@ TEST(ComposeFrameTest, BackgroundFitsBehindTheKeyedCamera) {
   }
   EXPECT_EQ(BackgroundVideoTime(5300, 2000), 1300);
   EXPECT_EQ(BackgroundVideoTime(1500, 2000), 1500);
-  EXPECT_EQ(BackgroundVideoTime(700, 0), 700);
+  EXPECT_EQ(BackgroundVideoTime(700, 0), 0);  // no duration: the first frame
 
   // A green camera keyed out entirely over a yellow picture fitted into 640 × 640.
   QTemporaryDir dir;
