@@ -389,6 +389,18 @@ TEST_F(TShapeFramesTest, TheProgressBarOffersTheSevenBarShapes) {
   AnimationThread()->Advance(1);
   EXPECT_EQ(Steps(), 1u);
   EXPECT_EQ(project->m_Undo_List.back()->UType, undoProgressBar);
+  EXPECT_TRUE(p->Expanded());
+  // Undo goes back to the state an earlier step recorded; a new project has none of its own until
+  // it is saved or opened, which starts the history from the saved state.
+  project->History_Init();
+  f->panelProgressBar->KCheckBox()->click();
+  EXPECT_TRUE(p->GetChecked());
+  project->History_Undo();
+  p = dynamic_cast<TKPropProgressBar*>(project->GetProperty(ptProgressBar, true));
+  EXPECT_FALSE(p->GetChecked());
+  EXPECT_TRUE(p->Expanded());
+  Reshow();
+  EXPECT_FALSE(f->panelProgressBar->Checked());
 
   p->SetShapeName(QStringLiteral("Circle"));
   project->LastIndexShowProperties = -1;
