@@ -25,6 +25,7 @@ TKGPPanelEx* MakeFramePanel(QWidget* AParent, const char* AName, const char* ACa
                             int AExpanded);
 // Stacks numeric edits one row each from ATop down, as wide as AWidth; each edit's change runs
 // AChange. Gives the top of the next row.
-int StackFrameEdits(int ATop, int AWidth, std::initializer_list<TKGPEditEx*> AEdits, const std::function<void()>& AChange);
+int StackFrameEdits(int ATop, int AWidth, std::initializer_list<TKGPEditEx*> AEdits,
+                    const std::function<void()>& AChange);
 // The container of a panel's widgets, as tall as the expanded panel less its header.
 TKPanel* MakeFrameContainer(TKGPPanelEx* APanel, int AHeight);

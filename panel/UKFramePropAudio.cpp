@@ -13,7 +13,8 @@ TFramePropAudio::TFramePropAudio(QWidget* AParent) : TFrameProp(AParent) {
   resize(Scaled(300), Scaled(110));
   panelVolume = MakeFramePanel(this, "panelVolume", "Volume Control", false, 25, 110);
   TKPanel* box = MakeFrameContainer(panelVolume, Scaled(83));
-  edFadeIn = MakeFrameEdit(box, "edFadeIn", "Fade In", 0, 2000, QStringLiteral("ms"), 1000, 50, {0, 500, 1000, 1500, 2000});
+  edFadeIn =
+      MakeFrameEdit(box, "edFadeIn", "Fade In", 0, 2000, QStringLiteral("ms"), 1000, 50, {0, 500, 1000, 1500, 2000});
   edVolume = MakeFrameEdit(box, "edVolume", "Volume", 0, 200, QStringLiteral("%"), 0, 5,
                            {0, 25, 50, 75, 100, 125, 150, 175, 200});
   edFadeout =

@@ -273,8 +273,8 @@ void TFramePropSketch::btnPlayClick() {
     return;
   }
   const int start = FObject->TimeStart();
-  const int end = btnLoop->isChecked() || btnRevert->isChecked() ? FObject->TimeEnd()
-                                                                 : start + int(Trunc(edDrawTime->Value()));
+  const int end =
+      btnLoop->isChecked() || btnRevert->isChecked() ? FObject->TimeEnd() : start + int(Trunc(edDrawTime->Value()));
   Editor->Player->Play(start, end, Editor->Timeline->PlayHead, false, Editor->Timeline->FramePS);
 }
 

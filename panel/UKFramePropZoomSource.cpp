@@ -13,8 +13,8 @@ TFramePropZoomSource::TFramePropZoomSource(QWidget* AParent) : TFrameProp(AParen
   // whether the panel has a check box is the property's to say
   panelZoomSource = MakeFramePanel(this, "panelZoomSource", "Source", false, 25, 135);
   TKPanel* box = MakeFrameContainer(panelZoomSource, Scaled(108));
-  edZoom = MakeFrameEdit(box, "edZoom", "Zoom", 100, 500, QStringLiteral("%"), 200, 5,
-                         {100, 125, 150, 200, 300, 400, 500});
+  edZoom =
+      MakeFrameEdit(box, "edZoom", "Zoom", 100, 500, QStringLiteral("%"), 200, 5, {100, 125, 150, 200, 300, 400, 500});
   const std::vector<int> centres = {-100, -50, -30, -20, -10, 0, 10, 20, 30, 50, 100};
   edZoomCenterX = MakeFrameEdit(box, "edZoomCenterX", "Center X", -100, 100, QStringLiteral("%"), 0, 10, centres);
   edZoomCenterY = MakeFrameEdit(box, "edZoomCenterY", "Center Y", -100, 100, QStringLiteral("%"), 0, 10, centres);

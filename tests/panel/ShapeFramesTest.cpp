@@ -5,11 +5,11 @@
 // expanded land in the output folder.
 
 #include <QAction>
-#include <atomic>
 #include <QDir>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QToolButton>
+#include <atomic>
 
 #include "PanelFixture.h"
 #include "editor/UKTimeline.h"
@@ -109,7 +109,8 @@ TEST_F(TShapeFramesTest, TheBalloonDialMapsItsAngleToTheRoundness) {
   const struct {
     const char* Preset;
     float Stored;
-  } writes[] = {{"315\u00ba", 0.25f}, {"135\u00ba", 0}, {"225\u00ba", 0.125f}, {"45\u00ba", 0.375f}, {"0\u00ba", 0.3125f}};
+  } writes[] = {
+      {"315\u00ba", 0.25f}, {"135\u00ba", 0}, {"225\u00ba", 0.125f}, {"45\u00ba", 0.375f}, {"0\u00ba", 0.3125f}};
   for (const auto& w : writes) {
     SCOPED_TRACE(w.Preset);
     f->edAngle->SetValue(90);
@@ -127,7 +128,8 @@ TEST_F(TShapeFramesTest, TheBalloonDialMapsItsAngleToTheRoundness) {
   const struct {
     float Stored;
     int Shown;
-  } shows[] = {{0.3125f, 360}, {0.7f, 360}, {0.4f, 63}, {-0.1f, 63}, {0.35f, 27}, {0.5f, 135}, {0.2f, 279}, {0.0f, 135}};
+  } shows[] = {{0.3125f, 360}, {0.7f, 360}, {0.4f, 63},  {-0.1f, 63},
+               {0.35f, 27},    {0.5f, 135}, {0.2f, 279}, {0.0f, 135}};
   for (const auto& s : shows) {
     SCOPED_TRACE(s.Stored);
     p->SetRoundness(s.Stored);
@@ -221,7 +223,9 @@ TEST_F(TShapeFramesTest, TheSketchShowsTheParameterItsShapeHas) {
     const char* Name;
     bool Track, Dial;
   };
-  for (const TCase& c : {TCase{"Check", false, false}, {"Cross", false, false}, {"Balloon E", false, true},
+  for (const TCase& c : {TCase{"Check", false, false},
+                         {"Cross", false, false},
+                         {"Balloon E", false, true},
                          {"Rectangle", true, false}}) {
     SCOPED_TRACE(c.Name);
     ChooseShape(f->gmShape, QLatin1String(c.Name));
@@ -346,8 +350,9 @@ TEST_F(TShapeFramesTest, PlayPreviewsTheDrawing) {
   project->UpdateTimeEnd();
   auto time = std::make_shared<TTestTime>();
   auto ended = std::make_shared<std::atomic<int>>(-1);
-  editor->Player = std::make_unique<TTimelinePlayer>([this](int V) { editor->PlayerProcedure(V); },
-                                                     [ended](int V) { *ended = V; }, std::make_unique<TTestClock>(time));
+  editor->Player =
+      std::make_unique<TTimelinePlayer>([this](int V) { editor->PlayerProcedure(V); }, [ended](int V) { *ended = V; },
+                                        std::make_unique<TTestClock>(time));
   Type(f->edDrawTime->KEdit(), QStringLiteral("700"));
   struct TCase {
     const char* Name;
@@ -418,7 +423,8 @@ TEST_F(TShapeFramesTest, ScreenshotsOfTheFramesExpanded) {
   Start();
   TKObject* sketch = project->AddSketch();
   QDir().mkpath(TestOutputFolder());
-  for (const auto& [o, kind] : {std::pair{object, ptShape}, {sketch, ptSketch}, {static_cast<TKObject*>(project), ptProgressBar}}) {
+  for (const auto& [o, kind] :
+       {std::pair{object, ptShape}, {sketch, ptSketch}, {static_cast<TKObject*>(project), ptProgressBar}}) {
     Select(o);
     TKPropBase* p = o->GetProperty(kind, true);
     TFrameProp* f = Panel->Frame(o->ObjectType(), kind);

@@ -69,13 +69,20 @@ TEST_F(TSliderFramesTest, EachEditStoresItsFieldAndRecordsTheFramesStep) {
     TUndoType Step;
   };
   const std::vector<TCase> cases = {
-      {"zoom", image, ptZoomAndPan, "edZoom", "150", [](TKPropBase* p) { return static_cast<TKPropZoomAndPan*>(p)->Zoom(); }, 1.5f, undoZoomAndPan},
-      {"pan left", image, ptZoomAndPan, "edZoomLeft", "-25", [](TKPropBase* p) { return static_cast<TKPropZoomAndPan*>(p)->ZoomLeft(); }, -0.25f, undoZoomAndPan},
-      {"contrast", image, ptColorAdjust, "edContrast", "200", [](TKPropBase* p) { return static_cast<TKPropColorAdjust*>(p)->Contrast(); }, 2.0f, undoColorAdjust},
-      {"brightness", image, ptColorAdjust, "edBrightness", "-100", [](TKPropBase* p) { return static_cast<TKPropColorAdjust*>(p)->Brightness(); }, -1.0f, undoColorAdjust},
-      {"opacity", image, ptFlipOpacity, "edOpacity", "40", [](TKPropBase* p) { return static_cast<TKPropFlipOpacity*>(p)->Opacity(); }, 0.4f, undoFlipOpacity},
-      {"source zoom", zoom, ptZoomSource, "edZoom", "300", [](TKPropBase* p) { return static_cast<TKPropZoomSource*>(p)->Zoom(); }, 3.0f, undoZoomSource},
-      {"source rotation", zoom, ptZoomSource, "edRotation", "-90", [](TKPropBase* p) { return static_cast<TKPropZoomSource*>(p)->Rotation(); }, -90.0f, undoZoomSource},
+      {"zoom", image, ptZoomAndPan, "edZoom", "150",
+       [](TKPropBase* p) { return static_cast<TKPropZoomAndPan*>(p)->Zoom(); }, 1.5f, undoZoomAndPan},
+      {"pan left", image, ptZoomAndPan, "edZoomLeft", "-25",
+       [](TKPropBase* p) { return static_cast<TKPropZoomAndPan*>(p)->ZoomLeft(); }, -0.25f, undoZoomAndPan},
+      {"contrast", image, ptColorAdjust, "edContrast", "200",
+       [](TKPropBase* p) { return static_cast<TKPropColorAdjust*>(p)->Contrast(); }, 2.0f, undoColorAdjust},
+      {"brightness", image, ptColorAdjust, "edBrightness", "-100",
+       [](TKPropBase* p) { return static_cast<TKPropColorAdjust*>(p)->Brightness(); }, -1.0f, undoColorAdjust},
+      {"opacity", image, ptFlipOpacity, "edOpacity", "40",
+       [](TKPropBase* p) { return static_cast<TKPropFlipOpacity*>(p)->Opacity(); }, 0.4f, undoFlipOpacity},
+      {"source zoom", zoom, ptZoomSource, "edZoom", "300",
+       [](TKPropBase* p) { return static_cast<TKPropZoomSource*>(p)->Zoom(); }, 3.0f, undoZoomSource},
+      {"source rotation", zoom, ptZoomSource, "edRotation", "-90",
+       [](TKPropBase* p) { return static_cast<TKPropZoomSource*>(p)->Rotation(); }, -90.0f, undoZoomSource},
   };
   TKPropertyType last = ptBase;
   for (const TCase& c : cases) {
