@@ -28,6 +28,7 @@
 #include "model/UKObject.h"
 #include "model/UKProject.h"
 #include "uikit/KGPEditEx.h"
+#include "uikit/UKEaseMenu.h"
 
 QSize TThemedMenuItemEx::sizeFromContents(ContentsType AType, const QStyleOption* AOption, const QSize& ASize,
                                           const QWidget* AWidget) const {
@@ -224,24 +225,7 @@ void TEditor::CreatePopupMenus() {
 void TEditor::CreateEaseMenu() {
   pmEase = new QMenu(this);
   pmEase->setObjectName(QStringLiteral("pmEase"));
-  auto item = [this](QMenu* AMenu, const QString& ACaption, int ATag) {
-    QAction* a = AMenu->addAction(ACaption);
-    a->setCheckable(true);
-    a->setProperty("Tag", ATag);
-    ActionManager.Bind(a, [this, a] { Linear1Click(a); });
-    return a;
-  };
-  item(pmEase, QStringLiteral("Linear"), 0)->setObjectName(QStringLiteral("Linear1"));
-  const std::pair<const char*, int> families[] = {{"Back", 3},    {"Bounce", 2}, {"Circ", 3}, {"Cubic", 3},
-                                                  {"Elastic", 2}, {"Expo", 3},   {"Quad", 3}, {"Quart", 3},
-                                                  {"Quint", 3},   {"Sine", 3}};
-  int tag = 1;
-  for (const auto& [name, n] : families) {
-    QMenu* family = pmEase->addMenu(QLatin1String(name));
-    family->menuAction()->setCheckable(true);
-    const char* subs[3] = {"In", "Out", "InOut"};
-    for (int i = 0; i < n; ++i) item(family, QLatin1String(subs[i]), tag++);
-  }
+  BuildEaseMenu(pmEase, [this](QAction* AItem) { ActionManager.Bind(AItem, [this, AItem] { Linear1Click(AItem); }); });
   ActionManager.WatchMenu(pmEase);
 }
 

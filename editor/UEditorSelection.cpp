@@ -12,6 +12,7 @@
 #include "model/UKPaintModels.h"
 #include "model/UKProject.h"
 #include "model/UKProjectCaptions.h"
+#include "uikit/UKEaseMenu.h"
 
 void TEditor::RepaintScene() { Scene->Repaint(); }
 
@@ -105,23 +106,7 @@ void TEditor::Linear1Click(QAction* Sender) {
   ActiveProject->History_AddModify(o, undoAnimationEase, undoIncrement);
 }
 
-void TEditor::SetCheckMenuItemAnimation(int Value) {
-  if (Value < 0 || Value > 28) Value = 0;
-  const QList<QAction*> items = pmEase->actions();
-  for (QAction* item : items) {
-    if (QMenu* family = item->menu()) {
-      bool any = false;
-      for (QAction* sub : family->actions()) {
-        const bool on = sub->property("Tag").toInt() == Value;
-        sub->setChecked(on);
-        any = any || on;
-      }
-      item->setChecked(any);
-    } else {
-      item->setChecked(Value == 0);
-    }
-  }
-}
+void TEditor::SetCheckMenuItemAnimation(int Value) { CheckEaseMenu(pmEase, Value); }
 
 void TEditor::DeleteCaptions() {
   if (!ActiveProject) return;

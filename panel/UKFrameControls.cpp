@@ -53,6 +53,16 @@ TKGPPanelEx* MakeFramePanel(QWidget* AParent, const char* AName, const char* ACa
   return p;
 }
 
+int StackFrameEdits(int ATop, int AWidth, std::initializer_list<TKGPEditEx*> AEdits,
+                    const std::function<void()>& AChange) {
+  for (TKGPEditEx* e : AEdits) {
+    e->setGeometry(0, ATop, AWidth, ScalePPI(25));
+    e->OnChange = [AChange](QObject*) { AChange(); };
+    ATop += ScalePPI(25);
+  }
+  return ATop;
+}
+
 TKPanel* MakeFrameContainer(TKGPPanelEx* APanel, int AHeight) {
   auto* c = new TKPanel(APanel);
   c->setObjectName(QStringLiteral("container"));

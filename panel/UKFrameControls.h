@@ -4,6 +4,7 @@
 // frame's group panel.
 
 #include <QString>
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -22,5 +23,9 @@ QComboBox* MakeFrameCombo(QWidget* AParent, const char* AName, std::initializer_
 // The frame's group panel, compact and expanded heights at 96 DPI.
 TKGPPanelEx* MakeFramePanel(QWidget* AParent, const char* AName, const char* ACaption, bool ACheckBox, int ACompact,
                             int AExpanded);
+// Stacks numeric edits one row each from ATop down, as wide as AWidth; each edit's change runs
+// AChange. Gives the top of the next row.
+int StackFrameEdits(int ATop, int AWidth, std::initializer_list<TKGPEditEx*> AEdits,
+                    const std::function<void()>& AChange);
 // The container of a panel's widgets, as tall as the expanded panel less its header.
 TKPanel* MakeFrameContainer(TKGPPanelEx* APanel, int AHeight);

@@ -19,7 +19,7 @@ void TFrameProp::ShowProperties(TKObject* AObject, TKPropBase* AProperty) {
   if (FPanel) {
     FPanel->UseCheckBox = AProperty->UseCheckBox();
     FPanel->SetChecked(AProperty->GetChecked());
-    FPanel->SetExpanded(AProperty->Expanded());
+    if (KeepsExpanded()) FPanel->SetExpanded(AProperty->Expanded());
   }
   FillWidgets();
   Tag = 0;
@@ -50,7 +50,7 @@ void TFrameProp::WriteProperties() {
   if (!CanWrite()) return;
   if (FPanel) {
     FProperty->SetChecked(FPanel->Checked());
-    FProperty->SetExpanded(FPanel->Expanded());
+    if (KeepsExpanded()) FProperty->SetExpanded(FPanel->Expanded());
   }
   StoreWidgets();
   if (RepaintsScene()) Editor->Scene->Repaint();

@@ -56,6 +56,8 @@ protected:
   virtual bool RepaintsTimeline() const { return false; }
   // Owner-drawn buttons are repainted at the end of a fill.
   virtual void RepaintOwnerDrawn() {}
+  // Whether the panel's expanded state is shown from and stored into the property.
+  virtual bool KeepsExpanded() const { return true; }
 
   // The writer: nothing while filling, without an active project, or without a live object and its
   // property; else the panel's state and the widgets go into the property, what shows it is

@@ -1,9 +1,8 @@
 #include "panel/UKFramePropShadow.h"
 
-#include <QPainter>
-
 #include "editor/UEditor.h"
 #include "panel/UKBrushEditor.h"
+#include "panel/UKColorSwatch.h"
 #include "panel/UKFrameControls.h"
 #include "properties/UKPropShadow.h"
 #include "uikit/KGPEditEx.h"
@@ -19,23 +18,13 @@ TFramePropShadow::TFramePropShadow(QWidget* AParent) : TFrameProp(AParent) {
   QWidget* c = FContainer;
   lbColor = MakeFrameLabel(c, "lbColor", "Color");
   lbColor->setGeometry(Scaled(30), Scaled(4), Scaled(60), Scaled(21));
-  btnColor = new TKPaintButton(c);
-  btnColor->setObjectName(QStringLiteral("btnColor"));
-  btnColor->setGeometry(Scaled(206), Scaled(4), Scaled(60), Scaled(21));
-  btnColor->OnPaintContent = [this](QPainter* p, const QRect& r, TKPaintButtonState) {
-    p->setRenderHint(QPainter::Antialiasing);
-    p->fillRect(QRectF(r.left(), r.top(), r.width() - 1, r.height() - 1), OpaqueColor(edShadowColor->ColorValue()));
-  };
-  edShadowColor = new TKColorButton(c);
-  edShadowColor->setObjectName(QStringLiteral("edShadowColor"));
-  edShadowColor->hide();
+  FSwatch = new TKColorSwatch(c, "btnColor", "edShadowColor");
+  FSwatch->SetGeometry(QRect(Scaled(206), Scaled(4), Scaled(60), Scaled(21)));
+  FSwatch->OnChange = [this](QObject*) { panelShadowChange(); };
+  btnColor = FSwatch->Button();
+  edShadowColor = FSwatch->ColorButton();
   edShadowColor->Gallery()->AutomaticColor = 0;
   edShadowColor->Gallery()->SetShowAutomatic(true);
-  connect(btnColor, &QToolButton::clicked, this, [this] { edShadowColor->TrackGalleryMenu(); });
-  connect(edShadowColor, &TKColorButton::ChangeColor, this, [this] {
-    btnColor->update();
-    panelShadowChange();
-  });
   edShadowBlur =
       MakeFrameEdit(c, "edShadowBlur", "Blur Size", 0, 50, QStringLiteral("px"), 10, 2, {0, 10, 20, 30, 40, 50});
   edShadowOffset = MakeFrameEdit(c, "edShadowOffset", "Offset", 0, 300, QStringLiteral("px"), 10, 5,
@@ -56,9 +45,7 @@ TFramePropShadow::TFramePropShadow(QWidget* AParent) : TFrameProp(AParent) {
 void TFramePropShadow::Init() {
   panelShadow->SetExpanded(false);
   panelShadow->Resize();
-  // the gallery drops down under the swatch
-  edShadowColor->setGeometry(btnColor->geometry());
-  edShadowColor->SetColorDialog(Editor ? Editor->AppColorDialog : nullptr);
+  FSwatch->Init(Editor ? Editor->AppColorDialog : nullptr);
 }
 
 TKPropShadow* TFramePropShadow::Shadow() const { return dynamic_cast<TKPropShadow*>(FProperty); }

@@ -6,6 +6,7 @@
 #include "panel/UKFrameProp.h"
 
 class TKColorButton;
+class TKColorSwatch;
 class TKGPEditEx;
 class TKLabel;
 class TKPaintButton;
@@ -38,4 +39,5 @@ protected:
 private:
   TKPropShadow* Shadow() const;
   TKPanel* FContainer = nullptr;
+  TKColorSwatch* FSwatch = nullptr;
 };

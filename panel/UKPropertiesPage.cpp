@@ -9,14 +9,24 @@
 #include "foundation/UKStyle.h"
 #include "model/UKProject.h"
 #include "panel/UKFrameProp.h"
+#include "panel/UKFramePropAudio.h"
 #include "panel/UKFramePropBackgroundBorder.h"
 #include "panel/UKFramePropBackgroundFill.h"
+#include "panel/UKFramePropBlur.h"
+#include "panel/UKFramePropColorAdjust.h"
+#include "panel/UKFramePropFlipOpacity.h"
 #include "panel/UKFramePropPlacement.h"
+#include "panel/UKFramePropProgressBar.h"
 #include "panel/UKFramePropShadow.h"
+#include "panel/UKFramePropShape.h"
+#include "panel/UKFramePropSketch.h"
 #include "panel/UKFramePropText.h"
 #include "panel/UKFramePropTextPath.h"
+#include "panel/UKFramePropZoomAndPan.h"
+#include "panel/UKFramePropZoomSource.h"
 #include "panel/UKPanelServices.h"
 #include "panel/UKPropName.h"
+#include "uikit/KGPPanelEx.h"
 #include "uikit/UKPageViewer.h"
 
 namespace {
@@ -72,6 +82,16 @@ constexpr std::array<std::array<bool, 13>, ObjectTypeCount> MakeAvailabilityTabl
 
 // The kinds that have pages.
 constexpr bool HasPage(int AKind) { return AKind >= otProject && AKind <= otCaption; }
+
+// The maker of a frame that its Init alone sets up.
+template <class T>
+TKFrameMaker PlainMaker() {
+  return [](QWidget* AParent, TKPropertyType, TKObjectType) -> TFrameProp* {
+    auto* frame = new T(AParent);
+    frame->Init();
+    return frame;
+  };
+}
 
 // Column tops are kept in four decimal places of the layout code.
 int Part(int AValue) { return std::clamp(AValue, 0, 9999); }
@@ -143,6 +163,37 @@ TKPropertiesPages::TKPropertiesPages() {
     frame->Init();
     return frame;
   };
+  FMakers[ptShape] = [](QWidget* AParent, TKPropertyType, TKObjectType AObjectType) -> TFrameProp* {
+    auto* frame = new TFramePropShape(AParent);
+    frame->panelShape->UseCheckBox = false;
+    frame->panelShape->SetChecked(true);
+    frame->Init(AObjectType);
+    return frame;
+  };
+  FMakers[ptMask] = [](QWidget* AParent, TKPropertyType, TKObjectType AObjectType) -> TFrameProp* {
+    auto* frame = new TFramePropShape(AParent);
+    frame->panelShape->UseCheckBox = true;
+    frame->panelShape->KCaption()->SetCaption(QStringLiteral("Mask"));
+    frame->Init(AObjectType);
+    return frame;
+  };
+  FMakers[ptSketch] = [](QWidget* AParent, TKPropertyType, TKObjectType AObjectType) -> TFrameProp* {
+    auto* frame = new TFramePropSketch(AParent);
+    frame->Init(AObjectType);
+    return frame;
+  };
+  FMakers[ptProgressBar] = [](QWidget* AParent, TKPropertyType, TKObjectType AObjectType) -> TFrameProp* {
+    auto* frame = new TFramePropProgressBar(AParent);
+    frame->Init(AObjectType);
+    return frame;
+  };
+  FMakers[ptAudio] = PlainMaker<TFramePropAudio>();
+  FMakers[ptAudioV] = PlainMaker<TFramePropAudio>();
+  FMakers[ptBlur] = PlainMaker<TFramePropBlur>();
+  FMakers[ptZoomAndPan] = PlainMaker<TFramePropZoomAndPan>();
+  FMakers[ptColorAdjust] = PlainMaker<TFramePropColorAdjust>();
+  FMakers[ptFlipOpacity] = PlainMaker<TFramePropFlipOpacity>();
+  FMakers[ptZoomSource] = PlainMaker<TFramePropZoomSource>();
 }
 
 TKPropertiesPages::~TKPropertiesPages() = default;

@@ -39,28 +39,20 @@ QAction* Item(QMenu* AMenu, const QString& AText) {
 
 bool SameBits(float A, float B) { return std::memcmp(&A, &B, sizeof A) == 0; }
 
-class TBrushEditorTest : public TPanelTest {
+class TBrushEditorTest : public TPanelObjectTest {
 protected:
   void SetUp() override {
-    TPanelTest::SetUp();
+    TPanelObjectTest::SetUp();
     Start();
   }
   void Start() {
-    Show();
-    project = NewProject();
-    ASSERT_TRUE(project);
-    object = project->AddShape();
-    Select(object);
+    TPanelObjectTest::Start();
     frame = dynamic_cast<TFramePropBackgroundFill*>(Panel->Frame(otShape, ptBackgroundFill));
     ASSERT_TRUE(frame);
     b = frame->Brush;
   }
   TKPropBackgroundFill* Fill() const {
     return dynamic_cast<TKPropBackgroundFill*>(object->GetProperty(ptBackgroundFill, true));
-  }
-  void Reshow() {
-    object->LastIndexShowProperties = -1;
-    Panel->ShowSelectedProperties();
   }
   void SetStops(std::initializer_list<TKColor> AStops) {
     Fill()->BeginAddColors();
@@ -75,12 +67,7 @@ protected:
       if (a->isChecked()) out << a->text();
     return out;
   }
-  // Steps recorded since the history was last started.
-  size_t Steps() const { return project->m_Undo_List.size() - base; }
-  size_t base = 0;
 
-  TKProject* project = nullptr;
-  TKObject* object = nullptr;
   TFramePropBackgroundFill* frame = nullptr;
   TKBrushEditor* b = nullptr;
 };

@@ -22,43 +22,12 @@
 
 namespace {
 
-class TFillBorderShadowTest : public TPanelTest {
+class TFillBorderShadowTest : public TPanelObjectTest {
 protected:
   void SetUp() override {
-    TPanelTest::SetUp();
+    TPanelObjectTest::SetUp();
     Start();
   }
-  void Start() {
-    Show();
-    project = NewProject();
-    ASSERT_TRUE(project);
-    object = project->AddShape();
-    Select(object);
-  }
-  template <class T>
-  T* Frame(TKPropertyType AKind) const {
-    return dynamic_cast<T*>(Panel->Frame(object->ObjectType(), AKind));
-  }
-  template <class T>
-  T* Prop(TKPropertyType AKind) const {
-    return dynamic_cast<T*>(object->GetProperty(AKind, true));
-  }
-  void Reshow() {
-    object->LastIndexShowProperties = -1;
-    Panel->ShowSelectedProperties();
-  }
-  // Steps recorded since the history was last started.
-  size_t Steps() const { return project->m_Undo_List.size() - base; }
-  size_t base = 0;
-  static void Type(TKSpinEdit* AEdit, const QString& AText) {
-    AEdit->setFocus();
-    AEdit->selectAll();
-    QTest::keyClicks(AEdit, AText);
-    QTest::keyClick(AEdit, Qt::Key_Return);
-  }
-
-  TKProject* project = nullptr;
-  TKObject* object = nullptr;
 };
 
 TEST_F(TFillBorderShadowTest, TheBorderStoresDashCapOffsetAndItsBrush) {

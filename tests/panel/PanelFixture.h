@@ -99,3 +99,42 @@ protected:
 
   std::unique_ptr<TKPropertiesPages> Panel;
 };
+
+// The window with a new project and one object of it selected, as the frame tests start: the
+// object's frames and properties, a fresh show of it, the steps recorded since base and typing
+// into a numeric edit.
+class TPanelObjectTest : public TPanelTest {
+protected:
+  // AAdd makes the object (a shape when none is given).
+  void Start(const std::function<TKObject*(TKProject*)>& AAdd = {}) {
+    Show();
+    project = NewProject();
+    ASSERT_TRUE(project);
+    object = AAdd ? AAdd(project) : project->AddShape();
+    ASSERT_TRUE(object);
+    Select(object);
+  }
+  template <class T>
+  T* Frame(TKPropertyType AKind) const {
+    return dynamic_cast<T*>(Panel->Frame(object->ObjectType(), AKind));
+  }
+  template <class T>
+  T* Prop(TKPropertyType AKind) const {
+    return dynamic_cast<T*>(object->GetProperty(AKind, true));
+  }
+  void Reshow() {
+    object->LastIndexShowProperties = -1;
+    Panel->ShowSelectedProperties();
+  }
+  size_t Steps() const { return project->m_Undo_List.size() - base; }
+  static void Type(TKSpinEdit* AEdit, const QString& AText) {
+    AEdit->setFocus();
+    AEdit->selectAll();
+    QTest::keyClicks(AEdit, AText);
+    QTest::keyClick(AEdit, Qt::Key_Return);
+  }
+
+  TKProject* project = nullptr;
+  TKObject* object = nullptr;
+  size_t base = 0;
+};
