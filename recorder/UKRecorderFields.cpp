@@ -6,8 +6,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -16,12 +14,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "editor/UKFileDialogs.h"
-#include "export/UKEncoderTest.h"
 #include "foundation/UKFolders.h"
 #include "foundation/UKScreen.h"
 #include "foundation/UKSettings.h"
@@ -169,23 +165,6 @@ int FrameRateOfIndex(int AIndex, int AFallback) {
 int CaptureQualityOfIndex(int AIndex, int AFallback) {
   const int row = AIndex + CaptureQualities.First;
   return CaptureQualities.Contains(row) ? CaptureQualities[row] : AFallback;
-}
-
-bool RecorderHardwareH264Available() {
-  if (!EncodersTested) {
-    // Starts the test unless it runs or ran; its results arrive as an event of this thread.
-    TestEncodersASync();
-    QEventLoop loop;
-    QTimer tick;
-    QDeadlineTimer deadline(std::chrono::minutes(2));
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-      if (EncodersTested || deadline.hasExpired()) loop.quit();
-    });
-    tick.start(50);
-    if (!EncodersTested) loop.exec(QEventLoop::ExcludeUserInputEvents);
-  }
-  // Tested by now, or (a test that never started) tested here.
-  return IsHardwareH264Available();
 }
 
 // ---- the hot-key edit -----------------------------------------------------------------------------

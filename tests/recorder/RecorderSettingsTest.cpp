@@ -1,6 +1,6 @@
 // The screen recorder settings and the editors it shares with the video recorder settings: hot-key
-// capture, the page navigation, the device lists (a scripted camera layer, the test sound server),
-// the screenshot chooser answered by the test, and what a Save writes into the settings.
+// capture, the page navigation, the screenshot chooser answered by the test, and what a Save writes
+// into the settings.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -20,63 +19,38 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
-#include <cstring>
 
-#include "../platform/audio/PulseFixtures.h"
-#include "../recording/FakeVideoDevice.h"
-#include "TestSupport.h"
+#include "RecorderSettingsFixture.h"
 #include "editor/UKFileDialogs.h"
 #include "export/UKEncoderTest.h"
 #include "foundation/UKFolders.h"
 #include "foundation/UKScreen.h"
-#include "foundation/UKSettings.h"
 #include "foundation/UKTables.h"
-#include "media/UMFAudioApi.h"
+#include "media/UMFApi.h"
 #include "recorder/UKRecordEffect.h"
 #include "recorder/UKRecordWindow.h"
-#include "recorder/UKRecorderSettings.h"
-#include "recording/UMFWebCamApi.h"
-#include "uikit/KGPEditEx.h"
 #include "uikit/UKLinkLabel.h"
 #include "uikit/UKPageViewer.h"
+
+void SetHardwareH264ForTests(bool AValid) {
+  ResetEncoderTestForTests();
+  ExportFormatTable[efMP4H264Hardware].Valid = AValid;
+  EncodersTested = true;
+}
+
+void LoadMediaForTests() { LoadMediaFoundation(); }
+
+void RecorderSettingsTest::TearDown() {
+  Form.reset();
+  ResetEncoderTestForTests();
+  SetScreenPPI(0);
+  DefaultImagesFolder = FDefaultImages;
+  TTempHomeTest::TearDown();
+}
 
 namespace {
 
 constexpr uint32_t VK_F5 = 0x74;
-
-class RecorderSettingsTest : public TTempHomeTest {
-protected:
-  void SetUp() override {
-    TTempHomeTest::SetUp();
-    Settings = TKSettings{};
-    SetDefaultSettings(Settings);
-    SetHardwareH264(false);
-    Form = std::make_unique<TKRecorderSettings>();
-  }
-  void TearDown() override {
-    Form.reset();
-    ResetEncoderTestForTests();
-    SetScreenPPI(0);
-    TTempHomeTest::TearDown();
-  }
-  // The encoder test of the start has ended with this answer.
-  static void SetHardwareH264(bool AValid) {
-    ResetEncoderTestForTests();
-    ExportFormatTable[efMP4H264Hardware].Valid = AValid;
-    EncodersTested = true;
-  }
-  std::vector<TKHotkey> Hotkeys() const {
-    std::vector<TKHotkey> h = {Form->hkstart, Form->hkpause, Form->hkcamerashow, Form->hkscreenshot, Form->hkdraw};
-    h.insert(h.end(), std::begin(Form->hkdt), std::end(Form->hkdt));
-    h.insert(h.end(), {Form->hkdtundo, Form->hkdtredo, Form->hkdtclear});
-    return h;
-  }
-  TFakeVideoDeviceIo Io;  // no camera unless a test adds one
-  TVideoDeviceIoOverride Override{&Io};
-  std::unique_ptr<TKRecorderSettings> Form;
-};
-
-bool SameRecord(const TKSettings& A, const TKSettings& B) { return std::memcmp(&A, &B, sizeof(TKSettings)) == 0; }
 
 // ---- hot keys -------------------------------------------------------------------------------------
 
@@ -148,11 +122,15 @@ TEST_F(RecorderSettingsTest, HotkeyEditsReadTheKeySymbolOfTheXServer) {
     QKeyEvent press(QEvent::KeyPress, 0, c.Mods, c.KeyCode, c.KeySym, 0);
     QApplication::sendEvent(Form->edRecStart, &press);
     EXPECT_EQ(Form->hkstart.vk, c.Expected.vk);
-    if (c.Expected.vk) EXPECT_EQ(Form->hkstart.fsModifiers, c.Expected.fsModifiers);
+    if (c.Expected.vk) {
+      EXPECT_EQ(Form->hkstart.fsModifiers, c.Expected.fsModifiers);
+    }
   }
   // The way back agrees with the table the keys are grabbed with.
   for (uint32_t vk = 1; vk < 256; ++vk)
-    if (const uint32_t sym = VirtualKeyToKeySym(vk)) EXPECT_EQ(KeySymToVirtualKey(sym), vk) << vk;
+    if (const uint32_t sym = VirtualKeyToKeySym(vk)) {
+      EXPECT_EQ(KeySymToVirtualKey(sym), vk) << vk;
+    }
 }
 
 TEST_F(RecorderSettingsTest, DrawingToolEditOutsideTheTableDoesNothing) {
@@ -254,7 +232,7 @@ TEST_F(RecorderSettingsTest, LoadThenSaveMapsEveryControl) {
     std::function<void(TKRecorderSettings&)> Act;
     // Writes into the expected record what the Save changes.
     std::function<void(TKSettings&)> Expect;
-    std::function<void(TKRecorderSettings&)> CheckForm = nullptr;
+    std::function<void(TKRecorderSettings&)> CheckForm = nullptr;  // after Act
     bool Wizard = true;
     bool KeepsFolder = false;  // no usable name: the images folder is not touched
   };
@@ -412,8 +390,8 @@ TEST_F(RecorderSettingsTest, LoadThenSaveMapsEveryControl) {
     Form->Load(c.Wizard);
     // What Load itself settles (the default images folder) is part of the record before.
     TKSettings expected = Settings;
-    if (c.CheckForm) c.CheckForm(*Form);
     if (c.Act) c.Act(*Form);
+    if (c.CheckForm) c.CheckForm(*Form);
     if (c.Expect) c.Expect(expected);
     Form->btnSaveClick();
     EXPECT_EQ(Form->Tag, 1);
@@ -452,158 +430,6 @@ TEST_F(RecorderSettingsTest, FirstRunWaitsForTheEncoderTestWhileEventsRun) {
   EXPECT_TRUE(ranWhileWaiting);
   EXPECT_TRUE(EncodersTested);
   EXPECT_EQ(Form->cbCMVideoHA->isEnabled(), ExportFormatTable[efMP4H264Hardware].Valid);
-}
-
-// ---- devices --------------------------------------------------------------------------------------
-
-TEST_F(RecorderSettingsTest, WithoutDevicesTheSourceBoxesAreDisabledAndKeepTheirCheck) {
-  pulse::TNoServer noServer;
-  Settings.SourceCamera = true;
-  Settings.SourceMic = true;
-  Settings.SourceSound = false;
-  Form->Load(true);
-  EXPECT_FALSE(Form->edCamera->isEnabled());
-  EXPECT_TRUE(Form->edCamera->isChecked());
-  EXPECT_FALSE(Form->cbCameraName->isEnabled());
-  EXPECT_EQ(Form->cbCameraName->count(), 0);
-  EXPECT_FALSE(Form->edMic->isEnabled());
-  EXPECT_TRUE(Form->edMic->isChecked());
-  EXPECT_FALSE(Form->edVolume->isEnabled());
-  EXPECT_FALSE(Form->edSound->isEnabled());
-  EXPECT_EQ(Form->cbMic->count(), 0);
-  Settings.SourceCamera = false;
-  Settings.SourceSound = true;
-  const TKSettings before = Settings;
-  Form->btnSaveClick();
-  EXPECT_TRUE(Settings.SourceCamera);
-  EXPECT_TRUE(Settings.SourceMic);
-  EXPECT_FALSE(Settings.SourceSound);
-  EXPECT_EQ(Settings.MicName.Get(), before.MicName.Get());
-  EXPECT_EQ(Settings.CameraName.Get(), before.CameraName.Get());
-}
-
-TEST(WebCamFormatCaption, NamesTheFiveSubtypesTheStreamAndTheOldFormatType) {
-  const TGUID other = FourCCGuid(0x47504A4D);  // MJPG
-  struct TCase {
-    TWebCamFormat Format;
-    const char* Text;
-  };
-  const TCase cases[] = {
-      {{0, 1280, 720, 30, MFVideoFormat_YUY2, FORMAT_VideoInfo}, "30 fps, 1280 x 720, YUY2*"},
-      {{1, 640, 480, 15, other, FORMAT_VideoInfo2}, "15 fps, 640 x 480,1"},
-      {{0, 320, 240, 5, MFVideoFormat_NV12, FORMAT_VideoInfo2}, "5 fps, 320 x 240, NV12"},
-      {{2, 800, 600, 24, MFVideoFormat_RGB32, FORMAT_VideoInfo}, "24 fps, 800 x 600, RGB32,2*"},
-      {{0, 1, 1, 1, MFVideoFormat_ARGB32, FORMAT_VideoInfo2}, "1 fps, 1 x 1, ARGB"},
-      {{0, 160, 120, 60, MFVideoFormat_RGB24, FORMAT_VideoInfo2}, "60 fps, 160 x 120, RGB24"},
-  };
-  for (const TCase& c : cases) EXPECT_EQ(WebCamFormatCaption(c.Format), QString::fromLatin1(c.Text));
-}
-
-TEST_F(RecorderSettingsTest, CameraListsSelectTheStoredFormatOnlyUnderTheStoredName) {
-  const std::vector<TFakeMode> modes = {{V4L2_PIX_FMT_YUYV, 1280, 720, 1, 30},
-                                        {V4L2_PIX_FMT_YUYV, 640, 480, 1, 30},
-                                        {V4L2_PIX_FMT_NV12, 640, 480, 1, 15}};
-  for (const char* card : {"Cam A", "Cam B"}) {
-    TFakeCamera c;
-    c.Path = QStringLiteral("/dev/video%1").arg(Io.Cameras.size());
-    c.Card = QString::fromLatin1(card);
-    c.Modes = modes;
-    Io.Cameras.push_back(c);
-  }
-  const TWebCamFormats formats = GetWebCamFormats(QStringLiteral("Cam B"));
-  ASSERT_EQ(formats.size(), 3);
-  const auto store = [](const QString& AName, const TWebCamFormat& F) {
-    Settings.CameraName.Set(AName);
-    Settings.CameraStream = F.Stream;
-    Settings.CameraFPS = F.FPS;
-    Settings.CameraWidth = F.Width;
-    Settings.CameraHeight = F.Height;
-    Settings.CameraSubType = F.SubType;
-    Settings.CameraFormatType = F.FormatType;
-  };
-  struct TCase {
-    const char* Name;
-    QString StoredName;
-    int StoredFormat;  // -1: one no camera offers
-    int Camera, Format;
-  };
-  const TCase cases[] = {
-      {"stored camera and format", QStringLiteral("Cam B"), 2, 1, 2},
-      {"stored format gone", QStringLiteral("Cam B"), -1, 1, 0},
-      {"stored camera gone", QStringLiteral("Cam Z"), 2, 0, 0},
-  };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    TWebCamFormat f = formats[c.StoredFormat < 0 ? 0 : c.StoredFormat];
-    if (c.StoredFormat < 0) f.Width = 333;
-    store(c.StoredName, f);
-    Form->Load(true);
-    EXPECT_TRUE(Form->edCamera->isEnabled());
-    EXPECT_EQ(Form->cbCameraName->count(), 2);
-    EXPECT_EQ(Form->cbCameraName->currentIndex(), c.Camera);
-    ASSERT_EQ(Form->cbCameraFormat->count(), 3);
-    EXPECT_EQ(Form->cbCameraFormat->itemText(1), QStringLiteral("30 fps, 640 x 480, YUY2"));
-    EXPECT_EQ(Form->cbCameraFormat->currentIndex(), c.Format);
-  }
-
-  // The same format values under the other camera select the first format.
-  store(QStringLiteral("Cam B"), formats[2]);
-  Form->Load(true);
-  Form->cbCameraName->setCurrentIndex(0);
-  Q_EMIT Form->cbCameraName->activated(0);
-  EXPECT_EQ(Form->cbCameraFormat->currentIndex(), 0);
-
-  // Save finds the chosen format again by its place in a fresh list.
-  Form->cbCameraName->setCurrentIndex(1);
-  Q_EMIT Form->cbCameraName->activated(1);
-  Form->cbCameraFormat->setCurrentIndex(1);
-  Form->edCamera->setChecked(true);
-  store(QStringLiteral("Cam A"), formats[0]);
-  Form->btnSaveClick();
-  EXPECT_EQ(Settings.CameraName.Get(), QStringLiteral("Cam B"));
-  EXPECT_EQ(Settings.CameraWidth, 640);
-  EXPECT_EQ(Settings.CameraFPS, 30);
-  EXPECT_EQ(Settings.CameraSubType, MFVideoFormat_YUY2);
-  EXPECT_TRUE(Settings.SourceCamera);
-}
-
-TEST_F(RecorderSettingsTest, MicrophoneVolumeShowsAndChangesAtOnce) {
-  if (!pulse::ServerRuns()) GTEST_SKIP() << "no sound server";
-  pulse::TOwnDevice quiet(true, QStringLiteral("Quiet")), loud(true, QStringLiteral("Loud"));
-  ASSERT_TRUE(quiet.Loaded() && loud.Loaded());
-  ASSERT_FALSE(pulse::Pactl({QStringLiteral("set-source-volume"), quiet.Name, QStringLiteral("30%")}).isNull());
-  ASSERT_FALSE(pulse::Pactl({QStringLiteral("set-source-volume"), loud.Name, QStringLiteral("70%")}).isNull());
-  Settings.SourceMic = true;
-  Settings.MicName.Set(quiet.Description);
-  const TKSettings before = Settings;
-
-  Form->Load(true);
-  EXPECT_TRUE(Form->edMic->isEnabled());
-  EXPECT_EQ(Form->cbMic->currentText(), quiet.Description);
-  EXPECT_NEAR(Form->edVolume->Value(), 30.0, 0.5);
-
-  const int other = Form->cbMic->findText(loud.Description);
-  ASSERT_GE(other, 0);
-  Form->cbMic->setCurrentIndex(other);
-  Q_EMIT Form->cbMic->activated(other);
-  EXPECT_NEAR(Form->edVolume->Value(), 70.0, 0.5);
-  // Showing a volume writes nothing back.
-  EXPECT_NE(pulse::Pactl({QStringLiteral("get-source-volume"), loud.Name}).indexOf(QStringLiteral("70%")), -1);
-
-  // The user's move sets the device at once, and stays when the dialog is closed without Save.
-  Form->edVolume->KTrackBar()->SetValue(40);
-  EXPECT_NE(pulse::Pactl({QStringLiteral("get-source-volume"), loud.Name}).indexOf(QStringLiteral("40%")), -1);
-  EXPECT_NE(pulse::Pactl({QStringLiteral("get-source-volume"), quiet.Name}).indexOf(QStringLiteral("30%")), -1);
-  Form->close();
-  EXPECT_EQ(Form->Tag, 0);
-  EXPECT_TRUE(SameRecord(Settings, before));
-  EXPECT_NE(pulse::Pactl({QStringLiteral("get-source-volume"), loud.Name}).indexOf(QStringLiteral("40%")), -1);
-
-  // Save stores the name found afresh at the chosen place.
-  Form->Load(true);
-  Form->cbMic->setCurrentIndex(other);
-  Form->btnSaveClick();
-  EXPECT_EQ(Settings.MicName.Get(), loud.Description);
 }
 
 // ---- screenshot chooser ---------------------------------------------------------------------------
