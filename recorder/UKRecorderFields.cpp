@@ -305,7 +305,7 @@ TKHotkeyEdit* TKRecorderFieldsDialog::MakeHotkeyEdit(QWidget* AParent, const QSt
 
 void TKRecorderFieldsDialog::BuildHotkeysPage(QWidget* APage, bool ACameraFit) {
   auto* column = new QVBoxLayout(APage);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(ScalePPI(8), ScalePPI(8), ScalePPI(8), ScalePPI(8));
   auto* grid = new QWidget(APage);
   auto* rows = new QVBoxLayout(grid);
   rows->setContentsMargins(0, 0, 0, 0);
@@ -594,6 +594,7 @@ void TKRecorderFieldsDialog::BuildScreenshotFile(QWidget* AParent) {
   btnFolderSS = new QPushButton(QStringLiteral("..."), AParent);
   btnFolderSS->setObjectName(QStringLiteral("btnFolderSS"));
   btnFolderSS->setAutoDefault(false);
+  btnFolderSS->setFixedWidth(ScalePPI(40));
   connect(btnFolderSS, &QPushButton::clicked, this, [this] { btnFolderSSClick(); });
   connect(edFolderSS, &TKLinkLabel::Click, this, [this] { edFolderSSClick(); });
   connect(edFolderSS, &TKLinkLabel::MouseEnter, this, [this] { edFolderSSMouseEnter(); });

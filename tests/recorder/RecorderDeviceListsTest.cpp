@@ -160,6 +160,12 @@ TEST_F(RecorderSettingsTest, MicrophoneVolumeShowsAndChangesAtOnce) {
   EXPECT_TRUE(SameRecord(Settings, before));
   EXPECT_NE(pulse::Pactl({QStringLiteral("get-source-volume"), loud.Name}).indexOf(QStringLiteral("40%")), -1);
 
+  // A stored microphone that is gone: the first one.
+  Settings.MicName.Set(QStringLiteral("Gone Microphone"));
+  Form->Load(true);
+  EXPECT_EQ(Form->cbMic->currentIndex(), 0);
+  Settings.MicName.Set(quiet.Description);
+
   // Save stores the name found afresh at the chosen place.
   Form->Load(true);
   Form->cbMic->setCurrentIndex(other);

@@ -28,6 +28,7 @@
 #include "foundation/UKTables.h"
 #include "media/UMFApi.h"
 #include "recorder/UKRecordEffect.h"
+#include "recorder/UKRecorder.h"
 #include "recorder/UKRecordWindow.h"
 #include "uikit/UKLinkLabel.h"
 #include "uikit/UKPageViewer.h"
@@ -430,6 +431,31 @@ TEST_F(RecorderSettingsTest, FirstRunWaitsForTheEncoderTestWhileEventsRun) {
   EXPECT_TRUE(ranWhileWaiting);
   EXPECT_TRUE(EncodersTested);
   EXPECT_EQ(Form->cbCMVideoHA->isEnabled(), ExportFormatTable[efMP4H264Hardware].Valid);
+}
+
+TEST_F(RecorderSettingsTest, TheSessionOpensTheDialogWithThePanelsSources) {
+  TKRecorder panel;
+  KRecorder = &panel;
+  KRecorderSettings = Form.get();
+  Settings.SourceScreen = true;
+  Settings.SourceSound = false;
+  panel.btnScreen->setChecked(false);
+  panel.btnSound->setChecked(true);
+  const TKSettings before = Settings;
+  QTimer::singleShot(0, Form.get(), [&] {
+    EXPECT_FALSE(Form->edScreen->isChecked());
+    EXPECT_TRUE(Form->edSound->isChecked());
+    EXPECT_FALSE(Form->cbCaptureRate->isEnabled());
+    Form->btnSave->click();
+  });
+  EXPECT_TRUE(panel.ExecuteRecorderSettings(false));
+  EXPECT_TRUE(SameRecord(Settings, before));
+  // The quick setup takes them from the settings.
+  Form->Load(true);
+  EXPECT_TRUE(Form->edScreen->isChecked());
+  EXPECT_FALSE(Form->edSound->isChecked());
+  KRecorderSettings = nullptr;
+  KRecorder = nullptr;
 }
 
 // ---- screenshot chooser ---------------------------------------------------------------------------
