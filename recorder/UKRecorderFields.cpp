@@ -643,6 +643,7 @@ void TKRecorderFieldsDialog::SaveScreenshotFile(TKSettings& S) {
   if (prefix.isEmpty()) return;
   S.ScreenshotPrefix.Set(prefix);
   const QString folder = edFolderSS->text().trimmed();
+  if (folder.isEmpty()) return;
   AddImagesFolder(S, folder);
   Q_EMIT ImagesFolderAdded(folder);
 }
