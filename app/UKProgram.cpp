@@ -180,6 +180,11 @@ TKStartUpHooks ComposeProgram(const QStringList& AArgs) {
     Make(previewCamera);
     Make(drawerbuttons);
     Make(KRecorderSettings);
+    // a screenshot folder saved in the recorder settings goes first in the start page's images list
+    QObject::connect(KRecorderSettings, &TKRecorderFieldsDialog::ImagesFolderAdded, Editor, [](const QString& AFolder) {
+      Editor->PopulateMenuListImages();
+      Editor->SetListImagesFolder(AFolder);
+    });
     Make(KVideoRecorderSettings);
     Make(KRecordingTime);
   };

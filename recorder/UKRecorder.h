@@ -47,8 +47,8 @@ public:
   QString filename_recording() const override { return FFileNameRecording; }
   TKScreenShotsArray screenshotslist() const override { return FScreenshots; }
   void ClearScreenshots() override { FScreenshots.clear(); }
-  // The settings dialogs come later; until then they change nothing.
-  bool ExecuteRecorderSettings(bool) override { return false; }
+  // The screen recorder settings (recorder/UKRecorderSettings); the video recorder's come later.
+  bool ExecuteRecorderSettings(bool AWizard) override;
   bool ExecuteVideoRecorderSettings(bool, const QString&) override { return false; }
   QString edFilename() const override { return {}; }
 
