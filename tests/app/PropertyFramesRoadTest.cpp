@@ -35,17 +35,6 @@ namespace {
 
 constexpr int kDeadlineMs = 120000;
 
-void ChooseFromMenu(int AMenu, const char* AAction) {
-  QMenuBar* bar = Editor->ActionMainMenuBar;
-  QMenu* menu = Editor->Menus[AMenu];
-  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-  ASSERT_TRUE(WaitFor([&] { return menu->isVisible(); }, kDeadlineMs)) << menu->title().toStdString();
-  QAction* a = Editor->ActionManager.Find(QLatin1String(AAction));
-  ASSERT_NE(a, nullptr) << AAction;
-  ASSERT_TRUE(a->isEnabled()) << AAction;
-  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
-}
-
 // The frame of class T that the panel shows.
 template <class T>
 T* Shown() {
