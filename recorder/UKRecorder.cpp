@@ -51,6 +51,7 @@ TKRecorder::TKRecorder(QWidget* AParent) : QDialog(AParent) {
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
   setAttribute(Qt::WA_ShowWithoutActivating, true);
   BuildForm();
+  BuildLayout();
 }
 
 TKRecorder::~TKRecorder() {
@@ -166,10 +167,6 @@ void TKRecorder::PostClose() {
       Qt::QueuedConnection);
 }
 
-void TKRecorder::KeepWindowsTopMost() {
-  if (isVisible()) raise();
-}
-
 bool TKRecorder::FolderExists(const QString& AFolder) const {
   return !AFolder.isEmpty() && QFileInfo(AFolder).isDir();
 }
@@ -277,12 +274,22 @@ bool TKRecorder::Execute(bool ARecordToVideo, bool& AScreen, bool& ACamera, bool
     MakeNamesUnique();
   }
 
+  reposition = false;
+  lastreposition = 0;
+  ApplyPanelSize(false);
   if (recordWindow) {
-    if (Settings.RecentCaptureRects[0].IsEmpty())
-      recordWindow->SetInitialBoundsRect(PrimaryScreenRect());
-    else
+    if (Settings.RecentCaptureRects[0].IsEmpty()) {
+      const QScreen* screen = QGuiApplication::screenAt(frameGeometry().topLeft());
+      const QRect g = screen ? screen->geometry() : QRect();
+      recordWindow->SetInitialBoundsRect(screen ? TRect{g.left(), g.top(), g.right() + 1, g.bottom() + 1}
+                                                : PrimaryScreenRect());
+    } else {
       recordWindow->SetCaptureBoundsRect(Settings.RecentCaptureRects[0]);
+    }
+    recordWindow->ForceVisibleOnScreen();
   }
+  TryRePosition();
+  UpdateCaption();
 
   btnScreen->setToolTip(
       RecordToVideo
@@ -296,7 +303,6 @@ bool TKRecorder::Execute(bool ARecordToVideo, bool& AScreen, bool& ACamera, bool
   FScreenshots.clear();
   FRecording = false;
   TimerButtons->start();
-  adjustSize();
   exec();
 
   Marker(QStringLiteral("Recorder_Ex_UnShow"));
@@ -341,6 +347,8 @@ void TKRecorder::RestoreSources() {
 
 void TKRecorder::SourceToggled(QPushButton* AButton, bool AOn) {
   if (ActivePage() != 0) return;
+  if (AButton == btnScreen) ShowRecordWindow(AOn);
+  UpdateCaption();
   if (AButton == btnCamera) {
     if (!AOn) {
       StopCamera();
@@ -401,6 +409,7 @@ void TKRecorder::btnRecordClick() {
 
 void TKRecorder::StartCounter() {
   pageViewer->setCurrentWidget(pageCountDown);
+  ApplyPanelSize(true);
   // one line each (a label breaks its lines at "\n")
   lbHotkeys->setText(QStringLiteral("%1   START/STOP recording.").arg(HotkeyToText(Settings.HotkeyStart)) +
                      QLatin1Char('\n') +
@@ -466,14 +475,6 @@ void TKRecorder::TimerRecTimer() {
     if (s + 60 * r > (f - 60 * r) / k) SizeHighlight = TimerRecTag % 2 != 0 ? 200 : 0;
   }
   UpdateSize();
-}
-
-void TKRecorder::UpdateSize() {
-  const int64_t kb = int64_t(FSizeScreen) + FSizeCamera + FSizeMic + FSizeSound + FSizeRecording;
-  lsize->setText(kb >= 1024 ? QString::number(double(kb) / 1024.0, 'f', 1) + QStringLiteral(" MB")
-                            : QString::number(kb) + QStringLiteral(" KB"));
-  lsize->setStyleSheet(SizeHighlight > 0 ? QStringLiteral("background-color: rgba(220, 0, 0, %1);").arg(SizeHighlight)
-                                         : QString());
 }
 
 // ---- pause, stop, close ----
