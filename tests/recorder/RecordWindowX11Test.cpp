@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QTimer>
+#include <QWindow>
 #include <memory>
 
 #include "TestSupport.h"
@@ -130,6 +131,10 @@ public:
     FWindows.push_back(w);
     return w;
   }
+  void Map(Window AWindow) {
+    XMapWindow(FDisplay, AWindow);
+    XSync(FDisplay, False);
+  }
   void Destroy(Window AWindow) {
     XDestroyWindow(FDisplay, AWindow);
     XSync(FDisplay, False);
@@ -158,86 +163,86 @@ protected:
     Settings.FullScreen = false;
     Effect = std::make_unique<TrecordEffect>();
     recordEffect = Effect.get();
-    Window = std::make_unique<TrecordWindow>();
-    recordWindow = Window.get();
+    Frame = std::make_unique<TrecordWindow>();
+    recordWindow = Frame.get();
   }
   void TearDown() override {
-    if (!Window) return;
+    if (!Frame) return;
     recordWindow = nullptr;
     recordEffect = nullptr;
-    Window.reset();
+    Frame.reset();
     Effect.reset();
     TTempHomeTest::TearDown();
   }
   void ShowAt(const TRect& ARect) {
-    Window->SetCaptureBoundsRect(ARect);
-    Window->show();
-    Window->UpdateRegion();
-    ASSERT_TRUE(WaitFor([&] { return Window->isVisible() && Window->windowHandle()->isExposed(); }));
+    Frame->SetCaptureBoundsRect(ARect);
+    Frame->show();
+    Frame->UpdateRegion();
+    ASSERT_TRUE(WaitFor([&] { return Frame->isVisible() && Frame->windowHandle()->isExposed(); }));
   }
   QRect Monitor() const { return QGuiApplication::primaryScreen()->geometry(); }
 
   std::unique_ptr<TrecordEffect> Effect;
-  std::unique_ptr<TrecordWindow> Window;
+  std::unique_ptr<TrecordWindow> Frame;
 };
 
 TEST_F(RecordWindowX11, CaptureRectangleSizesAndEdits) {
   ShowAt({200, 150, 1000, 650});
-  EXPECT_EQ(Window->GetCaptureRect(), (TRect{200, 150, 1000, 650}));
-  EXPECT_EQ(Window->geometry(), QRect(199, 149, 802, 502));
-  EXPECT_EQ(Window->edWith->value(), 800);
-  EXPECT_EQ(Window->edHeight->value(), 500);
+  EXPECT_EQ(Frame->GetCaptureRect(), (TRect{200, 150, 1000, 650}));
+  EXPECT_EQ(Frame->geometry(), QRect(199, 149, 802, 502));
+  EXPECT_EQ(Frame->edWith->value(), 800);
+  EXPECT_EQ(Frame->edHeight->value(), 500);
 
-  Window->SetNewSize(640, 360);
-  EXPECT_EQ(Window->geometry(), QRect(199, 149, 642, 362));
-  EXPECT_EQ(Window->GetCaptureRect(), (TRect{200, 150, 840, 510}));
+  Frame->SetNewSize(640, 360);
+  EXPECT_EQ(Frame->geometry(), QRect(199, 149, 642, 362));
+  EXPECT_EQ(Frame->GetCaptureRect(), (TRect{200, 150, 840, 510}));
 
   // 100 typed asks for 102; the panel keeps the window 356 wide and the edit says so
-  Window->edWith->setValue(100);
-  EXPECT_EQ(Window->width(), 356);
-  EXPECT_EQ(Window->edWith->value(), 354);
-  Window->edHeight->setValue(300);
-  EXPECT_EQ(Window->height(), 302);
+  Frame->edWith->setValue(100);
+  EXPECT_EQ(Frame->width(), 356);
+  EXPECT_EQ(Frame->edWith->value(), 354);
+  Frame->edHeight->setValue(300);
+  EXPECT_EQ(Frame->height(), 302);
 
   // the user cannot close the frame (Alt+F4)
-  EXPECT_FALSE(Window->close());
-  EXPECT_TRUE(Window->isVisible());
+  EXPECT_FALSE(Frame->close());
+  EXPECT_TRUE(Frame->isVisible());
 }
 
 TEST_F(RecordWindowX11, ShapeIsFrameHandlesAndPanel) {
   ShowAt({100, 100, 700, 500});
-  const int W = Window->width(), H = Window->height();
-  const QRect panel = Window->panel->geometry();
+  const int W = Frame->width(), H = Frame->height();
+  const QRect panel = Frame->panel->geometry();
   QRegion expected = QRegion(0, 0, W, H) - QRegion(1, 1, W - 2, H - 2);
   expected += panel;
   for (const QRect& r : RecordWindowHandles(W, H)) expected += r;
-  EXPECT_EQ(ShapeOf(Window.get()), expected);
+  EXPECT_EQ(ShapeOf(Frame.get()), expected);
   // a point inside the frame is not part of the window
-  EXPECT_FALSE(ShapeOf(Window.get()).contains(QPoint(W / 2, H / 2)));
+  EXPECT_FALSE(ShapeOf(Frame.get()).contains(QPoint(W / 2, H / 2)));
 
-  Window->screenshotmode = true;
-  Window->ForceRepaint();
-  EXPECT_TRUE(ShapeOf(Window.get()).intersected(QRect(0, 0, W, H)).isEmpty());
-  Window->screenshotmode = false;
+  Frame->screenshotmode = true;
+  Frame->ForceRepaint();
+  EXPECT_TRUE(ShapeOf(Frame.get()).intersected(QRect(0, 0, W, H)).isEmpty());
+  Frame->screenshotmode = false;
 
-  Window->StartRecording();
-  EXPECT_EQ(ShapeOf(Window.get()), QRegion(0, 0, W, H) - QRegion(1, 1, W - 2, H - 2));
-  Window->StopRecording();
-  EXPECT_EQ(ShapeOf(Window.get()), expected);
+  Frame->StartRecording();
+  EXPECT_EQ(ShapeOf(Frame.get()), QRegion(0, 0, W, H) - QRegion(1, 1, W - 2, H - 2));
+  Frame->StopRecording();
+  EXPECT_EQ(ShapeOf(Frame.get()), expected);
 }
 
 TEST_F(RecordWindowX11, FullScreenGrowsInTenStepsOntoTheMonitor) {
   ShowAt({300, 200, 700, 500});
-  const TRect start = Window->Bounds();
+  const TRect start = Frame->Bounds();
   Settings.FullScreen = true;
-  Window->SetFullScreen(true);
-  ASSERT_TRUE(Window->TimerFSEffect->isActive());
-  EXPECT_EQ(Window->TimerFSEffect->interval(), 30);
+  Frame->SetFullScreen(true);
+  ASSERT_TRUE(Frame->TimerFSEffect->isActive());
+  EXPECT_EQ(Frame->TimerFSEffect->interval(), 30);
   TRect last = start;
   for (int tick = 1; tick <= 10; ++tick) {
     SCOPED_TRACE(tick);
-    Window->TimerFSEffectTimer();
-    const TRect now = Window->Bounds();
+    Frame->TimerFSEffectTimer();
+    const TRect now = Frame->Bounds();
     EXPECT_LE(now.Left, last.Left);
     EXPECT_LE(now.Top, last.Top);
     EXPECT_GE(now.Right, last.Right);
@@ -245,40 +250,41 @@ TEST_F(RecordWindowX11, FullScreenGrowsInTenStepsOntoTheMonitor) {
     EXPECT_NE(now, last);
     last = now;
   }
-  EXPECT_FALSE(Window->TimerFSEffect->isActive());
+  EXPECT_FALSE(Frame->TimerFSEffect->isActive());
   const QRect m = Monitor();
-  EXPECT_EQ(Window->geometry(), m);
-  EXPECT_EQ(Window->GetFullScreenRect(), (TRect{m.left(), m.top(), m.right() + 1, m.bottom() + 1}));
+  EXPECT_EQ(Frame->geometry(), m);
+  EXPECT_EQ(Frame->GetFullScreenRect(), (TRect{m.left(), m.top(), m.right() + 1, m.bottom() + 1}));
   // full screen: the edits show the monitor and are off; the panel and frame stay, no handles
-  Window->UpdateSize();
-  EXPECT_EQ(Window->edWith->value(), m.width());
-  EXPECT_FALSE(Window->edWith->isEnabled());
-  Window->UpdateRegion();
+  Frame->UpdateSize();
+  EXPECT_EQ(Frame->edWith->value(), m.width());
+  EXPECT_FALSE(Frame->edWith->isEnabled());
+  Frame->UpdateRegion();
   QRegion expected = QRegion(0, 0, m.width(), m.height()) - QRegion(1, 1, m.width() - 2, m.height() - 2);
-  expected += Window->panel->geometry();
-  EXPECT_EQ(ShapeOf(Window.get()), expected);
+  expected += Frame->panel->geometry();
+  EXPECT_EQ(ShapeOf(Frame.get()), expected);
 
   Settings.FullScreen = false;
-  Window->RestoreFullScreen();
-  EXPECT_EQ(Window->Bounds(), start);
+  Frame->RestoreFullScreen();
+  EXPECT_EQ(Frame->Bounds(), start);
 }
 
 TEST_F(RecordWindowX11, NoWindowManagerTheFrameIsResizedByItsOwnDrag) {
-  ASSERT_FALSE(XWindowManagerRunning());
+  // a manager of an earlier test is gone once the server has seen its connection close
+  ASSERT_TRUE(WaitFor([] { return !XWindowManagerRunning(); }));
   ShowAt({200, 200, 600, 500});
   TXTestDriver x;
   ASSERT_TRUE(x.Usable());
-  const QRect before = Window->geometry();
+  const QRect before = Frame->geometry();
   // the right edge's middle handle
   const QPoint grip(before.right() - 3, before.top() + before.height() / 2);
   x.Move(grip.x(), grip.y());
   x.Press(1, true);
   x.Move(grip.x() + 60, grip.y() + 5);
-  EXPECT_TRUE(WaitFor([&] { return Window->geometry().width() == before.width() + 60; }));
+  EXPECT_TRUE(WaitFor([&] { return Frame->geometry().width() == before.width() + 60; }));
   x.Press(1, false);
-  EXPECT_EQ(Window->geometry().left(), before.left());
-  EXPECT_EQ(Window->geometry().height(), before.height());
-  EXPECT_EQ(Window->edWith->value(), before.width() + 60 - 2);
+  EXPECT_EQ(Frame->geometry().left(), before.left());
+  EXPECT_EQ(Frame->geometry().height(), before.height());
+  EXPECT_EQ(Frame->edWith->value(), before.width() + 60 - 2);
 }
 
 TEST_F(RecordWindowX11, OverlayDimsAllButTheFrameAndLetsClicksThrough) {
@@ -293,9 +299,9 @@ TEST_F(RecordWindowX11, OverlayDimsAllButTheFrameAndLetsClicksThrough) {
   ASSERT_TRUE(WaitFor([&] { return backdrop.windowHandle()->isExposed(); }));
 
   ShowAt({400, 300, 900, 700});
-  Effect->UpdateRegion(Window->Bounds());
+  Effect->UpdateRegion(Frame->Bounds());
   Effect->ShowEffect();
-  Window->raise();
+  Frame->raise();
   ASSERT_TRUE(Effect->isVisible());
 
   const QColor grey(200, 200, 200);
@@ -313,7 +319,7 @@ TEST_F(RecordWindowX11, OverlayDimsAllButTheFrameAndLetsClicksThrough) {
   Effect->UpdateRegion({-100, -100, 300, 200});
   EXPECT_TRUE(Effect->mask().contains(QPoint(350, 250)));
   EXPECT_FALSE(Effect->mask().contains(QPoint(0, 0)));
-  Effect->UpdateRegion(Window->Bounds());
+  Effect->UpdateRegion(Frame->Bounds());
 
   // the dark area passes a click to the window below
   TXTestDriver x;
@@ -329,7 +335,7 @@ TEST_F(RecordWindowX11, OverlayDimsAllButTheFrameAndLetsClicksThrough) {
 }
 
 TEST_F(RecordWindowX11, OverlayStaysHiddenWithoutACompositor) {
-  ASSERT_FALSE(XCompositorRunning());
+  ASSERT_TRUE(WaitFor([] { return !XCompositorRunning(); }));
   Effect->ShowEffect();
   EXPECT_FALSE(Effect->isVisible());
 }
@@ -338,9 +344,16 @@ TEST_F(RecordWindowX11, ApplicationWindowsUnderAWindowManager) {
   THelper wm({"openbox", "--sm-disable"});
   ASSERT_TRUE(wm.Started());
   ASSERT_TRUE(WaitFor([] { return XWindowManagerRunning(); }));
+  // the manager takes windows once it has started: a probe mapped until it is listed
+  TForeignWindows foreign;
+  const Window probe = foreign.Make("probe", {0, 0, 50, 50});
+  ASSERT_TRUE(WaitFor([&] {
+    foreign.Map(probe);
+    return Listed(probe);
+  }));
+  foreign.Destroy(probe);
   ShowAt({100, 100, 500, 400});
 
-  TForeignWindows foreign;
   const Window gamma = foreign.Make("gamma", {600, 100, 300, 200});
   const Window beta = foreign.Make("Beta", {650, 350, 400, 300});
   const Window alpha = foreign.Make("alpha", {700, 500, 320, 240});
@@ -359,25 +372,25 @@ TEST_F(RecordWindowX11, ApplicationWindowsUnderAWindowManager) {
   // Fit To: the capture rectangle takes Beta's visible frame, decorations included
   QRect frame;
   ASSERT_TRUE(XClientFrameRect(beta, frame));
-  Window->FitToApp(1);
-  EXPECT_EQ(Window->GetCaptureRect(), (TRect{frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1}));
+  Frame->FitToApp(1);
+  EXPECT_EQ(Frame->GetCaptureRect(), (TRect{frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1}));
 
   // Resize Application: alpha's visible frame takes the capture rectangle
-  Window->SetCaptureBoundsRect({150, 120, 750, 520});
-  Window->FitAppTo(0);
+  Frame->SetCaptureBoundsRect({150, 120, 750, 520});
+  Frame->FitAppTo(0);
   EXPECT_TRUE(WaitFor([&] { return XClientFrameRect(alpha, frame) && frame == QRect(150, 120, 600, 400); }))
       << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
 
   // a window closed after the list was made: nothing changes
   foreign.Destroy(gamma);
-  const TRect before = Window->GetCaptureRect();
-  Window->FitToApp(2);
-  Window->FitAppTo(2);
-  EXPECT_EQ(Window->GetCaptureRect(), before);
+  const TRect before = Frame->GetCaptureRect();
+  Frame->FitToApp(2);
+  Frame->FitAppTo(2);
+  EXPECT_EQ(Frame->GetCaptureRect(), before);
   // and indexes outside the list do nothing
-  Window->FitToApp(-1);
-  Window->FitToApp(3);
-  EXPECT_EQ(Window->GetCaptureRect(), before);
+  Frame->FitToApp(-1);
+  Frame->FitToApp(3);
+  EXPECT_EQ(Frame->GetCaptureRect(), before);
 }
 
 }  // namespace

@@ -58,11 +58,11 @@ TEST(RecorderLayout, TryRePosition) {
   };
   const std::vector<Case> cases = {
       {"below first", panelAt(300, 300), {200, 200, 1000, 700}, m1, work, {}, true, panelAt(200, 705), 0},
-      {"above when no room below", panelAt(300, 300), {200, 400, 1000, 1000}, m1, work, {}, true,
+      {"above when no room below", panelAt(300, 450), {200, 400, 1000, 1000}, m1, work, {}, true,
        panelAt(200, 295), 1},
       // exactly H + 5 below is not enough
-      {"above at the limit", panelAt(300, 300), {200, 400, 1000, 975}, m1, work, {}, true, panelAt(200, 295), 1},
-      {"below just fits", panelAt(300, 300), {200, 400, 1000, 974}, m1, work, {}, true, panelAt(200, 979), 0},
+      {"above at the limit", panelAt(300, 450), {200, 400, 1000, 975}, m1, work, {}, true, panelAt(200, 295), 1},
+      {"below just fits", panelAt(300, 450), {200, 400, 1000, 974}, m1, work, {}, true, panelAt(200, 979), 0},
       {"right before left", panelAt(800, 300), {700, 0, 1100, 1080}, m1, work, {}, true, panelAt(1105, 980), 3},
       {"left when only left fits", panelAt(1300, 300), {1200, 0, 1700, 1080}, m1, work, {}, true,
        panelAt(505, 980), 2},
