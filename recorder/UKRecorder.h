@@ -93,6 +93,8 @@ public:
   void TryRePosition();
   // The caption from the sources and settings; enables REC and the screenshot button.
   void UpdateCaption();
+  // The written size and the free space of the recording folder's file system.
+  void UpdateSize();
   // One step of the pulsing screen and camera dots.
   void UpdatepScreenRec();
   void UpdatepCameraRec();
@@ -171,7 +173,6 @@ private:
   void RestoreSources();
   void SourceToggled(QPushButton* AButton, bool AOn);
   void CountDownState();
-  void UpdateSize();
   void EngineFailed(HRESULT ACode);
   void BusyText(const QString& AText);
   // Wires an engine's reports into the panel.

@@ -212,8 +212,9 @@ void TKRecorder::ApplyPanelSize(bool ARecording) {
 void TKRecorder::pageViewerChangePage() { btnSettings->setVisible(pageViewer->currentWidget() == pageStart); }
 
 void TKRecorder::moveEvent(QMoveEvent* AEvent) {
-  // a move that is not the last placement is the user's
-  if (AEvent->pos() != FPlacedAt) reposition = false;
+  // a panel that is no longer where the last placement put it was moved by the user (the window
+  // system may report the placement's own moves late, so the current place decides)
+  if (pos() != FPlacedAt) reposition = false;
   QDialog::moveEvent(AEvent);
 }
 
