@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -64,10 +65,12 @@ public:
 
 protected:
   void paintEvent(QPaintEvent*) override {
+    // the program's colours, not the frame's red
+    const QPalette colours = QApplication::palette();
     QPainter p(this);
-    QColor face = palette().color(QPalette::Button);
-    QColor text = palette().color(QPalette::ButtonText);
-    p.fillRect(rect(), palette().color(QPalette::Window));
+    QColor face = colours.color(QPalette::Button);
+    QColor text = colours.color(QPalette::ButtonText);
+    p.fillRect(rect(), colours.color(QPalette::Window));
     face.setAlpha(150);
     text.setAlpha(150);
     p.fillRect(rect(), face);
@@ -84,7 +87,7 @@ public:
 protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    QColor c = palette().color(QPalette::ButtonText);
+    QColor c = QApplication::palette().color(QPalette::ButtonText);
     c.setAlpha(isEnabled() ? 255 : 150);
     PaintIcon(p, QStringLiteral("cursor-move"), QRectF(rect()).adjusted(2, 2, -2, -2), c);
   }
@@ -148,7 +151,10 @@ void RefreshAppWindowList() {
 TrecordWindow::TrecordWindow(QWidget* AParent) : QWidget(AParent) {
   setObjectName(QStringLiteral("recordWindow"));
   setWindowTitle(QStringLiteral("Orlendra"));
-  setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  // Out of the window manager's hands: a manager places a window it maps as it sees fit and
+  // reports the place late, while the frame must stand exactly where it is put. So the frame
+  // moves and sizes itself when dragged.
+  setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint);
   setAttribute(Qt::WA_ShowWithoutActivating, true);
   QPalette red = palette();
   red.setColor(QPalette::Window, Qt::red);
@@ -158,7 +164,10 @@ TrecordWindow::TrecordWindow(QWidget* AParent) : QWidget(AParent) {
 
   panel = new TRecordPanel(this);
   panel->setObjectName(QStringLiteral("panel"));
-  panel->setPalette(QApplication::palette());
+  // the panel's controls take the program's colours, not the frame's red
+  QPalette colours = QApplication::palette();
+  colours.setColor(QPalette::Window, colours.color(QPalette::Window));
+  panel->setPalette(colours);
   panel->setGeometry(ScalePPI(10), ScalePPI(10), ScalePPI(330), ScalePPI(41));
   gpChar = new TMoveGlyph(panel);
   gpChar->setObjectName(QStringLiteral("gpChar"));
@@ -187,6 +196,9 @@ TrecordWindow::TrecordWindow(QWidget* AParent) : QWidget(AParent) {
   edHeight->setRange(100, 2160);
   edHeight->setButtonSymbols(QAbstractSpinBox::NoButtons);
   for (QLabel* l : {Label1, Label2}) l->setAttribute(Qt::WA_TransparentForMouseEvents);
+  // a press lands on the edit's own line, which asks for the keyboard
+  for (QSpinBox* e : {edWith, edHeight})
+    if (QLineEdit* line = e->findChild<QLineEdit*>()) line->installEventFilter(this);
 
   // A change the program makes runs under a signal blocker, so only the user's edits act.
   connect(edWith, &QSpinBox::valueChanged, this, [this] { edWithChange(); });
@@ -433,7 +445,6 @@ void TrecordWindow::mousePressEvent(QMouseEvent* AEvent) {
   const QPoint at = AEvent->position().toPoint();
   const int hit = RecordWindowHitTest(at.x(), at.y(), width(), height(), panel->isVisibleTo(this), Settings.FullScreen);
   if (hit == HTCLIENT) return;
-  if (XWindowManagerRunning() && windowHandle() && windowHandle()->startSystemResize(EdgesOf(hit))) return;
   StartOwnDrag(hit, AEvent->globalPosition().toPoint());
 }
 
@@ -465,11 +476,15 @@ void TrecordWindow::mouseReleaseEvent(QMouseEvent*) {
 }
 
 bool TrecordWindow::eventFilter(QObject* AObject, QEvent* AEvent) {
+  if (AEvent->type() == QEvent::MouseButtonPress && AObject->parent() && (AObject->parent() == edWith || AObject->parent() == edHeight)) {
+    // a window the manager does not manage takes the keyboard itself
+    activateWindow();
+    if (windowHandle()) windowHandle()->requestActivate();
+  }
   if (AObject == gpChar && AEvent->type() == QEvent::MouseButtonPress && gpChar->isEnabled()) {
     auto* e = static_cast<QMouseEvent*>(AEvent);
     if (e->button() == Qt::LeftButton) {
-      if (!(XWindowManagerRunning() && windowHandle() && windowHandle()->startSystemMove()))
-        StartOwnDrag(kMoving, e->globalPosition().toPoint());
+      StartOwnDrag(kMoving, e->globalPosition().toPoint());
       return true;
     }
   }

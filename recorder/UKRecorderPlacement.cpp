@@ -251,8 +251,13 @@ void TKRecorder::ShowRecordWindow(bool AShow) {
     if (recordEffect) recordEffect->hide();
     return;
   }
-  // showing may let the window system move the window: the bounds stay those set before
+  // The panel runs modally; a window of its own stays usable beside it, so the frame belongs to
+  // the panel (as a separate window) while a session shows it.
   const QRect bounds = recordWindow->geometry();
+  if (recordWindow->parentWidget() != this) {
+    recordWindow->setParent(this, recordWindow->windowFlags());
+    recordWindow->setGeometry(bounds);
+  }
   recordWindow->panel->show();
   recordWindow->show();
   recordWindow->setGeometry(bounds);

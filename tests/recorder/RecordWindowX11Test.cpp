@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "TestSupport.h"
+#include "foundation/UKScreen.h"
 #include "foundation/UKSettings.h"
 #include "platform/screen/XClientWindows.h"
 #include "recorder/UKRecordEffect.h"
@@ -229,6 +230,33 @@ TEST_F(RecordWindowX11, ShapeIsFrameHandlesAndPanel) {
   EXPECT_EQ(ShapeOf(Frame.get()), QRegion(0, 0, W, H) - QRegion(1, 1, W - 2, H - 2));
   Frame->StopRecording();
   EXPECT_EQ(ShapeOf(Frame.get()), expected);
+}
+
+// Pictures of the frame as the screen shows it, at 96 and 144 DPI, for a person to look at; the
+// inside of the frame is the window below.
+TEST_F(RecordWindowX11, PicturesOfTheFrameAt96And144) {
+  TBackdrop backdrop;
+  backdrop.setGeometry(Monitor());
+  backdrop.show();
+  ASSERT_TRUE(WaitFor([&] { return backdrop.windowHandle()->isExposed(); }));
+  for (int ppi : {96, 144}) {
+    SCOPED_TRACE(ppi);
+    SetScreenPPI(ppi);
+    recordWindow = nullptr;
+    Frame = std::make_unique<TrecordWindow>();
+    recordWindow = Frame.get();
+    ShowAt({100, 100, 740, 460});
+    Frame->raise();
+    const QRect area(90, 90, 660, 380);
+    QImage shot;
+    EXPECT_TRUE(WaitFor([&] {
+      shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+      // the frame's left edge is red and its inside the grey below
+      return shot.pixelColor(9, 300) == QColor(255, 0, 0) && shot.pixelColor(300, 300) == QColor(200, 200, 200);
+    }));
+    EXPECT_TRUE(shot.save(TestOutputFolder() + QStringLiteral("/frame-on-screen-%1.png").arg(ppi)));
+  }
+  SetScreenPPI(0);
 }
 
 TEST_F(RecordWindowX11, FullScreenGrowsInTenStepsOntoTheMonitor) {

@@ -57,7 +57,7 @@ protected:
     recordWindow = Frame.get();
   }
   void Save(QWidget* AWidget, const QString& AName) {
-    EXPECT_TRUE(AWidget->grab().save(TestOutputFolder() + AName));
+    EXPECT_TRUE(AWidget->grab().save(TestOutputFolder() + QLatin1Char('/') + AName));
   }
 
   TFixedDisk Disk;
