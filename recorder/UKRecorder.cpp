@@ -56,7 +56,8 @@ TKRecorder::TKRecorder(QWidget* AParent) : QDialog(AParent) {
 
 TKRecorder::~TKRecorder() {
   // the capture frame lives on; it only belonged to the panel during sessions
-  if (recordWindow && recordWindow->parentWidget() == this) recordWindow->setParent(nullptr, recordWindow->windowFlags());
+  for (TrecordWindow* frame : findChildren<TrecordWindow*>(Qt::FindDirectChildrenOnly))
+    frame->setParent(nullptr, frame->windowFlags());
   // a panel freed during a session still ends its engines' threads before it goes
   FScreenRecorder.reset();
   FCameraRecorder.reset();
