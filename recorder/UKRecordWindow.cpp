@@ -213,6 +213,17 @@ TrecordWindow::TrecordWindow(QWidget* AParent) : QWidget(AParent) {
   TimerFSEffect->setInterval(30);
   connect(TimerFSEffect, &QTimer::timeout, this, [this] { TimerFSEffectTimer(); });
 
+  // a monitor that goes away during a session may take the panel with it
+  auto keepReachable = [this] {
+    if (isVisible()) ForceVisibleOnScreen();
+  };
+  connect(qApp, &QGuiApplication::screenRemoved, this, keepReachable, Qt::QueuedConnection);
+  for (QScreen* screen : QGuiApplication::screens())
+    connect(screen, &QScreen::geometryChanged, this, keepReachable, Qt::QueuedConnection);
+  connect(qApp, &QGuiApplication::screenAdded, this, [this, keepReachable](QScreen* AScreen) {
+    connect(AScreen, &QScreen::geometryChanged, this, keepReachable, Qt::QueuedConnection);
+  });
+
   UpdateRegion();
   UpdateSize();
 }
