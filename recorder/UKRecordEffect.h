@@ -1,11 +1,23 @@
 #pragma once
+// The dimming overlay: a black, click-through, always-on-top window over the monitor, with a hole
+// where the capture frame is, shown at 50 of 255 opacity so that the area to be recorded stands
+// out. Its opacity needs a compositing manager (without one the monitor would go black) and its
+// single monitor rectangle exactly one monitor, so it shows only then.
 
 #include <QWidget>
+
+#include "foundation/UKTypes.h"
 
 class TrecordEffect : public QWidget {
   Q_OBJECT
 public:
   explicit TrecordEffect(QWidget* AParent = nullptr);
+
+  // R: the capture window's bounds in desktop pixels.
+  void UpdateRegion(const TRect& R);
+  // Shows the overlay where it can work (see above); hides it otherwise.
+  void ShowEffect();
+  static bool CanShow();
 };
 
 // Created once at start, kept for the whole run.

@@ -52,9 +52,13 @@ TKRecorder::TKRecorder(QWidget* AParent) : QDialog(AParent) {
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
   setAttribute(Qt::WA_ShowWithoutActivating, true);
   BuildForm();
+  BuildLayout();
 }
 
 TKRecorder::~TKRecorder() {
+  // the capture frame lives on; it only belonged to the panel during sessions
+  for (TrecordWindow* frame : findChildren<TrecordWindow*>(Qt::FindDirectChildrenOnly))
+    frame->setParent(nullptr, frame->windowFlags());
   // a panel freed during a session still ends its engines' threads before it goes
   FScreenRecorder.reset();
   FCameraRecorder.reset();
@@ -167,11 +171,6 @@ void TKRecorder::PostClose() {
       Qt::QueuedConnection);
 }
 
-void TKRecorder::KeepWindowsTopMost() {
-  if (previewCamera && previewCamera->isVisible()) previewCamera->raise();
-  if (isVisible()) raise();
-}
-
 bool TKRecorder::FolderExists(const QString& AFolder) const {
   return !AFolder.isEmpty() && QFileInfo(AFolder).isDir();
 }
@@ -280,13 +279,23 @@ bool TKRecorder::Execute(bool ARecordToVideo, bool& AScreen, bool& ACamera, bool
     MakeNamesUnique();
   }
 
+  reposition = false;
+  lastreposition = 0;
+  ApplyPanelSize(false);
   if (recordWindow) {
-    if (Settings.RecentCaptureRects[0].IsEmpty())
-      recordWindow->SetInitialBoundsRect(PrimaryScreenRect());
-    else
+    if (Settings.RecentCaptureRects[0].IsEmpty()) {
+      const QScreen* screen = QGuiApplication::screenAt(frameGeometry().topLeft());
+      const QRect g = screen ? screen->geometry() : QRect();
+      recordWindow->SetInitialBoundsRect(screen ? TRect{g.left(), g.top(), g.right() + 1, g.bottom() + 1}
+                                                : PrimaryScreenRect());
+    } else {
       recordWindow->SetCaptureBoundsRect(Settings.RecentCaptureRects[0]);
+    }
+    recordWindow->ForceVisibleOnScreen();
   }
   if (previewCamera) previewCamera->RestorePosition(Settings.CameraWindowBounds);
+  TryRePosition();
+  UpdateCaption();
 
   btnScreen->setToolTip(
       RecordToVideo
@@ -300,7 +309,6 @@ bool TKRecorder::Execute(bool ARecordToVideo, bool& AScreen, bool& ACamera, bool
   FScreenshots.clear();
   FRecording = false;
   TimerButtons->start();
-  adjustSize();
   exec();
 
   Marker(QStringLiteral("Recorder_Ex_UnShow"));
@@ -349,6 +357,8 @@ void TKRecorder::RestoreSources() {
 
 void TKRecorder::SourceToggled(QPushButton* AButton, bool AOn) {
   if (ActivePage() != 0) return;
+  if (AButton == btnScreen) ShowRecordWindow(AOn);
+  UpdateCaption();
   if (AButton == btnCamera) {
     if (!AOn) {
       StopCamera();
@@ -415,6 +425,7 @@ void TKRecorder::btnRecordClick() {
 
 void TKRecorder::StartCounter() {
   pageViewer->setCurrentWidget(pageCountDown);
+  ApplyPanelSize(true);
   // one line each (a label breaks its lines at "\n")
   lbHotkeys->setText(QStringLiteral("%1   START/STOP recording.").arg(HotkeyToText(Settings.HotkeyStart)) +
                      QLatin1Char('\n') +
@@ -480,14 +491,6 @@ void TKRecorder::TimerRecTimer() {
     if (s + 60 * r > (f - 60 * r) / k) SizeHighlight = TimerRecTag % 2 != 0 ? 200 : 0;
   }
   UpdateSize();
-}
-
-void TKRecorder::UpdateSize() {
-  const int64_t kb = int64_t(FSizeScreen) + FSizeCamera + FSizeMic + FSizeSound + FSizeRecording;
-  lsize->setText(kb >= 1024 ? QString::number(double(kb) / 1024.0, 'f', 1) + QStringLiteral(" MB")
-                            : QString::number(kb) + QStringLiteral(" KB"));
-  lsize->setStyleSheet(SizeHighlight > 0 ? QStringLiteral("background-color: rgba(220, 0, 0, %1);").arg(SizeHighlight)
-                                         : QString());
 }
 
 // ---- pause, stop, close ----

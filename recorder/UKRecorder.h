@@ -9,6 +9,7 @@
 
 #include <QDialog>
 #include <QImage>
+#include <climits>
 #include <memory>
 
 #include "editor/UKEditorServices.h"
@@ -85,6 +86,32 @@ public:
   // The output folder of a direct recording, with a trailing separator.
   QString OutputFolder() const;
   bool Recording() const { return FRecording; }
+
+  // ---- layout and placement (UKRecorderPlacement.cpp) ----
+  // Places the panel beside the capture rectangle (or the camera preview when only the camera
+  // records), unless the user moved it off that rectangle.
+  void TryRePosition();
+  // The caption from the sources and settings; enables REC and the screenshot button.
+  void UpdateCaption();
+  // The written size and the free space of the recording folder's file system.
+  void UpdateSize();
+  // One step of the pulsing screen and camera dots.
+  void UpdatepScreenRec();
+  void UpdatepCameraRec();
+  void pageViewerChangePage();
+  // Shows or hides the capture-region window with its dimming overlay.
+  void ShowRecordWindow(bool AShow);
+  // The panel's size at the screen's scale, at session start and for the countdown and recording.
+  void ApplyPanelSize(bool ARecording);
+  bool reposition = false;   // the last move was the system's placement
+  int lastreposition = 0;    // 0 below, 1 above, 2 left, 3 right, 4 inside
+  float dpiX = 1, dpiY = 1;
+  QWidget* titleBar = nullptr;
+  QLabel* lbCaption = nullptr;
+  QPushButton* btnSettings = nullptr;
+  QPushButton* btnMinimize = nullptr;
+  QWidget* pScreenRec = nullptr;
+  QWidget* pCameraRec = nullptr;
   int ActivePage() const;
   const QImage& CameraBitmap() const { return FCameraBitmap; }
   // The last peak levels 0..100 of the voice and the system sound; 0 while the engine is off.
@@ -127,9 +154,13 @@ public:
 protected:
   void closeEvent(QCloseEvent* AEvent) override;
   void reject() override;
+  void moveEvent(QMoveEvent* AEvent) override;
+  bool eventFilter(QObject* AObject, QEvent* AEvent) override;
 
 private:
   void BuildForm();
+  // The fixed geometry of the pages and the panel's own title strip.
+  void BuildLayout();
   // The engines, from the moment the panel keeps out of the recording.
   void StartEngines(const QString& ASources);
   // What the live recorder of a direct recording is given, from the settings and the sources.
@@ -142,7 +173,6 @@ private:
   void RestoreSources();
   void SourceToggled(QPushButton* AButton, bool AOn);
   void CountDownState();
-  void UpdateSize();
   void EngineFailed(HRESULT ACode);
   void BusyText(const QString& AText);
   // Wires an engine's reports into the panel.
@@ -185,6 +215,8 @@ private:
   QImage FCameraBitmap;
   bool FCameraChanged = false;
   bool FFailed = false;  // an engine's failure already ended the recording
+  QPoint FPlacedAt{INT_MIN, INT_MIN};  // where the last placement put the panel
+  QPoint FTitleDrag{INT_MIN, INT_MIN};
 };
 
 // Created once at start, kept for the whole run.

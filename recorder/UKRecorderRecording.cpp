@@ -47,6 +47,8 @@ void TKRecorder::Listen(IKSessionEngine* AEngine, int* ASize) {
   AEngine->OnSize = [this, ASize](int AKB) {
     *ASize = AKB;
     UpdateSize();
+    if (ASize == &FSizeScreen || ASize == &FSizeRecording) UpdatepScreenRec();
+    if (ASize == &FSizeCamera || ASize == &FSizeRecording) UpdatepCameraRec();
   };
   AEngine->OnFailure = [this](HRESULT ACode) { EngineFailed(ACode); };
 }
@@ -246,10 +248,23 @@ void TKRecorder::StartRecording() {
   FSizeScreen = FSizeCamera = FSizeMic = FSizeSound = FSizeRecording = 0;
   UpdateSize();
   pageViewer->setCurrentWidget(pageRecord);
-  adjustSize();
+  ApplyPanelSize(true);
+  pScreenRec->setVisible(screen);
+  pCameraRec->setVisible(camera);
+  UpdateCaption();
+  if (recordWindow) recordWindow->StartRecording();
 
   if (Settings.FullScreen && screen) {
     // the panel keeps out of the recording
+    showMinimized();
+    AfterDelay([this, sources] { StartEngines(sources); });
+    return;
+  }
+  reposition = true;
+  TryRePosition();
+  KeepWindowsTopMost();
+  if (screen && lastreposition == 4) {
+    // no room beside the capture rectangle: the panel keeps out of the recording
     showMinimized();
     AfterDelay([this, sources] { StartEngines(sources); });
     return;
@@ -406,6 +421,8 @@ void TKRecorder::StopRecording() {
     FVideoRecorder.reset();
   }
   StopMarker(QStringLiteral("StopRecording_Window:"), false);
+  if (recordWindow) recordWindow->StopRecording();
+  ShowRecordWindow(false);
   TimerRec->stop();
   TimercountDown->stop();
   if (KWaiting) {

@@ -244,6 +244,9 @@ TEST_F(RecorderSessionTest, TheMarkersOfASessionComeInOrder) {
     TickAt(5000);
     Panel->btnStop->click();
   });
+  // the stop markers carry the panel's caption
+  const std::string c = Panel->windowTitle().toStdString();
+  ASSERT_EQ(c.rfind("Screen [", 0), 0u) << c;
   const QStringList expected = {
       "Recorder_Ex_Start",
       "Recorder_Ex_Go",
@@ -255,15 +258,15 @@ TEST_F(RecorderSessionTest, TheMarkersOfASessionComeInOrder) {
       "Recorder Start Record_Init",
       "Recorder Start Record_01000_End",
       "Click Stop Record",
-      "StopRecording_Start:Recorder",
-      "StopRecording_Terminate:Recorder",
-      "StopRecording_Screen:Recorder_5",
-      "StopRecording_Camera:Recorder_5",
-      "StopRecording_Mic:Recorder_5",
-      "StopRecording_Sound:Recorder_5",
-      "StopRecording_VideoRecorder:Recorder_5",
-      "StopRecording_Window:Recorder",
-      "StopRecording_End:Recorder",
+      QString::fromStdString("StopRecording_Start:" + c),
+      QString::fromStdString("StopRecording_Terminate:" + c),
+      QString::fromStdString("StopRecording_Screen:" + c + "_5"),
+      QString::fromStdString("StopRecording_Camera:" + c + "_5"),
+      QString::fromStdString("StopRecording_Mic:" + c + "_5"),
+      QString::fromStdString("StopRecording_Sound:" + c + "_5"),
+      QString::fromStdString("StopRecording_VideoRecorder:" + c + "_5"),
+      QString::fromStdString("StopRecording_Window:" + c),
+      QString::fromStdString("StopRecording_End:" + c),
       "KRecorderFormClose_1",
       "Recorder_Ex_UnShow",
       "Recorder_Ex_Out_1",

@@ -1,0 +1,364 @@
+// The recorder panel's look and place: its fixed geometry at the screen's scale, its own title
+// strip, its placement beside the capture rectangle, the caption, the size label and the dots.
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "export/UKEncoderTest.h"
+#include "foundation/UKScreen.h"
+#include "foundation/UKSettings.h"
+#include "platform/DiskSpace.h"
+#include "platform/screen/XClientWindows.h"
+#include "recorder/UKPreviewCamera.h"
+#include "recorder/UKRecordDrawer.h"
+#include "recorder/UKRecordEffect.h"
+#include "recorder/UKRecordWindow.h"
+#include "recorder/UKRecorder.h"
+#include "recorder/UKRecorderLayout.h"
+#include "uikit/UKIconSet.h"
+
+namespace {
+
+TRect RectOf(const QRect& ARect) { return TRect{ARect.left(), ARect.top(), ARect.right() + 1, ARect.bottom() + 1}; }
+
+// A 10 × 10 red dot whose fill and frame share one alpha; Direction is its pulse's direction.
+class TRecDot final : public QWidget {
+public:
+  using QWidget::QWidget;
+  int Alpha = 0;
+  int Direction = 0;
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor red(224, 69, 61, Alpha);
+    p.setPen(red);
+    p.setBrush(red);
+    p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+  }
+};
+
+// An icon of the program's set, in the text colour.
+class TGlyph final : public QWidget {
+public:
+  TGlyph(const QString& AName, QWidget* AParent) : QWidget(AParent), Name(AName) {}
+  QString Name;
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    const QPainterPath path = IconOutline(Name);
+    if (path.isEmpty()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal side = std::min(width(), height());
+    p.translate((width() - side) / 2, (height() - side) / 2);
+    p.scale(side, side);
+    p.fillPath(path, palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+  }
+};
+
+constexpr int kTitleHeight = 32;  // the title strip at 96 DPI
+
+void Place(QWidget* AWidget, int ALeft, int ATop, int AWidth, int AHeight) {
+  AWidget->setGeometry(ScalePPI(ALeft), ScalePPI(ATop), ScalePPI(AWidth), ScalePPI(AHeight));
+}
+
+QFrame* Divider(QWidget* APage, const char* AName, int ALeft) {
+  auto* d = new QFrame(APage);
+  d->setObjectName(QLatin1String(AName));
+  d->setFrameShape(QFrame::VLine);
+  d->setFrameShadow(QFrame::Sunken);
+  Place(d, ALeft, 0, 2, 60);
+  return d;
+}
+
+void DropLayout(QWidget* APage) {
+  // the controls keep their parent; only the automatic arrangement goes
+  delete APage->layout();
+}
+
+}  // namespace
+
+void TKRecorder::BuildLayout() {
+  setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  setAttribute(Qt::WA_ShowWithoutActivating, true);
+
+  // the title strip: mode glyph left, caption, Settings and Minimize right
+  titleBar = new QWidget(this);
+  titleBar->setObjectName(QStringLiteral("titleBar"));
+  auto* strip = new QHBoxLayout(titleBar);
+  strip->setContentsMargins(ScalePPI(6), 0, 0, 0);
+  strip->setSpacing(ScalePPI(6));
+  auto* mode = new TGlyph(QStringLiteral("record-rec"), titleBar);
+  mode->setObjectName(QStringLiteral("imgMode"));
+  mode->setFixedSize(ScalePPI(18), ScalePPI(18));
+  lbCaption = new QLabel(QStringLiteral("Recorder"), titleBar);
+  lbCaption->setObjectName(QStringLiteral("lbCaption"));
+  lbCaption->setAttribute(Qt::WA_TransparentForMouseEvents);
+  lbCaption->setMinimumWidth(1);
+  btnSettings = new QPushButton(titleBar);
+  btnSettings->setObjectName(QStringLiteral("btnSettings"));
+  btnSettings->setToolTip(QStringLiteral("Settings"));
+  btnSettings->setFocusPolicy(Qt::NoFocus);
+  btnSettings->setFlat(true);
+  btnSettings->setFixedWidth(ScalePPI(46));
+  // the settings dialogs are not reached from the panel yet
+  btnSettings->setEnabled(false);
+  btnMinimize = new QPushButton(titleBar);
+  btnMinimize->setObjectName(QStringLiteral("btnMinimize"));
+  btnMinimize->setToolTip(QStringLiteral("Minimize"));
+  btnMinimize->setFocusPolicy(Qt::NoFocus);
+  btnMinimize->setFlat(true);
+  btnMinimize->setFixedWidth(ScalePPI(46));
+  for (auto [button, name] : {std::pair{btnSettings, "cog"}, std::pair{btnMinimize, "window-minimize"}}) {
+    auto* glyph = new TGlyph(QLatin1String(name), button);
+    glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* l = new QHBoxLayout(button);
+    l->setContentsMargins(ScalePPI(14), ScalePPI(6), ScalePPI(14), ScalePPI(6));
+    l->addWidget(glyph);
+  }
+  strip->addWidget(mode);
+  strip->addWidget(lbCaption, 1);
+  strip->addWidget(btnSettings);
+  strip->addWidget(btnMinimize);
+  titleBar->installEventFilter(this);
+  connect(btnMinimize, &QPushButton::clicked, this, [this] {
+    showMinimized();
+    if (parentWidget()) parentWidget()->window()->showMinimized();
+  });
+
+  auto* root = static_cast<QVBoxLayout*>(layout());
+  root->setContentsMargins(0, 0, 0, 0);
+  root->setSpacing(0);
+  root->insertWidget(0, titleBar);
+
+  // the pages at their fixed places
+  DropLayout(pageStart);
+  Place(btnScreen, 10, 10, 107, 40);
+  Place(btnCamera, 122, 10, 107, 40);
+  Divider(pageStart, "pdividerva", 236);
+  Place(btnMic, 244, 10, 107, 40);
+  Place(btnSound, 357, 10, 107, 40);
+  Divider(pageStart, "pdividerat", 470);
+  Place(btnCountDown, 478, 10, 40, 40);
+  Place(btnRec, 622, 2, 58, 58);
+  btnRec->setStyleSheet(QStringLiteral("QPushButton#btnRec { border-radius: %1px; border: %2px solid palette(window);"
+                                       " background: rgb(224, 69, 61); color: white; font: bold %3px; }"
+                                       "QPushButton#btnRec:hover { background: rgb(255, 80, 69); }"
+                                       "QPushButton#btnRec:disabled { background: rgba(224, 69, 61, 90); }")
+                            .arg(ScalePPI(29))
+                            .arg(ScalePPI(2))
+                            .arg(ScalePPI(16)));
+
+  DropLayout(pageRecord);
+  Place(btnPause, 10, 10, 90, 40);
+  Place(btnStop, 105, 10, 90, 40);
+  Divider(pageRecord, "pdivider", 290);
+  auto* screenDot = new TRecDot(pageRecord);
+  screenDot->setObjectName(QStringLiteral("pScreenRec"));
+  Place(screenDot, 318, 20, 10, 10);
+  auto* cameraDot = new TRecDot(pageRecord);
+  cameraDot->setObjectName(QStringLiteral("pCameraRec"));
+  cameraDot->Alpha = 160;
+  cameraDot->Direction = 1;
+  Place(cameraDot, 318, 44, 10, 10);
+  pScreenRec = screenDot;
+  pCameraRec = cameraDot;
+  QFont timeFont = ltime->font();
+  timeFont.setPixelSize(ScalePPI(27));
+  ltime->setFont(timeFont);
+  Place(ltime, 405, -1, 102, 37);
+  QFont sizeFont = lsize->font();
+  sizeFont.setPixelSize(ScalePPI(15));
+  lsize->setFont(sizeFont);
+  lsize->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  Place(lsize, 433, 40, 74, 20);
+
+  DropLayout(pageCountDown);
+  Place(lbCounter, 20, 2, 58, 58);
+  lbCounter->setAlignment(Qt::AlignCenter);
+  QFont hotkeyFont = lbHotkeys->font();
+  hotkeyFont.setPixelSize(ScalePPI(13));
+  lbHotkeys->setFont(hotkeyFont);
+  Place(lbHotkeys, 110, 0, 360, 60);
+
+  connect(pageViewer, &QStackedWidget::currentChanged, this, [this] { pageViewerChangePage(); });
+  pageViewerChangePage();
+  ApplyPanelSize(false);
+}
+
+void TKRecorder::ApplyPanelSize(bool ARecording) {
+  dpiX = float(ScreenPPI()) / 96.0f;
+  dpiY = dpiX;
+  const TPanelSize size = PanelSize(dpiX, dpiY);
+  const int width = ARecording ? PanelRecordingWidth(dpiX) : size.ClientWidth;
+  const int title = size.WindowHeight > 0 ? size.WindowHeight - size.ClientHeight : ScalePPI(kTitleHeight);
+  pageViewer->setFixedSize(width, size.ClientHeight);
+  titleBar->setFixedHeight(title);
+  setFixedSize(width, title + size.ClientHeight);
+}
+
+void TKRecorder::pageViewerChangePage() { btnSettings->setVisible(pageViewer->currentWidget() == pageStart); }
+
+void TKRecorder::moveEvent(QMoveEvent* AEvent) {
+  // a panel that is no longer where the last placement put it was moved by the user (the window
+  // system may report the placement's own moves late, so the current place decides)
+  if (pos() != FPlacedAt) reposition = false;
+  QDialog::moveEvent(AEvent);
+}
+
+bool TKRecorder::eventFilter(QObject* AObject, QEvent* AEvent) {
+  if (AObject != titleBar) return QDialog::eventFilter(AObject, AEvent);
+  auto* e = static_cast<QMouseEvent*>(AEvent);
+  switch (AEvent->type()) {
+    case QEvent::MouseButtonPress:
+      if (e->button() != Qt::LeftButton) break;
+      if (XWindowManagerRunning() && windowHandle() && windowHandle()->startSystemMove()) return true;
+      FTitleDrag = e->globalPosition().toPoint() - frameGeometry().topLeft();
+      return true;
+    case QEvent::MouseMove:
+      if (FTitleDrag.x() == INT_MIN) break;
+      move(e->globalPosition().toPoint() - FTitleDrag);
+      return true;
+    case QEvent::MouseButtonRelease: FTitleDrag = QPoint(INT_MIN, INT_MIN); break;
+    default: break;
+  }
+  return QDialog::eventFilter(AObject, AEvent);
+}
+
+void TKRecorder::KeepWindowsTopMost() {
+  if (previewCamera && previewCamera->isVisible()) previewCamera->raise();
+  if (isVisible()) raise();
+  if (drawerbuttons && drawerbuttons->isVisible()) drawerbuttons->raise();
+}
+
+void TKRecorder::ShowRecordWindow(bool AShow) {
+  if (!recordWindow) return;
+  if (!AShow) {
+    recordWindow->panel->hide();
+    recordWindow->hide();
+    if (recordEffect) recordEffect->hide();
+    return;
+  }
+  // The panel runs modally; a window of its own stays usable beside it, so the frame belongs to
+  // the panel (as a separate window) while a session shows it.
+  const QRect bounds = recordWindow->geometry();
+  if (recordWindow->parentWidget() != this) {
+    recordWindow->setParent(this, recordWindow->windowFlags());
+    recordWindow->setGeometry(bounds);
+  }
+  recordWindow->panel->show();
+  recordWindow->show();
+  recordWindow->setGeometry(bounds);
+  recordWindow->UpdateRegion();
+  if (recordEffect) {
+    recordEffect->UpdateRegion(recordWindow->Bounds());
+    recordEffect->ShowEffect();
+  }
+}
+
+void TKRecorder::TryRePosition() {
+  if (!recordWindow) return;
+  const bool camera = !btnScreen->isChecked() && btnCamera->isChecked() && previewCamera;
+  TRePositionInput input;
+  input.P = RectOf(frameGeometry());
+  input.C = camera ? RectOf(previewCamera->frameGeometry()) : recordWindow->GetCaptureRect();
+  input.S = recordWindow->GetFullScreenRect();
+  for (const QScreen* s : QGuiApplication::screens()) input.WorkAreas.push_back(RectOf(s->availableGeometry()));
+  TPanelPlacement state{reposition, lastreposition};
+  const TRePositionResult r = TryRePositionRect(input, state);
+  if (r.Moved) {
+    FPlacedAt = QPoint(r.P.Left, r.P.Top);
+    move(FPlacedAt);
+  }
+  reposition = state.reposition;
+  lastreposition = state.lastreposition;
+}
+
+void TKRecorder::UpdateCaption() {
+  TCaptionInput in;
+  in.Screen = btnScreen->isChecked();
+  in.Camera = btnCamera->isChecked();
+  in.Mic = btnMic->isChecked();
+  in.Sound = btnSound->isChecked();
+  in.RecordToVideo = RecordToVideo;
+  in.RecordPage = ActivePage() == 1;
+  const TRect r = InputRect();
+  in.ScreenWidth = r.Width();
+  in.ScreenHeight = r.Height();
+  const TKSettings& s = Settings;
+  in.CaptureMode = s.CaptureMode;
+  in.CaptureHardware = s.CaptureHardware;
+  // the encoder test runs only when its answer can change the text
+  in.HardwareH264 = in.Screen && !RecordToVideo && s.CaptureMode != 0 && s.CaptureHardware && IsHardwareH264Available();
+  in.CaptureFPS = s.CaptureFPS;
+  in.CaptureQuality = s.CaptureQuality;
+  in.CameraWidth = s.CameraWidth;
+  in.CameraHeight = s.CameraHeight;
+  in.CameraFPS = s.CameraFPS;
+  in.CameraQuality = s.CameraQuality;
+  in.CameraOverlayScale = s.CameraOverlayScale;
+  in.CameraOverlayMask = s.CameraOverlayMask;
+  in.VideoFormat = s.VideoFormat;
+  in.VideoFPS = s.VideoFPS;
+  in.GifFPS = s.GifFPS;
+  in.VideoFrameRateMode = s.VideoFrameRateMode;
+  in.VideoQuality = s.VideoQuality;
+  in.VideoAudioBitrate = s.VideoAudioBitrate;
+  const TCaption caption = RecorderCaption(in);
+  setWindowTitle(caption.Text);
+  lbCaption->setText(caption.Text);
+  lbCaption->setToolTip(caption.Text);
+  btnRec->setEnabled(caption.RecEnabled);
+}
+
+void TKRecorder::UpdateSize() {
+  const int64_t written = int64_t(FSizeScreen) + FSizeCamera + FSizeMic + FSizeSound + FSizeRecording;
+  // the free space of the recording folder's own file system; unknown shows the written size alone
+  const int64_t bytes = DiskSpace().VolumeOf(DirTempProject).BytesAvailable;
+  const int64_t freeKB = bytes < 0 ? -1 : bytes / 1024;
+  const QString decimal = QLocale().decimalPoint();
+  const QFontMetrics metrics(lsize->font());
+  const int margins = lsize->contentsMargins().left() + lsize->contentsMargins().right() + 2 * lsize->margin();
+  const int right = ltime->geometry().x() + ltime->geometry().width();
+  // the label may reach no further left than the system-sound meter's right edge
+  const int meterRight = ScalePPI(353 + 6);
+  lsize->setText(SizeLabelText(written, freeKB, decimal.isEmpty() ? QLatin1Char('.') : decimal.at(0), right,
+                               meterRight,
+                               [&](const QString& AText) { return metrics.horizontalAdvance(AText) + margins; }));
+  lsize->resize(metrics.horizontalAdvance(lsize->text()) + margins, lsize->height());
+  lsize->move(right - lsize->width(), lsize->y());
+  lsize->setStyleSheet(SizeHighlight > 0 ? QStringLiteral("background-color: rgba(220, 0, 0, %1);").arg(SizeHighlight)
+                                         : QString());
+}
+
+void TKRecorder::UpdatepScreenRec() {
+  auto* dot = static_cast<TRecDot*>(pScreenRec);
+  DotStep(dot->Alpha, dot->Direction);
+  dot->update();
+}
+
+void TKRecorder::UpdatepCameraRec() {
+  auto* dot = static_cast<TRecDot*>(pCameraRec);
+  int alpha = dot->Alpha;
+  DotStep(alpha, dot->Direction);
+  if (!previewCamera || !previewCamera->isVisible()) {
+    // hidden with the preview; the turn of direction is kept
+    dot->hide();
+    return;
+  }
+  dot->show();
+  dot->Alpha = alpha;
+  dot->update();
+}

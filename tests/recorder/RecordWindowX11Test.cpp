@@ -1,0 +1,424 @@
+// The capture frame, its dimming overlay and the application-window list on a real X server: the
+// display of its own that tests/recorder/private-display starts for these tests, on which they start
+// and stop a window manager and a compositing manager as they need them.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTimer>
+#include <QWindow>
+#include <memory>
+
+#include "TestSupport.h"
+#include "foundation/UKScreen.h"
+#include "foundation/UKSettings.h"
+#include "platform/screen/XClientWindows.h"
+#include "recorder/UKRecordEffect.h"
+#include "recorder/UKRecordWindow.h"
+#include "recorder/UKRecorderLayout.h"
+
+#include "../platform/screen/XTestSupport.h"
+
+// clang-format off
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+// clang-format on
+
+namespace {
+
+Display* QtDisplay() {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 ? x11->display() : nullptr;
+}
+
+// A helper program on the test's display, ended by its pid.
+class THelper {
+public:
+  explicit THelper(std::vector<QByteArray> AArgs) {
+    std::vector<char*> argv;
+    for (QByteArray& a : AArgs) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&FPid, argv[0], &actions, nullptr, argv.data(), environ) != 0) FPid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~THelper() {
+    if (FPid <= 0) return;
+    kill(FPid, SIGTERM);
+    int status = 0;
+    while (waitpid(FPid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  bool Started() const { return FPid > 0; }
+
+private:
+  pid_t FPid = -1;
+};
+
+QRegion ShapeOf(QWidget* AWindow) {
+  Display* d = QtDisplay();
+  XSync(d, False);
+  int count = 0, ordering = 0;
+  XRectangle* rects = XShapeGetRectangles(d, AWindow->winId(), ShapeBounding, &count, &ordering);
+  QRegion region;
+  for (int i = 0; i < count; ++i) region += QRect(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+  if (rects) XFree(rects);
+  return region;
+}
+
+QColor RootPixel(int AX, int AY) {
+  Display* d = QtDisplay();
+  XImage* image = XGetImage(d, DefaultRootWindow(d), AX, AY, 1, 1, AllPlanes, ZPixmap);
+  if (!image) return {};
+  const unsigned long p = XGetPixel(image, 0, 0);
+  XDestroyImage(image);
+  return QColor(int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF));
+}
+
+bool Near(const QColor& A, const QColor& B, int ATolerance) {
+  return std::abs(A.red() - B.red()) <= ATolerance && std::abs(A.green() - B.green()) <= ATolerance &&
+         std::abs(A.blue() - B.blue()) <= ATolerance;
+}
+
+// A plain window of one colour that counts the presses it gets.
+class TBackdrop final : public QWidget {
+public:
+  TBackdrop() {
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setWindowTitle(QStringLiteral("Backdrop"));
+  }
+  int Presses = 0;
+
+protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(200, 200, 200)); }
+  void mousePressEvent(QMouseEvent*) override { ++Presses; }
+};
+
+// A window of another client, made through a connection of the test's own.
+class TForeignWindows {
+public:
+  TForeignWindows() {
+    const auto connections = LockXConnections();
+    FDisplay = XOpenDisplay(nullptr);
+  }
+  ~TForeignWindows() {
+    for (Window w : FWindows) XDestroyWindow(FDisplay, w);
+    const auto connections = LockXConnections();
+    if (FDisplay) XCloseDisplay(FDisplay);
+  }
+  Window Make(const QByteArray& ATitle, QRect AGeometry, bool AMap = true, bool AFixed = false) {
+    Display* d = FDisplay;
+    const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), AGeometry.x(), AGeometry.y(),
+                                         unsigned(AGeometry.width()), unsigned(AGeometry.height()), 0, 0, 0xFFFFFF);
+    XChangeProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), XInternAtom(d, "UTF8_STRING", False), 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(ATitle.constData()), int(ATitle.size()));
+    XSizeHints hints{};
+    hints.flags = PPosition | PSize;
+    if (AFixed) {
+      hints.flags |= PMinSize | PMaxSize;
+      hints.min_width = hints.max_width = AGeometry.width();
+      hints.min_height = hints.max_height = AGeometry.height();
+    }
+    XSetWMNormalHints(d, w, &hints);
+    if (AMap) XMapWindow(d, w);
+    XSync(d, False);
+    FWindows.push_back(w);
+    return w;
+  }
+  void Map(Window AWindow) {
+    XMapWindow(FDisplay, AWindow);
+    XSync(FDisplay, False);
+  }
+  void Destroy(Window AWindow) {
+    XDestroyWindow(FDisplay, AWindow);
+    XSync(FDisplay, False);
+    std::erase(FWindows, AWindow);
+  }
+
+private:
+  Display* FDisplay = nullptr;
+  std::vector<Window> FWindows;
+};
+
+bool Listed(Window AWindow) {
+  for (const TXClientWindow& w : XClientWindows())
+    if (w.Id == AWindow) return true;
+  return false;
+}
+
+class RecordWindowX11 : public TTempHomeTest {
+protected:
+  void SetUp() override {
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || qEnvironmentVariableIsEmpty("ORL_PRIVATE_DISPLAY"))
+      GTEST_SKIP() << "runs on a display of its own (recorder_window)";
+    TTempHomeTest::SetUp();
+    Settings = TKSettings{};
+    SetDefaultSettings(Settings);
+    Settings.FullScreen = false;
+    Effect = std::make_unique<TrecordEffect>();
+    recordEffect = Effect.get();
+    Frame = std::make_unique<TrecordWindow>();
+    recordWindow = Frame.get();
+  }
+  void TearDown() override {
+    if (!Frame) return;
+    recordWindow = nullptr;
+    recordEffect = nullptr;
+    Frame.reset();
+    Effect.reset();
+    TTempHomeTest::TearDown();
+  }
+  void ShowAt(const TRect& ARect) {
+    Frame->SetCaptureBoundsRect(ARect);
+    Frame->show();
+    Frame->UpdateRegion();
+    ASSERT_TRUE(WaitFor([&] { return Frame->isVisible() && Frame->windowHandle()->isExposed(); }));
+  }
+  QRect Monitor() const { return QGuiApplication::primaryScreen()->geometry(); }
+
+  std::unique_ptr<TrecordEffect> Effect;
+  std::unique_ptr<TrecordWindow> Frame;
+};
+
+TEST_F(RecordWindowX11, CaptureRectangleSizesAndEdits) {
+  ShowAt({200, 150, 1000, 650});
+  EXPECT_EQ(Frame->GetCaptureRect(), (TRect{200, 150, 1000, 650}));
+  EXPECT_EQ(Frame->geometry(), QRect(199, 149, 802, 502));
+  EXPECT_EQ(Frame->edWith->value(), 800);
+  EXPECT_EQ(Frame->edHeight->value(), 500);
+
+  Frame->SetNewSize(640, 360);
+  EXPECT_EQ(Frame->geometry(), QRect(199, 149, 642, 362));
+  EXPECT_EQ(Frame->GetCaptureRect(), (TRect{200, 150, 840, 510}));
+
+  // 100 typed asks for 102; the panel keeps the window 356 wide and the edit says so
+  Frame->edWith->setValue(100);
+  EXPECT_EQ(Frame->width(), 356);
+  EXPECT_EQ(Frame->edWith->value(), 354);
+  Frame->edHeight->setValue(300);
+  EXPECT_EQ(Frame->height(), 302);
+
+  // the user cannot close the frame (Alt+F4)
+  EXPECT_FALSE(Frame->close());
+  EXPECT_TRUE(Frame->isVisible());
+}
+
+TEST_F(RecordWindowX11, ShapeIsFrameHandlesAndPanel) {
+  ShowAt({100, 100, 700, 500});
+  const int W = Frame->width(), H = Frame->height();
+  const QRect panel = Frame->panel->geometry();
+  QRegion expected = QRegion(0, 0, W, H) - QRegion(1, 1, W - 2, H - 2);
+  expected += panel;
+  for (const QRect& r : RecordWindowHandles(W, H)) expected += r;
+  EXPECT_EQ(ShapeOf(Frame.get()), expected);
+  // a point inside the frame is not part of the window
+  EXPECT_FALSE(ShapeOf(Frame.get()).contains(QPoint(W / 2, H / 2)));
+
+  Frame->screenshotmode = true;
+  Frame->ForceRepaint();
+  EXPECT_TRUE(ShapeOf(Frame.get()).intersected(QRect(0, 0, W, H)).isEmpty());
+  Frame->screenshotmode = false;
+
+  Frame->StartRecording();
+  EXPECT_EQ(ShapeOf(Frame.get()), QRegion(0, 0, W, H) - QRegion(1, 1, W - 2, H - 2));
+  Frame->StopRecording();
+  EXPECT_EQ(ShapeOf(Frame.get()), expected);
+}
+
+// Pictures of the frame as the screen shows it, at 96 and 144 DPI, for a person to look at; the
+// inside of the frame is the window below.
+TEST_F(RecordWindowX11, PicturesOfTheFrameAt96And144) {
+  TBackdrop backdrop;
+  backdrop.setGeometry(Monitor());
+  backdrop.show();
+  ASSERT_TRUE(WaitFor([&] { return backdrop.windowHandle()->isExposed(); }));
+  for (int ppi : {96, 144}) {
+    SCOPED_TRACE(ppi);
+    SetScreenPPI(ppi);
+    recordWindow = nullptr;
+    Frame = std::make_unique<TrecordWindow>();
+    recordWindow = Frame.get();
+    ShowAt({100, 100, 740, 460});
+    Frame->raise();
+    const QRect area(90, 90, 660, 380);
+    QImage shot;
+    EXPECT_TRUE(WaitFor([&] {
+      shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+      // the frame's left edge is red and its inside the grey below
+      return shot.pixelColor(9, 300) == QColor(255, 0, 0) && shot.pixelColor(300, 300) == QColor(200, 200, 200);
+    }));
+    EXPECT_TRUE(shot.save(TestOutputFolder() + QStringLiteral("/frame-on-screen-%1.png").arg(ppi)));
+  }
+  SetScreenPPI(0);
+}
+
+TEST_F(RecordWindowX11, FullScreenGrowsInTenStepsOntoTheMonitor) {
+  ShowAt({300, 200, 700, 500});
+  const TRect start = Frame->Bounds();
+  Settings.FullScreen = true;
+  Frame->SetFullScreen(true);
+  ASSERT_TRUE(Frame->TimerFSEffect->isActive());
+  EXPECT_EQ(Frame->TimerFSEffect->interval(), 30);
+  TRect last = start;
+  for (int tick = 1; tick <= 10; ++tick) {
+    SCOPED_TRACE(tick);
+    Frame->TimerFSEffectTimer();
+    const TRect now = Frame->Bounds();
+    EXPECT_LE(now.Left, last.Left);
+    EXPECT_LE(now.Top, last.Top);
+    EXPECT_GE(now.Right, last.Right);
+    EXPECT_GE(now.Bottom, last.Bottom);
+    EXPECT_NE(now, last);
+    last = now;
+  }
+  EXPECT_FALSE(Frame->TimerFSEffect->isActive());
+  const QRect m = Monitor();
+  EXPECT_EQ(Frame->geometry(), m);
+  EXPECT_EQ(Frame->GetFullScreenRect(), (TRect{m.left(), m.top(), m.right() + 1, m.bottom() + 1}));
+  // full screen: the edits show the monitor and are off; the panel and frame stay, no handles
+  Frame->UpdateSize();
+  EXPECT_EQ(Frame->edWith->value(), m.width());
+  EXPECT_FALSE(Frame->edWith->isEnabled());
+  Frame->UpdateRegion();
+  QRegion expected = QRegion(0, 0, m.width(), m.height()) - QRegion(1, 1, m.width() - 2, m.height() - 2);
+  expected += Frame->panel->geometry();
+  EXPECT_EQ(ShapeOf(Frame.get()), expected);
+
+  Settings.FullScreen = false;
+  Frame->RestoreFullScreen();
+  EXPECT_EQ(Frame->Bounds(), start);
+}
+
+TEST_F(RecordWindowX11, NoWindowManagerTheFrameIsResizedByItsOwnDrag) {
+  // a manager of an earlier test is gone once the server has seen its connection close
+  ASSERT_TRUE(WaitFor([] { return !XWindowManagerRunning(); }));
+  ShowAt({200, 200, 600, 500});
+  TXTestDriver x;
+  ASSERT_TRUE(x.Usable());
+  const QRect before = Frame->geometry();
+  // the right edge's middle handle
+  const QPoint grip(before.right() - 3, before.top() + before.height() / 2);
+  x.Move(grip.x(), grip.y());
+  x.Press(1, true);
+  x.Move(grip.x() + 60, grip.y() + 5);
+  EXPECT_TRUE(WaitFor([&] { return Frame->geometry().width() == before.width() + 60; }));
+  x.Press(1, false);
+  EXPECT_EQ(Frame->geometry().left(), before.left());
+  EXPECT_EQ(Frame->geometry().height(), before.height());
+  EXPECT_EQ(Frame->edWith->value(), before.width() + 60 - 2);
+}
+
+TEST_F(RecordWindowX11, OverlayDimsAllButTheFrameAndLetsClicksThrough) {
+  THelper compositor({"xcompmgr"});
+  ASSERT_TRUE(compositor.Started());
+  ASSERT_TRUE(WaitFor([] { return XCompositorRunning(); }));
+  ASSERT_TRUE(TrecordEffect::CanShow());
+
+  TBackdrop backdrop;
+  backdrop.setGeometry(Monitor());
+  backdrop.show();
+  ASSERT_TRUE(WaitFor([&] { return backdrop.windowHandle()->isExposed(); }));
+
+  ShowAt({400, 300, 900, 700});
+  Effect->UpdateRegion(Frame->Bounds());
+  Effect->ShowEffect();
+  Frame->raise();
+  ASSERT_TRUE(Effect->isVisible());
+
+  const QColor grey(200, 200, 200);
+  const int dark = 200 - (200 * 50 + 127) / 255;
+  // outside the frame, darkened by 50 of 255
+  EXPECT_TRUE(WaitFor([&] { return Near(RootPixel(100, 100), QColor(dark, dark, dark), 3); }))
+      << RootPixel(100, 100).name().toStdString();
+  EXPECT_TRUE(Near(RootPixel(1500, 900), QColor(dark, dark, dark), 3));
+  // inside unchanged, and the frame itself red
+  EXPECT_TRUE(Near(RootPixel(650, 500), grey, 1)) << RootPixel(650, 500).name().toStdString();
+  EXPECT_TRUE(Near(RootPixel(399, 500), QColor(255, 0, 0), 1)) << RootPixel(399, 500).name().toStdString();
+  EXPECT_TRUE(Near(RootPixel(398, 500), QColor(dark, dark, dark), 3)) << RootPixel(398, 500).name().toStdString();
+
+  // a frame partly off the monitor: the hole is what lies on it
+  Effect->UpdateRegion({-100, -100, 300, 200});
+  EXPECT_TRUE(Effect->mask().contains(QPoint(350, 250)));
+  EXPECT_FALSE(Effect->mask().contains(QPoint(0, 0)));
+  Effect->UpdateRegion(Frame->Bounds());
+
+  // the dark area passes a click to the window below
+  TXTestDriver x;
+  ASSERT_TRUE(x.Usable());
+  x.Move(150, 150);
+  x.Click(1);
+  EXPECT_TRUE(WaitFor([&] { return backdrop.Presses == 1; }));
+  // so does the inside of the frame
+  x.Move(650, 500);
+  x.Click(1);
+  EXPECT_TRUE(WaitFor([&] { return backdrop.Presses == 2; }));
+  Effect->hide();
+}
+
+TEST_F(RecordWindowX11, OverlayStaysHiddenWithoutACompositor) {
+  ASSERT_TRUE(WaitFor([] { return !XCompositorRunning(); }));
+  Effect->ShowEffect();
+  EXPECT_FALSE(Effect->isVisible());
+}
+
+TEST_F(RecordWindowX11, ApplicationWindowsUnderAWindowManager) {
+  THelper wm({"openbox", "--sm-disable"});
+  ASSERT_TRUE(wm.Started());
+  ASSERT_TRUE(WaitFor([] { return XWindowManagerRunning(); }));
+  // the manager takes windows once it has started: a probe mapped until it is listed
+  TForeignWindows foreign;
+  const Window probe = foreign.Make("probe", {0, 0, 50, 50});
+  ASSERT_TRUE(WaitFor([&] {
+    foreign.Map(probe);
+    return Listed(probe);
+  }));
+  foreign.Destroy(probe);
+  ShowAt({100, 100, 500, 400});
+
+  const Window gamma = foreign.Make("gamma", {600, 100, 300, 200});
+  const Window beta = foreign.Make("Beta", {650, 350, 400, 300});
+  const Window alpha = foreign.Make("alpha", {700, 500, 320, 240});
+  const Window fixed = foreign.Make("Fixed size", {100, 600, 200, 100}, true, true);
+  const Window named = foreign.Make("Orlendra", {200, 650, 200, 100});
+  const Window hidden = foreign.Make("Hidden", {300, 700, 200, 100}, false);
+  ASSERT_TRUE(WaitFor([&] { return Listed(gamma) && Listed(beta) && Listed(alpha) && Listed(fixed) && Listed(named); }));
+  EXPECT_FALSE(Listed(hidden));
+
+  RefreshAppWindowList();
+  ASSERT_NE(AppWindowList, nullptr);
+  QStringList titles;
+  for (const TAppWindow& w : *AppWindowList) titles << w.Title;
+  EXPECT_EQ(titles, QStringList({"alpha", "Beta", "gamma"}));
+
+  // Fit To: the capture rectangle takes Beta's visible frame, decorations included
+  QRect frame;
+  ASSERT_TRUE(XClientFrameRect(beta, frame));
+  Frame->FitToApp(1);
+  EXPECT_EQ(Frame->GetCaptureRect(), (TRect{frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1}));
+
+  // Resize Application: alpha's visible frame takes the capture rectangle
+  Frame->SetCaptureBoundsRect({150, 120, 750, 520});
+  Frame->FitAppTo(0);
+  EXPECT_TRUE(WaitFor([&] { return XClientFrameRect(alpha, frame) && frame == QRect(150, 120, 600, 400); }))
+      << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+
+  // a window closed after the list was made: nothing changes
+  foreign.Destroy(gamma);
+  const TRect before = Frame->GetCaptureRect();
+  Frame->FitToApp(2);
+  Frame->FitAppTo(2);
+  EXPECT_EQ(Frame->GetCaptureRect(), before);
+  // and indexes outside the list do nothing
+  Frame->FitToApp(-1);
+  Frame->FitToApp(3);
+  EXPECT_EQ(Frame->GetCaptureRect(), before);
+}
+
+}  // namespace

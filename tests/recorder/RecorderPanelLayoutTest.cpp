@@ -1,0 +1,162 @@
+// The recorder panel's size at the screen's scale, its placement beside the capture frame or the
+// camera preview, its Settings button, size label and dots, and pictures of the panel and the
+// frame at 96 and 144 DPI for a person to look at.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+
+#include "TestSupport.h"
+#include "foundation/UKScreen.h"
+#include "foundation/UKSettings.h"
+#include "platform/DiskSpace.h"
+#include "recorder/UKPreviewCamera.h"
+#include "recorder/UKRecordWindow.h"
+#include "recorder/UKRecorder.h"
+
+namespace {
+
+class TFixedDisk final : public IDiskSpace {
+public:
+  TVolumeSpace VolumeOf(const QString&) const override {
+    TVolumeSpace v;
+    v.Valid = Bytes >= 0;
+    v.BytesAvailable = Bytes;
+    return v;
+  }
+  int64_t Bytes = -1;
+};
+
+class RecorderPanelLayout : public TTempHomeTest {
+protected:
+  void SetUp() override {
+    TTempHomeTest::SetUp();
+    Settings = TKSettings{};
+    SetDefaultSettings(Settings);
+    Settings.FullScreen = false;
+    SetDiskSpace(&Disk);
+  }
+  void TearDown() override {
+    KRecorder = nullptr;
+    recordWindow = nullptr;
+    previewCamera = nullptr;
+    Panel.reset();
+    Frame.reset();
+    Camera.reset();
+    SetDiskSpace(nullptr);
+    SetScreenPPI(0);
+    TTempHomeTest::TearDown();
+  }
+  void Make(int APPI) {
+    SetScreenPPI(APPI);
+    Panel = std::make_unique<TKRecorder>();
+    KRecorder = Panel.get();
+    Frame = std::make_unique<TrecordWindow>();
+    recordWindow = Frame.get();
+  }
+  void Save(QWidget* AWidget, const QString& AName) {
+    EXPECT_TRUE(AWidget->grab().save(TestOutputFolder() + QLatin1Char('/') + AName));
+  }
+
+  TFixedDisk Disk;
+  std::unique_ptr<TKRecorder> Panel;
+  std::unique_ptr<TrecordWindow> Frame;
+  std::unique_ptr<TpreviewCamera> Camera;
+};
+
+TEST_F(RecorderPanelLayout, SizeAtTheScreensScale) {
+  struct Case {
+    int PPI, ClientW, ClientH, WindowH, RecordingW;
+    QRect Rec;
+  };
+  const Case cases[] = {{96, 686, 62, 0, 526, QRect(622, 2, 58, 58)}, {144, 1028, 92, 149, 788, QRect(933, 3, 87, 87)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.PPI);
+    Make(c.PPI);
+    EXPECT_EQ(Panel->pageViewer->size(), QSize(c.ClientW, c.ClientH));
+    if (c.WindowH > 0) EXPECT_EQ(Panel->height(), c.WindowH);
+    EXPECT_EQ(Panel->height(), Panel->titleBar->height() + c.ClientH);
+    EXPECT_EQ(Panel->btnRec->geometry(), c.Rec);
+    Panel->btnScreen->setChecked(true);
+    Panel->UpdateCaption();
+    Panel->show();
+    Frame->SetCaptureBoundsRect({100, 100, 740, 460});
+    Frame->show();
+    Save(Panel.get(), QStringLiteral("panel-%1.png").arg(c.PPI));
+    Save(Frame.get(), QStringLiteral("frame-%1.png").arg(c.PPI));
+    // the frame's minimum is the panel's right and bottom edge plus 16
+    Frame->SetNewSize(10, 10);
+    EXPECT_EQ(Frame->size(), QSize(ScalePPI(340) + 16, ScalePPI(51) + 16));
+
+    Panel->pageViewer->setCurrentWidget(Panel->pageRecord);
+    Panel->ApplyPanelSize(true);
+    EXPECT_EQ(Panel->pageViewer->width(), c.RecordingW);
+    EXPECT_FALSE(Panel->btnSettings->isVisibleTo(Panel.get()));
+    Panel->pageViewer->setCurrentWidget(Panel->pageStart);
+    EXPECT_TRUE(Panel->btnSettings->isVisibleTo(Panel.get()));
+    Panel.reset();
+    Frame.reset();
+  }
+}
+
+TEST_F(RecorderPanelLayout, FollowsTheFrameUntilTheUserMovesItAway) {
+  Make(96);
+  Panel->btnScreen->setChecked(true);
+  Panel->show();
+  Frame->SetCaptureBoundsRect({100, 100, 500, 400});
+  Frame->show();
+  Panel->move(200, 200);
+  Panel->TryRePosition();
+  EXPECT_EQ(Panel->pos(), QPoint(100, 405));
+  EXPECT_TRUE(Panel->reposition);
+  // the frame moves: the panel follows
+  Frame->SetCaptureBoundsRect({150, 120, 550, 420});
+  EXPECT_EQ(Panel->pos(), QPoint(150, 425));
+  // the user drags the panel away; the frame moves without reaching it: the panel stays
+  Panel->move(400, 450);
+  EXPECT_TRUE(WaitFor([&] { return !Panel->reposition; }));
+  Frame->SetCaptureBoundsRect({160, 130, 560, 430});
+  EXPECT_EQ(Panel->pos(), QPoint(400, 450));
+  // the frame is moved under the panel: the panel goes to a free side again
+  Frame->SetCaptureBoundsRect({300, 300, 700, 500});
+  EXPECT_EQ(Panel->pos(), QPoint(300, 505));
+}
+
+TEST_F(RecorderPanelLayout, CameraOnlyPlacesThePanelBesideThePreview) {
+  Make(96);
+  Camera = std::make_unique<TpreviewCamera>();
+  previewCamera = Camera.get();
+  Camera->setGeometry(600, 100, 320, 240);
+  Frame->SetCaptureBoundsRect({100, 100, 500, 400});
+  {
+    // the source alone, without starting a camera
+    const QSignalBlocker quiet(Panel->btnCamera);
+    Panel->btnCamera->setChecked(true);
+  }
+  Panel->move(650, 150);
+  Panel->TryRePosition();
+  EXPECT_EQ(Panel->pos(), QPoint(600, 345));
+}
+
+TEST_F(RecorderPanelLayout, SizeLabelAndDots) {
+  Make(96);
+  Panel->pageViewer->setCurrentWidget(Panel->pageRecord);
+  // the free space unknown: the written size alone
+  Disk.Bytes = -1;
+  Panel->UpdateSize();
+  EXPECT_EQ(Panel->lsize->text(), QStringLiteral("0 KB"));
+  Disk.Bytes = int64_t(87) * 1024 * 1024 * 1024;
+  Panel->UpdateSize();
+  EXPECT_EQ(Panel->lsize->text(), QStringLiteral("0 KB / 87 GB"));
+  // right-aligned to the clock's right edge
+  EXPECT_EQ(Panel->lsize->geometry().right() + 1, Panel->ltime->geometry().right() + 1);
+
+  // the camera dot hides while the preview is not shown
+  Panel->pCameraRec->setVisible(true);
+  Panel->UpdatepCameraRec();
+  EXPECT_FALSE(Panel->pCameraRec->isVisibleTo(Panel.get()));
+}
+
+}  // namespace
