@@ -90,6 +90,25 @@ QString CloudHost(const QString& AValueName) {
   return IsPlainHost(host) ? host : QString();
 }
 
+TKSynthesisReply ReadSynthesisReply(QByteArray AReply) {
+  TKSynthesisReply result;
+  if (AReply.startsWith("\xEF\xBB\xBF")) AReply.remove(0, 3);
+  AReply.replace('\n', QByteArray());
+  QJsonObject object;
+  if (!ParseJsonObject(AReply, object)) return result;
+  const QJsonValue content = object.value(QStringLiteral("audioContent"));
+  const QByteArray audio = content.isString() ? TKCloudBase::Base64DecodeText(content.toString()) : QByteArray();
+  if (audio.isEmpty()) {
+    result.ErrorMessage = QString::fromUtf8(AReply);
+  } else if (!IsPcmWave(audio)) {
+    result.ErrorMessage = QStringLiteral("The service sent audio that is not a PCM wave file.");
+  } else {
+    result.Audio = true;
+    result.Wave = audio;
+  }
+  return result;
+}
+
 // ---- items ----
 
 void TKGoogleTTSItem::Assign(const TKCloudItem& ASource) {
@@ -158,22 +177,13 @@ bool TKGoogleTTS::Convert(const QString& gfilename, const QString& text, const Q
     HttpsPost(CloudHost(SpeechHostValue), SynthesisResource, headers, SynthesisBody(text, lang, voice, rate, volume),
               reply);
 
-    if (reply.startsWith("\xEF\xBB\xBF")) reply.remove(0, 3);
-    reply.replace('\n', QByteArray());
-    QJsonObject object;
-    if (!ParseJsonObject(reply, object)) return false;
-    const QJsonValue content = object.value(QStringLiteral("audioContent"));
-    const QByteArray audio = content.isString() ? Base64DecodeText(content.toString()) : QByteArray();
-    if (audio.isEmpty()) {
-      ErrorMessage = QString::fromUtf8(reply);
-      return false;
-    }
-    if (!IsPcmWave(audio)) {
-      ErrorMessage = QStringLiteral("The service sent audio that is not a PCM wave file.");
+    const TKSynthesisReply read = ReadSynthesisReply(reply);
+    if (!read.Audio) {
+      ErrorMessage = read.ErrorMessage;
       return false;
     }
     TSafeFileWriter file;
-    return file.Open(gfilename) && file.Write(audio) && file.Commit();
+    return file.Open(gfilename) && file.Write(read.Wave) && file.Commit();
   } catch (...) {
     return false;
   }
@@ -197,6 +207,8 @@ void TKGoogleTTS::DoAuth() {
   const QString accounts = CloudHost(AccountsHostValue);
   QString state = RandomUrlText(32);
   QString verifier = RandomUrlText(32);
+  // The earlier login's server and its time-out end before this login opens.
+  if (FHttpServer) FHttpServer->Stop();
   {
     QMutexLocker lock(&FLoginMutex);
     FState = state;

@@ -21,6 +21,15 @@ extern const QString ApiHostValue;       // token information
 // not a plain host with an optional port.
 QString CloudHost(const QString& AValueName);
 
+// What a synthesis reply gives: the wave file to write, or the text to show (the reply less its line
+// feeds when it is a JSON object without audio, else a short reason or nothing).
+struct TKSynthesisReply {
+  bool Audio = false;
+  QByteArray Wave;
+  QString ErrorMessage;
+};
+TKSynthesisReply ReadSynthesisReply(QByteArray AReply);
+
 class TKGoogleTTSItems;
 
 class TKGoogleTTSItem : public TKCloudItem {

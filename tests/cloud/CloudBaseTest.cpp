@@ -5,6 +5,7 @@
 #include <future>
 
 #include "CloudFixture.h"
+#include "platform/http/JsonText.h"
 #include "speech/UKCloudStorage.h"
 
 namespace {
@@ -241,4 +242,39 @@ TEST(CloudStorage, AssignCopiesEverythingButFolder) {
   EXPECT_EQ(target->ModifiedDate, source->ModifiedDate);
   EXPECT_EQ(target->CreationDate, source->CreationDate);
   EXPECT_EQ(target->Folder(), kept);
+}
+
+TEST(CloudJson, RepliesAreParsedWithinCaps) {
+  auto nested = [](int ADepth) -> QByteArray {
+    QByteArray text("{\"a\":");
+    text += QByteArray(ADepth - 1, '[');
+    text += QByteArray(ADepth - 1, ']');
+    text += "}";
+    return text;
+  };
+  QByteArray brackets("{\"a\":\"");
+  brackets += QByteArray(100, '[');
+  brackets += "\\\"[\"}";
+  QByteArray large("{\"a\":\"");
+  large += QByteArray(JsonMaxTextBytes, 'a');
+  large += "\"}";
+  struct TCase {
+    std::string Name;
+    QByteArray Text;
+    bool Object;
+  };
+  const TCase cases[] = {
+      {"64 deep", nested(JsonMaxDepth), true},
+      {"65 deep", nested(JsonMaxDepth + 1), false},
+      {"brackets in strings do not count", brackets, true},
+      {"byte-order mark", "\xEF\xBB\xBF{}", true},
+      {"over the size cap", large, false},
+      {"two values", "{}{}", false},
+      {"a string", "\"x\"", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QJsonObject o;
+    EXPECT_EQ(ParseJsonObject(c.Text, o), c.Object);
+  }
 }
