@@ -71,6 +71,14 @@ int TKCloudBase::HttpsPost(const QString& AServerName, const QString& AResource,
   request.UserAgent = FAgent.toUtf8();
   request.Cancel = &FCancel;
   const THttpReply reply = HttpPerform(request);
+  if (reply.Code == HttpCodeInitFailed) {
+    DoConnectionError(ErrorText("InternetOpen", reply.Code));
+    return 0;
+  }
+  if (reply.Code == HttpCodeBadRequest) {  // a header line that would split
+    DoConnectionError(ErrorText("HttpOpenRequest", reply.Code));
+    return 0;
+  }
   if (!reply.Ok()) {
     DoConnectionError(ErrorText("HttpSendRequest", reply.Code));
     if (reply.Status == 0) DoConnectionError(ErrorText("HttpQueryInfo", reply.Code));

@@ -205,10 +205,17 @@ std::optional<QJsonObject> TKGoogleTTS::PostForm(const QString& AHost, const QSt
 void TKGoogleTTS::DoAuth() {
   TKCloudBase::DoAuth();
   const QString accounts = CloudHost(AccountsHostValue);
-  QString state = RandomUrlText(32);
-  QString verifier = RandomUrlText(32);
   // The earlier login's server and its time-out end before this login opens.
   if (FHttpServer) FHttpServer->Stop();
+  FAuthURL.clear();
+  if (accounts.isEmpty()) {
+    DoConnectionError(QStringLiteral("InternetConnect Error %1 Description %2")
+                          .arg(HttpCodeBadRequest)
+                          .arg(HttpErrorText(HttpCodeBadRequest)));
+    return;
+  }
+  const QString state = RandomUrlText(32);
+  const QString verifier = RandomUrlText(32);
   {
     QMutexLocker lock(&FLoginMutex);
     FState = state;
@@ -219,18 +226,14 @@ void TKGoogleTTS::DoAuth() {
   const bool listening = FHttpServer->Start(
       LoopbackPort,
       [this](const TKLoopbackServer::TRequest& ARequest) { return LoopbackCommandGet(ARequest.Path, ARequest.Query); },
-      LoginTimeoutMs, [this] { EndLogin(true); });
-  if (!listening || accounts.isEmpty()) {
+      LoginTimeoutMs, [this] { EndLogin(); });
+  if (!listening) {
+    // Nothing would ever answer: the login ends with an error instead of waiting.
     {
       QMutexLocker lock(&FLoginMutex);
       FLoginOpen = false;
     }
-    FHttpServer->Stop();
-    FAuthURL.clear();
-    DoConnectionError(listening ? QStringLiteral("InternetConnect Error %1 Description %2")
-                                      .arg(HttpCodeBadRequest)
-                                      .arg(HttpErrorText(HttpCodeBadRequest))
-                                : QStringLiteral("The login could not listen on 127.0.0.1"));
+    DoConnectionError(QStringLiteral("The login could not listen on 127.0.0.1"));
     return;
   }
   FCallBackURL = QStringLiteral("http://127.0.0.1:%1/").arg(FHttpServer->Port());
@@ -276,7 +279,7 @@ QString TKGoogleTTS::LoopbackCommandGet(const QString& APath, const QMap<QString
                      : QStringLiteral("Orlendra: the sign-in did not complete. You may close this window.");
 }
 
-void TKGoogleTTS::EndLogin(bool) {
+void TKGoogleTTS::EndLogin() {
   {
     QMutexLocker lock(&FLoginMutex);
     if (!FLoginOpen) return;

@@ -106,7 +106,8 @@ public:
 private:
   // Sends the form AForm to the token endpoint; the reply when it is a JSON object.
   std::optional<QJsonObject> PostForm(const QString& AHost, const QString& AResource, const QByteArray& AForm);
-  void EndLogin(bool ATimedOut);
+  // The time-out: a login still open ends unauthorized.
+  void EndLogin();
 
   // The login in progress, guarded: its redirect arrives on the server's thread.
   QMutex FLoginMutex;

@@ -44,8 +44,14 @@ int TransferInfo(void* AUser, curl_off_t ATotal, curl_off_t ANow, curl_off_t, cu
   return 0;
 }
 
-bool SafeHeaderLine(const QByteArray& ALine) {
+bool SafeLine(const QByteArray& ALine) {
   return !ALine.contains('\r') && !ALine.contains('\n') && !ALine.contains('\0');
+}
+
+// "Name: value" on one line.
+bool SafeHeaderLine(const QByteArray& ALine) {
+  const qsizetype colon = ALine.indexOf(':');
+  return SafeLine(ALine) && colon > 0 && !ALine.left(colon).contains(' ');
 }
 
 THttpReply Failed(int ACode) {
@@ -89,13 +95,13 @@ THttpReply HttpPerform(const THttpRequest& ARequest) {
   try {
     for (const QByteArray& line : ARequest.Headers)
       if (!SafeHeaderLine(line)) return Failed(HttpCodeBadRequest);
-    if (!SafeHeaderLine(ARequest.UserAgent)) return Failed(HttpCodeBadRequest);
+    if (!SafeLine(ARequest.UserAgent)) return Failed(HttpCodeBadRequest);
     const bool post = ARequest.Method == "POST";
     if (!post && ARequest.Method != "GET") return Failed(HttpCodeBadRequest);
 
     InitCurlOnce();
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-    if (!curl) return Failed(CURLE_FAILED_INIT);
+    if (!curl) return Failed(HttpCodeInitFailed);
     CURL* h = curl.get();
     const THttpOptions options = HttpOptions();
     const QByteArray url = ARequest.Url.toUtf8();

@@ -28,7 +28,7 @@ constexpr qint64 HttpMaxReplyBytes = qint64(64) << 20;
 struct THttpRequest {
   QByteArray Method = "GET";  // "GET" or "POST"
   QString Url;                // "https://host[:port]/path?query"
-  // Header lines "Name: value", sent in order. A line holding CR or LF is refused.
+  // Header lines "Name: value", sent in order. A line holding CR or LF, or without a name, is refused.
   QList<QByteArray> Headers;
   QByteArray Body;  // POST only
   QByteArray UserAgent;
@@ -59,6 +59,7 @@ constexpr int HttpCodeTimedOut = 28;         // CURLE_OPERATION_TIMEDOUT
 constexpr int HttpCodeCancelled = 42;        // CURLE_ABORTED_BY_CALLBACK
 constexpr int HttpCodeTooLarge = 63;         // CURLE_FILESIZE_EXCEEDED
 constexpr int HttpCodeBadRequest = 3;        // CURLE_URL_MALFORMAT: a request refused before sending
+constexpr int HttpCodeInitFailed = 2;        // CURLE_FAILED_INIT
 
 // Whether AHost is a bare host name or address with an optional port ("host", "host:8443",
 // "[::1]:443"): nothing that could change the scheme, the user or the path.

@@ -105,6 +105,16 @@ TEST_F(CloudBaseTest, TheHeaderBlockIsThePlainConcatenationOfThePairs) {
       EXPECT_EQ(it == seen.Headers.end() ? std::string() : it->second, value) << name;
     }
   }
+  // A line of the block that is no header is not sent.
+  TKCloudBase connector;
+  Listen(connector);
+  QByteArray reply;
+  const size_t before = Service->Seen().size();
+  EXPECT_EQ(connector.HttpsPost(Service->Host(), QStringLiteral("/post"),
+                                {{QStringLiteral("X-A"), QStringLiteral("a\r\nGET / HTTP/1.1")}}, "body", reply),
+            0);
+  EXPECT_EQ(Errors, QStringList{QStringLiteral("HttpOpenRequest Error 3 Description URL using bad/illegal format or missing URL")});
+  EXPECT_EQ(Service->Seen().size(), before);
 }
 
 TEST_F(CloudBaseTest, AnyStatusDeliversItsWholeBody) {

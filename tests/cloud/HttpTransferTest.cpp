@@ -108,7 +108,7 @@ TEST_F(HttpTransferTest, CancellingEndsAStalledTransferAtOnce) {
 
 TEST_F(HttpTransferTest, HeaderLinesThatCouldSplitAreRefused) {
   Service->Answer("/x", {200, "{}"});
-  for (const char* line : {"X-A: a\r\nX-B: b", "X-A: a\nb", "X-A: \r"}) {
+  for (const char* line : {"X-A: a\r\nX-B: b", "X-A: a\nb", "X-A: \r", "no name", ": value", "X A: b"}) {
     SCOPED_TRACE(line);
     THttpRequest r = Get("/x");
     r.Headers = {QByteArray(line)};
