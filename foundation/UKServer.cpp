@@ -1,7 +1,5 @@
 #include "foundation/UKServer.h"
 
-#include <curl/curl.h>
-
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QRegularExpression>
@@ -30,37 +28,8 @@ constexpr qsizetype MaxReplyBytes = 64 * 1024;
 constexpr qsizetype ReplyChunk = 1024;
 
 std::mutex OverridesMutex;
-std::optional<THttpOptions> HttpOptionsOverride;
 std::optional<TKMachineInfo> MachineOverride;
 std::atomic<bool> Abandoned{false};
-
-THttpOptions HttpOptions() {
-  std::lock_guard lock(OverridesMutex);
-  return HttpOptionsOverride.value_or(THttpOptions{});
-}
-
-void InitCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-struct TReplyBuffer {
-  QByteArray Data;
-  bool TooLarge = false;
-};
-
-size_t CollectReply(char* AData, size_t ASize, size_t ACount, void* AUser) {
-  auto* buffer = static_cast<TReplyBuffer*>(AUser);
-  const size_t n = ASize * ACount;
-  if (buffer->Data.size() + qsizetype(n) > MaxReplyBytes) {
-    buffer->TooLarge = true;
-    return 0;  // stops the transfer
-  }
-  buffer->Data.append(AData, qsizetype(n));
-  return n;
-}
-
-int CheckAbandoned(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return Abandoned ? 1 : 0; }
 
 QString Encode(const QString& AValue) { return QString::fromLatin1(QUrl::toPercentEncoding(AValue)); }
 
@@ -94,14 +63,7 @@ QString ServerHost() {
   if (!reg.OpenKeyReadOnly(ServerKey) || !reg.ReadString(ServerHostValue, host)) return {};
   host = host.trimmed();
   // A bare name or address and a port: nothing that could change the path, the user or the scheme.
-  static const QRegularExpression plain(
-      QStringLiteral("^(?:[A-Za-z0-9](?:[A-Za-z0-9.-]*[A-Za-z0-9])?|\\[[0-9A-Fa-f:.]+\\])(?::([0-9]{1,5}))?$"));
-  const QRegularExpressionMatch m = plain.match(host);
-  if (!m.hasMatch()) return {};
-  if (m.hasCaptured(1)) {
-    const int port = m.captured(1).toInt();
-    if (port < 1 || port > 65535) return {};
-  }
+  if (!IsPlainHost(host)) return {};
   return host;
 }
 
@@ -170,40 +132,18 @@ QString SendServerMessage(bool ASend, bool AWait, const QString& AStatus) {
 
 QString HttpGetText(const QString& AURL) {
   try {
-    InitCurlOnce();
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-    if (!curl) return ErrorReply();
-    CURL* h = curl.get();
-    const THttpOptions options = HttpOptions();
-    const QByteArray url = AURL.toUtf8();
-    const QByteArray caFile = options.CAFile.toLocal8Bit();
-    TReplyBuffer reply;
-
-    bool ok = curl_easy_setopt(h, CURLOPT_URL, url.constData()) == CURLE_OK;
-    // HTTPS only, redirects included, with the peer's certificate and name checked.
-    ok = ok && curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK;
-    ok = ok && curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK;
-    ok = ok && curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
-    if (!caFile.isEmpty()) ok = ok && curl_easy_setopt(h, CURLOPT_CAINFO, caFile.constData()) == CURLE_OK;
-    ok = ok && curl_easy_setopt(h, CURLOPT_USERAGENT, UserAgent) == CURLE_OK;
-    ok = ok && curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(options.ConnectTimeoutMs)) == CURLE_OK;
-    ok = ok && curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(options.TotalTimeoutMs)) == CURLE_OK;
-    ok = ok && curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, CollectReply) == CURLE_OK;
-    ok = ok && curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply) == CURLE_OK;
-    ok = ok && curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, CheckAbandoned) == CURLE_OK;
-    ok = ok && curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
-    if (!ok || Abandoned) return ErrorReply();
-
-    if (curl_easy_perform(h) != CURLE_OK || reply.TooLarge) return ErrorReply();
-    long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    THttpRequest request;
+    request.Url = AURL;
+    request.UserAgent = UserAgent;
+    request.MaxReplyBytes = MaxReplyBytes;
+    request.TotalTimeoutMs = -1;
+    request.FollowRedirects = true;
+    request.Cancel = &Abandoned;
+    if (Abandoned) return ErrorReply();
+    const THttpReply reply = HttpPerform(request);
     // An error page (of a proxy, say) is not a reply of the script.
-    if (status < 200 || status > 299) return ErrorReply();
-    return DecodeServerReply(reply.Data);
+    if (!reply.Ok() || reply.Status < 200 || reply.Status > 299) return ErrorReply();
+    return DecodeServerReply(reply.Body);
   } catch (...) {
     return ErrorReply();
   }
@@ -252,11 +192,6 @@ QString VersionNumberOf(const QString& AVersionText) {
 QString GetVersionNumber() { return VersionNumberOf(GetVersionText()); }
 
 bool IsWindowsServer() { return false; }
-
-void SetHttpOptionsForTests(const THttpOptions* AOptions) {
-  std::lock_guard lock(OverridesMutex);
-  HttpOptionsOverride = AOptions ? std::optional(*AOptions) : std::nullopt;
-}
 
 void SetMachineInfoForTests(const TKMachineInfo* AMachine) {
   std::lock_guard lock(OverridesMutex);

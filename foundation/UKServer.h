@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include "platform/http/HttpTransfer.h"
+
 struct TKSettings;
 class TKObject;
 
@@ -64,14 +66,6 @@ TKMachineInfo GetMachineInfo();
 // The query of a report ("?version=...&os=...&status=..."), every value percent-encoded.
 QString BuildServerQuery(const TKMachineInfo& AMachine, const QString& AStatus);
 
-// Transport settings; tests point the certificate check at their own authority and shorten the
-// time-outs.
-struct THttpOptions {
-  QString CAFile;  // empty: the system's certificate store
-  int ConnectTimeoutMs = 10000;
-  int TotalTimeoutMs = 30000;
-};
-void SetHttpOptionsForTests(const THttpOptions* AOptions);
 void SetMachineInfoForTests(const TKMachineInfo* AMachine);
 
 // Makes running background reports give up; called once the application is going down.
