@@ -19,6 +19,7 @@
 #include "foundation/UKScreen.h"
 #include "foundation/UKSettings.h"
 #include "platform/screen/XClientWindows.h"
+#include "recorder/UKPreviewCamera.h"
 #include "recorder/UKRecordEffect.h"
 #include "recorder/UKRecorder.h"
 #include "recorder/UKRecorderLayout.h"
@@ -406,6 +407,8 @@ void TrecordWindow::FormResize() {
 }
 
 void TrecordWindow::FollowFrame() {
+  // the camera preview keeps its place on the capture area (first: the panel may follow it)
+  if (previewCamera) Quietly([] { previewCamera->TryReposition(); });
   if (KRecorder && !Settings.FullScreen) Quietly([] { KRecorder->TryRePosition(); });
 }
 
