@@ -25,6 +25,7 @@ class IKSessionEngine;
 class TNamedMutex;
 class TKProject;
 class TKVideoRecorderSettings;
+class TKRecorderSettings;
 
 class TKRecorder : public QDialog, public IKRecorderSession {
   Q_OBJECT
@@ -57,6 +58,7 @@ public:
   // ---- the settings button: the dialog of the session's mode, applied at once when saved ----
   void SettingsClick();
   void ApplyVideoRecorderSettings(TKVideoRecorderSettings& AForm);
+  void ApplyRecorderSettings(TKRecorderSettings& AForm);
 
   // ---- buttons, timers and engines ----
   void btnRecordClick();

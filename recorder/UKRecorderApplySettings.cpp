@@ -1,5 +1,6 @@
-// The panel's settings button in a direct session: the video recorder settings applied to the
-// settings record and to the running session (sources, engines, output name).
+// The panel's settings button: the dialog of the session's mode (the screen recorder's into a
+// project, the video recorder's for a direct recording) applied to the settings record and to the
+// running session (sources, engines, output name).
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include "foundation/UKSettings.h"
 #include "recorder/UKPreviewCamera.h"
 #include "recorder/UKRecorder.h"
+#include "recorder/UKRecorderSettings.h"
 #include "recorder/UKVideoRecorderSettings.h"
 #include "uikit/UKLinkLabel.h"
 
@@ -26,7 +28,7 @@ void SetSource(QPushButton* AButton, bool AOn) {
 
 void TKRecorder::SettingsClick() {
   if (!RecordToVideo) {
-    ExecuteRecorderSettings(false);
+    if (KRecorderSettings && ExecuteRecorderSettings(false)) ApplyRecorderSettings(*KRecorderSettings);
     return;
   }
   if (KVideoRecorderSettings && ExecuteVideoRecorderSettings(false, QString())) {
@@ -35,6 +37,31 @@ void TKRecorder::SettingsClick() {
     // The live preview may show edits that were not kept.
     previewCamera->update();
   }
+}
+
+// The camera, microphone and system sound as the dialog left them: each engine stopped, and started
+// again on the device saved when its box is on.
+static void ApplySources(TKRecorder& APanel, bool AScreen, bool ACamera, bool AMic, bool ASound) {
+  SetSource(APanel.btnScreen, AScreen);
+  if (ACamera) {
+    if (APanel.btnCamera->isChecked()) APanel.StopCamera();
+    SetSource(APanel.btnCamera, APanel.StartCamera().isEmpty());
+  } else {
+    SetSource(APanel.btnCamera, false);
+    APanel.StopCamera();
+  }
+  SetSource(APanel.btnMic, AMic);
+  APanel.StopMic();
+  if (AMic) APanel.StartMic();
+  SetSource(APanel.btnSound, ASound);
+  APanel.StopSC();
+  if (ASound) APanel.StartSC();
+}
+
+void TKRecorder::ApplyRecorderSettings(TKRecorderSettings& F) {
+  F.SaveToSettings(Settings);
+  ApplySources(*this, F.edScreen->isChecked(), F.edCamera->isChecked(), F.edMic->isChecked(),
+               F.edSound->isChecked());
 }
 
 void TKRecorder::ApplyVideoRecorderSettings(TKVideoRecorderSettings& F) {
@@ -48,21 +75,6 @@ void TKRecorder::ApplyVideoRecorderSettings(TKVideoRecorderSettings& F) {
     DirTempProject = IncludeTrailingPathDelimiter(F.edFolder->text().trimmed());
   }
 
-  SetSource(btnScreen, F.edScreen->isChecked());
-
-  if (F.edCamera->isChecked()) {
-    if (btnCamera->isChecked()) StopCamera();
-    SetSource(btnCamera, StartCamera().isEmpty());
-  } else {
-    SetSource(btnCamera, false);
-    StopCamera();
-  }
-
-  SetSource(btnMic, F.edMic->isChecked());
-  StopMic();
-  if (F.edMic->isChecked()) StartMic();
-
-  SetSource(btnSound, F.edSound->isChecked());
-  StopSC();
-  if (F.edSound->isChecked()) StartSC();
+  ApplySources(*this, F.edScreen->isChecked(), F.edCamera->isChecked(), F.edMic->isChecked(),
+               F.edSound->isChecked());
 }

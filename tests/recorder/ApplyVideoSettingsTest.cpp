@@ -8,6 +8,7 @@
 
 #include "RecorderFixture.h"
 #include "foundation/UKFolders.h"
+#include "recorder/UKRecorderSettings.h"
 #include "recorder/UKVideoRecorderSettings.h"
 #include "uikit/UKLinkLabel.h"
 
@@ -137,4 +138,31 @@ TEST_F(ApplyVideoSettingsTest, CancelLeavesSettingsAndSources) {
     EXPECT_EQ(Engines.Log, log);
     Panel->close();
   });
+}
+
+TEST_F(ApplyVideoSettingsTest, TheScreenRecordersDialogAppliesToAProjectSession) {
+  TKRecorderSettings screen;
+  KRecorderSettings = &screen;
+  struct Case {
+    const char* Name;
+    int RateIndex;
+    int Rate;
+  } cases[] = {{"60 fps", 9, 60}, {"none chosen", -1, 30}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Sources(true, true, false, false);
+    Settings.CaptureFPS = 10;
+    Run(false, [&] {
+      QTimer::singleShot(0, &screen, [&] {
+        screen.cbCaptureRate->setCurrentIndex(c.RateIndex);
+        screen.edCamera->setChecked(false);
+        screen.btnSave->click();
+      });
+      Panel->SettingsClick();
+      EXPECT_EQ(Settings.CaptureFPS, c.Rate);
+      EXPECT_FALSE(Panel->btnCamera->isChecked());
+      Panel->close();
+    });
+  }
+  KRecorderSettings = nullptr;
 }
