@@ -186,6 +186,20 @@ TKStartUpHooks ComposeProgram(const QStringList& AArgs) {
       Editor->SetListImagesFolder(AFolder);
     });
     Make(KVideoRecorderSettings);
+    QObject::connect(KVideoRecorderSettings, &TKRecorderFieldsDialog::ImagesFolderAdded, Editor,
+                     [](const QString& AFolder) {
+                       Editor->PopulateMenuListImages();
+                       Editor->SetListImagesFolder(AFolder);
+                     });
+    QObject::connect(KVideoRecorderSettings, &TKVideoRecorderSettings::RecordingsFolderAdded, Editor,
+                     [](const QString& AFolder) {
+                       Editor->PopulateMenuListRecordings();
+                       Editor->SetListRecordingsFolder(AFolder);
+                     });
+    // the camera preview follows the overlay controls while the dialog runs from the session
+    QObject::connect(KVideoRecorderSettings, &TKVideoRecorderSettings::CameraOverlayChanged, previewCamera, [] {
+      if (previewCamera && previewCamera->isVisible()) previewCamera->update();
+    });
     Make(KRecordingTime);
   };
   hooks.CreateOtherForms = [] {

@@ -25,6 +25,8 @@ class QTimer;
 class IKSessionEngine;
 class TNamedMutex;
 class TKProject;
+class TKVideoRecorderSettings;
+class TKRecorderSettings;
 
 class TKRecorder : public QDialog, public IKRecorderSession {
   Q_OBJECT
@@ -48,10 +50,16 @@ public:
   QString filename_recording() const override { return FFileNameRecording; }
   TKScreenShotsArray screenshotslist() const override { return FScreenshots; }
   void ClearScreenshots() override { FScreenshots.clear(); }
-  // The screen recorder settings (recorder/UKRecorderSettings); the video recorder's come later.
+  // The screen recorder settings (recorder/UKRecorderSettings) and the video recorder's
+  // (recorder/UKVideoRecorderSettings, whose name field edFilename reads).
   bool ExecuteRecorderSettings(bool AWizard) override;
-  bool ExecuteVideoRecorderSettings(bool, const QString&) override { return false; }
-  QString edFilename() const override { return {}; }
+  bool ExecuteVideoRecorderSettings(bool AWizard, const QString& AVR_FileName) override;
+  QString edFilename() const override;
+
+  // ---- the settings button: the dialog of the session's mode, applied at once when saved ----
+  void SettingsClick();
+  void ApplyVideoRecorderSettings(TKVideoRecorderSettings& AForm);
+  void ApplyRecorderSettings(TKRecorderSettings& AForm);
 
   // ---- buttons, timers and engines ----
   void btnRecordClick();
