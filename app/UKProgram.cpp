@@ -198,7 +198,7 @@ TKStartUpHooks ComposeProgram(const QStringList& AArgs) {
                      });
     // the camera preview follows the overlay controls while the dialog runs from the session
     QObject::connect(KVideoRecorderSettings, &TKVideoRecorderSettings::CameraOverlayChanged, previewCamera, [] {
-      if (previewCamera && previewCamera->isVisible()) previewCamera->update();
+      if (previewCamera && previewCamera->isVisible()) previewCamera->UpdateState();
     });
     Make(KRecordingTime);
   };

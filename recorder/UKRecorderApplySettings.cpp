@@ -35,6 +35,7 @@ void TKRecorder::SettingsClick() {
     ApplyVideoRecorderSettings(*KVideoRecorderSettings);
   } else if (previewCamera && previewCamera->isVisible()) {
     // The live preview may show edits that were not kept.
+    previewCamera->UpdateState();
     previewCamera->update();
   }
 }

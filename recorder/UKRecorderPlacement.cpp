@@ -113,8 +113,7 @@ void TKRecorder::BuildLayout() {
   btnSettings->setFocusPolicy(Qt::NoFocus);
   btnSettings->setFlat(true);
   btnSettings->setFixedWidth(ScalePPI(46));
-  // the settings dialogs are not reached from the panel yet
-  btnSettings->setEnabled(false);
+  QObject::connect(btnSettings, &QPushButton::clicked, this, [this] { SettingsClick(); });
   btnMinimize = new QPushButton(titleBar);
   btnMinimize->setObjectName(QStringLiteral("btnMinimize"));
   btnMinimize->setToolTip(QStringLiteral("Minimize"));
