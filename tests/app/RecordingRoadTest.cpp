@@ -24,7 +24,7 @@ namespace {
 
 constexpr int kDeadlineMs = 120000;
 // The capture rectangle, and the flashing window inside it.
-constexpr int kCaptureW = 320, kCaptureH = 240;
+constexpr int kCaptureW = 480, kCaptureH = 360;
 constexpr int kWindowX = 100, kWindowY = 80, kWindowW = 80, kWindowH = 60;
 
 bool HasObject(TKObjectType AType) {
