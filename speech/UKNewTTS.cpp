@@ -232,6 +232,8 @@ void TnewTTS::FillGoogleLanguages() {
 void TnewTTS::cbSpeechApiChange() {
   const bool google = cbSpeechApi->currentIndex() != TTS_LOCAL;
   pageViewer->SetActivePage(google ? pageGoogle : pageSAPI);
+  // the cloud voices speak through the cloud form
+  btnConvert->setEnabled(!google || KCloud);
   if (google) {
     btnConvert->setMenu(pmGoogle);
     btnConvert->setPopupMode(QToolButton::MenuButtonPopup);
@@ -354,9 +356,10 @@ void TnewTTS::SetActivity(bool ARunning) {
 void TnewTTS::btnConvertClick() {
   if (Converting() || edText->toPlainText().trimmed().isEmpty()) return;
   // Nothing is deleted when there is nothing to speak with: the local engine has no voice without
-  // its data.
-  if (cbSpeechApi->currentIndex() == TTS_LOCAL &&
-      !(cbSAPIVoices->isEnabled() && cbSAPIVoices->count() > 0 && cbSAPIVoices->currentIndex() >= 0))
+  // its data, the cloud engine none without the cloud form.
+  if (cbSpeechApi->currentIndex() == TTS_LOCAL
+          ? !(cbSAPIVoices->isEnabled() && cbSAPIVoices->count() > 0 && cbSAPIVoices->currentIndex() >= 0)
+          : !KCloud)
     return;
   // the player holds the old result open: it goes before the file is rewritten
   StopPlayer();
