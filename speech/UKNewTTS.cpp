@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -24,6 +25,8 @@
 #include "foundation/UKTables.h"
 #include "media/UAudioPlayer.h"
 #include "platform/media/MediaSourceReader.h"
+#include "speech/UKCloud.h"
+#include "speech/UKCloudThread.h"
 #include "speech/UKSpeechWorker.h"
 #include "speech/UKTTSExport.h"
 #include "speech/UTTSSapi.h"
@@ -156,8 +159,7 @@ TnewTTS::TnewTTS(QWidget* AParent) : QDialog(AParent) {
   pmGoogle->setObjectName(QStringLiteral("pmGoogle"));
   ResettheAPIkey1 = pmGoogle->addAction(QStringLiteral("Reset the Google API key"));
   ResettheAPIkey1->setObjectName(QStringLiteral("ResettheAPIkey1"));
-  // the cloud connection and its key come later; until then the command is there but off
-  ResettheAPIkey1->setEnabled(false);
+  connect(ResettheAPIkey1, &QAction::triggered, this, [this] { ResettheAPIkey1Click(); });
 
   const TKDialogButtons buttons = MakeDialogButtons(this, W, H, left, QStringLiteral("Create"));
   pButtons = buttons.Band;
@@ -230,8 +232,8 @@ void TnewTTS::FillGoogleLanguages() {
 void TnewTTS::cbSpeechApiChange() {
   const bool google = cbSpeechApi->currentIndex() != TTS_LOCAL;
   pageViewer->SetActivePage(google ? pageGoogle : pageSAPI);
-  // the cloud voices are listed, but nothing speaks with them before the cloud connection is there
-  btnConvert->setEnabled(!google);
+  // the cloud voices speak through the cloud form
+  btnConvert->setEnabled(!google || KCloud);
   if (google) {
     btnConvert->setMenu(pmGoogle);
     btnConvert->setPopupMode(QToolButton::MenuButtonPopup);
@@ -353,10 +355,11 @@ void TnewTTS::SetActivity(bool ARunning) {
 
 void TnewTTS::btnConvertClick() {
   if (Converting() || edText->toPlainText().trimmed().isEmpty()) return;
-  // Nothing is deleted when there is nothing to speak with: the cloud engine is not connected
-  // yet, and the local one has no voice without its data.
-  if (cbSpeechApi->currentIndex() == TTS_GOOGLE ||
-      !(cbSAPIVoices->isEnabled() && cbSAPIVoices->count() > 0 && cbSAPIVoices->currentIndex() >= 0))
+  // Nothing is deleted when there is nothing to speak with: the local engine has no voice without
+  // its data, the cloud engine none without the cloud form.
+  if (cbSpeechApi->currentIndex() == TTS_LOCAL
+          ? !(cbSAPIVoices->isEnabled() && cbSAPIVoices->count() > 0 && cbSAPIVoices->currentIndex() >= 0)
+          : !KCloud)
     return;
   // the player holds the old result open: it goes before the file is rewritten
   StopPlayer();
@@ -385,7 +388,30 @@ void TnewTTS::ConvertWithSapi() {
 }
 
 void TnewTTS::ConvertWithGoogle() {
-  // comes with the cloud connection
+  if (!KCloud) return;
+  const QString text = edText->toPlainText().trimmed();
+  const QString code = GoogleLanguages[ValidGoogleLanguage(cbGoogleLanguages->currentIndex())].Code;
+  const int item = std::max(cbGoogleVoices->currentIndex(), 0);
+  const int row = ValidGoogleVoice(cbGoogleVoices->itemData(item).toInt());
+  const QString voice = GoogleVoices[row].VoiceName;
+  const QString rate = TTSNumberText(edGoogleRate->Value() / 100);
+  const QString gain = TTSNumberText(edGoogleVolume->Value());
+  // a failure has shown its own page in the cloud form
+  KCloud->ExecuteGoogleTTS(filename, text, code, voice, rate, gain);
+  FixWaveByteRate(filename);
+}
+
+void TnewTTS::ResettheAPIkey1Click() { ResetGoogleAPIKey(); }
+
+bool FixWaveByteRate(const QString& AFileName) {
+  QFile file(AFileName);
+  if (!file.open(QIODevice::ReadWrite) || file.size() < 32 || !file.seek(28)) return false;
+  uchar bytes[4];
+  if (file.read(reinterpret_cast<char*>(bytes), 4) != 4) return false;
+  const uint32_t stored = qFromLittleEndian<uint32_t>(bytes);
+  if (stored == WaveByteRate) return true;
+  qToLittleEndian<uint32_t>(WaveByteRate, bytes);
+  return file.seek(28) && file.write(reinterpret_cast<const char*>(bytes), 4) == 4;
 }
 
 void TnewTTS::btnPlayClick() {

@@ -49,6 +49,8 @@ public:
   void btnExportClick();
   void cbSpeechApiChange();
   void cbGoogleLanguagesChange();
+  // Empties the stored cloud key: the next cloud conversion asks for one.
+  void ResettheAPIkey1Click();
   // The player's position in ms since Play.
   void ReceivePositon(TAudioPlayer* Sender, int64_t Position);
 
@@ -114,6 +116,12 @@ private:
 
 // A number as the cloud service reads it: a full stop, no trailing zeros, no exponent ("0.25", "4").
 QString TTSNumberText(double AValue);
+
+// The byte rate a spoken wave file states: 44,100 Hz, 16 bits, mono.
+constexpr uint32_t WaveByteRate = 88200;
+// Makes the byte rate at offset 28 of a wave file WaveByteRate (the service states another one at
+// times); a file that already says so is not written. False when the file cannot be read or written.
+bool FixWaveByteRate(const QString& AFileName);
 
 // The cloud rate editor's presets, in percent.
 extern const std::vector<int> GoogleRateSnapValues;

@@ -59,7 +59,8 @@ TEST_F(SpokenTextRoadTest, ANewUserAddsSpokenTextFromTheInsertMenu) {
       D->grab().save(TestOutputFolder() + QStringLiteral("/tts-local-page.png"));
       D->cbSpeechApi->setCurrentIndex(TTS_GOOGLE);
       D->grab().save(TestOutputFolder() + QStringLiteral("/tts-cloud-page.png"));
-      EXPECT_FALSE(D->btnConvert->isEnabled());
+      // the program's cloud form is there: the cloud voices convert
+      EXPECT_TRUE(D->btnConvert->isEnabled());
       D->cbSpeechApi->setCurrentIndex(TTS_LOCAL);
       QTest::mouseClick(D->btnCreate, Qt::LeftButton);
     });

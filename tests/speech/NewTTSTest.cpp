@@ -190,7 +190,7 @@ TEST_F(NewTTSTest, ExecuteEditModifiesTheCloudFieldsOfTheRecordWithoutConverting
       EXPECT_EQ(D.pageViewer->ActivePage(), D.pageGoogle);
       EXPECT_EQ(D.btnConvert->menu(), D.pmGoogle);
       EXPECT_EQ(D.btnConvert->popupMode(), QToolButton::MenuButtonPopup);
-      // nothing speaks with the cloud yet: Convert is off and makes nothing
+      // without the cloud form nothing speaks with the cloud: Convert is off and makes nothing
       EXPECT_FALSE(D.btnConvert->isEnabled());
       D.btnConvertClick();
       EXPECT_TRUE(QFileInfo::exists(Wave));
