@@ -73,9 +73,11 @@ public:
   QLabel* lberror;
   QPushButton* btnClose;
 
+  // Escape, and giving up an unseen call: ends the call at once.
+  void reject() override;
+
 protected:
   void closeEvent(QCloseEvent* AEvent) override;
-  void reject() override;
 
 private:
   void Reply(const TCloudReply& AReply);

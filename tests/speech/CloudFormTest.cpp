@@ -140,7 +140,7 @@ protected:
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, Form.get(), [this] {
       ADD_FAILURE() << "the call did not end";
-      Form->close();
+      Form->reject();
     });
     guard.start(120000);
     return Form->ExecuteGoogleTTS(Target, QStringLiteral("Hello"), QStringLiteral("en-US"),
@@ -271,7 +271,8 @@ TEST_F(CloudFormTest, ClosingEndsTheCallAbortsTheTransferAndEndsTheWorker) {
     const size_t before = Service->Seen().size();
     Shows.Count = 0;
     if (c.Stall)
-      When(Form.get(), [&] { return Service->Seen().size() > before; }, [this] { Form->close(); });
+      // unseen, the form is given up as by Escape
+      When(Form.get(), [&] { return Service->Seen().size() > before; }, [this] { Form->reject(); });
     else
       When(Form.get(), [this] { return Showing(Form->pageKey); }, [this] { Form->close(); });
     EXPECT_FALSE(Execute());
@@ -285,7 +286,7 @@ TEST_F(CloudFormTest, ClosingEndsTheCallAbortsTheTransferAndEndsTheWorker) {
 TEST_F(CloudFormTest, TheLateRepliesOfAnAbandonedCallNeverTouchTheNextOne) {
   StoreKey(QStringLiteral("AIza-key"));
   Service->Answer(Synthesis, TFakeAnswer::Stalling());
-  When(Form.get(), [this] { return Service->Seen().size() == 1; }, [this] { Form->close(); });
+  When(Form.get(), [this] { return Service->Seen().size() == 1; }, [this] { Form->reject(); });
   EXPECT_FALSE(Execute());
 
   // The second call waits on its key page until the first worker's replies (the aborted transfer,
