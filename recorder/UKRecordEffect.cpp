@@ -9,8 +9,9 @@ TrecordEffect* recordEffect = nullptr;
 
 TrecordEffect::TrecordEffect(QWidget* AParent) : QWidget(AParent) {
   setObjectName(QStringLiteral("recordEffect"));
+  // Past the window manager: a manager's frame round it would not let the clicks through.
   setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowTransparentForInput |
-                 Qt::WindowDoesNotAcceptFocus);
+                 Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint);
   setAttribute(Qt::WA_ShowWithoutActivating, true);
   setAttribute(Qt::WA_TransparentForMouseEvents, true);
   setEnabled(false);
