@@ -37,6 +37,8 @@ void PaintFlipGlyph(QPainter& APainter, bool AVertical, const QRect& ARect, TKPa
 
 namespace {
 
+}  // namespace
+
 TKPaintButton* MakeFlipButton(QWidget* AParent, const char* AName, const char* AHint, bool AVertical) {
   auto* b = new TKPaintButton(AParent);
   b->setObjectName(QLatin1String(AName));
@@ -47,8 +49,6 @@ TKPaintButton* MakeFlipButton(QWidget* AParent, const char* AName, const char* A
   };
   return b;
 }
-
-}  // namespace
 
 TFramePropFlipOpacity::TFramePropFlipOpacity(QWidget* AParent) : TFrameProp(AParent) {
   setObjectName(QStringLiteral("FramePropFlipOpacity"));

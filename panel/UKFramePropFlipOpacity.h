@@ -15,6 +15,8 @@ class TKPropFlipOpacity;
 // solid one at alpha 200 in the normal state (255 in any other), the faint one at 100. AVertical
 // mirrors them about the horizontal centre line.
 void PaintFlipGlyph(QPainter& APainter, bool AVertical, const QRect& ARect, TKPaintButtonState AState);
+// A checkable button showing the flip glyph.
+TKPaintButton* MakeFlipButton(QWidget* AParent, const char* AName, const char* AHint, bool AVertical);
 
 class TFramePropFlipOpacity : public TFrameProp {
   Q_OBJECT

@@ -33,17 +33,6 @@ TKGlyphButton* MakeGlyphButton(QWidget* AParent, const char* AName, const char* 
   return b;
 }
 
-TKPaintButton* MakeFlipButton(QWidget* AParent, const char* AName, const char* AHint, bool AVertical) {
-  auto* b = new TKPaintButton(AParent);
-  b->setObjectName(QLatin1String(AName));
-  b->setToolTip(QLatin1String(AHint));
-  b->setCheckable(true);
-  b->OnPaintContent = [AVertical](QPainter* ACanvas, const QRect& ARect, TKPaintButtonState AState) {
-    PaintFlipGlyph(*ACanvas, AVertical, ARect, AState);
-  };
-  return b;
-}
-
 }  // namespace
 
 TFramePropSketch::TFramePropSketch(QWidget* AParent) : TFrameProp(AParent) {
