@@ -53,6 +53,13 @@ TKCloud::TKCloud(QWidget* AParent) : QDialog(AParent) {
     p->SetAutoScroll(false);
     return p;
   };
+  // A page stacks its children as one column; the controls keep their places on one panel of the
+  // page's full size.
+  auto panel = [H](TKPageViewerPage* APage) {
+    auto* w = new QWidget(APage->Content());
+    w->resize(w->width(), H);
+    return w;
+  };
   auto label = [](QWidget* AParent, const char* AName, int AX, int AY, int AW, int AH) {
     auto* l = new QLabel(AParent);
     l->setObjectName(QLatin1String(AName));
@@ -74,7 +81,7 @@ TKCloud::TKCloud(QWidget* AParent) : QDialog(AParent) {
   const int inner = W - 2 * left, rowH = ScalePPI(24), buttonW = ScalePPI(100);
 
   pageKey = page("pageKey");
-  QWidget* k = pageKey->Content();
+  QWidget* k = panel(pageKey);
   lbpl = label(k, "lbpl", left, ScalePPI(14), inner, rowH);
   lbinfo2 = label(k, "lbinfo2", left, ScalePPI(40), inner, rowH);
   lbinfo3 = label(k, "lbinfo3", left, ScalePPI(62), inner, rowH);
@@ -93,7 +100,7 @@ TKCloud::TKCloud(QWidget* AParent) : QDialog(AParent) {
   btnContinueKey = button(k, "btnContinueKey", "Continue", W - left - buttonW, H - ScalePPI(44), buttonW, ScalePPI(28));
 
   pageMessage = page("pageMessage");
-  QWidget* m = pageMessage->Content();
+  QWidget* m = panel(pageMessage);
   lbDescription = label(m, "lbDescription", left, ScalePPI(70), inner, rowH);
   lbDescription->setAlignment(Qt::AlignCenter);
   activityBar = new QProgressBar(m);
@@ -102,7 +109,7 @@ TKCloud::TKCloud(QWidget* AParent) : QDialog(AParent) {
   activityBar->setGeometry(left, ScalePPI(100), inner, ScalePPI(6));
 
   pageClientID = page("pageClientID");
-  QWidget* c = pageClientID->Content();
+  QWidget* c = panel(pageClientID);
   lbclientid = label(c, "lbclientid", left, ScalePPI(30), ScalePPI(100), rowH);
   edClientID = edit(c, "edClientID", left + ScalePPI(106), ScalePPI(30), inner - ScalePPI(106), rowH);
   lbsecret = label(c, "lbsecret", left, ScalePPI(66), ScalePPI(100), rowH);
@@ -110,7 +117,7 @@ TKCloud::TKCloud(QWidget* AParent) : QDialog(AParent) {
   btnCreate = button(c, "btnCreate", "Continue", W - left - buttonW, H - ScalePPI(44), buttonW, ScalePPI(28));
 
   pageError = page("pageError");
-  QWidget* e = pageError->Content();
+  QWidget* e = panel(pageError);
   const int symbol = ScalePPI(32);
   imgError = label(e, "imgError", left, ScalePPI(30), symbol, symbol);
   imgError->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(symbol, symbol));

@@ -211,6 +211,10 @@ TEST_F(CloudFormTest, TheKeyPageStoresTheTrimmedKeyAndTheServicesRefusalShowsIts
       When(Form.get(), [this] { return Showing(Form->pageKey); }, [&] {
         keyShown = true;
         SaveShot(Form.get(), "cloud-key-page");
+        // the page keeps its layout: the key beside its caption, Continue a small button at the right
+        EXPECT_GT(Form->edKey->x(), Form->lbkey->x() + Form->lbkey->width() / 2);
+        EXPECT_LT(Form->btnContinueKey->width(), Form->width() / 2);
+        EXPECT_GT(Form->btnContinueKey->mapTo(Form.get(), QPoint(0, 0)).x(), Form->width() / 2);
         Form->edKey->setText(QString::fromUtf8(c.Typed));
         Form->btnContinueKey->click();
         EXPECT_TRUE(Showing(Form->pageMessage)) << "the form stays in sight after Continue";
