@@ -405,7 +405,8 @@ void TnewTTS::ResettheAPIkey1Click() { ResetGoogleAPIKey(); }
 
 bool FixWaveByteRate(const QString& AFileName) {
   QFile file(AFileName);
-  if (!file.open(QIODevice::ReadWrite) || file.size() < 32 || !file.seek(28)) return false;
+  // a conversion that failed left no file, and none may appear here
+  if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly) || file.size() < 32 || !file.seek(28)) return false;
   uchar bytes[4];
   if (file.read(reinterpret_cast<char*>(bytes), 4) != 4) return false;
   const uint32_t stored = qFromLittleEndian<uint32_t>(bytes);

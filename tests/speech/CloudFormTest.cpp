@@ -412,13 +412,22 @@ TEST_F(CloudFormTest, TheDialogConvertsThroughTheCloudAndKeepsItsChoices) {
       EXPECT_TRUE(D.btnPlay->isEnabled() && D.btnCreate->isEnabled() && D.btnExport->isEnabled());
       EXPECT_TRUE(D.lconvert->isHidden());
     }
+    EXPECT_EQ(Shows.Count, 0);
+    // a refused conversion leaves no file behind and nothing to play, create or export
+    Service->Answer(Synthesis, {400, RejectedKey});
+    When(Form.get(), [this] { return Showing(Form->pageError); }, [this] { Form->btnClose->click(); });
+    D.btnConvertClick();
+    EXPECT_FALSE(QFileInfo::exists(Target));
+    EXPECT_FALSE(D.btnPlay->isEnabled() || D.btnCreate->isEnabled() || D.btnExport->isEnabled());
+    Service->Answer(Synthesis, AudioAnswer(Wave(88200)));
+    D.btnConvertClick();
+    ASSERT_EQ(ReadBytes(Target), Wave(88200));
     const std::string body = Service->Seen().back().Body;
     EXPECT_NE(body.find(R"("voice":{"languageCode":"de-DE","name":")" +
                         QString(GoogleVoices[voiceRow].VoiceName).toStdString() + "\"}"),
               std::string::npos)
         << body;
     EXPECT_NE(body.find(R"("speakingRate":"1.5","volumeGainDb":"-6")"), std::string::npos) << body;
-    EXPECT_EQ(Shows.Count, 0);
 
     D.btnPlayClick();
     ASSERT_NE(D.audioplayer, nullptr);
