@@ -4,6 +4,7 @@
 #include <espeak-ng/speak_lib.h>
 
 #include <QFileInfo>
+#include <QLocale>
 #include <QSaveFile>
 #include <algorithm>
 #include <cmath>
@@ -123,10 +124,27 @@ std::vector<TVoiceEntry> ListVoices() {
   return list;
 }
 
+// The library lists its voices by name, Afrikaans first; the first one is what a new user gets, so the
+// voices of the user's own language lead: the exact region, then the language itself and its variants.
+int LanguageRank(const QString& ADescription, const QString& ARegion, const QString& ALanguage) {
+  const qsizetype open = ADescription.lastIndexOf(QLatin1Char('('));
+  if (open < 0 || !ADescription.endsWith(QLatin1Char(')'))) return 2;
+  const QString language = ADescription.mid(open + 1, ADescription.size() - open - 2).toLower();
+  if (language == ARegion) return 0;
+  if (language == ALanguage || language.startsWith(ALanguage + QLatin1Char('-'))) return 1;
+  return 2;
+}
+
 QStringList VoicesJob() {
   QStringList result;
   if (!EnsureEngine()) return result;
   for (const TVoiceEntry& v : ListVoices()) result << v.Description;
+  const QLocale locale;
+  const QString region = locale.name().toLower().replace(QLatin1Char('_'), QLatin1Char('-'));
+  const QString language = region.section(QLatin1Char('-'), 0, 0);
+  std::stable_sort(result.begin(), result.end(), [&](const QString& A, const QString& B) {
+    return LanguageRank(A, region, language) < LanguageRank(B, region, language);
+  });
   return result;
 }
 

@@ -1,6 +1,7 @@
 // The local voices, spoken for real by espeak-ng on its worker: what the files hold and how rate,
 // volume and markup change them.
 
+#include <QLocale>
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
@@ -42,6 +43,26 @@ TEST_F(LocalVoicesTest, VoicesAreListedAndOnlyAListedDescriptionIsSelected) {
     EXPECT_EQ(voice.Description, *english);
   }
   SelectSapiVoice(nullptr, *english);
+}
+
+TEST_F(LocalVoicesTest, TheVoicesOfTheUsersLanguageComeFirst) {
+  const QLocale saved;
+  const struct {
+    QLocale::Language Language;
+    QLocale::Country Country;
+    const char* First;
+  } cases[] = {{QLocale::English, QLocale::UnitedStates, "(en-us)"},
+               {QLocale::German, QLocale::Germany, "(de)"},
+               {QLocale::English, QLocale::UnitedKingdom, "(en-gb)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.First);
+    QLocale::setDefault(QLocale(c.Language, c.Country));
+    QStringList voices;
+    GetSapiVoices(voices);
+    ASSERT_FALSE(voices.isEmpty());
+    EXPECT_TRUE(voices.first().endsWith(QLatin1String(c.First))) << voices.first().toStdString();
+  }
+  QLocale::setDefault(saved);
 }
 
 TEST_F(LocalVoicesTest, RatesMapToWordsAMinuteWithinTheLibrarysRange) {
