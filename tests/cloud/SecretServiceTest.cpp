@@ -10,10 +10,8 @@
 #include <libsecret/secret.h>
 
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -70,18 +68,6 @@ bool NameHasOwner(GDBusConnection* ABus, const char* AName) {
     g_variant_unref(reply);
   }
   return has;
-}
-
-// Waits (with a generous deadline) until APredicate holds.
-template <class F>
-bool WaitUntil(F APredicate) {
-  QElapsedTimer waited;
-  waited.start();
-  while (!APredicate()) {
-    if (waited.elapsed() > 60000) return false;
-    QThread::msleep(10);
-  }
-  return true;
 }
 
 // One private session bus for the whole test program: the process keeps its connection to the bus
@@ -143,7 +129,7 @@ protected:
     ASSERT_EQ(write(in[1], "test-password", 13), 13);
     close(in[1]);
     ASSERT_GT(Keyring, 0);
-    ASSERT_TRUE(WaitUntil([&] { return NameHasOwner(bus.Probe, "org.freedesktop.secrets") || waitpid(Keyring, nullptr, WNOHANG) != 0; }));
+    ASSERT_TRUE(WaitFor([&] { return NameHasOwner(bus.Probe, "org.freedesktop.secrets") || waitpid(Keyring, nullptr, WNOHANG) != 0; }));
     ASSERT_TRUE(NameHasOwner(bus.Probe, "org.freedesktop.secrets"));
 
     SavedAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
@@ -162,7 +148,7 @@ protected:
     // The next test's daemon gets a proxy and a session of its own.
     secret_service_disconnect();
     Stop(Keyring);
-    EXPECT_TRUE(WaitUntil([] { return !NameHasOwner(PrivateBus().Probe, "org.freedesktop.secrets"); }));
+    EXPECT_TRUE(WaitFor([] { return !NameHasOwner(PrivateBus().Probe, "org.freedesktop.secrets"); }));
     if (SavedAddress.isNull())
       qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     else
