@@ -20,17 +20,8 @@ TFramePropProgressBar::TFramePropProgressBar(QWidget* AParent) : TFrameProp(APar
   TKPanel* box = MakeFrameContainer(panelProgressBar, Scaled(108));
   lbType = MakeFrameLabel(box, "lbType", "Type");
   lbType->setGeometry(Scaled(30), Scaled(4), Scaled(60), Scaled(21));
-  btnShape = new TKPaintButton(box);
-  btnShape->setObjectName(QStringLiteral("btnShape"));
-  btnShape->setGeometry(Scaled(206), Scaled(4), Scaled(59), Scaled(21));
-  btnShape->OnPaintContent = [this](QPainter* ACanvas, const QRect& ARect, TKPaintButtonState) {
-    if (Editor) PaintShapeButton(*ACanvas, ARect, Editor->ShapeSketchImageList, FImageIndex);
-  };
-  gmShape = new TKGalleryMenu(btnShape);
-  gmShape->setObjectName(QStringLiteral("gmShape"));
-  gmShape->SetColumnCount(5);
-  connect(btnShape, &QToolButton::clicked, this,
-          [this] { gmShape->popup(btnShape->mapToGlobal(QPoint(0, btnShape->height()))); });
+  btnShape = MakeShapePicker(box, QRect(Scaled(206), Scaled(4), Scaled(59), Scaled(21)),
+                             [this] { return Editor ? &Editor->ShapeSketchImageList : nullptr; }, &FImageIndex, gmShape);
   connect(gmShape, &TKGalleryMenu::Change, this, [this] { edOpacityChange(); });
   lbcolor = MakeFrameLabel(box, "lbcolor", "Fill");
   lbcolor->setGeometry(Scaled(30), Scaled(29), Scaled(60), Scaled(21));

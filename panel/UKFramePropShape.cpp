@@ -19,17 +19,8 @@ TFramePropShape::TFramePropShape(QWidget* AParent) : TFrameProp(AParent) {
   resize(Scaled(300), Scaled(60));
   panelShape = MakeFramePanel(this, "panelShape", "Shape", false, 25, 60);
   TKPanel* box = MakeFrameContainer(panelShape, Scaled(33));
-  btnShape = new TKPaintButton(box);
-  btnShape->setObjectName(QStringLiteral("btnShape"));
-  btnShape->setGeometry(Scaled(90), Scaled(4), Scaled(53), Scaled(21));
-  btnShape->OnPaintContent = [this](QPainter* ACanvas, const QRect& ARect, TKPaintButtonState) {
-    if (Editor) PaintShapeButton(*ACanvas, ARect, Editor->ShapeIconImageList, FImageIndex);
-  };
-  gmShape = new TKGalleryMenu(btnShape);
-  gmShape->setObjectName(QStringLiteral("gmShape"));
-  gmShape->SetColumnCount(5);
-  connect(btnShape, &QToolButton::clicked, this,
-          [this] { gmShape->popup(btnShape->mapToGlobal(QPoint(0, btnShape->height()))); });
+  btnShape = MakeShapePicker(box, QRect(Scaled(90), Scaled(4), Scaled(53), Scaled(21)),
+                             [this] { return Editor ? &Editor->ShapeIconImageList : nullptr; }, &FImageIndex, gmShape);
   connect(gmShape, &TKGalleryMenu::Change, this, [this] { gmShapeChange(); });
   roundness = MakeRoundnessTrack(box, pmadjust);
   roundness->setGeometry(Scaled(148), Scaled(7), Scaled(118), Scaled(15));

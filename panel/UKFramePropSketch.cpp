@@ -45,17 +45,8 @@ TFramePropSketch::TFramePropSketch(QWidget* AParent) : TFrameProp(AParent) {
   // shape and its parameter
   lbType = MakeFrameLabel(box, "lbType", "Type");
   lbType->setGeometry(labelLeft, Scaled(4), labelW, row);
-  btnShape = new TKPaintButton(box);
-  btnShape->setObjectName(QStringLiteral("btnShape"));
-  btnShape->setGeometry(left, Scaled(4), Scaled(53), row);
-  btnShape->OnPaintContent = [this](QPainter* ACanvas, const QRect& ARect, TKPaintButtonState) {
-    if (Editor) PaintShapeButton(*ACanvas, ARect, Editor->ShapeSketchImageList, FImageIndex);
-  };
-  gmShape = new TKGalleryMenu(btnShape);
-  gmShape->setObjectName(QStringLiteral("gmShape"));
-  gmShape->SetColumnCount(5);
-  connect(btnShape, &QToolButton::clicked, this,
-          [this] { gmShape->popup(btnShape->mapToGlobal(QPoint(0, btnShape->height()))); });
+  btnShape = MakeShapePicker(box, QRect(left, Scaled(4), Scaled(53), row),
+                             [this] { return Editor ? &Editor->ShapeSketchImageList : nullptr; }, &FImageIndex, gmShape);
   connect(gmShape, &TKGalleryMenu::Change, this, [this] { edDrawTimeChange(); });
   roundness = MakeRoundnessTrack(box, pmadjust);
   roundness->setGeometry(Scaled(148), Scaled(7), Scaled(118), Scaled(15));

@@ -9,6 +9,7 @@
 #include "foundation/UKMath.h"
 #include "uikit/UKGalleryMenu.h"
 #include "uikit/UKGearDial.h"
+#include "uikit/UKPaintButton.h"
 #include "uikit/UKWidgets.h"
 
 void FillShapeGallery(TKGalleryMenu* AGallery, TKObjectType AObjectType) {
@@ -41,6 +42,25 @@ void PaintShapeButton(QPainter& APainter, const QRect& ARect, const QList<QImage
   const QImage& image = AImages[AImageIndex];
   APainter.drawImage(ARect.left() + (ARect.width() - image.width()) / 2,
                      ARect.top() + (ARect.height() - image.height()) / 2, image);
+}
+
+TKPaintButton* MakeShapePicker(QWidget* AParent, const QRect& AGeometry,
+                               std::function<const QList<QImage>*()> AImages, const int* AImageIndex,
+                               TKGalleryMenu*& AGallery) {
+  auto* button = new TKPaintButton(AParent);
+  button->setObjectName(QStringLiteral("btnShape"));
+  button->setGeometry(AGeometry);
+  button->OnPaintContent = [AImages = std::move(AImages), AImageIndex](QPainter* ACanvas, const QRect& ARect,
+                                                                       TKPaintButtonState) {
+    if (const QList<QImage>* images = AImages()) PaintShapeButton(*ACanvas, ARect, *images, *AImageIndex);
+  };
+  auto* gallery = new TKGalleryMenu(button);
+  gallery->setObjectName(QStringLiteral("gmShape"));
+  gallery->SetColumnCount(5);
+  QObject::connect(button, &QToolButton::clicked, gallery,
+                   [button, gallery] { gallery->popup(button->mapToGlobal(QPoint(0, button->height()))); });
+  AGallery = gallery;
+  return button;
 }
 
 bool ShapeUsesDial(const TKShapeInfo& AShape) {

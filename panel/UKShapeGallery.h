@@ -5,6 +5,8 @@
 // dial shows and the property keeps in its Roundness (0 to 0.5, a quarter turn per 0.125).
 
 #include <QList>
+#include <QRect>
+#include <functional>
 #include <optional>
 
 #include "model/UKPropBase.h"
@@ -30,6 +32,11 @@ TKShapeRow SelectedShapeRow(const TKGalleryMenu* AGallery);
 
 // A picker button showing picture AImageIndex of AImages centred (nothing without one).
 void PaintShapeButton(QPainter& APainter, const QRect& ARect, const QList<QImage>& AImages, int AImageIndex);
+// The picker button "btnShape" at AGeometry and the five-column gallery "gmShape" it opens below
+// itself; the button shows picture *AImageIndex of the list AImages gives (none while it gives none).
+TKPaintButton* MakeShapePicker(QWidget* AParent, const QRect& AGeometry,
+                               std::function<const QList<QImage>*()> AImages, const int* AImageIndex,
+                               TKGalleryMenu*& AGallery);
 
 // Whether the dial edits a shape: its track bar is hidden and its hint is "Angle".
 bool ShapeUsesDial(const TKShapeInfo& AShape);
