@@ -33,6 +33,7 @@
 #include "recorder/UKRecordingTime.h"
 #include "recording/UKRecordingFailure.h"
 #include "recording/UKRecordingSteps.h"
+#include "uikit/UKWidgets.h"
 
 TKRecorder* KRecorder = nullptr;
 
@@ -53,6 +54,7 @@ TKRecorder::TKRecorder(QWidget* AParent) : QDialog(AParent) {
   setAttribute(Qt::WA_ShowWithoutActivating, true);
   BuildForm();
   BuildLayout();
+  BuildSources();
 }
 
 TKRecorder::~TKRecorder() {
@@ -84,17 +86,35 @@ void TKRecorder::BuildForm() {
   pageStart = new QWidget(pageViewer);
   pageStart->setObjectName(QStringLiteral("pageStart"));
   auto* start = new QHBoxLayout(pageStart);
-  btnScreen = button(pageStart, QStringLiteral("btnScreen"), QStringLiteral("Screen"), true);
-  btnCamera = button(pageStart, QStringLiteral("btnCamera"), QStringLiteral("Camera"), true);
-  btnMic = button(pageStart, QStringLiteral("btnMic"), QStringLiteral("Voice"), true);
-  btnSound = button(pageStart, QStringLiteral("btnSound"), QStringLiteral("Sound"), true);
+  // split toggle buttons: the face switches the source, the arrow opens its menu
+  auto source = [](QWidget* AParent, const QString& AName, const QString& AText) {
+    auto* b = new TKGlyphButton(AParent);
+    b->setObjectName(AName);
+    b->setText(AText);
+    b->setCheckable(true);
+    b->setAutoRaise(false);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setPopupMode(QToolButton::MenuButtonPopup);
+    return b;
+  };
+  btnScreen = source(pageStart, QStringLiteral("btnScreen"), QStringLiteral("Screen"));
+  btnCamera = source(pageStart, QStringLiteral("btnCamera"), QStringLiteral("Camera"));
+  btnMic = source(pageStart, QStringLiteral("btnMic"), QStringLiteral("Voice"));
+  btnSound = source(pageStart, QStringLiteral("btnSound"), QStringLiteral("Sound"));
   btnCountDown = button(pageStart, QStringLiteral("btnCountDown"), QString(), false);
   mnuCountDown = new QMenu(btnCountDown);
-  rtLimited = mnuCountDown->addAction(QString());
+  mnuCountDown->setObjectName(QStringLiteral("PopupMenuTimer"));
+  ctoff = mnuCountDown->addAction(QStringLiteral("Countdown Timer: Off"));
+  ct3 = mnuCountDown->addAction(QStringLiteral("Countdown Timer: 3 sec"));
+  ct5 = mnuCountDown->addAction(QStringLiteral("Countdown Timer: 5 sec"));
+  ct10 = mnuCountDown->addAction(QStringLiteral("Countdown Timer: 10 sec"));
+  mnuCountDown->addSeparator();
   rtUnlimited = mnuCountDown->addAction(QStringLiteral("Recording Time: Unlimited"));
-  rtLimited->setCheckable(true);
-  rtUnlimited->setCheckable(true);
+  rtLimited = mnuCountDown->addAction(QStringLiteral("Recording Time: 00:01:00"));
+  for (QAction* a : {ctoff, ct3, ct5, ct10, rtUnlimited, rtLimited}) a->setCheckable(true);
   btnCountDown->setMenu(mnuCountDown);
+  btnCountDown->setToolTip(QStringLiteral("Countdown Timer"));
   btnRec = button(pageStart, QStringLiteral("btnRec"), QStringLiteral("REC"), false);
   btnMic->setToolTip(QStringLiteral("Record voice-over narration"));
   btnSound->setToolTip(QStringLiteral("Record system sound"));
@@ -143,13 +163,11 @@ void TKRecorder::BuildForm() {
   connect(btnRec, &QPushButton::clicked, this, [this] { btnRecordClick(); });
   connect(btnStop, &QPushButton::clicked, this, [this] { btnStopClick(); });
   connect(btnPause, &QPushButton::clicked, this, [this] { btnPauseClick(); });
-  for (QPushButton* b : {btnScreen, btnCamera, btnMic, btnSound})
-    connect(b, &QPushButton::toggled, this, [this, b](bool AOn) { SourceToggled(b, AOn); });
   connect(rtLimited, &QAction::triggered, this, [this] { rtLimitedClick(); });
   connect(rtUnlimited, &QAction::triggered, this, [this] { rtUnlimitedClick(); });
   connect(TimerRec, &QTimer::timeout, this, [this] { TimerRecTimer(); });
   connect(TimercountDown, &QTimer::timeout, this, [this] { TimercountDownTimer(); });
-  connect(TimerButtons, &QTimer::timeout, this, [this] { RestoreSources(); });
+  connect(TimerButtons, &QTimer::timeout, this, [this] { TimerButtonsTimer(); });
 }
 
 int TKRecorder::ActivePage() const { return pageViewer->currentIndex(); }
@@ -244,13 +262,16 @@ bool TKRecorder::Execute(bool ARecordToVideo, bool& AScreen, bool& ACamera, bool
   FPausedTime = 0;
   FLastPauseTime = 0;
 
-  for (QPushButton* b : {btnPause, btnScreen, btnCamera, btnMic, btnSound}) {
+  PopulateScreenMenu();
+  PopulateCameraMenu();
+  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{btnPause, btnScreen, btnCamera, btnMic, btnSound}) {
     const QSignalBlocker block(b);
     b->setChecked(false);
   }
   if (previewCamera) previewCamera->hide();
   btnPause->setText(QStringLiteral("Pause"));
-  CountDownState();
+  gpmicvolume->hide();
+  UpdateBtnTimerState();
 
   FScreenRecorder.reset();
   FCameraRecorder.reset();
@@ -347,54 +368,15 @@ bool TKRecorder::Execute(bool ARecordToVideo, bool& AScreen, bool& ACamera, bool
   return result;
 }
 
-void TKRecorder::RestoreSources() {
-  // Each button switched on starts its engine, so that the preview and the meters run.
-  btnScreen->setChecked(Settings.SourceScreen);
-  btnCamera->setChecked(Settings.SourceCamera);
-  btnMic->setChecked(Settings.SourceMic);
-  btnSound->setChecked(Settings.SourceSound);
-}
-
-void TKRecorder::SourceToggled(QPushButton* AButton, bool AOn) {
-  if (ActivePage() != 0) return;
-  if (AButton == btnScreen) ShowRecordWindow(AOn);
-  UpdateCaption();
-  if (AButton == btnCamera) {
-    if (!AOn) {
-      StopCamera();
-    } else if (!StartCamera().isEmpty()) {
-      const QSignalBlocker block(btnCamera);
-      btnCamera->setChecked(false);
-    }
-    if (previewCamera) btnCamera->isChecked() ? previewCamera->ShowAnimate(false) : previewCamera->hide();
-  } else if (AButton == btnScreen) {
-    if (previewCamera) {
-      previewCamera->UpdateState();
-      if (previewCamera->isHidden() && btnCamera->isChecked()) previewCamera->ShowAnimate(false);
-    }
-  } else if (AButton == btnMic) {
-    AOn ? StartMic() : StopMic();
-  } else if (AButton == btnSound) {
-    AOn ? StartSC() : StopSC();
-  }
-}
-
-void TKRecorder::CountDownState() {
-  btnCountDown->setText(QString::number(Settings.Countdown) + QStringLiteral(" s"));
-  rtLimited->setText(QStringLiteral("Recording Time: ") + FormatTimeHMS(std::max(0, Settings.TimeLimit) * 1000));
-  rtLimited->setChecked(!Settings.UnlimitedTime);
-  rtUnlimited->setChecked(Settings.UnlimitedTime);
-}
-
 void TKRecorder::rtLimitedClick() {
   Settings.UnlimitedTime = false;
   if (KRecordingTime) KRecordingTime->Execute();
-  CountDownState();
+  UpdateBtnTimerState();
 }
 
 void TKRecorder::rtUnlimitedClick() {
   Settings.UnlimitedTime = true;
-  CountDownState();
+  UpdateBtnTimerState();
 }
 
 // ---- REC, countdown, clock ----

@@ -16,10 +16,14 @@
 #include "foundation/UKTypes.h"
 #include "platform/HResult.h"
 #include "recording/UKVideoRecorderOptions.h"
+#include "uikit/UKWidgets.h"
 
+class QAction;
 class QLabel;
 class QMenu;
+class QPainter;
 class QPushButton;
+class QSlider;
 class QStackedWidget;
 class QTimer;
 class IKSessionEngine;
@@ -27,6 +31,7 @@ class TNamedMutex;
 class TKProject;
 class TKVideoRecorderSettings;
 class TKRecorderSettings;
+
 
 class TKRecorder : public QDialog, public IKRecorderSession {
   Q_OBJECT
@@ -136,10 +141,10 @@ public:
   QWidget* pageStart;
   QWidget* pageRecord;
   QWidget* pageCountDown;
-  QPushButton* btnScreen;
-  QPushButton* btnCamera;
-  QPushButton* btnMic;
-  QPushButton* btnSound;
+  TKGlyphButton* btnScreen;
+  TKGlyphButton* btnCamera;
+  TKGlyphButton* btnMic;
+  TKGlyphButton* btnSound;
   QPushButton* btnCountDown;
   QMenu* mnuCountDown;
   QAction* rtLimited;
@@ -158,6 +163,58 @@ public:
   int TimercountDownTag = 0;  // remaining countdown ms
   int CounterAngle = 0;       // the countdown's progress, 0 to 360
   int SizeHighlight = 0;      // the size label's red highlight, alpha 0 or 200
+
+  // ---- source buttons and device menus (UKRecorderSources.cpp) ----
+  // Each of the four menus is the drop-down and the context menu of its button. Items keep their
+  // value (a number, or a device's real name) as the action's data. A menu's Tag is 1 while the panel
+  // itself picks a default item: the handler then stores the choice without restarting the device.
+  QMenu* PopupMenuScreen;
+  QMenu* PopupMenuCamera;
+  QMenu* PopupMenuMic;
+  QMenu* PopupMenuSC;
+  QAction* ctoff;
+  QAction* ct3;
+  QAction* ct5;
+  QAction* ct10;
+  QSlider* gpmicvolume;  // hidden; the microphone volume event writes it with its Tag 1
+  QWidget* pbmic;        // vertical level meters of the recording page
+  QWidget* pbsound;
+  void TimerButtonsTimer();
+  void btnScreenMouseUp();
+  void btnCameraMouseUp();
+  void btnMicMouseUp();
+  void btnSoundMouseUp();
+  void PopulateScreenMenu();
+  void PopulateCameraMenu();
+  void PopulateMicMenu();
+  void PopulateSCMenu();
+  // The four menus again, after the settings dialog changed devices.
+  void RefillSourceMenus();
+  void PopupMenuScreenPopup();
+  void PopupMenuCameraPopup();
+  void itemfullScreenClick(QObject* Sender);
+  void subitemPresetsClick(QObject* Sender);
+  void subitemRecentClick(QObject* Sender);
+  void subitemFitToClick(QObject* Sender);
+  void subitemFitAppToClick(QObject* Sender);
+  void subitemCaptureModeClick(QObject* Sender);
+  void subitemCaptureRateClick(QObject* Sender);
+  void subitemCaptureQualityClick(QObject* Sender);
+  void pmCameraClick(QObject* Sender);
+  void subitemCaptureWebQualityClick(QObject* Sender);
+  void PreviewCameraonscreen1Click(QObject* Sender);
+  void pmMicClick(QObject* Sender);
+  void pmSCClick(QObject* Sender);
+  void ct3Click(QObject* Sender);
+  void UpdateBtnTimerState();
+  void gpmicvolumeChange();
+
+  // ---- level meters (UKRecorderMeters.cpp) ----
+  void DrawMeterMic(QPainter& ACanvas, const QRect& ARect);
+  void DrawMeterSound(QPainter& ACanvas, const QRect& ARect);
+  void pbmicPaint(QPainter& ACanvas);
+  void pbsoundPaint(QPainter& ACanvas);
+  int AudioMicVolume() const { return FAudioMicVolume; }
 
 protected:
   void closeEvent(QCloseEvent* AEvent) override;
@@ -178,9 +235,10 @@ private:
   void Marker(const QString& AText);
   // The marker of a stop step: the step, the panel's caption, and the elapsed seconds for an engine.
   void StopMarker(const QString& AStep, bool AEngine);
-  void RestoreSources();
-  void SourceToggled(QPushButton* AButton, bool AOn);
-  void CountDownState();
+  void BuildSources();
+  void ShowCaptureFrame();
+  void PickDefault(QMenu* AMenu, QAction* AItem, void (TKRecorder::*AClick)(QObject*));
+  void AudioItemClick(QObject* Sender, QMenu* AMenu, TShortString& AName, bool AMic);
   void EngineFailed(HRESULT ACode);
   void BusyText(const QString& AText);
   // Wires an engine's reports into the panel.

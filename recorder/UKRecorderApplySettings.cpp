@@ -19,7 +19,7 @@
 namespace {
 
 // A source button set by the panel itself, without the engine its click would start or stop.
-void SetSource(QPushButton* AButton, bool AOn) {
+void SetSource(QAbstractButton* AButton, bool AOn) {
   const QSignalBlocker block(AButton);
   AButton->setChecked(AOn);
 }
@@ -43,6 +43,8 @@ void TKRecorder::SettingsClick() {
 // The camera, microphone and system sound as the dialog left them: each engine stopped, and started
 // again on the device saved when its box is on.
 static void ApplySources(TKRecorder& APanel, bool AScreen, bool ACamera, bool AMic, bool ASound) {
+  // the devices may have changed: the menus first, so that a vanished one is replaced before it starts
+  APanel.RefillSourceMenus();
   SetSource(APanel.btnScreen, AScreen);
   if (ACamera) {
     if (APanel.btnCamera->isChecked()) APanel.StopCamera();

@@ -132,6 +132,7 @@ public:
     FRecorder.SetVRBuffer(!live ? nullptr : FDeviceType == 1 ? live->GetMicBuffer() : live->GetSCBuffer());
   }
   HRESULT FailureCode() const override { return FRecorder.FailureCode(); }
+  void SetVolume(int APercent) override { FRecorder.SetVolume(APercent); }
 
 private:
   const uint32_t FDeviceType;

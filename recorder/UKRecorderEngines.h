@@ -34,6 +34,8 @@ public:
   virtual void AttachCursor(IKSessionEngine* /*AScreen*/) {}
   // The first failure to write, 0 when there was none.
   virtual HRESULT FailureCode() const { return 0; }
+  // Microphone: the endpoint's master volume in percent; failures are ignored.
+  virtual void SetVolume(int /*APercent*/) {}
 
   // Reports, all on the main thread: KB written, peak level 0..100, microphone volume and mute,
   // a file that cannot grow any more, a camera frame.

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QSlider>
 #include <QStackedWidget>
 #include <QTimer>
 
@@ -123,9 +124,15 @@ void TKRecorder::StartMic() {
   FAudioRecorderMic->OnLevel = [this](int ALevel) {
     FAudioMicLevel = ALevel;
     btnMic->update();
+    pbmic->update();
   };
   FAudioRecorderMic->OnVolume = [this, name = params.DeviceName](int ALevel, int AMute) {
     FAudioMicVolume = ALevel;
+    // shown, not set: the slider's change handler leaves the device alone while its Tag is 1
+    SetTag(gpmicvolume, 1);
+    gpmicvolume->setValue(ALevel);
+    SetTag(gpmicvolume, 0);
+    btnMic->update();
     btnMic->setToolTip(QStringLiteral("Record voice-over narration") + QLatin1Char('\r') + name +
                        (AMute != 0 ? QStringLiteral(" - Muted") : QString()));
   };
@@ -156,6 +163,7 @@ void TKRecorder::StartSC() {
   FAudioRecorderSC->OnLevel = [this](int ALevel) {
     FAudioSCLevel = ALevel;
     btnSound->update();
+    pbsound->update();
   };
   btnSound->setToolTip(QStringLiteral("Record system sound") + QLatin1Char('\r') + params.DeviceName);
 }

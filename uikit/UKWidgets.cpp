@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QStyleOptionToolButton>
 
 #include "uikit/UKIcons.h"
 
@@ -316,6 +317,21 @@ void TKGlyphButton::BindAction(QAction* AAction) {
   connect(AAction, &QObject::destroyed, this, [this] { FAction = nullptr; });
   connect(this, &QToolButton::clicked, AAction, [AAction] { AAction->trigger(); });
   ActionChanged();
+}
+
+QRect TKGlyphButton::ContentRect() const {
+  QStyleOptionToolButton option;
+  initStyleOption(&option);
+  QRect r = style()->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButton, this);
+  const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
+  return r.adjusted(frame, frame, -frame, -frame);
+}
+
+void TKGlyphButton::paintEvent(QPaintEvent* AEvent) {
+  QToolButton::paintEvent(AEvent);
+  if (!OnDrawMeter) return;
+  QPainter canvas(this);
+  OnDrawMeter(canvas, ContentRect());
 }
 
 void TKGlyphButton::ActionChanged() {

@@ -15,6 +15,8 @@
 
 #include "foundation/UKStyle.h"
 
+class QPainter;
+
 // Centres a form over AOwner when that is showing, else on the screen.
 void CenterOnForm(QWidget* AForm, const QWidget* AOwner);
 
@@ -218,6 +220,13 @@ public:
   // own glyph and caption, and its own hint when it has one (else the action's).
   void BindAction(QAction* AAction);
   QAction* BoundAction() const { return FAction; }
+  // Runs after the button has painted its glyph and caption, with the painter and the content area
+  // (the button less its frame and any drop-down arrow): meters and figures drawn over the face.
+  std::function<void(QPainter& ACanvas, const QRect& ARect)> OnDrawMeter;
+  QRect ContentRect() const;
+
+protected:
+  void paintEvent(QPaintEvent* AEvent) override;
 
 private:
   void ActionChanged();

@@ -3,6 +3,7 @@
 
 #include <QPushButton>
 
+#include "../recording/FakeVideoDevice.h"
 #include "PreviewCameraFixture.h"
 #include "RecorderFixture.h"
 #include "recorder/UKPreviewCamera.h"
@@ -15,6 +16,11 @@ protected:
   void SetUp() override {
     RecorderFixture::SetUp();
     ASSERT_TRUE(GraphicsUp());
+    TFakeCamera camera;
+    camera.Path = QStringLiteral("/dev/video0");
+    camera.Card = QStringLiteral("Cam");
+    camera.Modes = {{V4L2_PIX_FMT_YUYV, 320, 240, 1, 30}};
+    Io.Cameras.push_back(camera);
     KRecorder = Panel.get();
     Preview = std::make_unique<TpreviewCamera>();
     previewCamera = Preview.get();
@@ -40,6 +46,9 @@ protected:
     });
   }
   std::unique_ptr<TpreviewCamera> Preview;
+  // a camera, so that the session's Camera button is enabled; its one format is the stored size
+  TFakeVideoDeviceIo Io;
+  TVideoDeviceIoOverride Override{&Io};
 };
 
 TEST_F(PreviewCameraSessionTest, FollowsTheCameraThroughADirectSession) {

@@ -17,6 +17,9 @@
 #include "recorder/UKRecorder.h"
 #include "recording/UKRecordingSteps.h"
 
+// The media libraries started, as the program's start does (the device lists need them).
+void LoadMediaForTests();
+
 class TKeptSteps final : public IKRecordingSteps {
 public:
   QString CurrentStep() override { return Steps.isEmpty() ? QString() : Steps.last(); }
@@ -72,6 +75,8 @@ protected:
     SetMessageBoxes(&Boxes);
     Waiting = std::make_unique<TKWaiting>();
     KWaiting = Waiting.get();
+    // as at the program's start: the Voice and Sound buttons are enabled by the devices they find
+    LoadMediaForTests();
     Panel = std::make_unique<TKRecorder>();
     Panel->SetDirTempProject(Folder);
   }
