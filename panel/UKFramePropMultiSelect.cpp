@@ -10,7 +10,7 @@
 #include "uikit/UKPaintButton.h"
 #include "uikit/UKWidgets.h"
 
-void PaintAlignGlyph(QPainter& APainter, int AKind, const QRect& ARect) {
+void PaintMultiAlignGlyph(QPainter& APainter, int AKind, const QRect& ARect) {
   const int x = ARect.x(), y = ARect.y(), w = ARect.width(), h = ARect.height();
   const int t = (h - 8) / 2, l = (w - 11) / 2, c = x + (w - 6) / 2 + 3;
   const QColor color(255, 255, 255, 150);
@@ -18,39 +18,43 @@ void PaintAlignGlyph(QPainter& APainter, int AKind, const QRect& ARect) {
   APainter.setRenderHint(QPainter::Antialiasing, true);
   APainter.setPen(QPen(color, 1));
   APainter.setBrush(Qt::NoBrush);
+  // a one-pixel line at whole coordinates lies on the pixels' middle
+  auto line = [&](int AX1, int AY1, int AX2, int AY2) {
+    APainter.drawLine(QPointF(AX1 + 0.5, AY1 + 0.5), QPointF(AX2 + 0.5, AY2 + 0.5));
+  };
   QRect shortBar, longBar;
   switch (AKind) {
     case 1:
-      APainter.drawLine(x + 3, y + 1, x + 3, y + h - 1);
-      APainter.drawLine(x + 4, y + 1, x + 4, y + h - 1);
+      line(x + 3, y + 1, x + 3, y + h - 1);
+      line(x + 4, y + 1, x + 4, y + h - 1);
       shortBar = QRect(x + 8, y + 3, l, t);
       longBar = QRect(x + 8, y + 3 + t + 2, 2 * l, t);
       break;
     case 2:
-      APainter.drawLine(c, y + 1, c, y + h - 1);
+      line(c, y + 1, c, y + h - 1);
       shortBar = QRect(x + (w - l - 6) / 2 + 3, y + 3, l, t);
       longBar = QRect(x + (w - 2 * l - 6) / 2 + 3, y + 3 + t + 2, 2 * l, t);
       break;
     case 3:
-      APainter.drawLine(x + w - 3, y + 1, x + w - 3, y + h - 1);
-      APainter.drawLine(x + w - 4, y + 1, x + w - 4, y + h - 1);
+      line(x + w - 3, y + 1, x + w - 3, y + h - 1);
+      line(x + w - 4, y + 1, x + w - 4, y + h - 1);
       shortBar = QRect(x + w - 3 - l - 5, y + 3, l, t);
       longBar = QRect(x + w - 3 - 2 * l - 5, y + 3 + t + 2, 2 * l, t);
       break;
     case 4:
-      APainter.drawLine(x + 4, y + 1, x + w - 5, y + 1);
-      APainter.drawLine(x + 4, y + 2, x + w - 5, y + 2);
+      line(x + 4, y + 1, x + w - 5, y + 1);
+      line(x + 4, y + 2, x + w - 5, y + 2);
       shortBar = QRect(c - t - 2, y + 5, t, l);
       longBar = QRect(c + 2, y + 5, t, 2 * l - 5);
       break;
     case 5:
-      APainter.drawLine(x + 4, y + (h - 2) / 2 + 1, x + w - 5, y + (h - 2) / 2 + 1);
+      line(x + 4, y + (h - 2) / 2 + 1, x + w - 5, y + (h - 2) / 2 + 1);
       shortBar = QRect(c - t - 2, y + (h - 2 - l) / 2 + 1, t, l);
       longBar = QRect(c + 2, y + (h - 2 - 2 * l + 5) / 2 + 1, t, 2 * l - 5);
       break;
     case 6:
-      APainter.drawLine(x + 4, y + h - 1, x + w - 5, y + h - 1);
-      APainter.drawLine(x + 4, y + h - 2, x + w - 5, y + h - 2);
+      line(x + 4, y + h - 1, x + w - 5, y + h - 1);
+      line(x + 4, y + h - 2, x + w - 5, y + h - 2);
       shortBar = QRect(c - t - 2, y + h - 1 - l - 4, t, l);
       longBar = QRect(c + 2, y + h - 1 - 2 * l + 1, t, 2 * l - 5);
       break;
@@ -59,8 +63,8 @@ void PaintAlignGlyph(QPainter& APainter, int AKind, const QRect& ARect) {
       return;
   }
   APainter.fillRect(shortBar, color);
-  APainter.drawRect(shortBar);
-  APainter.drawRect(longBar);
+  APainter.drawRect(QRectF(shortBar).translated(0.5, 0.5));
+  APainter.drawRect(QRectF(longBar).translated(0.5, 0.5));
   APainter.restore();
 }
 
@@ -100,7 +104,7 @@ TFramePropMultiSelect::TFramePropMultiSelect(QWidget* AParent) : TFrameProp(APar
       b->Tag = i + 1;
       b->setGeometry(Scaled(30) + i * (size + gap), Scaled(28), size, size - Scaled(4));
       b->OnPaintContent = [kind = i + 1](QPainter* APainter, const QRect& ARect, TKPaintButtonState) {
-        PaintAlignGlyph(*APainter, kind, ARect);
+        PaintMultiAlignGlyph(*APainter, kind, ARect);
       };
       connect(b, &QToolButton::clicked, this, [this, kind = i + 1, AS] {
         if (AS)

@@ -39,4 +39,4 @@ private:
 
 // The glyph of alignment kind AKind (1 left .. 6 bottom) in the content rectangle ARect: the
 // alignment line, a filled short bar and an outlined long bar, white at alpha 150.
-void PaintAlignGlyph(QPainter& APainter, int AKind, const QRect& ARect);
+void PaintMultiAlignGlyph(QPainter& APainter, int AKind, const QRect& ARect);
