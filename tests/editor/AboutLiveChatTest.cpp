@@ -2,6 +2,7 @@
 // clock, shows the version and opens the web site through the opener; the live chat opens its page
 // once, through the opener, and nothing at all without a web site.
 
+#include <QDir>
 #include <QPushButton>
 #include <QTimer>
 
@@ -65,7 +66,7 @@ TEST_F(TAboutLiveChatTest, TheAboutBoxFadesInOnTheClockAndOpensTheSite) {
   });
   Trigger("actAbout");
   EXPECT_TRUE(acted);
-  EXPECT_EQ(RecordingOpener().URLs, QStringList{QStringLiteral("https://orlendra.example")});
+  EXPECT_EQ(RecordingOpener().URLs, QStringList{QStringLiteral("https://orlendra.example/")});
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 

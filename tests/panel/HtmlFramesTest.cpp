@@ -118,7 +118,8 @@ TEST_F(THtmlFramesTest, AClickAreaChangeIsAStepAndRepaintsNothing) {
   Reshow();
   base = project->m_Undo_List.size();
   int repaints = 0;
-  QObject::connect(editor->Scene, &TKScene::RepaintRequested, [&] { ++repaints; });
+  QObject guard;
+  QObject::connect(editor->Scene, &TKScene::RepaintRequested, &guard, [&] { ++repaints; });
   const int paints = TimelinePaints([&] {
     f->cbevent->setCurrentIndex(2);
     f->cbaction->setCurrentIndex(2);

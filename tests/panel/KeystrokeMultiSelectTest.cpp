@@ -156,8 +156,7 @@ TEST_F(TMultiSelectFrameTest, LeftAlignsToTheCanvasInOneRowAndToTheSelectionInTh
   struct TCase {
     const char* Name;
     bool Selection;
-    float Left;
-  } cases[] = {{"selection", true, -100 - 100}, {"canvas", false, -640}};
+  } cases[] = {{"selection", true}, {"canvas", false}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     project = NewProject();
@@ -168,10 +167,12 @@ TEST_F(TMultiSelectFrameTest, LeftAlignsToTheCanvasInOneRowAndToTheSelectionInTh
     TFramePropMultiSelect* f = ShowSelection();
     ASSERT_TRUE(f);
     EXPECT_TRUE(f->isVisibleTo(f->parentWidget()));
+    const float left = c.Selection ? std::min(Left(a), Left(b)) : -640;
+    ASSERT_NE(Left(a), Left(b));
     project->SetModified(false);
     (c.Selection ? f->ButtonsS : f->Buttons)[0]->click();
-    EXPECT_FLOAT_EQ(Left(a), c.Left);
-    EXPECT_FLOAT_EQ(Left(b), c.Left);
+    EXPECT_FLOAT_EQ(Left(a), left);
+    EXPECT_FLOAT_EQ(Left(b), left);
     EXPECT_TRUE(project->Modified());
   }
 }

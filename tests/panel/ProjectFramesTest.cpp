@@ -176,7 +176,8 @@ TEST_F(TProjectFramesTest, TheCaptionLookMarksTheProjectModifiedWithoutAStep) {
   project->SetModified(false);
   const size_t steps = project->m_Undo_List.size();
   int repaints = 0;
-  QObject::connect(editor->Scene, &TKScene::RepaintRequested, [&] { ++repaints; });
+  QObject guard;
+  QObject::connect(editor->Scene, &TKScene::RepaintRequested, &guard, [&] { ++repaints; });
   f->edFontSize->SetValue(64);
   f->edFontSize->OnChange(f->edFontSize);
   EXPECT_FLOAT_EQ(Look()->FontSize(), 64);
@@ -283,7 +284,6 @@ protected:
 TEST_F(TSpokenTextFrameTest, ConfirmingReplacesTheTextTheAudioAndTheLength) {
   const int length = tts->TimeEnd() - tts->TimeStart();
   EXPECT_NEAR(length, 1000, 40);
-  const QString media = tts->MediaName();
   project->SetModified(false);
   frame->btnEdit->click();
   EXPECT_EQ(Speech.Calls, 1);
