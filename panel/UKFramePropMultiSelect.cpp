@@ -63,7 +63,6 @@ void PaintMultiAlignGlyph(QPainter& APainter, int AKind, const QRect& ARect) {
       return;
   }
   APainter.fillRect(shortBar, color);
-  APainter.drawRect(QRectF(shortBar).translated(0.5, 0.5));
   APainter.drawRect(QRectF(longBar).translated(0.5, 0.5));
   APainter.restore();
 }

@@ -197,7 +197,7 @@ TEST_F(THtmlFramesTest, TickingHtmlMarkerListsTheObjectAndMarksTheProjectModifie
   EXPECT_EQ(Steps(), 0u);
   Reshow();
   const QStringList items = Items(Interactivity()->cbmarker);
-  EXPECT_TRUE(items.contains(MarkerCaption(object->TimeStart(), object->ObjectName()))) << items.join('|');
+  EXPECT_TRUE(items.contains(MarkerCaption(object->TimeStart(), object->ObjectName()))) << items.join('|').toStdString();
 }
 
 }  // namespace

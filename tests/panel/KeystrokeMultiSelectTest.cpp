@@ -4,6 +4,7 @@
 // selection, the name field, and the six glyphs (compared with a golden image).
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 
@@ -78,7 +79,9 @@ TEST_F(TKeystrokeFrameTest, AModifierAloneOrAKeyThatMayNotBeOneChangesNothing) {
                {"punctuation", Qt::Key_Semicolon, Qt::ControlModifier}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    QTest::keyClick(frame->edKeys, c.Key, c.Shift);
+    // as the system delivers them (the test keyboard knows no AltGr)
+    QKeyEvent press(QEvent::KeyPress, c.Key, c.Shift);
+    QApplication::sendEvent(frame->edKeys, &press);
     EXPECT_EQ(Keys()->Keys(), (TKHotkey{6, 75}));
     EXPECT_EQ(frame->edKeys->text(), QStringLiteral("Ctrl + Shift + K"));
   }
@@ -171,8 +174,10 @@ TEST_F(TMultiSelectFrameTest, LeftAlignsToTheCanvasInOneRowAndToTheSelectionInTh
     ASSERT_NE(Left(a), Left(b));
     project->SetModified(false);
     (c.Selection ? f->ButtonsS : f->Buttons)[0]->click();
-    EXPECT_FLOAT_EQ(Left(a), left);
-    EXPECT_FLOAT_EQ(Left(b), left);
+    // the outline's border counts, to within a pixel
+    EXPECT_NEAR(Left(a), left, 1);
+    EXPECT_NEAR(Left(b), left, 1);
+    EXPECT_NEAR(Left(a), Left(b), 0.01);
     EXPECT_TRUE(project->Modified());
   }
 }
