@@ -158,6 +158,9 @@ public:
   void actPreferencesExecute();
   void actOnlineHelpExecute();
   void acthowtoExecute();
+  // The about box, made for this use; the live-chat window, made on first use.
+  void actAboutExecute();
+  void actLiveChatExecute();
   // Stores the command's caption as the last step before it runs.
   void ApplicationEventsActionExecute(QAction* AAction);
   // An exception that reached the application: reported once per distinct message, with an autosave.

@@ -36,6 +36,12 @@ public:
   virtual bool ExecuteNew(const QString& AWaveFile) = 0;
   // Gives a new spoken-text object the dialog's text and the stored choices.
   virtual void SetTextData(TKObject* AObject) = 0;
+  // Shows the dialog for an existing spoken text: AWaveFile holds its current audio (or is
+  // missing), AText and ARecord its text and voice. On "Modify" the new audio is in AWaveFile,
+  // AText and ARecord hold the dialog's choices and the answer is true; else nothing changes.
+  virtual bool ExecuteEdit(const QString& /*AWaveFile*/, QString& /*AText*/, TKTTSRecord& /*ARecord*/) {
+    return false;
+  }
 };
 
 // The property pages at the window's right edge: one page per object kind in the window's page

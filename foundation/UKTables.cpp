@@ -488,3 +488,68 @@ uint32_t HotkeyModifiersToX11(uint32_t AModifiers) {
   if (AModifiers & MOD_ALT) mask |= 1u << 3;
   return mask;
 }
+
+uint32_t QtKeyToVirtualKey(int AKey, bool AKeypad) {
+  if (AKey >= Qt::Key_0 && AKey <= Qt::Key_9) return uint32_t(AKeypad ? 96 : 0x30) + uint32_t(AKey - Qt::Key_0);
+  if (AKey >= Qt::Key_A && AKey <= Qt::Key_Z) return 0x41 + uint32_t(AKey - Qt::Key_A);
+  if (AKey >= Qt::Key_F1 && AKey <= Qt::Key_F24) return 0x70 + uint32_t(AKey - Qt::Key_F1);
+  if (AKeypad) switch (AKey) {
+      case Qt::Key_Asterisk:
+        return 106;
+      case Qt::Key_Plus:
+        return 107;
+      case Qt::Key_Comma:
+        return 108;
+      case Qt::Key_Minus:
+        return 109;
+      case Qt::Key_Period:
+        return 110;
+      case Qt::Key_Slash:
+        return 111;
+      default:
+        break;
+    }
+  switch (AKey) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return 13;
+    case Qt::Key_Space:
+      return 32;
+    case Qt::Key_PageUp:
+      return 33;
+    case Qt::Key_PageDown:
+      return 34;
+    case Qt::Key_End:
+      return 35;
+    case Qt::Key_Home:
+      return 36;
+    case Qt::Key_Left:
+      return 37;
+    case Qt::Key_Up:
+      return 38;
+    case Qt::Key_Right:
+      return 39;
+    case Qt::Key_Down:
+      return 40;
+    case Qt::Key_Select:
+      return 41;
+    case Qt::Key_Print:
+      return 44;
+    case Qt::Key_Insert:
+      return 45;
+    case Qt::Key_Delete:
+      return 46;
+    case Qt::Key_Pause:
+      return 19;
+    default:
+      return 0;
+  }
+}
+
+uint32_t HotkeyModifiersOfQt(Qt::KeyboardModifiers AModifiers) {
+  uint32_t m = 0;
+  if (AModifiers.testFlag(Qt::ControlModifier)) m |= MOD_CONTROL;
+  if (AModifiers.testFlag(Qt::ShiftModifier)) m |= MOD_SHIFT;
+  if (AModifiers.testFlag(Qt::AltModifier)) m |= MOD_ALT;
+  return m;
+}

@@ -91,3 +91,10 @@ bool IsHotkeyKeyAllowed(uint16_t AKey);
 // a hot key (0 for any other) and the X11 modifier mask of the modifier bits.
 uint32_t VirtualKeyToKeySym(uint32_t AVK);
 uint32_t HotkeyModifiersToX11(uint32_t AModifiers);
+
+// The virtual key of a Qt key that may be a hot key (0 for any other): AKeypad picks the keypad's
+// digits and operators. Keys typed through AltGr or Shift arrive as the symbol they print and are
+// none of these.
+uint32_t QtKeyToVirtualKey(int AKey, bool AKeypad);
+// The hot-key modifier bits of a Qt shift state: Ctrl 2, Shift 4, Alt 1.
+uint32_t HotkeyModifiersOfQt(Qt::KeyboardModifiers AModifiers);

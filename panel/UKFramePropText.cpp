@@ -15,6 +15,7 @@
 #include "foundation/UKMath.h"
 #include "model/UKProject.h"
 #include "panel/UKBrushEditor.h"
+#include "panel/UKFontList.h"
 #include "panel/UKFrameControls.h"
 #include "properties/UKPropText.h"
 #include "uikit/KGPEditEx.h"
@@ -26,9 +27,6 @@
 #include "uikit/UKTwoThumbTrackBar.h"
 
 namespace {
-
-// The entry of a font the system does not have: shown under its own name so that it is kept.
-constexpr int MissingFontRole = Qt::UserRole + 1;
 
 TKGlyphButton* MakeToggle(QWidget* AParent, const char* AName, const char* AHint, int AGlyph) {
   auto* b = new TKGlyphButton(AParent);
@@ -240,12 +238,9 @@ void TFramePropText::Init(TKObjectType AObjectType) {
   }
   for (TKColorButton* b : {edOutlineColor, edUnderlineColor, edStrikeColor}) b->SetColorDialog(dialog);
   // the installed fonts, in alphabetical order
-  QStringList families = QFontDatabase::families();
-  families.sort(Qt::CaseInsensitive);
   const int saved = Tag;
   Tag = 1;
-  cbfontname->clear();
-  cbfontname->addItems(families);
+  FillFontList(cbfontname);
   Tag = saved;
 }
 
@@ -256,18 +251,7 @@ void TFramePropText::ShowProperties(TKObject* AObject, TKPropBase* AProperty) {
   TFrameProp::ShowProperties(AObject, AProperty);
 }
 
-void TFramePropText::SelectFont(const QString& AName) {
-  // a font the system lacks is kept under its own name; only one such entry at a time
-  for (int i = cbfontname->count() - 1; i >= 0; --i)
-    if (cbfontname->itemData(i, MissingFontRole).toBool()) cbfontname->removeItem(i);
-  int index = cbfontname->findText(AName, Qt::MatchFixedString);
-  if (index < 0 && !AName.isEmpty()) {
-    cbfontname->insertItem(0, AName);
-    cbfontname->setItemData(0, true, MissingFontRole);
-    index = 0;
-  }
-  cbfontname->setCurrentIndex(index);
-}
+void TFramePropText::SelectFont(const QString& AName) { SelectFontName(cbfontname, AName); }
 
 void TFramePropText::FillWidgets() {
   TKPropText* p = Text();

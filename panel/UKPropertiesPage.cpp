@@ -25,6 +25,15 @@
 #include "panel/UKFramePropZoomAndPan.h"
 #include "panel/UKFramePropZoomSource.h"
 #include "panel/UKPanelServices.h"
+#include "panel/UKFramePropAudioTTS.h"
+#include "panel/UKFramePropCaption.h"
+#include "panel/UKFramePropClosedCaptioning.h"
+#include "panel/UKFramePropHTMLMarker.h"
+#include "panel/UKFramePropInteractivity.h"
+#include "panel/UKFramePropKeystroke.h"
+#include "panel/UKFramePropMultiSelect.h"
+#include "panel/UKFramePropProjectSize.h"
+#include "panel/UKFramePropVideoAction.h"
 #include "panel/UKPropName.h"
 #include "uikit/KGPPanelEx.h"
 #include "uikit/UKPageViewer.h"
@@ -194,6 +203,16 @@ TKPropertiesPages::TKPropertiesPages() {
   FMakers[ptColorAdjust] = PlainMaker<TFramePropColorAdjust>();
   FMakers[ptFlipOpacity] = PlainMaker<TFramePropFlipOpacity>();
   FMakers[ptZoomSource] = PlainMaker<TFramePropZoomSource>();
+  // The HTML5 page, multiple selection, keystroke, caption, canvas size and spoken-text frames
+  FMakers[ptInteractivity] = PlainMaker<TFramePropInteractivity>();
+  FMakers[ptVideoAction] = PlainMaker<TFramePropVideoAction>();
+  FMakers[ptMultiSelect] = PlainMaker<TFramePropMultiSelect>();
+  FMakers[ptKeystroke] = PlainMaker<TFramePropKeystroke>();
+  FMakers[ptClosedCaptioning] = PlainMaker<TFramePropClosedCaptioning>();
+  FMakers[ptProjectSize] = PlainMaker<TFramePropProjectSize>();
+  FMakers[ptCaption] = PlainMaker<TFramePropCaption>();
+  FMakers[ptHTMLMarker] = PlainMaker<TFramePropHTMLMarker>();
+  FMakers[ptAudioTTS] = PlainMaker<TFramePropAudioTTS>();
 }
 
 TKPropertiesPages::~TKPropertiesPages() = default;

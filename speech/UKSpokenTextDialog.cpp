@@ -17,3 +17,8 @@ bool TKSpokenTextDialog::ExecuteNew(const QString& AWaveFile) {
 void TKSpokenTextDialog::SetTextData(TKObject* AObject) {
   if (auto* tts = dynamic_cast<TKAudioTTS*>(AObject)) tts->SetTextData(FText, Settings.TTS);
 }
+
+bool TKSpokenTextDialog::ExecuteEdit(const QString& AWaveFile, QString& AText, TKTTSRecord& ARecord) {
+  TnewTTS dialog;
+  return dialog.ExecuteEdit(AWaveFile, AText, ARecord);
+}

@@ -10,6 +10,7 @@ class TKSpokenTextDialog final : public IKSpokenTextDialog {
 public:
   bool ExecuteNew(const QString& AWaveFile) override;
   void SetTextData(TKObject* AObject) override;
+  bool ExecuteEdit(const QString& AWaveFile, QString& AText, TKTTSRecord& ARecord) override;
 
 private:
   QString FText;  // the text of the last dialog that created a spoken text

@@ -59,9 +59,11 @@ void TEditor::BindActionHandlers() {
   bind("actAddClosedCaption", &TEditor::actAddClosedCaptionExecute);
   // Import Captions, Export Captions
   BindCaptionHandlers();
-  // Help (About and Live Chat come with their windows)
+  // Help
   bind("actOnlineHelp", &TEditor::actOnlineHelpExecute);
   bind("acthowto", &TEditor::acthowtoExecute);
+  bind("actAbout", &TEditor::actAboutExecute);
+  bind("actLiveChat", &TEditor::actLiveChatExecute);
   // Recording and export
   BindRecordExportHandlers();
   // Alignment, nudge and arrangement

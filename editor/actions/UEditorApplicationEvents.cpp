@@ -6,7 +6,9 @@
 #include <memory>
 
 #include "editor/UEditor.h"
+#include "editor/UKAbout.h"
 #include "editor/UKEditorServices.h"
+#include "editor/UKLiveChat.h"
 #include "editor/UKPreferences.h"
 #include "foundation/UKServer.h"
 #include "foundation/UKSettings.h"
@@ -74,3 +76,13 @@ void OpenSitePage(const QString& APath) {
 void TEditor::actOnlineHelpExecute() { OpenSitePage(QStringLiteral("/help/index.html")); }
 
 void TEditor::acthowtoExecute() { OpenSitePage(QStringLiteral("/how-to/")); }
+
+void TEditor::actAboutExecute() {
+  Stop();
+  ShowClientInActiveEffect();
+  const std::unique_ptr<TEditor, void (*)(TEditor*)> undim(this, [](TEditor* E) { E->HideClientInActiveEffect(); });
+  Tabout about(this);
+  about.Execute();
+}
+
+void TEditor::actLiveChatExecute() { LiveChatWindow(this)->StartChat(); }
