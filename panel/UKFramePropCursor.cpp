@@ -40,7 +40,11 @@ TFramePropCursor::TFramePropCursor(QWidget* AParent) : TFrameProp(AParent) {
     p->resize(w, p->HeightExpanded);
     TKPanel* box = MakeFrameContainer(p, Scaled(AExpanded - 27));
     p->KHeader()->raise();
-    p->OnChange = [this](QObject*) { panelCursorChange(); };
+    // the outer panel takes the sub-panel's new size at once; the stacking follows its animation
+    p->OnChange = [this](QObject*) {
+      ResizeContainer();
+      panelCursorChange();
+    };
     p->installEventFilter(this);
     FSubContainers.push_back(box);
     return std::pair{p, box};
@@ -162,7 +166,7 @@ void TFramePropCursor::ResizeContainer() {
   FContainer->resize(FContainer->width(), h + Scaled(5));
   panelCursor->HeightExpanded = h + Scaled(35);
   // a collapsed outer panel keeps its header height; it opens to the new size
-  if (panelCursor->Expanded()) panelCursor->resize(panelCursor->width(), h + Scaled(35));
+  if (panelCursor->Expanded()) panelCursor->SetHeight(h + Scaled(35));
   PlaceSubPanels();
   PanelResize();
 }

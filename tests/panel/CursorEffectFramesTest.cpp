@@ -227,7 +227,9 @@ TEST_F(TCursorEffectFramesTest, EachKindOffersItsEffects) {
     EXPECT_EQ(Items(f->cbName), c.Names);
     EXPECT_EQ(f->panelEffect->UseCheckBox, c.CheckBox);
     EXPECT_EQ(!f->edInvert->isHidden(), c.Invert);
-    if (c.Invert) EXPECT_EQ(f->linvert->text(), QLatin1String(c.InvertCaption));
+    if (c.Invert) {
+      EXPECT_EQ(f->linvert->text(), QLatin1String(c.InvertCaption));
+    }
     EXPECT_EQ(f->panelEffect->HeightExpanded, ScalePPI(c.Expanded));
   }
 }
@@ -241,11 +243,12 @@ TEST_F(TCursorEffectFramesTest, TheEffectShowsTheColourOrTheAngleOfItsName) {
     const char* Name;
     bool Swatch, Dial;
   } cases[] = {{"Colorize", true, false}, {"Directional Blur", false, true}, {"Swirl", false, false}};
+  base = project->m_Undo_List.size();
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    base = project->m_Undo_List.size();
     Choose(f->cbName, QLatin1String(c.Name));
     EXPECT_EQ(p->EffectName(), QLatin1String(c.Name));
+    // a run of changes of one object is one step
     EXPECT_EQ(Steps(), 1u);
     EXPECT_EQ(project->m_Undo_List.back()->UType, undoEffect);
     EXPECT_EQ(!f->btnColor->isHidden(), c.Swatch);

@@ -20,6 +20,7 @@
 #include "properties/UKPropTextAnimation.h"
 #include "properties/UKPropTransition.h"
 #include "tests/support/StopwatchClock.h"
+#include "uikit/UKPaintButton.h"
 #include "uikit/UKWidgets.h"
 
 namespace {
@@ -177,10 +178,13 @@ TEST_F(TTransitionFramesTest, EachNameShowsItsRows) {
     ASSERT_TRUE(f);
     auto* p = dynamic_cast<TKPropTransition*>(f->Property());
     ASSERT_TRUE(p);
+    // from another name, so that the choice is a change
+    Choose(f->cbName, f->cbName->itemText(f->cbName->itemText(0) == name ? 1 : 0));
+    project->History_EndGesture();
     const size_t before = project->m_Undo_List.size();
     Choose(f->cbName, name);
     EXPECT_EQ(p->Name(), name);
-    ASSERT_GT(project->m_Undo_List.size(), before);
+    ASSERT_EQ(project->m_Undo_List.size(), before + 1);
     EXPECT_EQ(project->m_Undo_List.back()->UType,
               kind == ptTrIn ? undoTransitionIn : kind == ptTrOut ? undoTransitionOut : undoTransitionObj);
     EXPECT_EQ(!f->pDirection->isHidden(), c.Direction);
@@ -353,11 +357,12 @@ TEST_F(TTransitionFramesTest, TextAnimationLayoutsAndStoredValues) {
   } cases[] = {{"Reveal", false, true, true},       {"Slide In", false, true, false},
                {"Custom Out", true, false, false},  {"Wipe", false, true, true},
                {"Line Custom In", true, false, true}, {"Slide Out", false, true, false}};
+  base = project->m_Undo_List.size();
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    base = project->m_Undo_List.size();
     Choose(f->cbName, QLatin1String(c.Name));
     EXPECT_EQ(p->Name(), QLatin1String(c.Name));
+    // a run of changes of one object is one step
     EXPECT_EQ(Steps(), 1u);
     EXPECT_EQ(project->m_Undo_List.back()->UType, undoTextAnimation);
     EXPECT_EQ(!f->pMovement->isHidden(), c.Movement);
@@ -389,16 +394,26 @@ TEST_F(TTransitionFramesTest, TextAnimationLayoutsAndStoredValues) {
   Select(object);
   EXPECT_TRUE(f->btnMoveLeft->isChecked());
 
-  // while the text frames are disabled a fill keeps the panel disabled and collapsed
   f->panelTextAnimation->SetExpanded(true);
-  Panel->EnableTextFrames(false);
+  Shot(f, QStringLiteral("text-animation"));
+}
+
+// The text of a picture starts switched off, and its text frames disabled: a fill keeps the
+// animation panel disabled and collapsed.
+TEST_F(TTransitionFramesTest, TheTextAnimationStaysDisabledWithItsText) {
+  Start([this](TKProject*) { return AddImage(); });
+  auto* f = Frame<TFramePropTextAnimation>(ptTextAnimation);
+  auto* p = Prop<TKPropTextAnimation>(ptTextAnimation);
+  ASSERT_TRUE(f && p);
+  ASSERT_FALSE(object->GetProperty(ptText, true)->GetChecked());
+  p->SetChecked(true);
+  p->SetExpanded(true);
   Reshow();
   EXPECT_FALSE(f->panelTextAnimation->isEnabled());
   EXPECT_FALSE(f->panelTextAnimation->Expanded());
-  Panel->EnableTextFrames(true);
+  object->GetProperty(ptText, true)->SetChecked(true);
+  Reshow();
   EXPECT_TRUE(f->panelTextAnimation->isEnabled());
-  f->panelTextAnimation->SetExpanded(true);
-  Shot(f, QStringLiteral("text-animation"));
 }
 
 TEST_F(TTransitionFramesTest, TextAnimationPreviewsEveryLetter) {
