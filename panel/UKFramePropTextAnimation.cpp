@@ -25,7 +25,7 @@ TFramePropTextAnimation::TFramePropTextAnimation(QWidget* AParent) : TFrameProp(
   panelTextAnimation = MakeFramePanel(this, "panelTextAnimation", "Text Animation", true, 25, 185);
   FContainer = MakeFrameContainer(panelTextAnimation, Scaled(158));
   QWidget* c = FContainer;
-  const int w = width(), labelLeft = Scaled(30), labelW = Scaled(60), left = Scaled(90), rowH = Scaled(21);
+  const int w = width(), labelLeft = Scaled(30), labelW = Scaled(66), left = Scaled(96), rowH = Scaled(21);
   const int top = Scaled(2), button = Scaled(27), pitch = Scaled(29);
   const auto change = [this] { panelTextAnimationChange(); };
 

@@ -134,7 +134,7 @@ TFramePropTransition::TFramePropTransition(QWidget* AParent) : TFrameProp(AParen
   panelTransition = MakeFramePanel(this, "panelTransition", "Transition", true, 25, 185);
   FContainer = MakeFrameContainer(panelTransition, Scaled(158));
   QWidget* c = FContainer;
-  const int w = width(), labelLeft = Scaled(30), labelW = Scaled(60), left = Scaled(90), rowH = Scaled(21);
+  const int w = width(), labelLeft = Scaled(30), labelW = Scaled(66), left = Scaled(96), rowH = Scaled(21);
   const int top = Scaled(2), button = Scaled(27), pitch = Scaled(29);
 
   pName = MakeFrameRow(c, "pName", w);
@@ -224,10 +224,10 @@ TFramePropTransition::TFramePropTransition(QWidget* AParent) : TFrameProp(AParen
   pborder = MakeFrameRow(c, "pborder", w);
   MakeFrameLabel(pborder, "lbStyle", "Style")->setGeometry(labelLeft, top, labelW, rowH);
   cbBorderType = MakeFrameCombo(pborder, "cbBorderType", {"Alpha Gradient", "Solid Color", "Color Gradient"});
-  cbBorderType->setGeometry(left, top, Scaled(110), rowH);
+  cbBorderType->setGeometry(left, top, Scaled(118), rowH);
   connect(cbBorderType, &QComboBox::currentIndexChanged, this, [this] { cbBorderTypeChange(); });
   FSwatch = new TKColorSwatch(pborder, "btnColor", "edColor");
-  FSwatch->SetGeometry(QRect(left + Scaled(116), top, Scaled(60), rowH));
+  FSwatch->SetGeometry(QRect(left + Scaled(124), top, Scaled(60), rowH));
   FSwatch->OnChange = [this](QObject*) { panelTransitionChange(); };
   btnColor = FSwatch->Button();
   edColor = FSwatch->ColorButton();

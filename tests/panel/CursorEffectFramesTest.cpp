@@ -63,7 +63,11 @@ protected:
       APanel->ExpandButtonClick();
     AnimationThread()->Advance(1);
   }
-  void Shot(QWidget* AFrame, const QString& AName) {
+  // The frame switched on and expanded, as a picture in the output folder.
+  void Shot(TFrameProp* AFrame, const QString& AName) {
+    AFrame->Panel()->SetChecked(true);
+    AFrame->Panel()->SetExpanded(true);
+    QApplication::processEvents();
     QDir().mkpath(TestOutputFolder());
     AFrame->grab().save(TestOutputFolder() + QLatin1Char('/') + AName + QStringLiteral(".png"));
   }
@@ -269,8 +273,9 @@ TEST_F(TCursorEffectFramesTest, TheEffectShowsTheColourOrTheAngleOfItsName) {
   Type(f->edintensity->KEdit(), QStringLiteral("20"));
   EXPECT_EQ(p->EffectName(), QStringLiteral("Gaussian Blur"));
   Choose(f->cbName, QStringLiteral("Colorize"));
-  f->panelEffect->SetExpanded(true);
   Shot(f, QStringLiteral("effect-colorize"));
+  Choose(f->cbName, QStringLiteral("Directional Blur"));
+  Shot(f, QStringLiteral("effect-directional-blur"));
 }
 
 TEST_F(TCursorEffectFramesTest, TheKeyColourIsPickedOnTheScreen) {
@@ -316,8 +321,6 @@ TEST_F(TCursorEffectFramesTest, TheKeyColourIsPickedOnTheScreen) {
   EXPECT_FLOAT_EQ(p->Tolerance(), 25.0f);
   f->btnInvert->click();
   EXPECT_TRUE(p->Invert());
-  f->panelChromaKey->SetChecked(true);
-  f->panelChromaKey->SetExpanded(true);
   Shot(f, QStringLiteral("chroma-key"));
 }
 

@@ -78,7 +78,11 @@ protected:
     editor->Stop();
     return *ended;
   }
-  void Shot(QWidget* AFrame, const QString& AName) {
+  // The frame switched on and expanded, as a picture in the output folder.
+  void Shot(TFrameProp* AFrame, const QString& AName) {
+    AFrame->Panel()->SetChecked(true);
+    AFrame->Panel()->SetExpanded(true);
+    QApplication::processEvents();
     QDir().mkpath(TestOutputFolder());
     AFrame->grab().save(TestOutputFolder() + QLatin1Char('/') + AName + QStringLiteral(".png"));
   }
@@ -333,6 +337,7 @@ TEST_F(TTransitionFramesTest, PlayPreviewsTheTransitionsRange) {
     EXPECT_EQ(PlayedEnd(f->btnPlay), c.End);
     EXPECT_EQ(FirstPlayed, c.Start);
   }
+  Shot(TransitionFrame(transition, ptTransitionObj), QStringLiteral("transition-object"));
   TFramePropTransition* f = TransitionFrame(transition, ptTransitionObj);
   f->btnPlay->click();
   EXPECT_TRUE(editor->PlayerRunning());
@@ -394,8 +399,9 @@ TEST_F(TTransitionFramesTest, TextAnimationLayoutsAndStoredValues) {
   Select(object);
   EXPECT_TRUE(f->btnMoveLeft->isChecked());
 
-  f->panelTextAnimation->SetExpanded(true);
-  Shot(f, QStringLiteral("text-animation"));
+  Shot(f, QStringLiteral("text-animation-custom"));
+  Choose(f->cbName, QStringLiteral("Reveal"));
+  Shot(f, QStringLiteral("text-animation-reveal"));
 }
 
 // The text of a picture starts switched off, and its text frames disabled: a fill keeps the
