@@ -144,7 +144,8 @@ void TFramePropCursor::Init() {
 TKPropCursor* TFramePropCursor::Cursor() const { return dynamic_cast<TKPropCursor*>(FProperty); }
 
 void TFramePropCursor::PlaceSubPanels() {
-  if (FPlacing) return;
+  // not while the frame is still being built
+  if (FPlacing || !panelCursor_Scale || FSubContainers.size() != SubPanels().size()) return;
   FPlacing = true;
   int top = 0;
   for (size_t i = 0; i < SubPanels().size(); ++i) {
@@ -161,6 +162,7 @@ void TFramePropCursor::PlaceSubPanels() {
 }
 
 void TFramePropCursor::ResizeContainer() {
+  if (!panelCursor_Scale) return;
   int h = panelCursor_Scale->height();
   for (TKGPPanelEx* p : SubPanels()) h += p->Expanded() ? p->HeightExpanded : p->HeightCompact;
   FContainer->resize(FContainer->width(), h + Scaled(5));

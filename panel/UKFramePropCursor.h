@@ -21,12 +21,12 @@ public:
   explicit TFramePropCursor(QWidget* AParent = nullptr);
 
   TKGPPanelEx* panelCursor;
-  TKGPPanelEx* panelCursorEffect;
-  TKGPPanelEx* panelLCEffect;
-  TKGPPanelEx* panelLCESound;
-  TKGPPanelEx* panelRCEffect;
-  TKGPPanelEx* panelRCESound;
-  TKPanel* panelCursor_Scale;
+  TKGPPanelEx* panelCursorEffect = nullptr;
+  TKGPPanelEx* panelLCEffect = nullptr;
+  TKGPPanelEx* panelLCESound = nullptr;
+  TKGPPanelEx* panelRCEffect = nullptr;
+  TKGPPanelEx* panelRCESound = nullptr;
+  TKPanel* panelCursor_Scale = nullptr;
   TKGPEditEx* edScaleCursor;
   QComboBox* ceffname;
   TKPaintButton* ceffColor;

@@ -43,6 +43,9 @@ TEST(ColorPickerGrab, AWindowOfKnownColoursIsGrabbedAndPicked) {
     return picker.ColorAt(QPoint(150, 150)) == Red && picker.ColorAt(QPoint(250, 150)) == Blue;
   }));
   EXPECT_EQ(picker.Tag, -1);
+  // the run's ratio is the one the shot is read at
+  const double ratio = qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble() : 1;
+  EXPECT_EQ(picker.devicePixelRatioF(), ratio);
   EXPECT_EQ(picker.geometry(), QGuiApplication::primaryScreen()->geometry());
   struct TCase {
     QPoint At;
