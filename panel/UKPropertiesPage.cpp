@@ -22,6 +22,11 @@
 #include "panel/UKFramePropSketch.h"
 #include "panel/UKFramePropText.h"
 #include "panel/UKFramePropTextPath.h"
+#include "panel/UKFramePropChromaKey.h"
+#include "panel/UKFramePropCursor.h"
+#include "panel/UKFramePropEffect.h"
+#include "panel/UKFramePropTextAnimation.h"
+#include "panel/UKFramePropTransition.h"
 #include "panel/UKFramePropZoomAndPan.h"
 #include "panel/UKFramePropZoomSource.h"
 #include "panel/UKPanelServices.h"
@@ -213,6 +218,21 @@ TKPropertiesPages::TKPropertiesPages() {
   FMakers[ptCaption] = PlainMaker<TFramePropCaption>();
   FMakers[ptHTMLMarker] = PlainMaker<TFramePropHTMLMarker>();
   FMakers[ptAudioTTS] = PlainMaker<TFramePropAudioTTS>();
+  // transitions, text animation, cursor, effect and chroma key
+  for (const TKPropertyType kind : {ptTrIn, ptTrOut, ptTransitionObj})
+    FMakers[kind] = [](QWidget* AParent, TKPropertyType AKind, TKObjectType AObjectType) -> TFrameProp* {
+      auto* frame = new TFramePropTransition(AParent);
+      frame->Init(AKind, AObjectType);
+      return frame;
+    };
+  FMakers[ptTextAnimation] = PlainMaker<TFramePropTextAnimation>();
+  FMakers[ptCursor] = PlainMaker<TFramePropCursor>();
+  FMakers[ptEffect] = [](QWidget* AParent, TKPropertyType, TKObjectType AObjectType) -> TFrameProp* {
+    auto* frame = new TFramePropEffect(AParent);
+    frame->Init(AObjectType);
+    return frame;
+  };
+  FMakers[ptChromaKey] = PlainMaker<TFramePropChromaKey>();
 }
 
 TKPropertiesPages::~TKPropertiesPages() = default;

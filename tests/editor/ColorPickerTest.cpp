@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "editor/UKColorPicker.h"
+#include "tests/platform/d2d/GoldenImage.h"
 
 namespace {
 
@@ -130,4 +131,25 @@ TEST_F(ColorPickerTest, AClickPicksTheShotsPixelAndEscapeCancels) {
     EXPECT_EQ(Picker.Tag, c.Result);
     EXPECT_FALSE(Picker.isVisible());
   }
+}
+
+// The swatch as drawn: white outline over the dark red, black over the white, side by side.
+TEST_F(ColorPickerTest, TheSwatchsOutlineMatchesItsPicture) {
+  const QPoint pointers[] = {{40, 40}, {40, Screen.height() / 2 + 40}};
+  QImage both(2 * 48, 48, QImage::Format_ARGB32);
+  QPainter p(&both);
+  int x = 0;
+  for (const QPoint pointer : pointers) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(pointer), Picker.mapToGlobal(QPointF(pointer)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&Picker, &move);
+    const std::optional<QRect> r = TKColorPicker::SwatchRect(Picker.size(), pointer);
+    ASSERT_TRUE(r);
+    QImage painted = Picker.grab(r->adjusted(-8, -8, 8, 8)).toImage();
+    painted.setDevicePixelRatio(1);
+    p.drawImage(QRect(x, 0, 48, 48), painted);
+    x += 48;
+  }
+  p.end();
+  EXPECT_TRUE(MatchesGolden(both, QStringLiteral("picker-swatch-outlines")));
 }
