@@ -27,6 +27,8 @@
 #include "platform/NamedMutex.h"
 #include "platform/SystemInfo.h"
 #include "recorder/UKPreviewCamera.h"
+#include "recorder/UKDrawer.h"
+#include "recorder/UKRecordDrawer.h"
 #include "recorder/UKRecorderEngines.h"
 #include "recorder/UKRecorderShared.h"
 #include "recorder/UKRecordWindow.h"
@@ -53,12 +55,14 @@ TKRecorder::TKRecorder(QWidget* AParent) : QDialog(AParent) {
   setAttribute(Qt::WA_ShowWithoutActivating, true);
   BuildForm();
   BuildLayout();
+  BuildDrawButton();
 }
 
 TKRecorder::~TKRecorder() {
   // the capture frame lives on; it only belonged to the panel during sessions
   for (TrecordWindow* frame : findChildren<TrecordWindow*>(Qt::FindDirectChildrenOnly))
     frame->setParent(nullptr, frame->windowFlags());
+  if (drawerbuttons && drawerbuttons->parentWidget() == this) drawerbuttons->setParent(nullptr, drawerbuttons->windowFlags());
   // a panel freed during a session still ends its engines' threads before it goes
   FScreenRecorder.reset();
   FCameraRecorder.reset();
@@ -251,6 +255,8 @@ bool TKRecorder::Execute(bool ARecordToVideo, bool& AScreen, bool& ACamera, bool
   if (previewCamera) previewCamera->hide();
   btnPause->setText(QStringLiteral("Pause"));
   CountDownState();
+  UnregisterHotkeys();
+  RegisterHotkeys();
 
   FScreenRecorder.reset();
   FCameraRecorder.reset();
@@ -294,6 +300,7 @@ bool TKRecorder::Execute(bool ARecordToVideo, bool& AScreen, bool& ACamera, bool
     recordWindow->ForceVisibleOnScreen();
   }
   if (previewCamera) previewCamera->RestorePosition(Settings.CameraWindowBounds);
+  BeginSessionDrawing();
   TryRePosition();
   UpdateCaption();
 
@@ -313,6 +320,7 @@ bool TKRecorder::Execute(bool ARecordToVideo, bool& AScreen, bool& ACamera, bool
 
   Marker(QStringLiteral("Recorder_Ex_UnShow"));
   TimerButtons->stop();
+  UnregisterHotkeys();
   // a session that ended some other way still lets every engine go
   if (FScreenRecorder || FCameraRecorder || FAudioRecorderMic || FAudioRecorderSC || FVideoRecorder) StopRecording();
   FCameraBitmap = QImage();
@@ -321,6 +329,7 @@ bool TKRecorder::Execute(bool ARecordToVideo, bool& AScreen, bool& ACamera, bool
     previewCamera->hide();
     previewCamera->CleanUpBackgroundMemory();
   }
+  EndSessionDrawing();
 
   const bool result = Tag == 1;
   Marker(QStringLiteral("Recorder_Ex_Out_") + Flag(result));
@@ -353,11 +362,15 @@ void TKRecorder::RestoreSources() {
   btnCamera->setChecked(Settings.SourceCamera);
   btnMic->setChecked(Settings.SourceMic);
   btnSound->setChecked(Settings.SourceSound);
+  UpdateBtnDrawState();
 }
 
 void TKRecorder::SourceToggled(QPushButton* AButton, bool AOn) {
   if (ActivePage() != 0) return;
-  if (AButton == btnScreen) ShowRecordWindow(AOn);
+  if (AButton == btnScreen) {
+    ShowRecordWindow(AOn);
+    UpdateBtnDrawState();
+  }
   UpdateCaption();
   if (AButton == btnCamera) {
     if (!AOn) {

@@ -27,6 +27,8 @@ class TNamedMutex;
 class TKProject;
 class TKVideoRecorderSettings;
 class TKRecorderSettings;
+class TKDrawer;
+class TKHotkeyGrabber;
 
 class TKRecorder : public QDialog, public IKRecorderSession {
   Q_OBJECT
@@ -159,6 +161,24 @@ public:
   int CounterAngle = 0;       // the countdown's progress, 0 to 360
   int SizeHighlight = 0;      // the size label's red highlight, alpha 0 or 200
 
+  // ---- global hot keys (UKHotkeys.cpp) ----
+  // Grabs the 19 keys of the settings and writes the hints; reports the keys refused. True when all
+  // were grabbed.
+  bool RegisterHotkeys();
+  void UnregisterHotkeys();
+  // The action of the key AId (a TKHotkeyId) by the panel's page and buttons.
+  void HotkeyPressed(int AId);
+
+  // ---- the drawing button (UKRecorderDrawing.cpp) ----
+  void btnDrawClick();
+  // The palette was closed: drawing mode ends.
+  void CancelDrawMode();
+  // The drawing button follows the screen source.
+  void UpdateBtnDrawState();
+  QPushButton* btnDraw = nullptr;
+  // The session's annotations; none between sessions.
+  TKDrawer* Drawer() const { return FDrawer.get(); }
+
 protected:
   void closeEvent(QCloseEvent* AEvent) override;
   void reject() override;
@@ -224,6 +244,15 @@ private:
   bool FCameraChanged = false;
   bool FFailed = false;  // an engine's failure already ended the recording
   QPoint FPlacedAt{INT_MIN, INT_MIN};  // where the last placement put the panel
+  // drawing
+  void BuildDrawButton();
+  void PlaceDrawButton(bool ARecordPage);
+  void ShowPalette();
+  void BeginSessionDrawing();
+  void EndSessionDrawing();
+  TKHotkeyGrabber* FHotkeys = nullptr;
+  std::unique_ptr<TKDrawer> FDrawer;
+  bool FLastBtnDrawDown = false;
   QPoint FTitleDrag{INT_MIN, INT_MIN};
 };
 

@@ -27,23 +27,25 @@ void SetSource(QPushButton* AButton, bool AOn) {
 }  // namespace
 
 void TKRecorder::SettingsClick() {
+  // the keys are free while the dialog runs, so that it can take new combinations
+  UnregisterHotkeys();
   if (!RecordToVideo) {
     if (KRecorderSettings && ExecuteRecorderSettings(false)) ApplyRecorderSettings(*KRecorderSettings);
-    return;
-  }
-  if (KVideoRecorderSettings && ExecuteVideoRecorderSettings(false, QString())) {
+  } else if (KVideoRecorderSettings && ExecuteVideoRecorderSettings(false, QString())) {
     ApplyVideoRecorderSettings(*KVideoRecorderSettings);
   } else if (previewCamera && previewCamera->isVisible()) {
     // The live preview may show edits that were not kept.
     previewCamera->UpdateState();
     previewCamera->update();
   }
+  RegisterHotkeys();
 }
 
 // The camera, microphone and system sound as the dialog left them: each engine stopped, and started
 // again on the device saved when its box is on.
 static void ApplySources(TKRecorder& APanel, bool AScreen, bool ACamera, bool AMic, bool ASound) {
   SetSource(APanel.btnScreen, AScreen);
+  APanel.UpdateBtnDrawState();
   if (ACamera) {
     if (APanel.btnCamera->isChecked()) APanel.StopCamera();
     SetSource(APanel.btnCamera, APanel.StartCamera().isEmpty());

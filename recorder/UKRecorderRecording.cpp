@@ -17,6 +17,7 @@
 #include "foundation/UKSettings.h"
 #include "platform/SystemInfo.h"
 #include "recorder/UKPreviewCamera.h"
+#include "recorder/UKRecordDrawer.h"
 #include "recorder/UKRecordWindow.h"
 #include "recorder/UKRecorder.h"
 #include "recorder/UKRecorderEngines.h"
@@ -280,6 +281,10 @@ void TKRecorder::StartEngines(const QString& ASources) {
   if (previewCamera) {
     const QRect b = previewCamera->geometry();
     Settings.CameraWindowBounds = TRect{b.x(), b.y(), b.x() + b.width(), b.y() + b.height()};
+  }
+  if (drawerbuttons) {
+    const QRect b = drawerbuttons->frameGeometry();
+    Settings.DrawerBounds = TRect{b.x(), b.y(), b.x() + b.width(), b.y() + b.height()};
   }
 
   if (RecordToVideo) {
