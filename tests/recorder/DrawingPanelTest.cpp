@@ -6,10 +6,12 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <cmath>
 #include <cstring>
 
 #include "DrawingFixture.h"
@@ -360,6 +362,52 @@ TEST_F(DrawingText, CaretBlinksAndTheBoxStaysInside) {
   Frame->UpdateDrawerTool(1);
   EXPECT_FALSE(Frame->TimerText->isActive());
   EXPECT_EQ(Drawer.UndoPosition(), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// Pictures for a person to look at: the palette, and a layer with one object of every tool.
+TEST_F(DrawingPalette, PicturesOfThePaletteAndEveryTool) {
+  Settings.DrawTool = dtPen;
+  Palette->Init(0);
+  EXPECT_TRUE(Palette->grab().save(TestOutputFolder() + QStringLiteral("/palette.png")));
+
+  TKDrawer drawer;
+  const auto stroke = [&](TKDrawTool ATool, std::vector<QPoint> APoints) {
+    Settings.DrawTool = ATool;
+    drawer.MouseDown(Qt::LeftButton, {}, APoints[0].x(), APoints[0].y());
+    for (size_t i = 1; i < APoints.size(); ++i) drawer.MouseMove({}, APoints[i].x(), APoints[i].y());
+    drawer.MouseUp(Qt::LeftButton, {}, APoints.back().x(), APoints.back().y());
+  };
+  stroke(dtLine, {{30, 30}, {250, 60}});
+  stroke(dtArrow, {{30, 110}, {250, 90}});
+  stroke(dtRectangle, {{290, 30}, {450, 120}});
+  stroke(dtEllipse, {{480, 30}, {640, 120}});
+  std::vector<QPoint> wave, glow;
+  for (int x = 0; x <= 300; x += 6) {
+    wave.emplace_back(30 + x, 190 + int(30 * std::sin(x / 30.0)));
+    glow.emplace_back(30 + x, 270 + int(20 * std::cos(x / 25.0)));
+  }
+  stroke(dtPen, wave);
+  stroke(dtHighlighter, glow);
+  for (int i = 0; i < 3; ++i) stroke(dtNumbering, {{400 + 70 * i, 200}});
+  stroke(dtText, {{380, 260}});
+  drawer.UpdateLastText(QStringLiteral("Click here first"), 380, 260, 660, 300);
+  stroke(dtLine, {{20, 340}, {660, 340}});
+  stroke(dtErase, {{300, 320}, {380, 360}});
+  QImage layer(680, 380, QImage::Format_ARGB32_Premultiplied);
+  layer.fill(QColor(235, 235, 235));
+  QPainter p(&layer);
+  drawer.DrawTo(&p, 0, 0);
+  drawer.DrawBorder(&p, layer.width() - 1, layer.height() - 1);
+  drawer.DrawHandles(&p, layer.width(), layer.height(), 8, 1);
+  p.end();
+  EXPECT_TRUE(layer.save(TestOutputFolder() + QStringLiteral("/every-tool.png")));
+  // the eraser cut the last line
+  EXPECT_EQ(layer.pixel(340, 340), QColor(235, 235, 235).rgba());
+  EXPECT_EQ(layer.pixel(200, 340), qRgba(255, 0, 0, 255));
 }
 
 }  // namespace

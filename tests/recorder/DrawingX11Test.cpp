@@ -65,7 +65,12 @@ public:
   TOtherClient() : FConnection(xcb_connect(nullptr, nullptr)) {
     FRoot = xcb_setup_roots_iterator(xcb_get_setup(FConnection)).data->root;
   }
-  ~TOtherClient() { xcb_disconnect(FConnection); }
+  ~TOtherClient() {
+    // let go of the keys before the connection goes, so that the server has freed them on return
+    xcb_ungrab_key(FConnection, XCB_GRAB_ANY, FRoot, XCB_MOD_MASK_ANY);
+    free(xcb_get_input_focus_reply(FConnection, xcb_get_input_focus(FConnection), nullptr));
+    xcb_disconnect(FConnection);
+  }
   // True when the server let this client grab the combination.
   bool Grab(const TKHotkey& AKey, uint16_t ALocks = 0) {
     Display* d = XOpenDisplay(nullptr);
@@ -172,10 +177,12 @@ TEST_F(HotkeysX11, RefusedKeyIsReportedAndTheOthersWork) {
   });
   EXPECT_TRUE(recorded);
   // after the session every combination reaches other programs again
-  TOtherClient later;
-  EXPECT_TRUE(later.Grab(Settings.HotkeyPause));
-  EXPECT_TRUE(later.Grab(Settings.HotkeyDrawing, LockMask));
-  EXPECT_TRUE(later.Grab(Settings.HotkeyDrawTool[7], Mod2Mask));
+  {
+    TOtherClient later;
+    EXPECT_TRUE(later.Grab(Settings.HotkeyPause));
+    EXPECT_TRUE(later.Grab(Settings.HotkeyDrawing, LockMask));
+    EXPECT_TRUE(later.Grab(Settings.HotkeyDrawTool[7], Mod2Mask));
+  }
 
   // Stop by its key on the record page, REC by its key on the start page
   Boxes.Shown.clear();
