@@ -7,6 +7,7 @@
 #include <QRegion>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "foundation/UKSettings.h"
 #include "foundation/UKStyle.h"
@@ -68,7 +69,9 @@ void DrawStroke(QPainter& P, const TKDrawObject& O, const QPen& APen, const QCol
     P.drawEllipse(Centre(O.Points[0]), r, r);
     return;
   }
-  QPolygonF line;
+  // kept between strokes (main thread only), so that a stroke redrawn at every move allocates nothing
+  static QPolygonF line;
+  line.clear();
   line.reserve(qsizetype(O.Points.size()));
   for (const QPoint& p : O.Points) line << Centre(p);
   P.setPen(APen);
@@ -97,6 +100,83 @@ void DrawArrow(QPainter& P, const TKDrawObject& O, QPen APen, const QColor& ACol
   P.drawPolygon(head, 3);
 }
 
+
+// One object that is not an eraser, as it shows where nothing clips it.
+void DrawObject(QPainter& P, const TKDrawObject& O, QPen& pen) {
+  const QColor colour = TColorToQColor(O.Color == clNone ? clBlack : O.Color, O.Color == clNone ? 0 : 255);
+  pen.setColor(colour);
+  pen.setWidthF(O.Size);
+  const QPointF a = Centre(O.Points[0]), b = Centre(O.Points[1]);
+  switch (O.Tool) {
+    case dtLine:
+      P.setPen(pen);
+      P.drawLine(a, b);
+      break;
+    case dtArrow: DrawArrow(P, O, pen, colour); break;
+    case dtRectangle:
+    case dtEllipse: {
+      P.setPen(pen);
+      P.setBrush(Qt::NoBrush);
+      const QRectF box = QRectF(a, b).normalized();
+      O.Tool == dtRectangle ? P.drawRect(box) : P.drawEllipse(box);
+      break;
+    }
+    case dtPen: DrawStroke(P, O, pen, colour); break;
+    case dtHighlighter: {
+      QPen translucent = pen;
+      QColor c = colour;
+      if (O.Color != clNone) c.setAlpha(150);
+      translucent.setColor(c);
+      // the click disc keeps the full colour; only strokes are translucent
+      DrawStroke(P, O, translucent, colour);
+      break;
+    }
+    case dtNumbering: {
+      QColor disc = colour;
+      if (O.Color != clNone) disc.setAlpha(125);
+      const double s = O.Size;
+      const QRectF square(b.x() - 1.5 * s, b.y() - 1.5 * s, 3 * s, 3 * s);
+      P.setPen(Qt::NoPen);
+      P.setBrush(disc);
+      P.drawEllipse(square);
+      P.setFont(DrawTextFont(O.Size, true));
+      P.setPen(Qt::white);
+      P.drawText(square, Qt::AlignCenter, QString::number(O.Number));
+      break;
+    }
+    case dtText: {
+      const QString text = O.Text.trimmed();
+      if (text.isEmpty()) break;
+      P.setFont(DrawTextFont(O.Size, false));
+      P.setPen(colour);
+      const QPoint p1 = O.Points[0], p2 = O.Points[1];
+      P.drawText(QRect(p1.x(), p1.y(), p2.x() - p1.x(), p2.y() - p1.y()), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                 text);
+      break;
+    }
+    default: break;
+  }
+}
+
+QPen DrawPen() {
+  QPen pen;
+  pen.setCapStyle(Qt::RoundCap);
+  pen.setJoinStyle(Qt::MiterJoin);
+  return pen;
+}
+
+void SetDrawHints(QPainter& P) {
+  P.setRenderHint(QPainter::Antialiasing, true);
+  P.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  P.setRenderHint(QPainter::TextAntialiasing, true);
+}
+
+void DrawRubberBand(QPainter& P, const TKDrawObject& O) {
+  P.setPen(QPen(QColor(255, 0, 0, 150), 3));
+  P.setBrush(Qt::NoBrush);
+  P.drawRect(QRectF(AreaOf(O).adjusted(-2, -2, 2, 2)).translated(0.5, 0.5));
+}
+
 }  // namespace
 
 // Font sizes are points at the program's 96 pixels per inch.
@@ -114,11 +194,16 @@ TKDrawer::TKDrawer() = default;
 TKDrawer::~TKDrawer() { ClearObjects(); }
 
 void TKDrawer::ClearObjects() {
+  Touched(0);
   FObjects.clear();
   m_Undo_Position = -1;
 }
 
 int TKDrawer::LastVisible() const { return std::min(m_Undo_Position, int(FObjects.size()) - 1); }
+
+void TKDrawer::Touched(int AIndex) {
+  if (AIndex < FBaseCount) FBaseCount = -1;
+}
 
 void TKDrawer::DropRedoTail() {
   const int n = int(FObjects.size());
@@ -128,6 +213,7 @@ void TKDrawer::DropRedoTail() {
   } else if (m_Undo_Position > n - 1 || m_Undo_Position < -1) {
     ClearObjects();
   } else {
+    Touched(m_Undo_Position + 1);
     FObjects.resize(size_t(m_Undo_Position + 1));
   }
 }
@@ -150,6 +236,7 @@ bool TKDrawer::MouseDown(Qt::MouseButton AButton, Qt::KeyboardModifiers, int X, 
   DropRedoTail();
   if (FObjects.empty() || WorthKeeping(FObjects.back())) FObjects.emplace_back();
   m_Undo_Position = int(FObjects.size()) - 1;
+  Touched(m_Undo_Position);
   TKDrawObject& o = FObjects.back();
   o.Tool = tool;
   o.Color = Settings.DrawColors[tool];
@@ -162,6 +249,7 @@ bool TKDrawer::MouseDown(Qt::MouseButton AButton, Qt::KeyboardModifiers, int X, 
 
 bool TKDrawer::MouseMove(Qt::KeyboardModifiers, int X, int Y) {
   if (!m_drag || FObjects.empty()) return false;
+  Touched(int(FObjects.size()) - 1);
   TKDrawObject& o = FObjects.back();
   const TKDrawTool tool = CurrentDrawTool();
   if (tool == dtPen || tool == dtHighlighter)
@@ -212,6 +300,7 @@ void TKDrawer::DoSpecialOperation(uint8_t AOperation) {
 
 void TKDrawer::UpdateLastText(const QString& AText, int APosLeft, int APosTop, int APosRight, int APosBottom) {
   if (FObjects.empty() || FObjects.back().Tool != dtText) return;
+  Touched(int(FObjects.size()) - 1);
   TKDrawObject& o = FObjects.back();
   o.Text = AText;
   o.Points = {QPoint(APosLeft, APosTop), QPoint(APosRight, APosBottom)};
@@ -223,83 +312,64 @@ void TKDrawer::DrawTo(QPainter* ACanvas, int AX, int AY) const {
   QPainter& P = *ACanvas;
   P.save();
   P.translate(AX, AY);
-  P.setRenderHint(QPainter::Antialiasing, true);
-  P.setRenderHint(QPainter::SmoothPixmapTransform, true);
-  P.setRenderHint(QPainter::TextAntialiasing, true);
+  SetDrawHints(P);
   P.setClipRegion(ClipOutside(FObjects, 0, last));
 
-  QPen pen;
-  pen.setCapStyle(Qt::RoundCap);
-  pen.setJoinStyle(Qt::MiterJoin);
+  QPen pen = DrawPen();
   for (int i = 0; i <= last; ++i) {
     const TKDrawObject& O = FObjects[size_t(i)];
     if (O.Points.size() < 2) continue;
-    const QColor colour = TColorToQColor(O.Color == clNone ? clBlack : O.Color, O.Color == clNone ? 0 : 255);
-    pen.setColor(colour);
-    pen.setWidthF(O.Size);
-    const QPointF a = Centre(O.Points[0]), b = Centre(O.Points[1]);
-    switch (O.Tool) {
-      case dtLine:
-        P.setPen(pen);
-        P.drawLine(a, b);
-        break;
-      case dtArrow: DrawArrow(P, O, pen, colour); break;
-      case dtRectangle:
-      case dtEllipse: {
-        P.setPen(pen);
-        P.setBrush(Qt::NoBrush);
-        const QRectF box = QRectF(a, b).normalized();
-        O.Tool == dtRectangle ? P.drawRect(box) : P.drawEllipse(box);
-        break;
-      }
-      case dtPen: DrawStroke(P, O, pen, colour); break;
-      case dtHighlighter: {
-        QPen translucent = pen;
-        QColor c = colour;
-        if (O.Color != clNone) c.setAlpha(150);
-        translucent.setColor(c);
-        // the click disc keeps the full colour; only strokes are translucent
-        DrawStroke(P, O, translucent, colour);
-        break;
-      }
-      case dtNumbering: {
-        QColor disc = colour;
-        if (O.Color != clNone) disc.setAlpha(125);
-        const double s = O.Size;
-        const QRectF square(b.x() - 1.5 * s, b.y() - 1.5 * s, 3 * s, 3 * s);
-        P.setPen(Qt::NoPen);
-        P.setBrush(disc);
-        P.drawEllipse(square);
-        P.setFont(DrawTextFont(O.Size, true));
-        P.setPen(Qt::white);
-        P.drawText(square, Qt::AlignCenter, QString::number(O.Number));
-        break;
-      }
-      case dtText: {
-        const QString text = O.Text.trimmed();
-        if (text.isEmpty()) break;
-        P.setFont(DrawTextFont(O.Size, false));
-        P.setPen(colour);
-        const QPoint p1 = O.Points[0], p2 = O.Points[1];
-        P.drawText(QRect(p1.x(), p1.y(), p2.x() - p1.x(), p2.y() - p1.y()), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                   text);
-        break;
-      }
-      case dtErase: {
-        // what follows shows over this area, except where a later eraser takes it
-        P.setClipRegion(ClipOutside(FObjects, i + 1, last));
-        if (m_drag && i == last) {
-          QPen band(QColor(255, 0, 0, 150), 3);
-          P.setPen(band);
-          P.setBrush(Qt::NoBrush);
-          P.drawRect(QRectF(AreaOf(O).adjusted(-2, -2, 2, 2)).translated(0.5, 0.5));
-        }
-        break;
-      }
-      default: break;
+    if (O.Tool != dtErase) {
+      DrawObject(P, O, pen);
+      continue;
     }
+    // what follows shows over this area, except where a later eraser takes it
+    P.setClipRegion(ClipOutside(FObjects, i + 1, last));
+    if (m_drag && i == last) DrawRubberBand(P, O);
   }
   P.restore();
+}
+
+void TKDrawer::DrawLayer(QImage& ALayer, uint32_t ABackground) const {
+  const int last = LastVisible();
+  // everything before the newest visible object is kept
+  const int kept = std::max(0, last);
+  if (FBase.size() != ALayer.size() || FBase.format() != ALayer.format() || FBaseBackground != ABackground ||
+      FBaseCount < 0 || FBaseCount > kept) {
+    if (FBase.size() != ALayer.size() || FBase.format() != ALayer.format()) FBase = QImage(ALayer.size(), ALayer.format());
+    FBase.fill(ABackground);
+    FBaseBackground = ABackground;
+    FBaseCount = 0;
+  }
+  QPen pen = DrawPen();
+  const auto draw = [&](QPainter& P, QImage& AImage, const TKDrawObject& O, bool ALive) {
+    if (O.Points.size() < 2) return;
+    if (O.Tool != dtErase) {
+      DrawObject(P, O, pen);
+      return;
+    }
+    // an eraser hides what was drawn before it: the background again
+    const QRect area = AreaOf(O).intersected(AImage.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(AImage.scanLine(y));
+      std::fill(row + area.left(), row + area.left() + area.width(), ABackground);
+    }
+    if (ALive && m_drag) DrawRubberBand(P, O);
+  };
+  if (FBaseCount < kept) {
+    QPainter p(&FBase);
+    SetDrawHints(p);
+    for (int i = FBaseCount; i < kept; ++i) draw(p, FBase, FObjects[size_t(i)], false);
+    FBaseCount = kept;
+  }
+  if (ALayer.isDetached() && ALayer.size() == FBase.size() && ALayer.format() == FBase.format())
+    std::memcpy(ALayer.bits(), FBase.constBits(), size_t(FBase.sizeInBytes()));
+  else
+    ALayer = FBase.copy();
+  if (last < 0) return;
+  QPainter p(&ALayer);
+  SetDrawHints(p);
+  draw(p, ALayer, FObjects[size_t(last)], true);
 }
 
 void TKDrawer::DrawBorder(QPainter* ACanvas, int AWidth, int AHeight) const {

@@ -5,6 +5,7 @@
 // ones (anti-aliased) onto a painter. Tool, colour and size come from the settings record at every
 // press, so the palette never talks to the drawer. Main thread only.
 
+#include <QImage>
 #include <QPoint>
 #include <QString>
 #include <Qt>
@@ -47,6 +48,10 @@ public:
   void UpdateLastText(const QString& AText, int APosLeft, int APosTop, int APosRight, int APosBottom);
   // Paints the visible objects with the drawing origin at (AX, AY).
   void DrawTo(QPainter* ACanvas, int AX, int AY) const;
+  // Makes ALayer (premultiplied ARGB) ABackground with the visible objects over it, as DrawTo
+  // would paint them. Every object but the newest is kept as a picture between calls and copied,
+  // so a move of a drag redraws only the object being drawn.
+  void DrawLayer(QImage& ALayer, uint32_t ABackground) const;
   // The red frame on the outermost pixels of an (AWidth + 1) × (AHeight + 1) area.
   void DrawBorder(QPainter* ACanvas, int AWidth, int AHeight) const;
   // The white dashes and the eight handle squares of the frame.
@@ -61,10 +66,16 @@ private:
   void DropRedoTail();
   int NextNumber() const;
   int LastVisible() const;
+  // The object at AIndex changed or went: a kept picture that holds it is made anew.
+  void Touched(int AIndex);
 
   std::vector<TKDrawObject> FObjects;
   bool m_drag = false;
   int m_Undo_Position = -1;
+  // The objects before FBaseCount over FBaseBackground; FBaseCount -1 when there is no picture.
+  mutable QImage FBase;
+  mutable int FBaseCount = -1;
+  mutable uint32_t FBaseBackground = 0;
 };
 
 // The tool of the settings record; a stored value that names no tool counts as dtLine.

@@ -136,9 +136,11 @@ void TrecordWindow::BuildLayer() {
   const int W = width(), H = height();
   if (FLayer.size() != size()) FLayer = QImage(size(), QImage::Format_ARGB32_Premultiplied);
   // alpha 1: invisible, yet every pixel of the capture area takes the mouse
-  FLayer.fill(0x01000000);
+  if (drawer)
+    drawer->DrawLayer(FLayer, 0x01000000);
+  else
+    FLayer.fill(0x01000000);
   QPainter p(&FLayer);
-  if (drawer) drawer->DrawTo(&p, 0, 0);
   if (edMemo->isVisibleTo(this)) RenderTextBox(p);
   if (drawer && !screenshotmode) {
     const bool recordPage = KRecorder && KRecorder->ActivePage() == 1;

@@ -1,7 +1,8 @@
 // The capture window's drawing layer: 3840 × 2160 pixels holding 200 annotations (long pen and
 // highlighter strokes, lines, arrows, rectangles, ellipses, numbered discs, text, erasers), rebuilt
-// whole as at every mouse move of a drag: fill with the invisible alpha-1 black, then draw every
-// visible annotation. The peer is cairo drawing the same strokes and shapes with the same erasers
+// as at every mouse move while the 200th, a pen stroke, is drawn: the invisible alpha-1 black with
+// every visible annotation over it (the drawer keeps the finished ones as a picture and draws the
+// newest again). Ours is also timed drawing every annotation anew, as a whole pass would. The peer is cairo drawing the same strokes and shapes with the same erasers
 // as clips on the same pixels, in the same run. The ratio is printed once both layers are found
 // alike (text and the numbers on the discs are left out of that comparison: the two draw glyphs
 // differently). Both sides draw on one thread, so "all threads" and "one thread" are the same run.
@@ -69,13 +70,21 @@ std::vector<QPoint> Walk(QRandomGenerator& R, int ACount) {
 }
 
 // 200 annotations; erasers in cells of their own, so that no two overlap.
-void BuildScene(TKDrawer& D, std::vector<QRect>& ATextAreas) {
+void BuildScene(TKDrawer& D, std::vector<QRect>& ATextAreas, std::vector<QPoint>& ADrag) {
   QRandomGenerator R(54);
   const auto point = [&] { return QPoint(100 + R.bounded(kW - 200), 100 + R.bounded(kH - 200)); };
   int eraser = 0;
   for (int i = 0; i < 200; ++i) {
     const int kind = i % 20;
-    if (kind < 11) {
+    if (i == 199) {
+      // the stroke being drawn: half of it so far, the rest comes move by move
+      Settings.DrawSizes[dtPen] = 6;
+      Settings.DrawTool = dtPen;
+      const std::vector<QPoint> walk = Walk(R, 800);
+      D.MouseDown(Qt::LeftButton, {}, walk[0].x(), walk[0].y());
+      for (size_t k = 1; k < 400; ++k) D.MouseMove({}, walk[k].x(), walk[k].y());
+      ADrag.assign(walk.begin() + 400, walk.end());
+    } else if (kind < 11) {
       Settings.DrawSizes[dtPen] = uint8_t(3 + R.bounded(8));
       Stroke(D, dtPen, Walk(R, 400));
     } else if (kind == 11 || kind == 12) {
@@ -240,15 +249,12 @@ int main(int argc, char** argv) {
   SetDefaultSettings(Settings);
   TKDrawer drawer;
   std::vector<QRect> text;
-  BuildScene(drawer, text);
+  std::vector<QPoint> drag;
+  BuildScene(drawer, text, drag);
   QImage layer(kW, kH, QImage::Format_ARGB32_Premultiplied);
 
   // the check: both layers alike outside the glyphs
-  layer.fill(0x01000000);
-  {
-    QPainter p(&layer);
-    drawer.DrawTo(&p, 0, 0);
-  }
+  drawer.DrawLayer(layer, 0x01000000);
   QImage peer(kW, kH, QImage::Format_ARGB32_Premultiplied);
   cairo_surface_t* s = cairo_image_surface_create_for_data(peer.bits(), CAIRO_FORMAT_ARGB32, kW, kH, int(peer.bytesPerLine()));
   CairoLayer(s, drawer.Objects());
@@ -269,14 +275,21 @@ int main(int argc, char** argv) {
   }());
 
   long allocations = 0;
-  const double ours = MedianMs(21, [&] {
+  size_t next = 0;
+  const double ours = MedianMs(int(drag.size()), [&] {
     const long before = GAllocations.load();
-    layer.fill(0x01000000);
-    QPainter p(&layer);
-    drawer.DrawTo(&p, 0, 0);
-    p.end();
+    drawer.MouseMove({}, drag[next].x(), drag[next].y());
+    ++next;
+    drawer.DrawLayer(layer, 0x01000000);
     allocations = GAllocations.load() - before;
   });
+  QImage whole(kW, kH, QImage::Format_ARGB32_Premultiplied);
+  const double pass = MedianMs(11, [&] {
+    whole.fill(0x01000000);
+    QPainter p(&whole);
+    drawer.DrawTo(&p, 0, 0);
+  });
+  if (!SamePicture("kept layer against a whole pass", layer, whole, 99)) return 1;
   cairo_surface_t* target =
       cairo_image_surface_create_for_data(peer.bits(), CAIRO_FORMAT_ARGB32, kW, kH, int(peer.bytesPerLine()));
   const double cairo = MedianMs(21, [&] {
@@ -284,9 +297,10 @@ int main(int argc, char** argv) {
     cairo_surface_flush(target);
   });
   cairo_surface_destroy(target);
-  std::printf("one rebuild (one thread; the same with all threads): ours %.2f ms, cairo %.2f ms, ratio %.2f "
-              "(budget 8 ms)\n",
+  std::printf("one rebuild at a mouse move (one thread; the same with all threads): ours %.2f ms, cairo %.2f ms, "
+              "ratio %.3f (budget 8 ms)\n",
               ours, cairo, ours / cairo);
-  std::printf("allocations in one rebuild of ours: %ld\n", allocations);
+  std::printf("a whole pass of ours (every annotation drawn anew): %.2f ms, ratio to cairo %.2f\n", pass, pass / cairo);
+  std::printf("allocations in one rebuild at a mouse move: %ld\n", allocations);
   return 0;
 }

@@ -264,6 +264,51 @@ TEST_F(DrawerTest, TextGoesToTheLastObjectOnlyWhenItIsText) {
   EXPECT_GT(red, 20);
 }
 
+// The layer kept between moves shows what a whole pass paints, whatever happened in between.
+TEST_F(DrawerTest, KeptLayerPaintsAsAWholePass) {
+  struct TStep {
+    const char* Name;
+    std::function<void(DrawerTest&)> Act;
+  };
+  const auto op = [](uint8_t AOp) { return [AOp](DrawerTest& T) { T.D.DoSpecialOperation(AOp); }; };
+  const std::vector<TStep> steps = {
+      {"line", [](DrawerTest& T) { T.Stroke(dtLine, {{10, 50}, {190, 50}}); }},
+      {"pen", [](DrawerTest& T) { T.Stroke(dtPen, {{20, 20}, {60, 80}, {120, 30}, {180, 90}}); }},
+      {"eraser", [](DrawerTest& T) { T.Stroke(dtErase, {{50, 40}, {100, 100}}); }},
+      {"highlighter over it", [](DrawerTest& T) { T.Stroke(dtHighlighter, {{30, 70}, {170, 70}}); }},
+      {"numbering", [](DrawerTest& T) { T.Click(dtNumbering, 150, 150); }},
+      {"undo", op(1)},
+      {"redo", op(2)},
+      {"clear", op(3)},
+      {"undo the clear", op(1)},
+      {"eraser half drawn",
+       [](DrawerTest& T) {
+         Settings.DrawTool = dtErase;
+         T.D.MouseDown(Qt::LeftButton, {}, 100, 10);
+         T.D.MouseMove({}, 170, 120);
+       }},
+      {"eraser done", [](DrawerTest& T) { T.D.MouseUp(Qt::LeftButton, {}, 170, 120); }},
+      {"pen half drawn",
+       [](DrawerTest& T) {
+         Settings.DrawTool = dtPen;
+         T.D.MouseDown(Qt::LeftButton, {}, 10, 190);
+         T.D.MouseMove({}, 100, 120);
+         T.D.MouseMove({}, 190, 190);
+       }},
+      {"text over the last", [](DrawerTest& T) {
+         T.D.MouseUp(Qt::LeftButton, {}, 190, 190);
+         T.Click(dtText, 20, 120);
+         T.D.UpdateLastText(QStringLiteral("Note"), 20, 120, 120, 160);
+       }}};
+  QImage kept(200, 200, QImage::Format_ARGB32_Premultiplied);
+  for (const TStep& s : steps) {
+    SCOPED_TRACE(s.Name);
+    s.Act(*this);
+    D.DrawLayer(kept, 0x01000000);
+    EXPECT_TRUE(kept == Layer());
+  }
+}
+
 TEST_F(DrawerTest, BorderAndHandlesLieOnTheOutermostPixels) {
   QImage image(100, 60, QImage::Format_ARGB32_Premultiplied);
   image.fill(0x01000000);
