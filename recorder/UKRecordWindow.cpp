@@ -364,6 +364,14 @@ void TrecordWindow::StopRecording() {
 
 void TrecordWindow::UpdateRegion() {
   if (FDrawMode) {
+    // a screenshot shows the annotations without the frame's panel
+    if (screenshotmode && panel->isVisibleTo(this)) {
+      panel->hide();
+      FPanelHiddenForShot = true;
+    } else if (!screenshotmode && FPanelHiddenForShot) {
+      panel->show();
+      FPanelHiddenForShot = false;
+    }
     // the layer's alpha decides what shows; without a compositor the shape follows its pixels
     Paint();
     if (recordEffect) recordEffect->UpdateRegion(Bounds());

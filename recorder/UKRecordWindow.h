@@ -132,6 +132,7 @@ private:
   bool FRenderingMemo = false;  // the text box paints only into the layer
   QPoint FDragPoint;            // the cursor while the text box is dragged
   bool FMemoDrag = false;
+  bool FPanelHiddenForShot = false;
 
   bool FDrawMode = false;
   int FDragHit = 0;  // 0: no drag of our own; the hit area otherwise (1: moving)

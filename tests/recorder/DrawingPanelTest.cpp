@@ -98,9 +98,18 @@ TEST_F(DrawingPanel, KeysActByPageAndButtons) {
     EXPECT_TRUE(Panel->btnPause->isChecked());
     Panel->HotkeyPressed(hkPause);
     EXPECT_FALSE(Panel->btnPause->isChecked());
+    // a stroke still under way when the recording stops
+    Settings.DrawTool = dtPen;
+    Frame->UpdateDrawerTool(0);
+    QTest::mousePress(Frame.get(), Qt::LeftButton, {}, QPoint(200, 200));
+    QTest::mouseMove(Frame.get(), QPoint(220, 210));
+    ASSERT_TRUE(drawer->Dragging());
     Panel->HotkeyPressed(hkStop);
   });
   EXPECT_TRUE(recorded);
+  // the rest of that drag reaches no drawer
+  QTest::mouseMove(Frame.get(), QPoint(240, 220));
+  QTest::mouseRelease(Frame.get(), Qt::LeftButton, {}, QPoint(240, 220));
   // the session's drawer is gone with it, the palette hidden, the button back on the start page
   EXPECT_EQ(Panel->Drawer(), nullptr);
   EXPECT_EQ(Frame->drawer, nullptr);
@@ -332,6 +341,26 @@ TEST_F(DrawingText, TypedTextCommitsToTheLastTextObject) {
   EXPECT_EQ(text.Text, QStringLiteral("Hi there"));
   EXPECT_EQ(text.Points[0], g.topLeft() + QPoint(1, 1));
   EXPECT_EQ(text.Points[1], QPoint(g.left() + g.width() - 1, g.top() + g.height() - 1));
+}
+
+TEST_F(DrawingText, ScreenshotModeLeavesTheFrameOutOfTheLayer) {
+  Settings.DrawTool = dtLine;
+  Frame->UpdateDrawerTool(0);
+  QTest::mousePress(Frame.get(), Qt::LeftButton, {}, QPoint(100, 200));
+  QTest::mouseMove(Frame.get(), QPoint(300, 200));
+  QTest::mouseRelease(Frame.get(), Qt::LeftButton, {}, QPoint(300, 200));
+  ASSERT_TRUE(Frame->panel->isVisible());
+  const QPoint border(Frame->width() / 2 + 20, 0);
+  EXPECT_EQ(At(border), qRgba(255, 0, 0, 255));
+  Frame->screenshotmode = true;
+  Frame->ForceRepaint();
+  EXPECT_FALSE(Frame->panel->isVisible());
+  EXPECT_EQ(qAlpha(At(border)), 1);
+  EXPECT_EQ(At(QPoint(200, 200)), qRgba(255, 0, 0, 255));
+  Frame->screenshotmode = false;
+  Frame->ForceRepaint();
+  EXPECT_TRUE(Frame->panel->isVisible());
+  EXPECT_EQ(At(border), qRgba(255, 0, 0, 255));
 }
 
 TEST_F(DrawingText, CaretBlinksAndTheBoxStaysInside) {
