@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -157,6 +158,9 @@ TrecordWindow::TrecordWindow(QWidget* AParent) : QWidget(AParent) {
   // moves and sizes itself when dragged.
   setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint);
   setAttribute(Qt::WA_ShowWithoutActivating, true);
+  // An ARGB window from the start: drawing mode shows a translucent layer, and the visual of a
+  // window is chosen when it is made. The shape keeps normal mode to the painted frame.
+  setAttribute(Qt::WA_TranslucentBackground, true);
   QPalette red = palette();
   red.setColor(QPalette::Window, Qt::red);
   setPalette(red);
@@ -225,6 +229,7 @@ TrecordWindow::TrecordWindow(QWidget* AParent) : QWidget(AParent) {
     connect(AScreen, &QScreen::geometryChanged, this, keepReachable, Qt::QueuedConnection);
   });
 
+  BuildDrawMode();
   UpdateRegion();
   UpdateSize();
 }
@@ -358,6 +363,20 @@ void TrecordWindow::StopRecording() {
 }
 
 void TrecordWindow::UpdateRegion() {
+  if (FDrawMode) {
+    // a screenshot shows the annotations without the frame's panel
+    if (screenshotmode && panel->isVisibleTo(this)) {
+      panel->hide();
+      FPanelHiddenForShot = true;
+    } else if (!screenshotmode && FPanelHiddenForShot) {
+      panel->show();
+      FPanelHiddenForShot = false;
+    }
+    // the layer's alpha decides what shows; without a compositor the shape follows its pixels
+    Paint();
+    if (recordEffect) recordEffect->UpdateRegion(Bounds());
+    return;
+  }
   QRegion region = RecordWindowShape(width(), height(), panel->geometry(), panel->isVisibleTo(this),
                                      Settings.FullScreen, screenshotmode);
   // An empty mask would mean no shape at all (the whole window): a pixel outside shows nothing.
@@ -420,6 +439,13 @@ void TrecordWindow::moveEvent(QMoveEvent*) {
 }
 
 void TrecordWindow::paintEvent(QPaintEvent*) {
+  if (FDrawMode) {
+    if (FLayer.size() != size()) BuildLayer();
+    QPainter p(this);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(0, 0, FLayer);
+    return;
+  }
   const bool recordPage = KRecorder && KRecorder->ActivePage() == 1;
   if (Settings.FullScreen && recordPage) return;
   QPainter p(this);
@@ -454,6 +480,7 @@ void TrecordWindow::StartOwnDrag(int AHit, const QPoint& AGlobal) {
 }
 
 void TrecordWindow::mousePressEvent(QMouseEvent* AEvent) {
+  if (FDrawMode && DrawPress(AEvent)) return;
   if (KRecorder) Quietly([] { KRecorder->KeepWindowsTopMost(); });
   if (AEvent->button() != Qt::LeftButton) return;
   const QPoint at = AEvent->position().toPoint();
@@ -463,6 +490,7 @@ void TrecordWindow::mousePressEvent(QMouseEvent* AEvent) {
 }
 
 void TrecordWindow::mouseMoveEvent(QMouseEvent* AEvent) {
+  if (FDrawMode && FDragHit == 0 && DrawMove(AEvent)) return;
   if (FDragHit == 0) {
     const QPoint at = AEvent->position().toPoint();
     setCursor(CursorOf(
@@ -483,13 +511,15 @@ void TrecordWindow::mouseMoveEvent(QMouseEvent* AEvent) {
   setGeometry(g);
 }
 
-void TrecordWindow::mouseReleaseEvent(QMouseEvent*) {
+void TrecordWindow::mouseReleaseEvent(QMouseEvent* AEvent) {
+  if (FDrawMode && FDragHit == 0) DrawRelease(AEvent);
   if (FDragHit == 0) return;
   FDragHit = 0;
   releaseMouse();
 }
 
 bool TrecordWindow::eventFilter(QObject* AObject, QEvent* AEvent) {
+  if (edMemo && (AObject == edMemo || AObject == edMemo->viewport()) && TextBoxEvent(AEvent)) return true;
   if (AEvent->type() == QEvent::MouseButtonPress && AObject->parent() && (AObject->parent() == edWith || AObject->parent() == edHeight)) {
     // a window the manager does not manage takes the keyboard itself
     activateWindow();

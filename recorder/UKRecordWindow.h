@@ -4,6 +4,7 @@
 // so everything inside the frame is the live screen and clicks there reach the windows below. The
 // capture rectangle is the window's bounds less one pixel on every side.
 
+#include <QImage>
 #include <QStringList>
 #include <QWidget>
 #include <vector>
@@ -11,9 +12,11 @@
 #include "foundation/UKTypes.h"
 
 class QLabel;
+class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 class QTimer;
+class TKDrawer;
 
 // The titles of other programs' resizable windows, sorted, each with its window.
 struct TAppWindow {
@@ -58,6 +61,30 @@ public:
   // The window bounds as a rectangle.
   TRect Bounds() const;
 
+  // ---- drawing mode (UKRecordWindowDraw.cpp) ----
+  // The window becomes a translucent layer over the capture area that shows the drawer's
+  // annotations and takes the mouse for drawing.
+  void SetDrawMode(bool ADrawMode);
+  bool DrawMode() const { return FDrawMode; }
+  // Applies the current tool to the window's mouse transparency; 1, 2, 3 end text entry and run
+  // undo, redo or clear.
+  void UpdateDrawerTool(uint8_t AspecialOperation);
+  // Commits typed text to the drawer and ends text entry.
+  void CancelEditTexttMode();
+  void TimerTextTimer();
+  void edMemoChange();
+  // Moves the text box by a drag of ADelta pixels, kept inside the window.
+  void MoveTextBox(const QPoint& ADelta);
+  // Rebuilds the drawing layer and shows it.
+  void Paint();
+  // The drawing layer as the last rebuild left it.
+  const QImage& Layer() const { return FLayer; }
+  // The session's drawer; the window never creates or frees it.
+  TKDrawer* drawer = nullptr;
+  QPlainTextEdit* edMemo = nullptr;
+  QTimer* TimerText = nullptr;
+  int TimerTextTag = 0;
+
   bool screenshotmode = false;
   TRect captureRect;
   TRect fullRect;
@@ -81,6 +108,7 @@ protected:
   void mouseReleaseEvent(QMouseEvent* AEvent) override;
   void closeEvent(QCloseEvent* AEvent) override;
   bool eventFilter(QObject* AObject, QEvent* AEvent) override;
+  void changeEvent(QEvent* AEvent) override;
 
 private:
   void SetBounds(const TRect& ARect);
@@ -90,6 +118,21 @@ private:
   void Activate(int AIndex, unsigned long& AWindow);
   // A drag of our own where no window manager moves or sizes the window.
   void StartOwnDrag(int AHit, const QPoint& AGlobal);
+
+  // drawing mode
+  void BuildDrawMode();
+  void BuildLayer();
+  void RenderTextBox(QPainter& APainter);
+  void StartTextEntry(int X, int Y);
+  bool DrawPress(QMouseEvent* AEvent);
+  bool DrawMove(QMouseEvent* AEvent);
+  bool DrawRelease(QMouseEvent* AEvent);
+  bool TextBoxEvent(QEvent* AEvent);
+  QImage FLayer;
+  bool FRenderingMemo = false;  // the text box paints only into the layer
+  QPoint FDragPoint;            // the cursor while the text box is dragged
+  bool FMemoDrag = false;
+  bool FPanelHiddenForShot = false;
 
   bool FDrawMode = false;
   int FDragHit = 0;  // 0: no drag of our own; the hit area otherwise (1: moving)

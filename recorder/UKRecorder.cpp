@@ -27,6 +27,8 @@
 #include "platform/NamedMutex.h"
 #include "platform/SystemInfo.h"
 #include "recorder/UKPreviewCamera.h"
+#include "recorder/UKDrawer.h"
+#include "recorder/UKRecordDrawer.h"
 #include "recorder/UKRecorderEngines.h"
 #include "recorder/UKRecorderShared.h"
 #include "recorder/UKRecordWindow.h"
@@ -55,12 +57,14 @@ TKRecorder::TKRecorder(QWidget* AParent) : QDialog(AParent) {
   BuildForm();
   BuildLayout();
   BuildSources();
+  BuildDrawButton();
 }
 
 TKRecorder::~TKRecorder() {
   // the capture frame lives on; it only belonged to the panel during sessions
   for (TrecordWindow* frame : findChildren<TrecordWindow*>(Qt::FindDirectChildrenOnly))
     frame->setParent(nullptr, frame->windowFlags());
+  if (drawerbuttons && drawerbuttons->parentWidget() == this) drawerbuttons->setParent(nullptr, drawerbuttons->windowFlags());
   // a panel freed during a session still ends its engines' threads before it goes
   FScreenRecorder.reset();
   FCameraRecorder.reset();
@@ -272,6 +276,8 @@ bool TKRecorder::Execute(bool ARecordToVideo, bool& AScreen, bool& ACamera, bool
   btnPause->setText(QStringLiteral("Pause"));
   gpmicvolume->hide();
   UpdateBtnTimerState();
+  UnregisterHotkeys();
+  RegisterHotkeys();
 
   FScreenRecorder.reset();
   FCameraRecorder.reset();
@@ -315,6 +321,7 @@ bool TKRecorder::Execute(bool ARecordToVideo, bool& AScreen, bool& ACamera, bool
     recordWindow->ForceVisibleOnScreen();
   }
   if (previewCamera) previewCamera->RestorePosition(Settings.CameraWindowBounds);
+  BeginSessionDrawing();
   TryRePosition();
   UpdateCaption();
 
@@ -334,6 +341,7 @@ bool TKRecorder::Execute(bool ARecordToVideo, bool& AScreen, bool& ACamera, bool
 
   Marker(QStringLiteral("Recorder_Ex_UnShow"));
   TimerButtons->stop();
+  UnregisterHotkeys();
   // a session that ended some other way still lets every engine go
   if (FScreenRecorder || FCameraRecorder || FAudioRecorderMic || FAudioRecorderSC || FVideoRecorder) StopRecording();
   FCameraBitmap = QImage();
@@ -342,6 +350,7 @@ bool TKRecorder::Execute(bool ARecordToVideo, bool& AScreen, bool& ACamera, bool
     previewCamera->hide();
     previewCamera->CleanUpBackgroundMemory();
   }
+  EndSessionDrawing();
 
   const bool result = Tag == 1;
   Marker(QStringLiteral("Recorder_Ex_Out_") + Flag(result));

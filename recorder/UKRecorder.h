@@ -31,6 +31,8 @@ class TNamedMutex;
 class TKProject;
 class TKVideoRecorderSettings;
 class TKRecorderSettings;
+class TKDrawer;
+class TKHotkeyGrabber;
 
 
 class TKRecorder : public QDialog, public IKRecorderSession {
@@ -215,6 +217,23 @@ public:
   void pbmicPaint(QPainter& ACanvas);
   void pbsoundPaint(QPainter& ACanvas);
   int AudioMicVolume() const { return FAudioMicVolume; }
+  // ---- global hot keys (UKHotkeys.cpp) ----
+  // Grabs the 19 keys of the settings and writes the hints; reports the keys refused. True when all
+  // were grabbed.
+  bool RegisterHotkeys();
+  void UnregisterHotkeys();
+  // The action of the key AId (a TKHotkeyId) by the panel's page and buttons.
+  void HotkeyPressed(int AId);
+
+  // ---- the drawing button (UKRecorderDrawing.cpp) ----
+  void btnDrawClick();
+  // The palette was closed: drawing mode ends.
+  void CancelDrawMode();
+  // The drawing button follows the screen source.
+  void UpdateBtnDrawState();
+  QPushButton* btnDraw = nullptr;
+  // The session's annotations; none between sessions.
+  TKDrawer* Drawer() const { return FDrawer.get(); }
 
 protected:
   void closeEvent(QCloseEvent* AEvent) override;
@@ -282,6 +301,15 @@ private:
   bool FCameraChanged = false;
   bool FFailed = false;  // an engine's failure already ended the recording
   QPoint FPlacedAt{INT_MIN, INT_MIN};  // where the last placement put the panel
+  // drawing
+  void BuildDrawButton();
+  void PlaceDrawButton(bool ARecordPage);
+  void ShowPalette();
+  void BeginSessionDrawing();
+  void EndSessionDrawing();
+  TKHotkeyGrabber* FHotkeys = nullptr;
+  std::unique_ptr<TKDrawer> FDrawer;
+  bool FLastBtnDrawDown = false;
   QPoint FTitleDrag{INT_MIN, INT_MIN};
 };
 

@@ -27,17 +27,18 @@ void SetSource(QAbstractButton* AButton, bool AOn) {
 }  // namespace
 
 void TKRecorder::SettingsClick() {
+  // the keys are free while the dialog runs, so that it can take new combinations
+  UnregisterHotkeys();
   if (!RecordToVideo) {
     if (KRecorderSettings && ExecuteRecorderSettings(false)) ApplyRecorderSettings(*KRecorderSettings);
-    return;
-  }
-  if (KVideoRecorderSettings && ExecuteVideoRecorderSettings(false, QString())) {
+  } else if (KVideoRecorderSettings && ExecuteVideoRecorderSettings(false, QString())) {
     ApplyVideoRecorderSettings(*KVideoRecorderSettings);
   } else if (previewCamera && previewCamera->isVisible()) {
     // The live preview may show edits that were not kept.
     previewCamera->UpdateState();
     previewCamera->update();
   }
+  RegisterHotkeys();
 }
 
 // The camera, microphone and system sound as the dialog left them: each engine stopped, and started
@@ -46,6 +47,7 @@ static void ApplySources(TKRecorder& APanel, bool AScreen, bool ACamera, bool AM
   // the devices may have changed: the menus first, so that a vanished one is replaced before it starts
   APanel.RefillSourceMenus();
   SetSource(APanel.btnScreen, AScreen);
+  APanel.UpdateBtnDrawState();
   if (ACamera) {
     if (APanel.btnCamera->isChecked()) APanel.StopCamera();
     SetSource(APanel.btnCamera, APanel.StartCamera().isEmpty());

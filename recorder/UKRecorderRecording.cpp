@@ -18,6 +18,7 @@
 #include "foundation/UKSettings.h"
 #include "platform/SystemInfo.h"
 #include "recorder/UKPreviewCamera.h"
+#include "recorder/UKRecordDrawer.h"
 #include "recorder/UKRecordWindow.h"
 #include "recorder/UKRecorder.h"
 #include "recorder/UKRecorderEngines.h"
@@ -288,6 +289,10 @@ void TKRecorder::StartEngines(const QString& ASources) {
   if (previewCamera) {
     const QRect b = previewCamera->geometry();
     Settings.CameraWindowBounds = TRect{b.x(), b.y(), b.x() + b.width(), b.y() + b.height()};
+  }
+  if (drawerbuttons) {
+    const QRect b = drawerbuttons->frameGeometry();
+    Settings.DrawerBounds = TRect{b.x(), b.y(), b.x() + b.width(), b.y() + b.height()};
   }
 
   if (RecordToVideo) {

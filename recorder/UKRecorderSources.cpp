@@ -156,6 +156,7 @@ void TKRecorder::TimerButtonsTimer() {
   Marker(QStringLiteral("TimerButtonsTimer_Screen_") + Flag(Settings.SourceScreen));
   btnScreen->setChecked(Settings.SourceScreen);
   if (btnScreen->isChecked()) ShowCaptureFrame();
+  UpdateBtnDrawState();
 
   Marker(QStringLiteral("TimerButtonsTimer_Camera_") + Flag(Settings.SourceCamera));
   btnCamera->setChecked(Settings.SourceCamera);
@@ -197,6 +198,7 @@ void TKRecorder::btnScreenMouseUp() {
     ShowRecordWindow(false);
     if (Settings.FullScreen && recordWindow) recordWindow->RestoreFullScreen();
   }
+  UpdateBtnDrawState();
   UpdateCaption();
   if (previewCamera) {
     previewCamera->UpdateState();
@@ -320,6 +322,7 @@ void TKRecorder::itemfullScreenClick(QObject* Sender) {
     }
   }
   btnScreen->setChecked(true);
+  UpdateBtnDrawState();
   UpdateCaption();
   if (previewCamera) previewCamera->UpdateState();
 }
@@ -335,6 +338,7 @@ QAction* FullScreenItem(QMenu* AMenu) { return AMenu->findChild<QAction*>(QStrin
 static void AreaChosen(TKRecorder& APanel, const std::function<void()>& AFit) {
   Settings.FullScreen = false;
   APanel.btnScreen->setChecked(true);
+  APanel.UpdateBtnDrawState();
   if (QAction* full = FullScreenItem(APanel.PopupMenuScreen)) Check(full, false);
   if (recordWindow) AFit();
   APanel.ShowRecordWindow(true);
