@@ -218,7 +218,10 @@ void TKRecorder::moveEvent(QMoveEvent* AEvent) {
 }
 
 bool TKRecorder::eventFilter(QObject* AObject, QEvent* AEvent) {
-  if (AObject != titleBar) return QDialog::eventFilter(AObject, AEvent);
+  const QEvent::Type type = AEvent->type();
+  if (AObject != titleBar ||
+      (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease))
+    return QDialog::eventFilter(AObject, AEvent);
   auto* e = static_cast<QMouseEvent*>(AEvent);
   switch (AEvent->type()) {
     case QEvent::MouseButtonPress:

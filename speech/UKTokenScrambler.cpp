@@ -16,7 +16,10 @@ int AlphabetIndex(char AChar) {
 }
 
 // The state always advances with the scrambled byte, in both directions.
-uint16_t Advance(uint16_t AState, uint8_t AScrambled) { return uint16_t((AScrambled + AState) * StreamM + StreamA); }
+// In unsigned arithmetic: the product passes the range of int, and only its low 16 bits count.
+uint16_t Advance(uint16_t AState, uint8_t AScrambled) {
+  return uint16_t((uint32_t(AScrambled) + AState) * StreamM + StreamA);
+}
 
 }  // namespace
 

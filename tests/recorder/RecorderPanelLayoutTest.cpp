@@ -96,6 +96,9 @@ TEST_F(RecorderPanelLayout, SizeAtTheScreensScale) {
     EXPECT_FALSE(Panel->btnSettings->isVisibleTo(Panel.get()));
     Panel->pageViewer->setCurrentWidget(Panel->pageStart);
     EXPECT_TRUE(Panel->btnSettings->isVisibleTo(Panel.get()));
+    // The next case's frame asks the panel for its caption, which reads the frame of the globals.
+    KRecorder = nullptr;
+    recordWindow = nullptr;
     Panel.reset();
     Frame.reset();
   }

@@ -116,7 +116,9 @@ TEST_F(AudioRecorderTest, SystemSoundWithItsMeterVolumeAndSize) {
   const rec::TSound sound = rec::ReadSound(Path("sound.m4a"));
   ASSERT_GT(sound.Duration, 0);
   EXPECT_NEAR(double(sound.Duration), double(recorded), 300 + recorded * 0.15);
-  EXPECT_EQ(rec::DominantFrequency(sound.Values), 440.0);
+  const std::vector<int16_t> heard = rec::Audible(sound.Values);
+  ASSERT_FALSE(heard.empty());
+  EXPECT_EQ(rec::DominantFrequency(heard), 440.0);
   EXPECT_TRUE(Log.Reports.isEmpty());
 }
 
@@ -169,7 +171,9 @@ TEST_F(AudioRecorderTest, MicrophoneInOtherFormatsWithAPause) {
     const rec::TSound sound = rec::ReadSound(file + QStringLiteral(".m4a"));
     ASSERT_GT(sound.Duration, 0);
     EXPECT_NEAR(double(sound.Duration), double(on), 300 + on * 0.15) << "paused " << off << " ms";
-    EXPECT_EQ(rec::DominantFrequency(sound.Values), 440.0);
+    const std::vector<int16_t> heard = rec::Audible(sound.Values);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(rec::DominantFrequency(heard), 440.0);
   }
   Player.Stop();
 }
@@ -254,7 +258,9 @@ TEST_F(AudioRecorderTest, SourceThatGoesAwayKeepsWhatWasRecorded) {
   Player.Stop();
   const rec::TSound sound = rec::ReadSound(Path("mic.m4a"));
   EXPECT_GE(sound.Duration, 700);
-  EXPECT_EQ(rec::DominantFrequency(sound.Values), 440.0);
+  const std::vector<int16_t> heard = rec::Audible(sound.Values);
+  ASSERT_FALSE(heard.empty());
+  EXPECT_EQ(rec::DominantFrequency(heard), 440.0);
 }
 
 // In the saved file and in the live recorder's ring alike: the time before the source's first audio

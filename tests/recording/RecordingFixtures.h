@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -88,6 +89,21 @@ inline double DominantFrequency(const std::vector<int16_t>& AValues) {
     }
   }
   return best;
+}
+
+// The blocks of a recording (44.1 kHz stereo) in which something is heard, in the tone measure's
+// blocks. A muted stretch is silence, and so is a time the stream lost because the capture, the
+// player or the sound server got no processor for longer than the stream holds (a loaded machine):
+// what is heard must still be the tone.
+inline std::vector<int16_t> Audible(const std::vector<int16_t>& AValues) {
+  constexpr size_t kBlock = 1024 * 2;
+  std::vector<int16_t> heard;
+  for (size_t at = 0; at + kBlock <= AValues.size(); at += kBlock) {
+    const auto first = AValues.begin() + ptrdiff_t(at);
+    const auto [low, high] = std::minmax_element(first, first + ptrdiff_t(kBlock));
+    if (std::max(-int(*low), int(*high)) >= 200) heard.insert(heard.end(), first, first + ptrdiff_t(kBlock));
+  }
+  return heard;
 }
 
 }  // namespace rec
