@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
 #include <QTimer>
@@ -151,6 +152,22 @@ bool Listed(Window AWindow) {
   for (const TXClientWindow& w : XClientWindows())
     if (w.Id == AWindow) return true;
   return false;
+}
+
+// Starts openbox and returns once it manages the windows mapped from then on (its check window
+// comes before it takes them): a probe mapped until it is listed.
+std::unique_ptr<THelper> StartWindowManager() {
+  auto wm = std::make_unique<THelper>(std::vector<QByteArray>{"openbox", "--sm-disable"});
+  EXPECT_TRUE(wm->Started());
+  EXPECT_TRUE(WaitFor([] { return XWindowManagerRunning(); }));
+  TForeignWindows foreign;
+  const Window probe = foreign.Make("probe", {0, 0, 50, 50});
+  EXPECT_TRUE(WaitFor([&] {
+    foreign.Map(probe);
+    return Listed(probe);
+  }));
+  foreign.Destroy(probe);
+  return wm;
 }
 
 class RecordWindowX11 : public TTempHomeTest {
@@ -362,6 +379,49 @@ TEST_F(RecordWindowX11, OverlayDimsAllButTheFrameAndLetsClicksThrough) {
   Effect->hide();
 }
 
+// Under a window manager: the overlay still lets a click on the dark area through to the window
+// below, and the frame's panel still takes its own clicks.
+TEST_F(RecordWindowX11, UnderAWindowManagerTheOverlayPassesClicksAndThePanelTakesItsOwn) {
+  const auto wm = StartWindowManager();
+  ASSERT_FALSE(HasFailure());
+  THelper compositor({"xcompmgr"});
+  ASSERT_TRUE(compositor.Started());
+  ASSERT_TRUE(WaitFor([] { return XCompositorRunning(); }));
+
+  TBackdrop backdrop;
+  backdrop.setGeometry(Monitor());
+  backdrop.show();
+  ASSERT_TRUE(WaitFor([&] { return backdrop.windowHandle()->isExposed(); }));
+  int screenPresses = 0;
+  QObject::connect(Frame->btnScreen, &QPushButton::pressed, [&] { ++screenPresses; });
+
+  ShowAt({400, 300, 900, 700});
+  Effect->UpdateRegion(Frame->Bounds());
+  Effect->ShowEffect();
+  Frame->raise();
+  ASSERT_TRUE(Effect->isVisible());
+  // the overlay is on the screen once the area outside the frame is dark
+  const int dark = 200 - (200 * 50 + 127) / 255;
+  ASSERT_TRUE(WaitFor([&] { return Near(RootPixel(100, 100), QColor(dark, dark, dark), 3); }))
+      << RootPixel(100, 100).name().toStdString();
+
+  TXTestDriver x;
+  ASSERT_TRUE(x.Usable());
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    x.Move(150, 150);
+    x.Click(1);
+    EXPECT_TRUE(WaitFor([&] { return backdrop.Presses == round; }));
+    // the window below took the click and the manager may have raised it: the panel still answers
+    const QPoint button = Frame->btnScreen->mapToGlobal(Frame->btnScreen->rect().center());
+    x.Move(button.x(), button.y());
+    x.Click(1);
+    EXPECT_TRUE(WaitFor([&] { return screenPresses == round; }));
+  }
+  EXPECT_EQ(backdrop.Presses, 2);
+  Effect->hide();
+}
+
 TEST_F(RecordWindowX11, OverlayStaysHiddenWithoutACompositor) {
   ASSERT_TRUE(WaitFor([] { return !XCompositorRunning(); }));
   Effect->ShowEffect();
@@ -369,17 +429,9 @@ TEST_F(RecordWindowX11, OverlayStaysHiddenWithoutACompositor) {
 }
 
 TEST_F(RecordWindowX11, ApplicationWindowsUnderAWindowManager) {
-  THelper wm({"openbox", "--sm-disable"});
-  ASSERT_TRUE(wm.Started());
-  ASSERT_TRUE(WaitFor([] { return XWindowManagerRunning(); }));
-  // the manager takes windows once it has started: a probe mapped until it is listed
+  const auto wm = StartWindowManager();
+  ASSERT_FALSE(HasFailure());
   TForeignWindows foreign;
-  const Window probe = foreign.Make("probe", {0, 0, 50, 50});
-  ASSERT_TRUE(WaitFor([&] {
-    foreign.Map(probe);
-    return Listed(probe);
-  }));
-  foreign.Destroy(probe);
   ShowAt({100, 100, 500, 400});
 
   const Window gamma = foreign.Make("gamma", {600, 100, 300, 200});
