@@ -26,6 +26,7 @@
 
 // clang-format off
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
 // clang-format on
 
@@ -170,6 +171,54 @@ std::unique_ptr<THelper> StartWindowManager() {
   return wm;
 }
 
+// Monitors of the server's own (RandR), set and taken away through a connection of the test's
+// own; those left are taken away at the end, and the server then shows its whole screen again.
+class TMonitors {
+public:
+  TMonitors() {
+    const auto connections = LockXConnections();
+    FDisplay = XOpenDisplay(nullptr);
+  }
+  ~TMonitors() {
+    for (const Atom name : FNames) XRRDeleteMonitor(FDisplay, DefaultRootWindow(FDisplay), name);
+    if (FDisplay) XSync(FDisplay, False);
+    const auto connections = LockXConnections();
+    if (FDisplay) XCloseDisplay(FDisplay);
+  }
+  // AWithOutput: the monitor takes the server's one output (the first such monitor replaces the
+  // screen's own).
+  void Add(const char* AName, const QRect& AGeometry, bool AWithOutput) {
+    XRRMonitorInfo* m = XRRAllocateMonitor(FDisplay, AWithOutput ? 1 : 0);
+    m->name = XInternAtom(FDisplay, AName, False);
+    m->x = AGeometry.x();
+    m->y = AGeometry.y();
+    m->width = AGeometry.width();
+    m->height = AGeometry.height();
+    m->mwidth = AGeometry.width() * 254 / 960;
+    m->mheight = AGeometry.height() * 254 / 960;
+    if (AWithOutput) {
+      XRRScreenResources* resources = XRRGetScreenResources(FDisplay, DefaultRootWindow(FDisplay));
+      m->outputs[0] = resources->outputs[0];
+      XRRFreeScreenResources(resources);
+    }
+    XRRSetMonitor(FDisplay, DefaultRootWindow(FDisplay), m);
+    XSync(FDisplay, False);
+    XRRFreeMonitors(m);
+    FNames.push_back(XInternAtom(FDisplay, AName, False));
+  }
+  void Remove(const char* AName) {
+    const Atom name = XInternAtom(FDisplay, AName, False);
+    XRRDeleteMonitor(FDisplay, DefaultRootWindow(FDisplay), name);
+    XSync(FDisplay, False);
+    std::erase(FNames, name);
+  }
+  bool Usable() const { return FDisplay != nullptr; }
+
+private:
+  Display* FDisplay = nullptr;
+  std::vector<Atom> FNames;
+};
+
 class RecordWindowX11 : public TTempHomeTest {
 protected:
   void SetUp() override {
@@ -311,6 +360,33 @@ TEST_F(RecordWindowX11, FullScreenGrowsInTenStepsOntoTheMonitor) {
   Settings.FullScreen = false;
   Frame->RestoreFullScreen();
   EXPECT_EQ(Frame->Bounds(), start);
+}
+
+// A monitor that goes away with the frame's panel on it: the frame comes back within reach, its
+// size kept.
+TEST_F(RecordWindowX11, AMonitorRemovedTakesTheFrameBackWithinReach) {
+  {
+    TMonitors monitors;
+    ASSERT_TRUE(monitors.Usable());
+    monitors.Add("left", {0, 0, 960, 1080}, true);
+    monitors.Add("right", {960, 0, 960, 1080}, false);
+    ASSERT_TRUE(WaitFor([] { return QGuiApplication::screens().size() == 2; }));
+    ShowAt({1200, 200, 1700, 600});
+    const QSize size = Frame->size();
+
+    monitors.Remove("right");
+    ASSERT_TRUE(WaitFor([] { return QGuiApplication::screens().size() == 1; }));
+    const QRect left = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(left.width(), 960);
+    EXPECT_TRUE(WaitFor([&] { return left.contains(Frame->panel->geometry().translated(Frame->pos())); }))
+        << Frame->x() << "," << Frame->y();
+    EXPECT_EQ(Frame->size(), size);
+    EXPECT_EQ(Frame->pos(), QPoint(0, 0));
+  }
+  // the server's whole screen again for the tests after this one
+  ASSERT_TRUE(WaitFor([&] {
+    return QGuiApplication::screens().size() == 1 && QGuiApplication::primaryScreen()->geometry().width() == 1920;
+  }));
 }
 
 TEST_F(RecordWindowX11, NoWindowManagerTheFrameIsResizedByItsOwnDrag) {
