@@ -10,6 +10,7 @@
 
 #include "foundation/UKFolders.h"
 #include "foundation/UKSettings.h"
+#include "recorder/UKFrameBelowDialog.h"
 #include "recorder/UKPreviewCamera.h"
 #include "recorder/UKRecorder.h"
 #include "recorder/UKRecorderSettings.h"
@@ -27,6 +28,9 @@ void SetSource(QPushButton* AButton, bool AOn) {
 }  // namespace
 
 void TKRecorder::SettingsClick() {
+  // the capture frame and its overlay stand below the dialog while it is up
+  const TKFrameBelowDialog below(RecordToVideo ? static_cast<QWidget*>(KVideoRecorderSettings)
+                                               : static_cast<QWidget*>(KRecorderSettings));
   if (!RecordToVideo) {
     if (KRecorderSettings && ExecuteRecorderSettings(false)) ApplyRecorderSettings(*KRecorderSettings);
     return;

@@ -18,8 +18,10 @@
 #include "foundation/UKScreen.h"
 #include "foundation/UKSettings.h"
 #include "platform/screen/XClientWindows.h"
+#include "recorder/UKFrameBelowDialog.h"
 #include "recorder/UKRecordEffect.h"
 #include "recorder/UKRecordWindow.h"
+#include "recorder/UKVideoRecorderSettings.h"
 #include "recorder/UKRecorderLayout.h"
 
 #include "../platform/screen/XTestSupport.h"
@@ -218,6 +220,66 @@ private:
   Display* FDisplay = nullptr;
   std::vector<Atom> FNames;
 };
+
+// Calls AOnEvent for every event of AType that any object of the program gets while it lives.
+class TEventCounter final : public QObject {
+public:
+  TEventCounter(QEvent::Type AType, std::function<void(QObject*)> AOnEvent)
+      : FType(AType), FOnEvent(std::move(AOnEvent)) {
+    qApp->installEventFilter(this);
+  }
+  ~TEventCounter() override { qApp->removeEventFilter(this); }
+
+protected:
+  bool eventFilter(QObject* AObject, QEvent* AEvent) override {
+    if (AEvent->type() == FType) FOnEvent(AObject);
+    return false;
+  }
+
+private:
+  QEvent::Type FType;
+  std::function<void(QObject*)> FOnEvent;
+};
+
+// Where a window stands among the top-level windows, counted from the bottom: that of the child of
+// the root that holds it (the manager's frame round it where one runs); -1 when it is not there.
+int StackIndex(Window AWindow) {
+  Display* d = QtDisplay();
+  XSync(d, False);
+  Window top = AWindow;
+  for (;;) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, top, &root, &parent, &children, &count)) return -1;
+    if (children) XFree(children);
+    if (!parent || parent == root) break;
+    top = parent;
+  }
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return -1;
+  int index = -1;
+  for (unsigned int i = 0; i < count; ++i)
+    if (children[i] == top) index = int(i);
+  if (children) XFree(children);
+  return index;
+}
+
+// The children of the root that are shown, from the bottom.
+std::vector<Window> ViewableTopLevels() {
+  Display* d = QtDisplay();
+  XSync(d, False);
+  std::vector<Window> shown;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return shown;
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable) shown.push_back(children[i]);
+  }
+  if (children) XFree(children);
+  return shown;
+}
 
 class RecordWindowX11 : public TTempHomeTest {
 protected:
@@ -495,6 +557,58 @@ TEST_F(RecordWindowX11, UnderAWindowManagerTheOverlayPassesClicksAndThePanelTake
     EXPECT_TRUE(WaitFor([&] { return screenPresses == round; }));
   }
   EXPECT_EQ(backdrop.Presses, 2);
+  Effect->hide();
+}
+
+// A settings dialog opened over the frame under a window manager: the frame and its overlay stand
+// below it while it is up, so the dialog takes the clicks where the frame's panel lies under it;
+// once it is gone they are on top again.
+TEST_F(RecordWindowX11, ASettingsDialogStandsAboveTheFrameWhileItIsUp) {
+  const auto wm = StartWindowManager();
+  ASSERT_FALSE(HasFailure());
+  THelper compositor({"xcompmgr"});
+  ASSERT_TRUE(compositor.Started());
+  ASSERT_TRUE(WaitFor([] { return XCompositorRunning(); }));
+  int screenPresses = 0;
+  QObject::connect(Frame->btnScreen, &QPushButton::pressed, [&] { ++screenPresses; });
+  ShowAt({100, 100, 1800, 1000});
+  Effect->UpdateRegion(Frame->Bounds());
+  Effect->ShowEffect();
+  Frame->raise();
+  ASSERT_TRUE(Effect->isVisible());
+
+  TKVideoRecorderSettings dialog;
+  {
+    const TKFrameBelowDialog below(&dialog);
+    dialog.show();
+    ASSERT_TRUE(WaitFor([&] { return dialog.windowHandle()->isExposed(); }));
+    EXPECT_TRUE(WaitFor([&] {
+      const int d = StackIndex(dialog.winId()), f = StackIndex(Frame->winId()), e = StackIndex(Effect->winId());
+      return d >= 0 && f >= 0 && e >= 0 && e < f && f < d;
+    }));
+    // the frame's panel put under the dialog: a click there is the dialog's
+    const QRect area = dialog.frameGeometry();
+    Frame->SetCaptureBoundsRect({area.left() + 40, area.top() + 60, area.left() + 700, area.top() + 500});
+    int dialogPresses = 0;
+    TEventCounter presses(QEvent::MouseButtonPress, [&](QObject* AObject) {
+      auto* w = qobject_cast<QWidget*>(AObject);
+      if (w && w->window() == &dialog) ++dialogPresses;
+    });
+    const QPoint button = Frame->btnScreen->mapToGlobal(Frame->btnScreen->rect().center());
+    ASSERT_TRUE(area.contains(button));
+    TXTestDriver x;
+    ASSERT_TRUE(x.Usable());
+    x.Move(button.x(), button.y());
+    x.Click(1);
+    EXPECT_TRUE(WaitFor([&] { return dialogPresses > 0; }));
+    EXPECT_EQ(screenPresses, 0);
+    dialog.hide();
+  }
+  // on top again once the manager has let the dialog go, the overlay right below
+  EXPECT_TRUE(WaitFor([&] {
+    const std::vector<Window> shown = ViewableTopLevels();
+    return shown.size() >= 2 && shown.back() == Frame->winId() && shown[shown.size() - 2] == Effect->winId();
+  }));
   Effect->hide();
 }
 
