@@ -101,6 +101,32 @@ TEST_F(RecorderPanelLayout, SizeAtTheScreensScale) {
   }
 }
 
+// The title strip's Settings and Minimize buttons carry glyphs of the icon set, not empty faces, and
+// the glyphs grow with the scale.
+TEST_F(RecorderPanelLayout, TitleButtonsShowTheirGlyphs) {
+  for (int ppi : {96, 144}) {
+    Make(ppi);
+    Panel->show();
+    for (QPushButton* button : {Panel->btnSettings, Panel->btnMinimize}) {
+      SCOPED_TRACE(button->objectName().toStdString() + " " + std::to_string(ppi));
+      const QImage face = button->grab().toImage();
+      const QColor back = face.pixelColor(1, 1);
+      int ink = 0;
+      for (int y = 0; y < face.height(); ++y)
+        for (int x = 0; x < face.width(); ++x) {
+          const QColor c = face.pixelColor(x, y);
+          if (std::abs(c.red() - back.red()) + std::abs(c.green() - back.green()) + std::abs(c.blue() - back.blue()) >
+              90)
+            ++ink;
+        }
+      // the minimize bar is the smaller: about 10 × 1.5 pixels at 96 DPI
+      EXPECT_GT(ink, 8 * ppi * ppi / (96 * 96));
+    }
+    Panel.reset();
+    Frame.reset();
+  }
+}
+
 TEST_F(RecorderPanelLayout, FollowsTheFrameUntilTheUserMovesItAway) {
   Make(96);
   Panel->btnScreen->setChecked(true);
