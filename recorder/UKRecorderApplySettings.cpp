@@ -70,6 +70,7 @@ void TKRecorder::ApplyRecorderSettings(TKRecorderSettings& F) {
 }
 
 void TKRecorder::ApplyVideoRecorderSettings(TKVideoRecorderSettings& F) {
+  if (previewCamera) previewCamera->ScaleToFit = false;
   // Everything but the four sources, which are the panel's buttons here.
   F.SaveToSettings(Settings, false);
 
