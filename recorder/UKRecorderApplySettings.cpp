@@ -12,6 +12,7 @@
 #include "foundation/UKSettings.h"
 #include "recorder/UKFrameBelowDialog.h"
 #include "recorder/UKPreviewCamera.h"
+#include "recorder/UKRecordWindow.h"
 #include "recorder/UKRecorder.h"
 #include "recorder/UKRecorderSettings.h"
 #include "recorder/UKVideoRecorderSettings.h"
@@ -44,16 +45,42 @@ void TKRecorder::SettingsClick() {
   }
 }
 
+// The Screen source as the dialog left it, full screen included; AWasFull: the mode before the
+// dialog. A frame that keeps its mode stays where the user left it (its remembered rectangle may be
+// older than the last drag), and a frame already on the whole monitor keeps the rectangle it
+// returns to.
+static void ApplyScreen(TKRecorder& APanel, bool AOn, bool AWasFull) {
+  const bool wasDown = APanel.btnScreen->isChecked();
+  SetSource(APanel.btnScreen, AOn);
+  if (!AOn) {
+    APanel.ShowRecordWindow(false);
+    if (wasDown && Settings.FullScreen && recordWindow) recordWindow->RestoreFullScreen();
+    return;
+  }
+  if (!recordWindow) return;
+  if (!wasDown) {
+    // shown as the panel's own first, then grown at once
+    APanel.ShowRecordWindow(true);
+    if (Settings.FullScreen) recordWindow->SetFullScreen(false);
+  } else if (Settings.FullScreen && !AWasFull) {
+    recordWindow->SetFullScreen(true);
+  } else if (!Settings.FullScreen && AWasFull) {
+    recordWindow->RestoreFullScreen();
+  }
+}
+
 // The camera, microphone and system sound as the dialog left them: each engine stopped, and started
-// again on the device saved when its box is on.
-static void ApplySources(TKRecorder& APanel, bool AScreen, bool ACamera, bool AMic, bool ASound) {
-  SetSource(APanel.btnScreen, AScreen);
+// again on the device saved when its box is on. The preview shows exactly while the camera runs.
+static void ApplySources(TKRecorder& APanel, bool ACamera, bool AMic, bool ASound) {
   if (ACamera) {
     if (APanel.btnCamera->isChecked()) APanel.StopCamera();
-    SetSource(APanel.btnCamera, APanel.StartCamera().isEmpty());
+    const bool started = APanel.StartCamera().isEmpty();
+    SetSource(APanel.btnCamera, started);
+    if (previewCamera) started ? previewCamera->ShowAnimate(false) : previewCamera->hide();
   } else {
     SetSource(APanel.btnCamera, false);
     APanel.StopCamera();
+    if (previewCamera) previewCamera->hide();
   }
   SetSource(APanel.btnMic, AMic);
   APanel.StopMic();
@@ -64,13 +91,16 @@ static void ApplySources(TKRecorder& APanel, bool AScreen, bool ACamera, bool AM
 }
 
 void TKRecorder::ApplyRecorderSettings(TKRecorderSettings& F) {
+  const bool wasFull = Settings.FullScreen;
   F.SaveToSettings(Settings);
-  ApplySources(*this, F.edScreen->isChecked(), F.edCamera->isChecked(), F.edMic->isChecked(),
-               F.edSound->isChecked());
+  ApplyScreen(*this, F.edScreen->isChecked(), wasFull);
+  ApplySources(*this, F.edCamera->isChecked(), F.edMic->isChecked(), F.edSound->isChecked());
+  UpdateCaption();
 }
 
 void TKRecorder::ApplyVideoRecorderSettings(TKVideoRecorderSettings& F) {
   if (previewCamera) previewCamera->ScaleToFit = false;
+  const bool wasFull = Settings.FullScreen;
   // Everything but the four sources, which are the panel's buttons here.
   F.SaveToSettings(Settings, false);
 
@@ -81,6 +111,7 @@ void TKRecorder::ApplyVideoRecorderSettings(TKVideoRecorderSettings& F) {
     DirTempProject = IncludeTrailingPathDelimiter(F.edFolder->text().trimmed());
   }
 
-  ApplySources(*this, F.edScreen->isChecked(), F.edCamera->isChecked(), F.edMic->isChecked(),
-               F.edSound->isChecked());
+  ApplyScreen(*this, F.edScreen->isChecked(), wasFull);
+  ApplySources(*this, F.edCamera->isChecked(), F.edMic->isChecked(), F.edSound->isChecked());
+  UpdateCaption();
 }
