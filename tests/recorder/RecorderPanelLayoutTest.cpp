@@ -49,7 +49,15 @@ protected:
     SetScreenPPI(0);
     TTempHomeTest::TearDown();
   }
+  // The panel and frame go with the globals that point at them, so that no new one reads a freed one.
+  void Drop() {
+    KRecorder = nullptr;
+    recordWindow = nullptr;
+    Panel.reset();
+    Frame.reset();
+  }
   void Make(int APPI) {
+    Drop();
     SetScreenPPI(APPI);
     Panel = std::make_unique<TKRecorder>();
     KRecorder = Panel.get();
@@ -96,8 +104,7 @@ TEST_F(RecorderPanelLayout, SizeAtTheScreensScale) {
     EXPECT_FALSE(Panel->btnSettings->isVisibleTo(Panel.get()));
     Panel->pageViewer->setCurrentWidget(Panel->pageStart);
     EXPECT_TRUE(Panel->btnSettings->isVisibleTo(Panel.get()));
-    Panel.reset();
-    Frame.reset();
+    Drop();
   }
 }
 
@@ -122,8 +129,7 @@ TEST_F(RecorderPanelLayout, TitleButtonsShowTheirGlyphs) {
       // the minimize bar is the smaller: about 10 × 1.5 pixels at 96 DPI
       EXPECT_GT(ink, 8 * ppi * ppi / (96 * 96));
     }
-    Panel.reset();
-    Frame.reset();
+    Drop();
   }
 }
 
