@@ -196,10 +196,6 @@ TKStartUpHooks ComposeProgram(const QStringList& AArgs) {
                        Editor->PopulateMenuListRecordings();
                        Editor->SetListRecordingsFolder(AFolder);
                      });
-    // the camera preview follows the overlay controls while the dialog runs from the session
-    QObject::connect(KVideoRecorderSettings, &TKVideoRecorderSettings::CameraOverlayChanged, previewCamera, [] {
-      if (previewCamera && previewCamera->isVisible()) previewCamera->UpdateState();
-    });
     Make(KRecordingTime);
   };
   hooks.CreateOtherForms = [] {

@@ -120,12 +120,15 @@ void TKRecorder::BuildLayout() {
   btnMinimize->setFocusPolicy(Qt::NoFocus);
   btnMinimize->setFlat(true);
   btnMinimize->setFixedWidth(ScalePPI(46));
-  for (auto [button, name] : {std::pair{btnSettings, "cog"}, std::pair{btnMinimize, "window-minimize"}}) {
+  for (auto [button, name] : {std::pair{btnSettings, "settings"}, std::pair{btnMinimize, "window-minimize"}}) {
+    // a glyph of a fixed size in the middle of the button at every scale
+    button->setFixedHeight(ScalePPI(30));
     auto* glyph = new TGlyph(QLatin1String(name), button);
     glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
+    glyph->setFixedSize(ScalePPI(16), ScalePPI(16));
     auto* l = new QHBoxLayout(button);
-    l->setContentsMargins(ScalePPI(14), ScalePPI(6), ScalePPI(14), ScalePPI(6));
-    l->addWidget(glyph);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(glyph, 0, Qt::AlignCenter);
   }
   strip->addWidget(mode);
   strip->addWidget(lbCaption, 1);
@@ -156,7 +159,7 @@ void TKRecorder::BuildLayout() {
                                        " background: rgb(224, 69, 61); color: white; font: bold %3px; }"
                                        "QPushButton#btnRec:hover { background: rgb(255, 80, 69); }"
                                        "QPushButton#btnRec:disabled { background: rgba(224, 69, 61, 90); }")
-                            .arg(ScalePPI(29))
+                            .arg(ScalePPI(58) / 2)  // round: no more than half its side, or Qt draws it square
                             .arg(ScalePPI(2))
                             .arg(ScalePPI(16)));
 

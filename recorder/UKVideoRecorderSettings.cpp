@@ -23,6 +23,7 @@
 #include "foundation/UKTables.h"
 #include "media/UMFAudioApi.h"
 #include "platform/Opener.h"
+#include "recorder/UKPreviewCamera.h"
 #include "recorder/UKRecordEffect.h"
 #include "recorder/UKRecordWindow.h"
 #include "recorder/UKRecorder.h"
@@ -173,6 +174,11 @@ TKVideoRecorderSettings::TKVideoRecorderSettings(QWidget* AParent) : TKRecorderF
                      static_cast<QWidget*>(cbDoNotShowConfigurator), static_cast<QWidget*>(pdivider)})
     w->setVisible(false);
   Tag = 1;
+}
+
+TKVideoRecorderSettings::~TKVideoRecorderSettings() {
+  // gone from the preview's sight before its controls go
+  SetCameraOverlaySource(nullptr);
 }
 
 TKColorButton* TKVideoRecorderSettings::Swatch(QWidget* AParent, const QString& AName, const QString& AHint) {
@@ -622,6 +628,36 @@ void TKVideoRecorderSettings::cbOptimizeGifChange() {
 void TKVideoRecorderSettings::edCameraOpacityChange() {
   if (Tag == 1 || wizard) return;
   Q_EMIT CameraOverlayChanged();
+  if (!previewCamera || !previewCamera->isVisible()) return;
+  // the preview reads the controls (LiveOverlayValues); its failure leaves the edit standing
+  try {
+    previewCamera->UpdateState();
+    previewCamera->update();
+  } catch (...) {
+  }
+}
+
+bool TKVideoRecorderSettings::LiveOverlayValues(TKCameraOverlayValues& V) {
+  // without a camera listed the overlay controls were not loaded: the settings stand
+  if (!isVisible() || !edCamera->isEnabled()) return false;
+  V.Mask = cbCameraMask->currentIndex();
+  V.Position = cbCameraPosition->currentIndex();
+  V.MarginX = edCameraX->value();
+  V.MarginY = edCameraY->value();
+  V.Scale = cbCameraScale->currentIndex();
+  V.Opacity = int(edCameraOpacity->Value());
+  V.BorderWidth = edCameraBorderWidth->value();
+  V.BorderColor = edCameraBorderColor->ColorValue();
+  V.FlipH = btnFlipH->isChecked();
+  V.FlipV = btnFlipV->isChecked();
+  V.ChromaKey = edCameraCK->isChecked();
+  V.KeyColor = edCameraCKColor->ColorValue();
+  V.KeyTolerance = edCameraCKTolerance->value();
+  V.Background = edCameraBackground->isChecked();
+  V.BackgroundFile = edCameraBackFile->text();
+  V.BackgroundFit = cbCameraBack->currentIndex();
+  V.BackgroundBlur = edCameraBackBlurSize->value();
+  return true;
 }
 
 int TKVideoRecorderSettings::SelectedFormatRow() const {
@@ -835,7 +871,10 @@ void TKVideoRecorderSettings::Load(bool AWizard, const QString& AVR_FileName) {
 
 bool TKVideoRecorderSettings::Execute(bool AWizard, const QString& AVR_FileName) {
   Load(AWizard, AVR_FileName);
+  // Opened from the session, the preview shows the overlay as the controls have it.
+  if (!AWizard) SetCameraOverlaySource(this);
   exec();
+  SetCameraOverlaySource(nullptr);
   const bool saved = Tag == 1;
   for (QWidget* w : {static_cast<QWidget*>(btnBack), static_cast<QWidget*>(btnNext),
                      static_cast<QWidget*>(cbDoNotShowConfigurator), static_cast<QWidget*>(pdivider)})

@@ -5,6 +5,7 @@
 // six pages. As a quick setup (wizard) its Save writes the settings record; opened from the recorder
 // panel its Save only confirms, and the panel applies the controls through SaveToSettings.
 
+#include "recorder/UKCameraOverlaySource.h"
 #include "recorder/UKRecorderFields.h"
 
 class QCheckBox;
@@ -17,10 +18,11 @@ class TKColorButton;
 // How the frames of a direct recording are timed: the settings' VideoFrameRateMode.
 enum class TKVideoFrameRateMode : int { Variable = 0, Constant = 1 };
 
-class TKVideoRecorderSettings : public TKRecorderFieldsDialog {
+class TKVideoRecorderSettings : public TKRecorderFieldsDialog, public IKCameraOverlaySource {
   Q_OBJECT
 public:
   explicit TKVideoRecorderSettings(QWidget* AParent = nullptr);
+  ~TKVideoRecorderSettings() override;
 
   // Loads every control, shows the form modally; true when the user left it with Save.
   bool Execute(bool AWizard, const QString& AVR_FileName);
@@ -53,6 +55,8 @@ public:
   void cbOptimizeGifChange();
   // Any change of the camera overlay: the preview follows it in dialog mode.
   void edCameraOpacityChange();
+  // Opened from the session, the dialog is the camera preview's overlay source while it is shown.
+  bool LiveOverlayValues(TKCameraOverlayValues& AValues) override;
 
   // ---- choosers ----
   void btnPickerClick();

@@ -181,3 +181,25 @@ bool XActivateClient(TXWindowId AWindow) {
   XFlush(d);
   return true;
 }
+
+bool XStackBelow(TXWindowId AWindow, TXWindowId AAbove) {
+  Display* d = QtDisplay();
+  if (!d || !AWindow || !AAbove || !Exists(d, AWindow)) return false;
+  // the child of the root that holds AAbove: the manager's frame round it where one runs
+  Window top = AAbove;
+  for (;;) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, top, &root, &parent, &children, &count)) return false;
+    if (children) XFree(children);
+    if (!parent || parent == root) break;
+    top = parent;
+  }
+  if (top == AWindow) return false;
+  XWindowChanges changes{};
+  changes.sibling = top;
+  changes.stack_mode = Below;
+  XConfigureWindow(d, AWindow, CWSibling | CWStackMode, &changes);
+  XFlush(d);
+  return true;
+}

@@ -30,3 +30,6 @@ bool XClientFrameRect(TXWindowId AWindow, QRect& AFrame);
 bool XSetClientFrameRect(TXWindowId AWindow, const QRect& AFrame);
 // Restores the window if it is minimised and makes it the active window, unless it already is.
 bool XActivateClient(TXWindowId AWindow);
+// Stacks AWindow, a top-level window the manager does not stack (override-redirect), directly below
+// the top-level window that holds AAbove (the manager's frame round it where one runs).
+bool XStackBelow(TXWindowId AWindow, TXWindowId AAbove);

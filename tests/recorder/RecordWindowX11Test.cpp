@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
 #include <QTimer>
@@ -17,14 +18,17 @@
 #include "foundation/UKScreen.h"
 #include "foundation/UKSettings.h"
 #include "platform/screen/XClientWindows.h"
+#include "recorder/UKFrameBelowDialog.h"
 #include "recorder/UKRecordEffect.h"
 #include "recorder/UKRecordWindow.h"
+#include "recorder/UKVideoRecorderSettings.h"
 #include "recorder/UKRecorderLayout.h"
 
 #include "../platform/screen/XTestSupport.h"
 
 // clang-format off
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
 // clang-format on
 
@@ -151,6 +155,130 @@ bool Listed(Window AWindow) {
   for (const TXClientWindow& w : XClientWindows())
     if (w.Id == AWindow) return true;
   return false;
+}
+
+// Starts openbox and returns once it manages the windows mapped from then on (its check window
+// comes before it takes them): a probe mapped until it is listed.
+std::unique_ptr<THelper> StartWindowManager() {
+  auto wm = std::make_unique<THelper>(std::vector<QByteArray>{"openbox", "--sm-disable"});
+  EXPECT_TRUE(wm->Started());
+  EXPECT_TRUE(WaitFor([] { return XWindowManagerRunning(); }));
+  TForeignWindows foreign;
+  const Window probe = foreign.Make("probe", {0, 0, 50, 50});
+  EXPECT_TRUE(WaitFor([&] {
+    foreign.Map(probe);
+    return Listed(probe);
+  }));
+  foreign.Destroy(probe);
+  return wm;
+}
+
+// Monitors of the server's own (RandR), set and taken away through a connection of the test's
+// own; those left are taken away at the end, and the server then shows its whole screen again.
+class TMonitors {
+public:
+  TMonitors() {
+    const auto connections = LockXConnections();
+    FDisplay = XOpenDisplay(nullptr);
+  }
+  ~TMonitors() {
+    for (const Atom name : FNames) XRRDeleteMonitor(FDisplay, DefaultRootWindow(FDisplay), name);
+    if (FDisplay) XSync(FDisplay, False);
+    const auto connections = LockXConnections();
+    if (FDisplay) XCloseDisplay(FDisplay);
+  }
+  // AWithOutput: the monitor takes the server's one output (the first such monitor replaces the
+  // screen's own).
+  void Add(const char* AName, const QRect& AGeometry, bool AWithOutput) {
+    XRRMonitorInfo* m = XRRAllocateMonitor(FDisplay, AWithOutput ? 1 : 0);
+    m->name = XInternAtom(FDisplay, AName, False);
+    m->x = AGeometry.x();
+    m->y = AGeometry.y();
+    m->width = AGeometry.width();
+    m->height = AGeometry.height();
+    m->mwidth = AGeometry.width() * 254 / 960;
+    m->mheight = AGeometry.height() * 254 / 960;
+    if (AWithOutput) {
+      XRRScreenResources* resources = XRRGetScreenResources(FDisplay, DefaultRootWindow(FDisplay));
+      m->outputs[0] = resources->outputs[0];
+      XRRFreeScreenResources(resources);
+    }
+    XRRSetMonitor(FDisplay, DefaultRootWindow(FDisplay), m);
+    XSync(FDisplay, False);
+    XRRFreeMonitors(m);
+    FNames.push_back(XInternAtom(FDisplay, AName, False));
+  }
+  void Remove(const char* AName) {
+    const Atom name = XInternAtom(FDisplay, AName, False);
+    XRRDeleteMonitor(FDisplay, DefaultRootWindow(FDisplay), name);
+    XSync(FDisplay, False);
+    std::erase(FNames, name);
+  }
+  bool Usable() const { return FDisplay != nullptr; }
+
+private:
+  Display* FDisplay = nullptr;
+  std::vector<Atom> FNames;
+};
+
+// Calls AOnEvent for every event of AType that any object of the program gets while it lives.
+class TEventCounter final : public QObject {
+public:
+  TEventCounter(QEvent::Type AType, std::function<void(QObject*)> AOnEvent)
+      : FType(AType), FOnEvent(std::move(AOnEvent)) {
+    qApp->installEventFilter(this);
+  }
+  ~TEventCounter() override { qApp->removeEventFilter(this); }
+
+protected:
+  bool eventFilter(QObject* AObject, QEvent* AEvent) override {
+    if (AEvent->type() == FType) FOnEvent(AObject);
+    return false;
+  }
+
+private:
+  QEvent::Type FType;
+  std::function<void(QObject*)> FOnEvent;
+};
+
+// Where a window stands among the top-level windows, counted from the bottom: that of the child of
+// the root that holds it (the manager's frame round it where one runs); -1 when it is not there.
+int StackIndex(Window AWindow) {
+  Display* d = QtDisplay();
+  XSync(d, False);
+  Window top = AWindow;
+  for (;;) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, top, &root, &parent, &children, &count)) return -1;
+    if (children) XFree(children);
+    if (!parent || parent == root) break;
+    top = parent;
+  }
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return -1;
+  int index = -1;
+  for (unsigned int i = 0; i < count; ++i)
+    if (children[i] == top) index = int(i);
+  if (children) XFree(children);
+  return index;
+}
+
+// The children of the root that are shown, from the bottom.
+std::vector<Window> ViewableTopLevels() {
+  Display* d = QtDisplay();
+  XSync(d, False);
+  std::vector<Window> shown;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return shown;
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable) shown.push_back(children[i]);
+  }
+  if (children) XFree(children);
+  return shown;
 }
 
 class RecordWindowX11 : public TTempHomeTest {
@@ -296,6 +424,33 @@ TEST_F(RecordWindowX11, FullScreenGrowsInTenStepsOntoTheMonitor) {
   EXPECT_EQ(Frame->Bounds(), start);
 }
 
+// A monitor that goes away with the frame's panel on it: the frame comes back within reach, its
+// size kept.
+TEST_F(RecordWindowX11, AMonitorRemovedTakesTheFrameBackWithinReach) {
+  {
+    TMonitors monitors;
+    ASSERT_TRUE(monitors.Usable());
+    monitors.Add("left", {0, 0, 960, 1080}, true);
+    monitors.Add("right", {960, 0, 960, 1080}, false);
+    ASSERT_TRUE(WaitFor([] { return QGuiApplication::screens().size() == 2; }));
+    ShowAt({1200, 200, 1700, 600});
+    const QSize size = Frame->size();
+
+    monitors.Remove("right");
+    ASSERT_TRUE(WaitFor([] { return QGuiApplication::screens().size() == 1; }));
+    const QRect left = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(left.width(), 960);
+    EXPECT_TRUE(WaitFor([&] { return left.contains(Frame->panel->geometry().translated(Frame->pos())); }))
+        << Frame->x() << "," << Frame->y();
+    EXPECT_EQ(Frame->size(), size);
+    EXPECT_EQ(Frame->pos(), QPoint(0, 0));
+  }
+  // the server's whole screen again for the tests after this one
+  ASSERT_TRUE(WaitFor([&] {
+    return QGuiApplication::screens().size() == 1 && QGuiApplication::primaryScreen()->geometry().width() == 1920;
+  }));
+}
+
 TEST_F(RecordWindowX11, NoWindowManagerTheFrameIsResizedByItsOwnDrag) {
   // a manager of an earlier test is gone once the server has seen its connection close
   ASSERT_TRUE(WaitFor([] { return !XWindowManagerRunning(); }));
@@ -362,6 +517,101 @@ TEST_F(RecordWindowX11, OverlayDimsAllButTheFrameAndLetsClicksThrough) {
   Effect->hide();
 }
 
+// Under a window manager: the overlay still lets a click on the dark area through to the window
+// below, and the frame's panel still takes its own clicks.
+TEST_F(RecordWindowX11, UnderAWindowManagerTheOverlayPassesClicksAndThePanelTakesItsOwn) {
+  const auto wm = StartWindowManager();
+  ASSERT_FALSE(HasFailure());
+  THelper compositor({"xcompmgr"});
+  ASSERT_TRUE(compositor.Started());
+  ASSERT_TRUE(WaitFor([] { return XCompositorRunning(); }));
+
+  TBackdrop backdrop;
+  backdrop.setGeometry(Monitor());
+  backdrop.show();
+  ASSERT_TRUE(WaitFor([&] { return backdrop.windowHandle()->isExposed(); }));
+  int screenPresses = 0;
+  QObject::connect(Frame->btnScreen, &QPushButton::pressed, [&] { ++screenPresses; });
+
+  ShowAt({400, 300, 900, 700});
+  Effect->UpdateRegion(Frame->Bounds());
+  Effect->ShowEffect();
+  Frame->raise();
+  ASSERT_TRUE(Effect->isVisible());
+  // the overlay is on the screen once the area outside the frame is dark
+  const int dark = 200 - (200 * 50 + 127) / 255;
+  ASSERT_TRUE(WaitFor([&] { return Near(RootPixel(100, 100), QColor(dark, dark, dark), 3); }))
+      << RootPixel(100, 100).name().toStdString();
+
+  TXTestDriver x;
+  ASSERT_TRUE(x.Usable());
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    x.Move(150, 150);
+    x.Click(1);
+    EXPECT_TRUE(WaitFor([&] { return backdrop.Presses == round; }));
+    // the window below took the click and the manager may have raised it: the panel still answers
+    const QPoint button = Frame->btnScreen->mapToGlobal(Frame->btnScreen->rect().center());
+    x.Move(button.x(), button.y());
+    x.Click(1);
+    EXPECT_TRUE(WaitFor([&] { return screenPresses == round; }));
+  }
+  EXPECT_EQ(backdrop.Presses, 2);
+  Effect->hide();
+}
+
+// A settings dialog opened over the frame under a window manager: the frame and its overlay stand
+// below it while it is up, so the dialog takes the clicks where the frame's panel lies under it;
+// once it is gone they are on top again.
+TEST_F(RecordWindowX11, ASettingsDialogStandsAboveTheFrameWhileItIsUp) {
+  const auto wm = StartWindowManager();
+  ASSERT_FALSE(HasFailure());
+  THelper compositor({"xcompmgr"});
+  ASSERT_TRUE(compositor.Started());
+  ASSERT_TRUE(WaitFor([] { return XCompositorRunning(); }));
+  int screenPresses = 0;
+  QObject::connect(Frame->btnScreen, &QPushButton::pressed, [&] { ++screenPresses; });
+  ShowAt({100, 100, 1800, 1000});
+  Effect->UpdateRegion(Frame->Bounds());
+  Effect->ShowEffect();
+  Frame->raise();
+  ASSERT_TRUE(Effect->isVisible());
+
+  TKVideoRecorderSettings dialog;
+  {
+    const TKFrameBelowDialog below(&dialog);
+    dialog.show();
+    ASSERT_TRUE(WaitFor([&] { return dialog.windowHandle()->isExposed(); }));
+    EXPECT_TRUE(WaitFor([&] {
+      const int d = StackIndex(dialog.winId()), f = StackIndex(Frame->winId()), e = StackIndex(Effect->winId());
+      return d >= 0 && f >= 0 && e >= 0 && e < f && f < d;
+    }));
+    // the frame's panel put under the dialog: a click there is the dialog's
+    const QRect area = dialog.frameGeometry();
+    Frame->SetCaptureBoundsRect({area.left() + 40, area.top() + 60, area.left() + 700, area.top() + 500});
+    int dialogPresses = 0;
+    TEventCounter presses(QEvent::MouseButtonPress, [&](QObject* AObject) {
+      auto* w = qobject_cast<QWidget*>(AObject);
+      if (w && w->window() == &dialog) ++dialogPresses;
+    });
+    const QPoint button = Frame->btnScreen->mapToGlobal(Frame->btnScreen->rect().center());
+    ASSERT_TRUE(area.contains(button));
+    TXTestDriver x;
+    ASSERT_TRUE(x.Usable());
+    x.Move(button.x(), button.y());
+    x.Click(1);
+    EXPECT_TRUE(WaitFor([&] { return dialogPresses > 0; }));
+    EXPECT_EQ(screenPresses, 0);
+    dialog.hide();
+  }
+  // on top again once the manager has let the dialog go, the overlay right below
+  EXPECT_TRUE(WaitFor([&] {
+    const std::vector<Window> shown = ViewableTopLevels();
+    return shown.size() >= 2 && shown.back() == Frame->winId() && shown[shown.size() - 2] == Effect->winId();
+  }));
+  Effect->hide();
+}
+
 TEST_F(RecordWindowX11, OverlayStaysHiddenWithoutACompositor) {
   ASSERT_TRUE(WaitFor([] { return !XCompositorRunning(); }));
   Effect->ShowEffect();
@@ -369,17 +619,9 @@ TEST_F(RecordWindowX11, OverlayStaysHiddenWithoutACompositor) {
 }
 
 TEST_F(RecordWindowX11, ApplicationWindowsUnderAWindowManager) {
-  THelper wm({"openbox", "--sm-disable"});
-  ASSERT_TRUE(wm.Started());
-  ASSERT_TRUE(WaitFor([] { return XWindowManagerRunning(); }));
-  // the manager takes windows once it has started: a probe mapped until it is listed
+  const auto wm = StartWindowManager();
+  ASSERT_FALSE(HasFailure());
   TForeignWindows foreign;
-  const Window probe = foreign.Make("probe", {0, 0, 50, 50});
-  ASSERT_TRUE(WaitFor([&] {
-    foreign.Map(probe);
-    return Listed(probe);
-  }));
-  foreign.Destroy(probe);
   ShowAt({100, 100, 500, 400});
 
   const Window gamma = foreign.Make("gamma", {600, 100, 300, 200});

@@ -49,7 +49,15 @@ protected:
     SetScreenPPI(0);
     TTempHomeTest::TearDown();
   }
+  // The panel and frame go with the globals that point at them, so that no new one reads a freed one.
+  void Drop() {
+    KRecorder = nullptr;
+    recordWindow = nullptr;
+    Panel.reset();
+    Frame.reset();
+  }
   void Make(int APPI) {
+    Drop();
     SetScreenPPI(APPI);
     Panel = std::make_unique<TKRecorder>();
     KRecorder = Panel.get();
@@ -96,11 +104,32 @@ TEST_F(RecorderPanelLayout, SizeAtTheScreensScale) {
     EXPECT_FALSE(Panel->btnSettings->isVisibleTo(Panel.get()));
     Panel->pageViewer->setCurrentWidget(Panel->pageStart);
     EXPECT_TRUE(Panel->btnSettings->isVisibleTo(Panel.get()));
-    // The next case's frame asks the panel for its caption, which reads the frame of the globals.
-    KRecorder = nullptr;
-    recordWindow = nullptr;
-    Panel.reset();
-    Frame.reset();
+    Drop();
+  }
+}
+
+// The title strip's Settings and Minimize buttons carry glyphs of the icon set, not empty faces, and
+// the glyphs grow with the scale.
+TEST_F(RecorderPanelLayout, TitleButtonsShowTheirGlyphs) {
+  for (int ppi : {96, 144}) {
+    Make(ppi);
+    Panel->show();
+    for (QPushButton* button : {Panel->btnSettings, Panel->btnMinimize}) {
+      SCOPED_TRACE(button->objectName().toStdString() + " " + std::to_string(ppi));
+      const QImage face = button->grab().toImage();
+      const QColor back = face.pixelColor(1, 1);
+      int ink = 0;
+      for (int y = 0; y < face.height(); ++y)
+        for (int x = 0; x < face.width(); ++x) {
+          const QColor c = face.pixelColor(x, y);
+          if (std::abs(c.red() - back.red()) + std::abs(c.green() - back.green()) + std::abs(c.blue() - back.blue()) >
+              90)
+            ++ink;
+        }
+      // the minimize bar is the smaller: about 10 × 1.5 pixels at 96 DPI
+      EXPECT_GT(ink, 8 * ppi * ppi / (96 * 96));
+    }
+    Drop();
   }
 }
 

@@ -22,6 +22,7 @@
 #include "editor/UKFileDialogs.h"
 #include "export/UKEncoderTest.h"
 #include "foundation/UKFolders.h"
+#include "foundation/UKScreen.h"
 #include "recorder/UKRecorder.h"
 #include "recorder/UKVideoRecorderSettings.h"
 #include "uikit/KGPEditEx.h"
@@ -51,6 +52,7 @@ protected:
   }
   void TearDown() override {
     Form.reset();
+    SetScreenPPI(0);
     ResetEncoderTestForTests();
     DefaultImagesFolder = FDefaultImages;
     DefaultRecordingsFolder = FDefaultRecordings;
@@ -580,20 +582,27 @@ TEST_F(VideoRecorderSettingsTest, TheSessionOpensTheDialogWithThePanelsSourcesAn
   KRecorder = nullptr;
 }
 
-TEST_F(VideoRecorderSettingsTest, SixPagesShownAt96Dpi) {
+TEST_F(VideoRecorderSettingsTest, SixPagesShownAt96And144Dpi) {
   AddCamera();
   Settings.SourceCamera = true;
   Settings.CameraOverlayChromaKey = true;
   Settings.VideoLogo = true;
-  Form->Load(true, QStringLiteral("Recording 1"));
-  Form->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-  ASSERT_EQ(Form->TabButtons().size(), 6u);
-  for (QToolButton* tab : Form->TabButtons()) {
-    tab->click();
-    const QString file =
-        QDir(TestOutputFolder()).filePath(QStringLiteral("VideoRecorderSettings_%1.png").arg(tab->text()));
-    EXPECT_TRUE(Form->grab().save(file)) << file.toStdString();
+  for (int ppi : {96, 144}) {
+    SCOPED_TRACE(ppi);
+    SetScreenPPI(ppi);
+    Form = std::make_unique<TKVideoRecorderSettings>();
+    EXPECT_EQ(Form->size(), QSize(700 * ppi / 96, 600 * ppi / 96));
+    Form->Load(true, QStringLiteral("Recording 1"));
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    ASSERT_EQ(Form->TabButtons().size(), 6u);
+    for (QToolButton* tab : Form->TabButtons()) {
+      tab->click();
+      const QString file = QDir(TestOutputFolder())
+                               .filePath(QStringLiteral("VideoRecorderSettings_%1_%2.png").arg(tab->text()).arg(ppi));
+      EXPECT_TRUE(Form->grab().save(file)) << file.toStdString();
+    }
+    Form->hide();
   }
-  Form->hide();
+  SetScreenPPI(0);
 }
