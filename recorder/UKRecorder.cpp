@@ -31,6 +31,7 @@
 #include "recorder/UKRecorderShared.h"
 #include "recorder/UKRecordWindow.h"
 #include "recorder/UKRecordingTime.h"
+#include "recorder/UKScreenCapture.h"
 #include "recording/UKRecordingFailure.h"
 #include "recording/UKRecordingSteps.h"
 
@@ -53,6 +54,7 @@ TKRecorder::TKRecorder(QWidget* AParent) : QDialog(AParent) {
   setAttribute(Qt::WA_ShowWithoutActivating, true);
   BuildForm();
   BuildLayout();
+  BuildScreenshotButton();
 }
 
 TKRecorder::~TKRecorder() {
@@ -315,6 +317,7 @@ bool TKRecorder::Execute(bool ARecordToVideo, bool& AScreen, bool& ACamera, bool
   TimerButtons->stop();
   // a session that ended some other way still lets every engine go
   if (FScreenRecorder || FCameraRecorder || FAudioRecorderMic || FAudioRecorderSC || FVideoRecorder) StopRecording();
+  FinishScreenshots();
   FCameraBitmap = QImage();
   FCameraChanged = true;
   if (previewCamera) {

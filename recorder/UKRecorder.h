@@ -27,6 +27,8 @@ class TNamedMutex;
 class TKProject;
 class TKVideoRecorderSettings;
 class TKRecorderSettings;
+class TKScreenshotWriter;
+class TKShutterSound;
 
 class TKRecorder : public QDialog, public IKRecorderSession {
   Q_OBJECT
@@ -159,6 +161,12 @@ public:
   int CounterAngle = 0;       // the countdown's progress, 0 to 360
   int SizeHighlight = 0;      // the size label's red highlight, alpha 0 or 200
 
+  // ---- screenshots (UKRecorderScreenshot.cpp) ----
+  // Takes a still picture of the capture rectangle (or of the camera preview), and one of the
+  // camera frame when that is set; the screenshot button and hot key call it.
+  void btnScreenshotMouseUp();
+  QPushButton* btnScreenshot = nullptr;
+
 protected:
   void closeEvent(QCloseEvent* AEvent) override;
   void reject() override;
@@ -225,6 +233,16 @@ private:
   bool FFailed = false;  // an engine's failure already ended the recording
   QPoint FPlacedAt{INT_MIN, INT_MIN};  // where the last placement put the panel
   QPoint FTitleDrag{INT_MIN, INT_MIN};
+
+  // ---- screenshots ----
+  void BuildScreenshotButton();
+  // Where the button stands: on the start page, or on the recording page from the countdown on.
+  void PlaceScreenshotButton(bool ARecordPage);
+  void ScreenshotWritten(uint32_t ATime, const QString& AFileName, const QString& AError);
+  // Waits for pictures still being written, so that the list is whole.
+  void FinishScreenshots();
+  std::unique_ptr<TKScreenshotWriter> FShotWriter;
+  std::unique_ptr<TKShutterSound> FShutter;
 };
 
 // Created once at start, kept for the whole run.

@@ -1,0 +1,152 @@
+// The panel's screenshot button in a session on an X display of the test's own
+// (scripts/private-display): what is listed for the editor, the camera's own picture, the
+// pictures still being written when the session ends, and the capture frame kept out of the picture.
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include "RecorderFixture.h"
+#include "foundation/UKFolders.h"
+#include "foundation/UKLimits.h"
+#include "platform/d2d/D2DImaging.h"
+#include "platform/screen/XScreenGrabber.h"
+#include "recorder/UKRecordWindow.h"
+#include "recorder/UKScreenCapture.h"
+
+namespace {
+
+QImage ScreenAt(const TRect& ARect) {
+  TXScreenGrabber grabber;
+  QImage picture(ARect.Width(), ARect.Height(), QImage::Format_RGB32);
+  if (!grabber.Open({ARect.Left, ARect.Top, ARect.Width(), ARect.Height()}) || !grabber.Grab(picture.bits())) return {};
+  return picture;
+}
+
+class RecorderScreenshotX : public RecorderFixture {
+protected:
+  void SetUp() override {
+    RecorderFixture::SetUp();
+    if (!qEnvironmentVariableIsSet("ORL_PRIVATE_DISPLAY")) GTEST_SKIP() << "runs on a display of its own";
+    Images = Home->File(QStringLiteral("images"));
+    QDir().mkpath(Images);
+    AddImagesFolder(Settings, Images);
+    Settings.ScreenshotSound = false;
+    Settings.ScreenshotFormat = 1;
+    Frame = std::make_unique<TrecordWindow>();
+    recordWindow = Frame.get();
+  }
+  void TearDown() override {
+    Panel.reset();
+    recordWindow = nullptr;
+    Frame.reset();
+    RecorderFixture::TearDown();
+  }
+  QStringList Files() const { return QDir(Images).entryList(QDir::Files, QDir::Name); }
+
+  std::unique_ptr<TrecordWindow> Frame;
+  QString Images;
+};
+
+TEST_F(RecorderScreenshotX, ListsTheScreenPictureAndKeepsTheCameraShotBeside) {
+  struct TCase {
+    const char* Name;
+    bool Frame;
+    bool CameraShot;
+    int Files;
+  };
+  const TCase cases[] = {{"camera shot", true, true, 2},
+                         {"no camera frame yet", false, true, 1},
+                         {"camera shot off", true, false, 1}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QDir(Images).removeRecursively();
+    QDir().mkpath(Images);
+    Settings.ScreenshotCameraShot = c.CameraShot;
+    Sources(true, true, false, false);
+    QImage frame(640, 480, QImage::Format_RGB32);
+    frame.fill(qRgb(10, 120, 200));
+    Run(false, [&] {
+      if (c.Frame) Engines.Engine(QStringLiteral("camera"))->OnFrame(frame);
+      EXPECT_TRUE(Panel->btnScreenshot->isEnabled());
+      Panel->btnScreenshot->click();
+      Panel->close();
+    });
+    const TKScreenShotsArray list = Panel->screenshotslist();
+    ASSERT_EQ(list.size(), 1);
+    const QRegularExpression name(QStringLiteral("^Screenshot \\d\\d-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d-\\d{1,3}\\.png$"));
+    EXPECT_TRUE(name.match(QFileInfo(list[0].FileName).fileName()).hasMatch()) << list[0].FileName.toStdString();
+    EXPECT_EQ(QFileInfo(list[0].FileName).absolutePath(), QFileInfo(Images).absoluteFilePath());
+    const QStringList files = Files();
+    ASSERT_EQ(files.size(), c.Files) << files.join(QLatin1Char(',')).toStdString();
+    if (c.Files == 2) {
+      EXPECT_TRUE(files[0].startsWith(QStringLiteral("Camera "))) << files[0].toStdString();
+      EXPECT_EQ(QImage(JoinPath(Images, files[0])).size(), QSize(640, 480));
+    }
+  }
+}
+
+TEST_F(RecorderScreenshotX, SessionEndsOnceEveryPictureIsWrittenAndListsOnlyThoseWritten) {
+  Settings.ScreenshotFormat = 5;
+  Sources(true, false, false, false);
+  Run(false, [&] {
+    Panel->btnScreenshot->click();
+    Panel->btnScreenshotMouseUp();
+    Panel->close();
+  });
+  const TKScreenShotsArray list = Panel->screenshotslist();
+  ASSERT_EQ(list.size(), 2);
+  EXPECT_NE(list[0].FileName, list[1].FileName);
+  for (const TKScreenShotRecord& r : list)
+    EXPECT_FALSE(TD2DImagingFactory({limits::kMaxPictureSide, limits::kMaxPicturePixels}).LoadFrame(r.FileName).isNull());
+  EXPECT_FALSE(Engines.Log.join(QLatin1Char('\n')).contains(QStringLiteral("box:")));
+
+  // a folder that takes no files: reported, not listed
+  Panel->ClearScreenshots();
+  Settings = TKSettings{};
+  SetDefaultSettings(Settings);
+  Settings.ScreenshotSound = false;
+  Settings.RecentCaptureRects[0] = TRect{10, 20, 650, 500};
+  AddImagesFolder(Settings, QStringLiteral("/proc/self"));
+  for (const int format : {1, 5}) {
+    SCOPED_TRACE(format);
+    Settings.ScreenshotFormat = format;
+    Engines.Log.clear();
+    Sources(true, false, false, false);
+    Run(false, [&] {
+      Panel->btnScreenshotMouseUp();
+      Panel->close();
+    });
+    EXPECT_TRUE(Panel->screenshotslist().isEmpty());
+    EXPECT_TRUE(Engines.Log.join(QLatin1Char('\n')).contains(QStringLiteral("box:The screenshot could not be saved.")))
+        << Engines.Log.join(QLatin1Char('\n')).toStdString();
+  }
+}
+
+TEST_F(RecorderScreenshotX, StartPageKeepsTheFrameOutOfThePicture) {
+  Sources(true, false, false, false);
+  // the inside of the frame's top-left handle, which lies inside the capture rectangle, is white
+  const TRect handle{10, 20, 16, 26};
+  auto handleShown = [&] {
+    const QImage s = ScreenAt(handle);
+    return !s.isNull() && (s.pixel(2, 2) & 0xFFFFFF) == 0xFFFFFF;
+  };
+  bool shownBefore = false, shownAfter = false;
+  Run(false, [&] {
+    shownBefore = WaitUntil(handleShown);
+    Panel->btnScreenshotMouseUp();
+    shownAfter = WaitUntil(handleShown);
+    Panel->close();
+  });
+  EXPECT_TRUE(shownBefore);
+  EXPECT_TRUE(shownAfter);
+  EXPECT_FALSE(Frame->screenshotmode);
+  ASSERT_EQ(Panel->screenshotslist().size(), 1);
+  const QImage picture(Panel->screenshotslist()[0].FileName);
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_NE(picture.pixel(2, 2) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+}  // namespace
