@@ -29,6 +29,10 @@ QByteArray FormatOf(const QString& AExtension) {
   return AExtension.mid(1).toLatin1();
 }
 
+// The encoders' own settings, but for PNG: its default compression takes three times as long for a
+// few percent of the file, and a screenshot is wanted at once.
+int QualityOf(const QByteArray& AFormat) { return AFormat == "png" ? 65 : -1; }
+
 }  // namespace
 
 QString ScreenshotExtension(int AFormat) {
@@ -88,7 +92,7 @@ void TKScreenshotWriter::Run() {
     }
     try {
       QString error;
-      if (!Imaging().Save(job.Image, job.FileName, job.Format.constData(), -1, &error))
+      if (!Imaging().Save(job.Image, job.FileName, job.Format.constData(), QualityOf(job.Format), &error))
         job.Error = error.isEmpty() ? QStringLiteral("The picture could not be written.") : error;
     } catch (...) {
       job.Error = QStringLiteral("The picture could not be written.");
@@ -201,7 +205,7 @@ void TKScreenCapture::Capture(const QString& AFileName, const QImage& ACameraBit
           FWriter->Write(FPicture, FileName, format, ADone);
           return;
         }
-        if (!Imaging().Save(FPicture, FileName, format.constData(), -1, &error) && error.isEmpty())
+        if (!Imaging().Save(FPicture, FileName, format.constData(), QualityOf(format), &error) && error.isEmpty())
           error = QStringLiteral("The picture could not be written.");
       }
     }

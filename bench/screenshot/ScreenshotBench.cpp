@@ -35,6 +35,7 @@
 
 // Xlib comes last: it defines short macros.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 extern char** environ;
 
@@ -172,7 +173,7 @@ double PeerMs(std::vector<QByteArray> AArgs) {
   return ok ? double(t.nsecsElapsed()) / 1e6 : -1;
 }
 
-bool RunSize(int AW, int AH, int ARepeats, bool AOneThread, const QString& AFolder) {
+bool RunSize(int AW, int AH, int ARepeats, bool AOneThread, const QString& AFolder, const QImage& AShown) {
   const QByteArray size = QByteArray::number(AW) + 'x' + QByteArray::number(AH);
   const QByteArray display = qgetenv("DISPLAY");
   struct TFormat {
@@ -193,7 +194,7 @@ bool RunSize(int AW, int AH, int ARepeats, bool AOneThread, const QString& AFold
                      "-frames:v", "1", source})))
       return false;
     for (int i = 0; i < ARepeats; ++i) {
-      QFile::remove(ourFile);
+      if (!ourFile.isEmpty()) QFile::remove(ourFile);
       const double o = OursMs(AW, AH, f.Format, QStringLiteral("Shot %1").arg(i), ourFile);
       std::vector<QByteArray> args;
       if (f.Format == 5) {
@@ -202,7 +203,10 @@ bool RunSize(int AW, int AH, int ARepeats, bool AOneThread, const QString& AFold
         args = {"ffmpeg", "-v", "error", "-y"};
         if (AOneThread) args.insert(args.end(), {"-threads", "1"});
         args.insert(args.end(),
-                    {"-f", "x11grab", "-draw_mouse", "0", "-video_size", size, "-i", display, "-frames:v", "1", peerFile});
+                    {"-f", "x11grab", "-draw_mouse", "0", "-video_size", size, "-i", display, "-frames:v", "1"});
+        // FFmpeg's JPEG at its default scale falls far below the others' quality: one near theirs
+        if (f.Format == 3) args.insert(args.end(), {"-q:v", "3"});
+        args.push_back(peerFile);
       }
       const double p = PeerMs(args);
       if (o < 0 || p < 0) {
@@ -212,10 +216,14 @@ bool RunSize(int AW, int AH, int ARepeats, bool AOneThread, const QString& AFold
       ours.push_back(o);
       peer.push_back(p);
     }
-    // Both sides wrote the same screen.
+    // Both sides wrote the screen shown: exactly in PNG, within 30 dB in the lossy formats.
     const QImage a = Decode(ourFile), b = Decode(QString::fromLocal8Bit(peerFile));
     const double minDb = f.Format == 1 ? 99 : 30;
-    if (!SamePicture(f.Name, a, b.convertToFormat(QImage::Format_RGB32), minDb)) return false;
+    const QString oursName = QStringLiteral("%1, ours").arg(QLatin1String(f.Name));
+    const QString peerName = QStringLiteral("%1, peer").arg(QLatin1String(f.Name));
+    if (!SamePicture(qPrintable(oursName), a, AShown, minDb) ||
+        !SamePicture(qPrintable(peerName), b.convertToFormat(QImage::Format_RGB32), AShown, minDb))
+      return false;
     const double om = Median(ours), pm = Median(peer);
     std::printf("  %-4s ours %8.1f ms  peer %8.1f ms  ours/peer %.3f", f.Name, om, pm, om / std::max(pm, 0.001));
     if (f.BudgetMs > 0 && AW == 1920) std::printf("  (budget %.0f ms: %s)", f.BudgetMs, om <= f.BudgetMs ? "met" : "MISSED");
@@ -246,15 +254,16 @@ int main(int argc, char** argv) {
       sched_setaffinity(0, sizeof(set), &set);
     }
     std::printf("%s\n", one ? "one core (FFmpeg with one thread)" : "all cores");
-    for (const auto [w, h] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) {
+    for (const auto& [w, h] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) {
       TServer server(w, h);
       if (server.Name.isEmpty()) {
         std::fprintf(stderr, "Xvfb did not start\n");
         return 1;
       }
-      Display* shown = ShowPicture(Desktop(w, h));
+      const QImage desktop = Desktop(w, h);
+      Display* shown = ShowPicture(desktop);
       std::printf(" %d x %d, median of %d\n", w, h, repeats);
-      ok = shown && RunSize(w, h, repeats, one, dir.path()) && ok;
+      ok = shown && RunSize(w, h, repeats, one, dir.path(), desktop) && ok;
       if (shown) XCloseDisplay(shown);
       if (!ok) return 1;
     }
