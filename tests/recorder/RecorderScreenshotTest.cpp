@@ -8,11 +8,13 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include "PreviewCameraFixture.h"
 #include "RecorderFixture.h"
 #include "foundation/UKFolders.h"
 #include "foundation/UKLimits.h"
 #include "platform/d2d/D2DImaging.h"
 #include "platform/screen/XScreenGrabber.h"
+#include "recorder/UKPreviewCamera.h"
 #include "recorder/UKRecordWindow.h"
 #include "recorder/UKScreenCapture.h"
 
@@ -147,6 +149,41 @@ TEST_F(RecorderScreenshotX, StartPageKeepsTheFrameOutOfThePicture) {
   const QImage picture(Panel->screenshotslist()[0].FileName);
   ASSERT_FALSE(picture.isNull());
   EXPECT_NE(picture.pixel(2, 2) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+TEST_F(RecorderScreenshotX, OnlyTheCameraTakesThePreviewWindow) {
+  ASSERT_TRUE(preview::GraphicsUp());
+  KRecorder = Panel.get();
+  auto preview = std::make_unique<TpreviewCamera>();
+  previewCamera = preview.get();
+  Settings.CameraWidth = 320;
+  Settings.CameraHeight = 240;
+  Settings.CameraOverlayScale = 9;
+  Settings.CameraPreview = true;
+  Settings.CameraWindowBounds = TRect{40, 50, 360, 290};
+  Settings.ScreenshotCameraShot = false;
+  Sources(false, true, false, false);
+  QRect bounds;
+  Run(false, [&] {
+    Engines.Engine(QStringLiteral("camera"))->OnFrame(preview::Quadrants(320, 240, 0xFFC80A0A, 0xFFC80A0A, 0xFFC80A0A, 0xFFC80A0A));
+    bounds = previewCamera->frameGeometry();
+    const TRect middle{bounds.center().x(), bounds.center().y(), bounds.center().x() + 1, bounds.center().y() + 1};
+    EXPECT_TRUE(WaitUntil([&] {
+      const QImage s = ScreenAt(middle);
+      return !s.isNull() && (s.pixel(0, 0) & 0xFFFFFF) == 0xC80A0A;
+    }));
+    EXPECT_TRUE(Panel->btnScreenshot->isEnabled());
+    Panel->btnScreenshot->click();
+    Panel->close();
+  });
+  previewCamera = nullptr;
+  preview.reset();
+  KRecorder = nullptr;
+  ASSERT_EQ(Panel->screenshotslist().size(), 1);
+  EXPECT_EQ(Files().size(), 1);
+  const QImage picture(Panel->screenshotslist()[0].FileName);
+  ASSERT_EQ(picture.size(), bounds.size());
+  EXPECT_EQ(picture.pixel(bounds.width() / 2, bounds.height() / 2) & 0xFFFFFF, 0xC80A0Au);
 }
 
 }  // namespace
