@@ -2,8 +2,8 @@
 // FFmpeg (x11grab, one frame into PNG and JPEG) and libheif's heif-enc (HEIF, from a PNG of the same
 // pixels) on the same screen in one run. Each size runs on an Xvfb of the benchmark's own that
 // shows a desktop-like picture (gradients, panels, text-like strokes). Before any figure the files
-// of both sides are decoded and compared; then the median wall times and their ratio are printed,
-// with all cores and pinned to one.
+// of both sides are decoded and compared with that picture (PNG exactly, JPEG and HEIF within
+// 30 dB); then the median wall times and their ratio are printed, with all cores and pinned to one.
 //
 // Usage: bench_screenshot [repeats (default 5)]
 
@@ -219,8 +219,8 @@ bool RunSize(int AW, int AH, int ARepeats, bool AOneThread, const QString& AFold
     // Both sides wrote the screen shown: exactly in PNG, within 30 dB in the lossy formats.
     const QImage a = Decode(ourFile), b = Decode(QString::fromLocal8Bit(peerFile));
     const double minDb = f.Format == 1 ? 99 : 30;
-    const QString oursName = QStringLiteral("%1, ours").arg(QLatin1String(f.Name));
-    const QString peerName = QStringLiteral("%1, peer").arg(QLatin1String(f.Name));
+    const QString oursName = QStringLiteral("%1 file of ours (the peer: the screen shown)").arg(QLatin1String(f.Name));
+    const QString peerName = QStringLiteral("%1 file of the peer tool (as ours: the screen shown)").arg(QLatin1String(f.Name));
     if (!SamePicture(qPrintable(oursName), a, AShown, minDb) ||
         !SamePicture(qPrintable(peerName), b.convertToFormat(QImage::Format_RGB32), AShown, minDb))
       return false;
