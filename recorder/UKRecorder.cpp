@@ -58,6 +58,7 @@ TKRecorder::TKRecorder(QWidget* AParent) : QDialog(AParent) {
 }
 
 TKRecorder::~TKRecorder() {
+  ForgetScreenshotButton();
   // the capture frame lives on; it only belonged to the panel during sessions
   for (TrecordWindow* frame : findChildren<TrecordWindow*>(Qt::FindDirectChildrenOnly))
     frame->setParent(nullptr, frame->windowFlags());

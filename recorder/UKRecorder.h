@@ -238,6 +238,8 @@ private:
   void BuildScreenshotButton();
   // Where the button stands: on the start page, or on the recording page from the countdown on.
   void PlaceScreenshotButton(bool ARecordPage);
+  // The button goes before the pages, whose removal would move it.
+  void ForgetScreenshotButton();
   void ScreenshotWritten(uint32_t ATime, const QString& AFileName, const QString& AError);
   // Waits for pictures still being written, so that the list is whole.
   void FinishScreenshots();

@@ -48,8 +48,14 @@ void TKRecorder::BuildScreenshotButton() {
   btnScreenshot->setEnabled(false);
   PlaceScreenshotButton(false);
   connect(btnScreenshot, &QPushButton::clicked, this, [this] { btnScreenshotMouseUp(); });
-  connect(pageViewer, &QStackedWidget::currentChanged, this,
+  // Tied to the button: the panel takes it away first when it goes, before its pages change.
+  connect(pageViewer, &QStackedWidget::currentChanged, btnScreenshot,
           [this](int APage) { PlaceScreenshotButton(pageViewer->widget(APage) != pageStart); });
+}
+
+void TKRecorder::ForgetScreenshotButton() {
+  delete btnScreenshot;
+  btnScreenshot = nullptr;
 }
 
 void TKRecorder::PlaceScreenshotButton(bool ARecordPage) {
