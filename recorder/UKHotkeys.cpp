@@ -181,7 +181,7 @@ bool TKRecorder::RegisterHotkeys() {
   key(hkPause, Settings.HotkeyPause, {{btnPause, QStringLiteral("Click to pause/resume the recording")}});
   key(hkCameraShow, Settings.HotkeyCameraShow, {});
   key(hkCameraFit, Settings.HotkeyCameraFit, {});
-  key(hkScreenShot, Settings.HotkeyScreenshot, {});
+  key(hkScreenShot, Settings.HotkeyScreenshot, {{btnScreenshot, QStringLiteral("Click to take a screenshot")}});
   key(hkDrawing, Settings.HotkeyDrawing, {{btnDraw, QStringLiteral("Click to draw")}});
   static const char* const toolHints[10] = {"No Drawing", "Line",        "Arrow",     "Rectangle", "Ellipse",
                                             "Pen",        "Highlighter", "Numbering", "Text",      "Eraser"};
@@ -233,7 +233,12 @@ void TKRecorder::HotkeyPressed(int AId) {
       if (FCameraRecorder && btnScreen->isChecked() && RecordToVideo && previewCamera) previewCamera->MoveAnimate();
       return;
     case hkScreenShot:
-      // the screenshot action is not part of this panel yet
+      // as a click on the button: down, its action, up
+      if (startOrRecord && btnScreenshot) {
+        btnScreenshot->setDown(true);
+        btnScreenshotMouseUp();
+        btnScreenshot->setDown(false);
+      }
       return;
     case hkStop:
       if (page == 0)

@@ -33,6 +33,7 @@
 #include "recorder/UKRecorderShared.h"
 #include "recorder/UKRecordWindow.h"
 #include "recorder/UKRecordingTime.h"
+#include "recorder/UKScreenCapture.h"
 #include "recording/UKRecordingFailure.h"
 #include "recording/UKRecordingSteps.h"
 #include "uikit/UKWidgets.h"
@@ -58,9 +59,11 @@ TKRecorder::TKRecorder(QWidget* AParent) : QDialog(AParent) {
   BuildLayout();
   BuildSources();
   BuildDrawButton();
+  BuildScreenshotButton();
 }
 
 TKRecorder::~TKRecorder() {
+  ForgetScreenshotButton();
   // the capture frame lives on; it only belonged to the panel during sessions
   for (TrecordWindow* frame : findChildren<TrecordWindow*>(Qt::FindDirectChildrenOnly))
     frame->setParent(nullptr, frame->windowFlags());
@@ -344,6 +347,7 @@ bool TKRecorder::Execute(bool ARecordToVideo, bool& AScreen, bool& ACamera, bool
   UnregisterHotkeys();
   // a session that ended some other way still lets every engine go
   if (FScreenRecorder || FCameraRecorder || FAudioRecorderMic || FAudioRecorderSC || FVideoRecorder) StopRecording();
+  FinishScreenshots();
   FCameraBitmap = QImage();
   FCameraChanged = true;
   if (previewCamera) {

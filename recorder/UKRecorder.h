@@ -34,6 +34,8 @@ class TKRecorderSettings;
 class TKDrawer;
 class TKHotkeyGrabber;
 
+class TKScreenshotWriter;
+class TKShutterSound;
 
 class TKRecorder : public QDialog, public IKRecorderSession {
   Q_OBJECT
@@ -234,6 +236,11 @@ public:
   QPushButton* btnDraw = nullptr;
   // The session's annotations; none between sessions.
   TKDrawer* Drawer() const { return FDrawer.get(); }
+  // ---- screenshots (UKRecorderScreenshot.cpp) ----
+  // Takes a still picture of the capture rectangle (or of the camera preview), and one of the
+  // camera frame when that is set; the screenshot button and hot key call it.
+  void btnScreenshotMouseUp();
+  QPushButton* btnScreenshot = nullptr;
 
 protected:
   void closeEvent(QCloseEvent* AEvent) override;
@@ -311,6 +318,18 @@ private:
   std::unique_ptr<TKDrawer> FDrawer;
   bool FLastBtnDrawDown = false;
   QPoint FTitleDrag{INT_MIN, INT_MIN};
+
+  // ---- screenshots ----
+  void BuildScreenshotButton();
+  // Where the button stands: on the start page, or on the recording page from the countdown on.
+  void PlaceScreenshotButton(bool ARecordPage);
+  // The button goes before the pages, whose removal would move it.
+  void ForgetScreenshotButton();
+  void ScreenshotWritten(uint32_t ATime, const QString& AFileName, const QString& AError);
+  // Waits for pictures still being written, so that the list is whole.
+  void FinishScreenshots();
+  std::unique_ptr<TKScreenshotWriter> FShotWriter;
+  std::unique_ptr<TKShutterSound> FShutter;
 };
 
 // Created once at start, kept for the whole run.

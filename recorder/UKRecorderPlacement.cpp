@@ -326,6 +326,7 @@ void TKRecorder::UpdateCaption() {
   lbCaption->setText(caption.Text);
   lbCaption->setToolTip(caption.Text);
   btnRec->setEnabled(caption.RecEnabled);
+  if (btnScreenshot) btnScreenshot->setEnabled(caption.ScreenshotEnabled);
 }
 
 void TKRecorder::UpdateSize() {
