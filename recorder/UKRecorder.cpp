@@ -36,6 +36,8 @@
 #include "recorder/UKScreenCapture.h"
 #include "recording/UKRecordingFailure.h"
 #include "recording/UKRecordingSteps.h"
+#include "foundation/UKScreen.h"
+#include "uikit/UKIconSet.h"
 #include "uikit/UKWidgets.h"
 
 TKRecorder* KRecorder = nullptr;
@@ -122,6 +124,8 @@ void TKRecorder::BuildForm() {
   for (QAction* a : {ctoff, ct3, ct5, ct10, rtUnlimited, rtLimited}) a->setCheckable(true);
   btnCountDown->setMenu(mnuCountDown);
   btnCountDown->setToolTip(QStringLiteral("Countdown Timer"));
+  btnCountDown->setIcon(OutlineIcon(QStringLiteral("timer"), palette().color(QPalette::ButtonText), 48));
+  btnCountDown->setIconSize(QSize(ScalePPI(24), ScalePPI(24)));
   btnRec = button(pageStart, QStringLiteral("btnRec"), QStringLiteral("REC"), false);
   btnMic->setToolTip(QStringLiteral("Record voice-over narration"));
   btnSound->setToolTip(QStringLiteral("Record system sound"));

@@ -3,7 +3,6 @@
 // The session owns the drawer and hands it to the capture window.
 
 #include <QApplication>
-#include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStackedWidget>
@@ -23,19 +22,6 @@ void SetDown(QPushButton* AButton, bool ADown) {
   AButton->setChecked(ADown);
 }
 
-QIcon DrawIcon() {
-  const QPainterPath path = IconOutline(QStringLiteral("brush"));
-  QPixmap pixmap(24, 24);
-  pixmap.fill(Qt::transparent);
-  if (!path.isEmpty()) {
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(24, 24);
-    p.fillPath(path, QApplication::palette().color(QPalette::ButtonText));
-  }
-  return QIcon(pixmap);
-}
-
 }  // namespace
 
 void TKRecorder::BuildDrawButton() {
@@ -43,7 +29,7 @@ void TKRecorder::BuildDrawButton() {
   btnDraw->setObjectName(QStringLiteral("btnDraw"));
   btnDraw->setCheckable(true);
   btnDraw->setFocusPolicy(Qt::NoFocus);
-  btnDraw->setIcon(DrawIcon());
+  btnDraw->setIcon(OutlineIcon(QStringLiteral("brush"), QApplication::palette().color(QPalette::ButtonText), 48));
   btnDraw->setIconSize(QSize(ScalePPI(24), ScalePPI(24)));
   btnDraw->setToolTip(QStringLiteral("Click to draw"));
   connect(btnDraw, &QPushButton::clicked, this, [this] { btnDrawClick(); });

@@ -3,9 +3,6 @@
 
 #include <QDateTime>
 #include <QGuiApplication>
-#include <QIcon>
-#include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
 #include <QStackedWidget>
 
@@ -21,29 +18,12 @@
 #include "recorder/UKScreenCapture.h"
 #include "uikit/UKIconSet.h"
 
-namespace {
-
-QIcon CameraIcon(const QColor& AColor) {
-  const QPainterPath path = IconOutline(QStringLiteral("camera"));
-  QPixmap pixmap(64, 64);
-  pixmap.fill(Qt::transparent);
-  if (!path.isEmpty()) {
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(64, 64);
-    p.fillPath(path, AColor);
-  }
-  return QIcon(pixmap);
-}
-
-}  // namespace
-
 void TKRecorder::BuildScreenshotButton() {
   btnScreenshot = new QPushButton(pageStart);
   btnScreenshot->setObjectName(QStringLiteral("btnScreenshot"));
   btnScreenshot->setToolTip(QStringLiteral("Click to take a screenshot"));
   btnScreenshot->setFocusPolicy(Qt::NoFocus);
-  btnScreenshot->setIcon(CameraIcon(palette().color(QPalette::ButtonText)));
+  btnScreenshot->setIcon(OutlineIcon(QStringLiteral("camera"), palette().color(QPalette::ButtonText), 64));
   btnScreenshot->setIconSize(QSize(ScalePPI(24), ScalePPI(24)));
   btnScreenshot->setEnabled(false);
   PlaceScreenshotButton(false);

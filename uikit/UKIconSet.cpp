@@ -1,6 +1,8 @@
 #include "uikit/UKIconSet.h"
 
 #include <QFile>
+#include <QPainter>
+#include <QPixmap>
 #include <QHash>
 #include <QRawFont>
 #include <QRegularExpression>
@@ -104,4 +106,17 @@ QPainterPath IconOutline(const QString& AName) {
   }
   set.Outlines.insert(AName, path);
   return path;
+}
+
+QIcon OutlineIcon(const QString& AName, const QColor& AColor, int APixels) {
+  const QPainterPath path = IconOutline(AName);
+  QPixmap pixmap(APixels, APixels);
+  pixmap.fill(Qt::transparent);
+  if (!path.isEmpty()) {
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(APixels, APixels);
+    p.fillPath(path, AColor);
+  }
+  return QIcon(pixmap);
 }

@@ -4,6 +4,7 @@
 // when the program is built. Icons are outlines, so they are sharp at any size and pixel ratio and
 // take whatever colour they are filled with.
 
+#include <QIcon>
 #include <QPainterPath>
 #include <QString>
 
@@ -22,3 +23,6 @@ void UnloadIconSet();
 // The outline of the named icon ("play", "volume-off" …) in the unit square (0 … 1 both ways, the
 // icon's design square); empty for a name the set does not have.
 QPainterPath IconOutline(const QString& AName);
+// The named icon filled with AColor on a transparent square of APixels (a blank square for a name the
+// set does not have).
+QIcon OutlineIcon(const QString& AName, const QColor& AColor, int APixels);

@@ -320,7 +320,8 @@ TEST_F(TVoiceOverTest, AFileThatCannotGrowEndsItAndTheUserIsTold) {
   ASSERT_EQ(project->Objects.size(), before + 1);
   auto* voice = dynamic_cast<TRecordedAudio*>(project->Objects.back().get());
   ASSERT_NE(voice, nullptr);
-  EXPECT_GT(voice->TimeEnd(), 5500);
+  // at least the first fragment, which was in the file before it could not grow
+  EXPECT_GE(voice->TimeEnd(), 5500);
 }
 
 }  // namespace

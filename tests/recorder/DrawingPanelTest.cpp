@@ -67,13 +67,15 @@ TEST_F(DrawingPanel, KeysActByPageAndButtons) {
     Panel->HotkeyPressed(HotkeyCount + 1);
 
     // Screen off: drawing ends and its key does nothing; Screen on again resumes drawing
-    Panel->btnScreen->setChecked(false);
+    Panel->btnScreen->click();
+    ASSERT_FALSE(Panel->btnScreen->isChecked());
     EXPECT_FALSE(Panel->btnDraw->isChecked());
     EXPECT_FALSE(Panel->btnDraw->isEnabled());
     EXPECT_FALSE(Palette->isVisible());
     Panel->HotkeyPressed(hkDrawing);
     EXPECT_FALSE(Panel->btnDraw->isChecked());
-    Panel->btnScreen->setChecked(true);
+    Panel->btnScreen->click();
+    ASSERT_TRUE(Panel->btnScreen->isChecked());
     EXPECT_TRUE(Panel->btnDraw->isChecked());
     EXPECT_TRUE(Frame->DrawMode());
     EXPECT_TRUE(Palette->isVisible());
@@ -127,7 +129,8 @@ TEST_F(DrawingPanel, DrawingButtonPaletteAndClose) {
     EXPECT_FALSE(Panel->btnDraw->isChecked());
     EXPECT_FALSE(Frame->DrawMode());
 
-    Panel->btnScreen->setChecked(true);
+    Panel->btnScreen->click();
+    ASSERT_TRUE(Panel->btnScreen->isChecked());
     EXPECT_TRUE(Panel->btnDraw->isEnabled());
     Panel->btnDraw->click();
     EXPECT_TRUE(Frame->DrawMode());
