@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QTimer>
 #include <QtDebug>
 #include <cmath>
@@ -238,6 +239,9 @@ void TIKAnimationThread::Tick() {
   RemoveFinished();
   FInTick = false;
   UpdateTimer();
+  // What the handlers asked of the window system (an opacity, a place) goes out now: from a timer
+  // under the GLib event loop nothing else sends it, and a fade would stop on screen half way.
+  if (FDeltaTime > 0 && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) QGuiApplication::sync();
 }
 
 void TIKAnimationThread::Pass() {
