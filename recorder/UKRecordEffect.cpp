@@ -1,9 +1,11 @@
 #include "recorder/UKRecordEffect.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 
 #include "platform/screen/XClientWindows.h"
+#include "uikit/IKAnimation.h"
 
 TrecordEffect* recordEffect = nullptr;
 
@@ -19,8 +21,34 @@ TrecordEffect::TrecordEffect(QWidget* AParent) : QWidget(AParent) {
   black.setColor(QPalette::Window, Qt::black);
   setPalette(black);
   setAutoFillBackground(true);
-  setWindowOpacity(50.0 / 255.0);
+  setWindowOpacity(0);
   resize(651, 338);
+}
+
+void TrecordEffect::showEvent(QShowEvent*) {
+  // a fade still running from an earlier showing gives way to this one
+  if (FAnimationShow) FAnimationShow->Stop();
+  setWindowOpacity(0);
+  try {
+    auto* a = new TIKAnimation();
+    a->Duration = 0.3;
+    a->TimingFunction = TimingFunctionEaseIn;
+    // The clock owns the run and may outlive the window.
+    const QPointer<TrecordEffect> self(this);
+    a->OnProcess = [self](TIKAnimation*, double t) {
+      if (self) self->setWindowOpacity(Dimmed * t);
+    };
+    a->OnFinish = [self](TIKAnimation*) {
+      if (!self) return;
+      self->setWindowOpacity(Dimmed);
+      self->FAnimationShow = nullptr;
+    };
+    FAnimationShow = a;
+    a->Start();
+  } catch (...) {
+    FAnimationShow = nullptr;
+    setWindowOpacity(Dimmed);
+  }
 }
 
 bool TrecordEffect::CanShow() { return QGuiApplication::screens().size() == 1 && XCompositorRunning(); }

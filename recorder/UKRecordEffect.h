@@ -2,7 +2,7 @@
 // The dimming overlay: a black, click-through, always-on-top window over the monitor, with a hole
 // where the capture frame is, shown at 50 of 255 opacity so that the area to be recorded stands
 // out. Its opacity needs a compositing manager (without one the monitor would go black) and its
-// single monitor rectangle exactly one monitor, so it shows only then.
+// single monitor rectangle exactly one monitor, so it shows only then. Each showing fades it in.
 
 #include <QWidget>
 
@@ -18,6 +18,16 @@ public:
   // Shows the overlay where it can work (see above); hides it otherwise.
   void ShowEffect();
   static bool CanShow();
+
+  // The dimming the overlay fades in to, as a window opacity.
+  static constexpr double Dimmed = 50.0 / 255.0;
+
+protected:
+  // The fade-in: from clear to Dimmed in 0.3 s, easing in.
+  void showEvent(QShowEvent* AEvent) override;
+
+private:
+  class TIKAnimation* FAnimationShow = nullptr;
 };
 
 // Created once at start, kept for the whole run.
