@@ -23,10 +23,12 @@
 #include "recorder/UKRecordWindow.h"
 #include "recorder/UKVideoRecorderSettings.h"
 #include "recorder/UKRecorderLayout.h"
+#include "uikit/IKAnimation.h"
 
 #include "../platform/screen/XTestSupport.h"
 
 // clang-format off
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
@@ -77,8 +79,11 @@ QRegion ShapeOf(QWidget* AWindow) {
   return region;
 }
 
+// The screen as another client sees it: a read on Qt's own connection would first send whatever
+// the program left unsent.
 QColor RootPixel(int AX, int AY) {
-  Display* d = QtDisplay();
+  static Display* const d = XOpenDisplay(nullptr);
+  if (!d) return {};
   XImage* image = XGetImage(d, DefaultRootWindow(d), AX, AY, 1, 1, AllPlanes, ZPixmap);
   if (!image) return {};
   const unsigned long p = XGetPixel(image, 0, 0);
@@ -610,6 +615,40 @@ TEST_F(RecordWindowX11, ASettingsDialogStandsAboveTheFrameWhileItIsUp) {
     return shown.size() >= 2 && shown.back() == Frame->winId() && shown[shown.size() - 2] == Effect->winId();
   }));
   Effect->hide();
+}
+
+// Each step of the fade reaches the server when the clock's tick ends, with nothing else of the
+// program's to send it (the event loop of a modal session sent nothing, and the fade stopped half way).
+TEST_F(RecordWindowX11, EveryStepOfTheOverlaysFadeReachesTheServer) {
+  static Display* const other = XOpenDisplay(nullptr);
+  ASSERT_NE(other, nullptr);
+  auto opacity = [&]() -> double {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    double value = -1;
+    if (XGetWindowProperty(other, Effect->winId(), XInternAtom(other, "_NET_WM_WINDOW_OPACITY", False), 0, 1, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        data && count == 1)
+      value = double(*reinterpret_cast<unsigned long*>(data)) / 4294967295.0;
+    if (data) XFree(data);
+    return value;
+  };
+  AnimationThread()->SetManualClock(true);
+  Effect->UpdateRegion({400, 300, 900, 700});
+  Effect->show();
+  XSync(QtDisplay(), False);
+  EXPECT_NEAR(opacity(), 0.0, 1e-6);
+  AnimationThread()->Advance(0.15, 0.01);
+  const double half = opacity();
+  EXPECT_GT(half, 0.0);
+  EXPECT_LT(half, TrecordEffect::Dimmed);
+  AnimationThread()->Advance(0.2, 0.01);
+  EXPECT_NEAR(opacity(), TrecordEffect::Dimmed, 1e-6);
+  Effect->hide();
+  AnimationThread()->StopAll();
+  AnimationThread()->SetManualClock(false);
 }
 
 TEST_F(RecordWindowX11, OverlayStaysHiddenWithoutACompositor) {
