@@ -9,7 +9,6 @@
 #include <QByteArray>
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <vector>
 
 #include "platform/audio/PulseSession.h"
@@ -46,8 +45,6 @@ public:
   HRESULT FreeFrames(uint32_t& AFrames) const;
   // Capture: makes the next packet current when none is; AHave tells whether one is.
   HRESULT TakePacket(bool& AHave);
-  // Capture, under the lock: moves what the stream holds into Arrived.
-  void TakeArrived();
   uint32_t PacketFrames() const {
     return std::min<uint32_t>(uint32_t((Packet.size() - PacketOffset) / FrameBytes), BufferFrames);
   }
@@ -69,14 +66,6 @@ public:
   size_t PacketOffset = 0;
   bool PacketSilent = false;
   uint32_t PacketTaken = 0;
-  // Capture, under the lock: what the server sent, taken off the stream as it comes (a hole is
-  // silent), so that it stays readable after the endpoint went away; up to the buffer's length.
-  struct TArrived {
-    std::vector<uint8_t> Bytes;
-    bool Silent;
-  };
-  std::deque<TArrived> Arrived;
-  size_t ArrivedBytes = 0, ArrivedLimit = 0;
 
 private:
   // Runs the loop (under its lock) until ADone, the deadline or a lost connection.
@@ -87,7 +76,6 @@ private:
   static void ContextChanged(pa_context*, void* AData) { Signal(AData); }
   static void StreamChanged(pa_stream*, void* AData) { Signal(AData); }
   static void OperationDone(pa_stream*, int, void* AData) { Signal(AData); }
-  static void DataArrived(pa_stream*, size_t, void* AData) { static_cast<TStream*>(AData)->TakeArrived(); }
   static void TimedOut(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* AData);
   static void SinkRead(pa_context*, const pa_sink_info* AInfo, int AEol, void* AData);
   static void SourceRead(pa_context*, const pa_source_info* AInfo, int AEol, void* AData);
@@ -224,8 +212,6 @@ HRESULT TAudioClient::TStream::Create(uint32_t AFlags, int64_t ABufferDuration, 
   if (Capture) {
     // Packets of about a period; what is not read within the buffer's length is lost.
     attr.maxlength = bytes;
-    ArrivedLimit = bytes;
-    pa_stream_set_read_callback(Stream, DataArrived, this);
     attr.fragsize = std::min(bytes, uint32_t(kDefaultPeriod * spec.rate / 10000000) * FrameBytes);
     // Not moved elsewhere when the endpoint goes away: a recording must not go on from another
     // microphone (or from a microphone instead of the system sound) without a word.
@@ -272,8 +258,6 @@ HRESULT TAudioClient::TStream::Flush() {
   PacketOffset = 0;
   PacketTaken = 0;
   TLoopLock lock(Loop);
-  Arrived.clear();
-  ArrivedBytes = 0;
   HRESULT hr = Check();
   if (FAILED(hr)) return hr;
   if (WaitOperation(pa_stream_flush(Stream, OperationDone, this))) return S_OK;
@@ -297,38 +281,22 @@ HRESULT TAudioClient::TStream::TakePacket(bool& AHave) {
   Packet.clear();
   PacketOffset = 0;
   TLoopLock lock(Loop);
-  // What came before the endpoint went away is read first.
-  TakeArrived();
-  while (!Arrived.empty() && !AHave) {
-    Packet = std::move(Arrived.front().Bytes);
-    PacketSilent = Arrived.front().Silent;
-    Arrived.pop_front();
-    ArrivedBytes -= Packet.size();
-    AHave = !Packet.empty();
-  }
-  return AHave ? S_OK : Check();
-}
-
-void TAudioClient::TStream::TakeArrived() {
-  if (Check() != S_OK) return;
-  for (;;) {
-    const void* data = nullptr;
-    size_t bytes = 0;
-    if (pa_stream_peek(Stream, &data, &bytes) < 0 || bytes == 0) return;
-    const size_t whole = bytes - bytes % FrameBytes;
-    // Beyond the buffer's length the newest is lost, as the stream itself would lose it.
-    if (whole > 0 && ArrivedBytes + whole <= ArrivedLimit) {
-      TArrived a;
-      a.Silent = data == nullptr;
-      if (data)
-        a.Bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + whole);
-      else
-        a.Bytes.assign(whole, 0);
-      ArrivedBytes += whole;
-      Arrived.push_back(std::move(a));
-    }
-    pa_stream_drop(Stream);
-  }
+  const HRESULT hr = Check();
+  if (FAILED(hr)) return hr;
+  const void* data = nullptr;
+  size_t bytes = 0;
+  if (pa_stream_peek(Stream, &data, &bytes) < 0) return AUDCLNT_E_DEVICE_INVALIDATED;
+  if (bytes == 0) return S_OK;
+  // A copy, so that the packet stays whole whatever becomes of the stream before it is read.
+  const size_t whole = bytes - bytes % FrameBytes;
+  PacketSilent = data == nullptr;
+  if (data)
+    Packet.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + whole);
+  else
+    Packet.assign(whole, 0);
+  pa_stream_drop(Stream);
+  AHave = !Packet.empty();
+  return S_OK;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -394,11 +362,11 @@ HRESULT TAudioClient::GetCurrentPadding(uint32_t& AFrames) {
   TStream& s = *FStream;
   TLoopLock lock(s.Loop);
   if (s.Capture) {
-    s.TakeArrived();
-    const size_t held = s.ArrivedBytes + (s.Packet.size() - s.PacketOffset);
     const HRESULT hr = s.Check();
-    if (FAILED(hr) && held == 0) return hr;
-    AFrames = uint32_t(held / s.FrameBytes);
+    if (FAILED(hr)) return hr;
+    const size_t readable = pa_stream_readable_size(s.Stream);
+    if (readable == size_t(-1)) return AUDCLNT_E_DEVICE_INVALIDATED;
+    AFrames = uint32_t((readable + (s.Packet.size() - s.PacketOffset)) / s.FrameBytes);
     return S_OK;
   }
   uint32_t free = 0;
