@@ -90,15 +90,26 @@ private:
       int x, y;
       if (!FInt.empty() && DXSpanIsAligned(ASpan, FView, x, y)) {
         const int n = ASpan.Count();
-        if (FHasDone && y >= FDone.Y0 && y < FDone.Y0 + FDone.Height) {
+        // with a transparent border the whole pass ends where its taps stop reaching the texture
+        const bool border = FView.Address == TIKAddress::Border;
+        const bool rowIn = y >= FDone.Y0 && y < FDone.Y0 + FDone.Height;
+        if (FHasDone && (rowIn || border)) {
           // what the whole pass holds is copied, the rest of the span computed by its taps
-          const int a = std::clamp(FDone.X0 - x, 0, n), b = std::clamp(FDone.X0 + FDone.Width - x, 0, n);
-          if (a < b) {
-            if (a > 0) Taps(x, y, a, AOut);
-            std::memcpy(AOut + a,
-                        FDone.Pixels.data() + size_t(y - FDone.Y0) * size_t(FDone.Width) + size_t(x + a - FDone.X0),
-                        sizeof(uint32_t) * size_t(b - a));
-            if (b < n) Taps(x + b, y, n - b, AOut + b);
+          const int a = rowIn ? std::clamp(FDone.X0 - x, 0, n) : n;
+          const int b = rowIn ? std::clamp(FDone.X0 + FDone.Width - x, a, n) : n;
+          auto rest = [&](int AFrom, int ACount) {
+            if (border)
+              std::memset(AOut + AFrom, 0, sizeof(uint32_t) * size_t(ACount));
+            else
+              Taps(x + AFrom, y, ACount, AOut + AFrom);
+          };
+          if (a < b || border) {
+            if (a > 0) rest(0, a);
+            if (a < b)
+              std::memcpy(AOut + a,
+                          FDone.Pixels.data() + size_t(y - FDone.Y0) * size_t(FDone.Width) + size_t(x + a - FDone.X0),
+                          sizeof(uint32_t) * size_t(b - a));
+            if (b < n) rest(b, n - b);
             return;
           }
         }

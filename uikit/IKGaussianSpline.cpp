@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -12,6 +15,26 @@ constexpr int kMinReach = 40;
 constexpr int kMaxBox = 15;
 // Columns (or rows) of one piece of work.
 constexpr int kStrip = 32;
+
+// Copies a block of 4 × 4 texels turned over: row r of the result (at ADst + r · ADstStride) holds
+// ASrc[0 … 3][r], each ASrc[l] + r read at ASrcOffset.
+inline void Turn4(const uint32_t* const* ASrc, ptrdiff_t ASrcOffset, uint32_t* ADst, ptrdiff_t ADstStride) {
+#if defined(__SSE2__)
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ASrc[0] + ASrcOffset));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ASrc[1] + ASrcOffset));
+  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ASrc[2] + ASrcOffset));
+  const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ASrc[3] + ASrcOffset));
+  const __m128i ab0 = _mm_unpacklo_epi32(a, b), ab1 = _mm_unpackhi_epi32(a, b);
+  const __m128i cd0 = _mm_unpacklo_epi32(c, d), cd1 = _mm_unpackhi_epi32(c, d);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(ADst), _mm_unpacklo_epi64(ab0, cd0));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(ADst + ADstStride), _mm_unpackhi_epi64(ab0, cd0));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(ADst + 2 * ADstStride), _mm_unpacklo_epi64(ab1, cd1));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(ADst + 3 * ADstStride), _mm_unpackhi_epi64(ab1, cd1));
+#else
+  for (int r = 0; r < 4; ++r)
+    for (int l = 0; l < 4; ++l) ADst[r * ADstStride + l] = ASrc[l][ASrcOffset + r];
+#endif
+}
 
 // A box of width AH convolved with itself four times: 4·AH − 3 whole weights.
 std::vector<double> CubicBSpline(int AH) {
@@ -178,7 +201,10 @@ void IKSplinePass(const TIKTexelView& AView, bool AVertical, const TIKSplinePlan
         }
         const int b = std::clamp(-m0, 0, rows), e = std::clamp(AView.Width - m0, b, rows);
         std::fill(px.begin(), px.begin() + ptrdiff_t(b) * kStrip, 0u);
-        for (int i = b; i < e; ++i) {
+        int i = b;
+        for (; i + 4 <= e; i += 4)
+          for (int l = 0; l < kStrip; l += 4) Turn4(src + l, m0 + i, px.data() + size_t(i) * kStrip + l, kStrip);
+        for (; i < e; ++i) {
           uint32_t* dst = px.data() + size_t(i) * kStrip;
           for (int l = 0; l < kStrip; ++l) dst[l] = src[l][m0 + i];
         }
@@ -202,7 +228,21 @@ void IKSplinePass(const TIKTexelView& AView, bool AVertical, const TIKSplinePlan
       } else {
         uint32_t* dst[kStrip];
         for (int l = 0; l < an; ++l) dst[l] = out + size_t(a0 + l) * size_t(count);
-        for (int o = 0; o < count; ++o) {
+        // four outputs of four lanes at a time, turned back into the rows
+        const int whole = an & ~3;
+        int o = 0;
+        for (; o + 4 <= count; o += 4) {
+          const uint32_t* rows[4] = {done.data() + size_t(o) * kStrip, done.data() + size_t(o + 1) * kStrip,
+                                     done.data() + size_t(o + 2) * kStrip, done.data() + size_t(o + 3) * kStrip};
+          for (int l = 0; l < whole; l += 4) {
+            uint32_t block[16];
+            Turn4(rows, l, block, 4);
+            for (int r = 0; r < 4; ++r) std::memcpy(dst[l + r] + o, block + 4 * r, 16);
+          }
+          for (int l = whole; l < an; ++l)
+            for (int r = 0; r < 4; ++r) dst[l][o + r] = rows[r][l];
+        }
+        for (; o < count; ++o) {
           const uint32_t* src = done.data() + size_t(o) * kStrip;
           for (int l = 0; l < an; ++l) dst[l][o] = src[l];
         }
