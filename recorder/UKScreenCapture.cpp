@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QPainter>
+#include <QRegion>
 #include <QTimer>
 #include <algorithm>
 
@@ -243,10 +244,15 @@ QString TKScreenCapture::CaptureScreen() {
   // A screen that changes its size under the first read is read once more.
   if (!grabber.Grab(FPicture.bits()) && !grabber.Grab(FPicture.bits()))
     return QStringLiteral("The screen could not be read.");
-  // What lies off the monitors stays black; every pixel of the picture is opaque.
-  auto* pixel = reinterpret_cast<uint32_t*>(FPicture.bits());
-  const size_t count = size_t(FPicture.width()) * size_t(FPicture.height());
-  for (size_t i = 0; i < count; ++i) pixel[i] |= 0xFF000000u;
+  // The grabber makes what it copies opaque and leaves what lies off the monitors transparent
+  // black: only that is made opaque, not the whole picture once more.
+  QRegion off(FPicture.rect());
+  for (const TScreenArea& part : grabber.Parts()) off -= QRect(part.X, part.Y, part.Width, part.Height);
+  for (const QRect& r : off)
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(FPicture.scanLine(y)) + r.left();
+      std::fill(row, row + r.width(), 0xFF000000u);
+    }
   if (Settings.ScreenshotCursor) DrawCursor();
   return {};
 }

@@ -30,7 +30,9 @@
 #include "foundation/UKFolders.h"
 #include "foundation/UKLimits.h"
 #include "foundation/UKSettings.h"
+#include "platform/SafeFile.h"
 #include "platform/d2d/D2DImaging.h"
+#include "platform/screen/XScreenGrabber.h"
 #include "recorder/UKScreenCapture.h"
 
 // Xlib comes last: it defines short macros.
@@ -166,6 +168,34 @@ double OursMs(int AW, int AH, int AFormat, const QString& AName, QString& AFile)
   return error.isEmpty() ? ms : -1;
 }
 
+// The key's work in its steps, each timed alone: the screen read as Capture reads it (a connection
+// of its own, shared memory where the server offers it, the copy into the picture), the encoder,
+// and the file written through its temporary.
+struct TSplit {
+  std::vector<double> Read, Encode, Write;
+};
+
+bool SplitOnce(int AW, int AH, const QByteArray& AFormat, const QString& AFile, TSplit& ASplit) {
+  QElapsedTimer t;
+  t.start();
+  QImage picture(AW, AH, QImage::Format_ARGB32_Premultiplied);
+  TXScreenGrabber grabber;
+  if (!grabber.Open({0, 0, AW, AH}) || !grabber.Grab(picture.bits())) return false;
+  grabber.Close();
+  ASplit.Read.push_back(double(t.nsecsElapsed()) / 1e6);
+  t.restart();
+  QByteArray data;
+  // PNG at the compression screenshots use
+  if (!TD2DImagingFactory({limits::kMaxPictureSide, limits::kMaxPicturePixels})
+           .Encode(picture, data, AFormat.constData(), AFormat == "png" ? 65 : -1))
+    return false;
+  ASplit.Encode.push_back(double(t.nsecsElapsed()) / 1e6);
+  t.restart();
+  if (!WriteFileSafely(AFile, data)) return false;
+  ASplit.Write.push_back(double(t.nsecsElapsed()) / 1e6);
+  return true;
+}
+
 double PeerMs(std::vector<QByteArray> AArgs) {
   QElapsedTimer t;
   t.start();
@@ -228,6 +258,16 @@ bool RunSize(int AW, int AH, int ARepeats, bool AOneThread, const QString& AFold
     std::printf("  %-4s ours %8.1f ms  peer %8.1f ms  ours/peer %.3f", f.Name, om, pm, om / std::max(pm, 0.001));
     if (f.BudgetMs > 0 && AW == 1920) std::printf("  (budget %.0f ms: %s)", f.BudgetMs, om <= f.BudgetMs ? "met" : "MISSED");
     std::printf("\n");
+    TSplit split;
+    const QString splitFile = AFolder + QStringLiteral("/split.") + QString::fromLatin1(ext);
+    for (int i = 0; i < ARepeats; ++i)
+      if (!SplitOnce(AW, AH, f.Format == 5 ? QByteArray("heif") : f.Format == 3 ? QByteArray("jpg") : QByteArray("png"),
+                     splitFile, split)) {
+        std::fprintf(stderr, "%s: a step failed\n", f.Name);
+        return false;
+      }
+    std::printf("       ours in steps: read %.1f ms, encode %.1f ms, write %.1f ms\n", Median(split.Read),
+                Median(split.Encode), Median(split.Write));
   }
   return true;
 }
@@ -244,6 +284,9 @@ int main(int argc, char** argv) {
   Settings.ScreenshotCursor = false;
   Settings.ScreenshotSound = false;
   AddImagesFolder(Settings, dir.path());
+  // the figures mean little without the machine's load beside them
+  QFile load(QStringLiteral("/proc/loadavg"));
+  if (load.open(QIODevice::ReadOnly)) std::printf("load average at the start: %s", load.readLine().constData());
   bool ok = true;
   for (const bool one : {false, true}) {
     if (one) {
