@@ -1,7 +1,10 @@
 #include "platform/d2d/D2DImaging.h"
 
 #include <gif_lib.h>
+// libjpeg needs FILE declared before it
+#include <cstdio>
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include <QBuffer>
 #include <QFile>

@@ -12,6 +12,7 @@
 #include <QWindow>
 
 #include "DrawingFixture.h"
+#include "foundation/UKFolders.h"
 #include "foundation/UKSettings.h"
 #include "foundation/UKTables.h"
 #include "platform/screen/XClientWindows.h"
@@ -201,8 +202,21 @@ TEST_F(HotkeysX11, RefusedKeyIsReportedAndTheOthersWork) {
 TEST_F(HotkeysX11, KeysAreFreeWhileTheSettingsDialogRunsAndGrabbedAgainAfterIt) {
   TKeyboard keys;
   ASSERT_TRUE(keys.Usable());
-  auto form = std::make_unique<TKVideoRecorderSettings>();
-  KVideoRecorderSettings = form.get();
+  // the dialog's Save wants an output folder that exists
+  struct TDialog {
+    explicit TDialog(const QString& AFolder) : FDefault(DefaultRecordingsFolder) {
+      DefaultRecordingsFolder = AFolder;
+      GetRecordingsFolder(Settings);
+      KVideoRecorderSettings = Form.get();
+    }
+    ~TDialog() {
+      KVideoRecorderSettings = nullptr;
+      DefaultRecordingsFolder = FDefault;
+    }
+    QString FDefault;
+    std::unique_ptr<TKVideoRecorderSettings> Form = std::make_unique<TKVideoRecorderSettings>();
+  } dialog(Folder);
+  TKVideoRecorderSettings* form = dialog.Form.get();
   Sources(true, false, false, false);
   // Whether another program may grab the keys now: Pause as it is, Drawing with CapsLock on.
   const auto othersGetKeys = [] {
@@ -220,7 +234,7 @@ TEST_F(HotkeysX11, KeysAreFreeWhileTheSettingsDialogRunsAndGrabbedAgainAfterIt) 
     const bool recorded = Run(true, [&] {
       EXPECT_EQ(othersGetKeys(), taken);
       std::pair<bool, bool> duringDialog;
-      QTimer::singleShot(0, form.get(), [&] {
+      QTimer::singleShot(0, form, [&] {
         duringDialog = othersGetKeys();
         c.Save ? form->btnSave->click() : form->reject();
       });
@@ -233,9 +247,8 @@ TEST_F(HotkeysX11, KeysAreFreeWhileTheSettingsDialogRunsAndGrabbedAgainAfterIt) 
       keys.Press(Settings.HotkeyStart);
     });
     EXPECT_TRUE(recorded);
-    EXPECT_TRUE(Boxes.Shown.empty());
+    EXPECT_TRUE(Boxes.Shown.empty()) << (Boxes.Shown.empty() ? std::string() : Boxes.Shown[0].Text.toStdString());
   }
-  KVideoRecorderSettings = nullptr;
 }
 
 TEST_F(HotkeysX11, KeyWithoutAnX11SymbolIsReportedAndTheOthersWork) {
