@@ -159,8 +159,8 @@ bool TKShutterSound::Playing() const { return FAudioPlayer && FAudioPlayer->Runn
 
 // ---- one picture ----
 
-TKScreenCapture::TKScreenCapture(TKScreenshotWriter* AWriter, TKShutterSound* AShutter)
-    : FWriter(AWriter), FShutter(AShutter) {}
+TKScreenCapture::TKScreenCapture(TKScreenshotWriter* AWriter, TKShutterSound* AShutter, TXScreenGrabber* AGrabber)
+    : FWriter(AWriter), FShutter(AShutter), FGrabber(AGrabber) {}
 
 TKScreenCapture::~TKScreenCapture() = default;
 
@@ -238,14 +238,21 @@ QString TKScreenCapture::CaptureCamera(const QImage& ACameraBitmap) {
 }
 
 QString TKScreenCapture::CaptureScreen() {
-  TXScreenGrabber grabber;
+  std::unique_ptr<TXScreenGrabber> own;
+  if (!FGrabber) own = std::make_unique<TXScreenGrabber>();
+  TXScreenGrabber& grabber = FGrabber ? *FGrabber : *own;
   const TScreenArea area{FCaptureRect.Left, FCaptureRect.Top, FPicture.width(), FPicture.height()};
-  if (!grabber.Open(area)) return grabber.ErrorText;
-  // A screen that changes its size under the first read is read once more.
-  if (!grabber.Grab(FPicture.bits()) && !grabber.Grab(FPicture.bits()))
-    return QStringLiteral("The screen could not be read.");
-  // The grabber makes what it copies opaque and leaves what lies off the monitors transparent
-  // black: only that is made opaque, not the whole picture once more.
+  const TScreenArea& kept = grabber.Area();
+  const bool open = FGrabber && kept.X == area.X && kept.Y == area.Y && kept.Width == area.Width &&
+                    kept.Height == area.Height;
+  if (!open && !grabber.Open(area)) return grabber.ErrorText;
+  // A kept connection that went away, or a screen that changed its size under the read: once more,
+  // from a new connection.
+  if (!grabber.Grab(FPicture.bits()) && (!grabber.Open(area) || !grabber.Grab(FPicture.bits())))
+    return grabber.ErrorText.isEmpty() ? QStringLiteral("The screen could not be read.") : grabber.ErrorText;
+  // The grabber makes what it copies opaque and leaves what lies off the monitors as it was (a kept
+  // grabber does not black it out again): only that is made opaque black, not the whole picture
+  // once more.
   QRegion off(FPicture.rect());
   for (const TScreenArea& part : grabber.Parts()) off -= QRect(part.X, part.Y, part.Width, part.Height);
   for (const QRect& r : off)
