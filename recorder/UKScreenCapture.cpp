@@ -246,6 +246,9 @@ QString TKScreenCapture::CaptureScreen() {
   const bool open = FGrabber && kept.X == area.X && kept.Y == area.Y && kept.Width == area.Width &&
                     kept.Height == area.Height;
   if (!open && !grabber.Open(area)) return grabber.ErrorText;
+  // A kept grabber reads what the server reported since the last picture: a screen that changed its
+  // size or monitors is measured anew before this read.
+  if (open) grabber.WaitChange(0);
   // A kept connection that went away, or a screen that changed its size under the read: once more,
   // from a new connection.
   if (!grabber.Grab(FPicture.bits()) && (!grabber.Open(area) || !grabber.Grab(FPicture.bits())))
