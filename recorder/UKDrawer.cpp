@@ -46,6 +46,20 @@ QRect AreaOf(const TKDrawObject& AObject) {
   return QRect(std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::abs(b.x() - a.x()), std::abs(b.y() - a.y()));
 }
 
+// A pen or brush that the painter holds is shared with it, and changing a shared one copies it:
+// they are changed only where they differ, so redrawing one object again allocates nothing.
+void SetPen(QPen& APen, const QColor& AColour, double AWidth, Qt::PenJoinStyle AJoin) {
+  if (APen.color() != AColour) APen.setColor(AColour);
+  if (APen.widthF() != AWidth) APen.setWidthF(AWidth);
+  if (APen.joinStyle() != AJoin) APen.setJoinStyle(AJoin);
+}
+
+void SetBrush(QPainter& P, QBrush& ABrush, const QColor& AColour) {
+  if (ABrush.style() != Qt::SolidPattern) ABrush = QBrush(AColour);
+  if (ABrush.color() != AColour) ABrush.setColor(AColour);
+  P.setBrush(ABrush);
+}
+
 // Pixel centres lie half a pixel in from the corner of a pixel: the points name pixels.
 QPointF Centre(const QPoint& APoint) { return QPointF(APoint) + QPointF(0.5, 0.5); }
 
@@ -60,12 +74,12 @@ QRegion ClipOutside(const std::vector<TKDrawObject>& AObjects, int AFrom, int AL
   return clip;
 }
 
-void DrawStroke(QPainter& P, const TKDrawObject& O, const QPen& APen, const QColor& AClickColour) {
+void DrawStroke(QPainter& P, const TKDrawObject& O, const QPen& APen, QBrush& ABrush, const QColor& AClickColour) {
   if (O.Points.size() == 2 && O.Points[0] == O.Points[1]) {
     // a click: a disc as wide as the pen
     const double r = O.Size / 2.0;
     P.setPen(Qt::NoPen);
-    P.setBrush(AClickColour);
+    SetBrush(P, ABrush, AClickColour);
     P.drawEllipse(Centre(O.Points[0]), r, r);
     return;
   }
@@ -79,13 +93,12 @@ void DrawStroke(QPainter& P, const TKDrawObject& O, const QPen& APen, const QCol
   P.drawPolyline(line);
 }
 
-void DrawArrow(QPainter& P, const TKDrawObject& O, QPen APen, const QColor& AColour) {
+void DrawArrow(QPainter& P, const TKDrawObject& O, const QPen& APen, QBrush& ABrush, const QColor& AColour) {
   const QPointF T = Centre(O.Points[0]), Pt = Centre(O.Points[1]);
   const double L = std::hypot(Pt.x() - T.x(), Pt.y() - T.y());
   if (L == 0) return;
   const double h = 4.0 * O.Size, w = 2.0 * O.Size;
   const QPointF B = (T * h + Pt * (L - h)) / L;
-  APen.setJoinStyle(Qt::RoundJoin);
   P.setPen(APen);
   P.setBrush(Qt::NoBrush);
   if (L - h > 0) P.drawLine(T, B);
@@ -95,24 +108,27 @@ void DrawArrow(QPainter& P, const TKDrawObject& O, QPen APen, const QColor& ACol
   P.drawLine(W2, Pt);
   P.drawLine(W2, W1);
   P.setPen(Qt::NoPen);
-  P.setBrush(AColour);
+  SetBrush(P, ABrush, AColour);
   const QPointF head[3] = {W1, W2, Pt};
   P.drawPolygon(head, 3);
 }
 
 
-// One object that is not an eraser, as it shows where nothing clips it.
-void DrawObject(QPainter& P, const TKDrawObject& O, QPen& pen) {
+// One object that is not an eraser, as it shows where nothing clips it. APen and ABrush are kept
+// by the caller across objects.
+void DrawObject(QPainter& P, const TKDrawObject& O, QPen& pen, QBrush& brush) {
   const QColor colour = TColorToQColor(O.Color == clNone ? clBlack : O.Color, O.Color == clNone ? 0 : 255);
-  pen.setColor(colour);
-  pen.setWidthF(O.Size);
+  // a highlighter's strokes are translucent; its click disc keeps the full colour
+  QColor penColour = colour;
+  if (O.Tool == dtHighlighter && O.Color != clNone) penColour.setAlpha(150);
+  SetPen(pen, penColour, O.Size, O.Tool == dtArrow ? Qt::RoundJoin : Qt::MiterJoin);
   const QPointF a = Centre(O.Points[0]), b = Centre(O.Points[1]);
   switch (O.Tool) {
     case dtLine:
       P.setPen(pen);
       P.drawLine(a, b);
       break;
-    case dtArrow: DrawArrow(P, O, pen, colour); break;
+    case dtArrow: DrawArrow(P, O, pen, brush, colour); break;
     case dtRectangle:
     case dtEllipse: {
       P.setPen(pen);
@@ -121,23 +137,15 @@ void DrawObject(QPainter& P, const TKDrawObject& O, QPen& pen) {
       O.Tool == dtRectangle ? P.drawRect(box) : P.drawEllipse(box);
       break;
     }
-    case dtPen: DrawStroke(P, O, pen, colour); break;
-    case dtHighlighter: {
-      QPen translucent = pen;
-      QColor c = colour;
-      if (O.Color != clNone) c.setAlpha(150);
-      translucent.setColor(c);
-      // the click disc keeps the full colour; only strokes are translucent
-      DrawStroke(P, O, translucent, colour);
-      break;
-    }
+    case dtPen:
+    case dtHighlighter: DrawStroke(P, O, pen, brush, colour); break;
     case dtNumbering: {
       QColor disc = colour;
       if (O.Color != clNone) disc.setAlpha(125);
       const double s = O.Size;
       const QRectF square(b.x() - 1.5 * s, b.y() - 1.5 * s, 3 * s, 3 * s);
       P.setPen(Qt::NoPen);
-      P.setBrush(disc);
+      SetBrush(P, brush, disc);
       P.drawEllipse(square);
       P.setFont(DrawTextFont(O.Size, true));
       P.setPen(Qt::white);
@@ -172,7 +180,8 @@ void SetDrawHints(QPainter& P) {
 }
 
 void DrawRubberBand(QPainter& P, const TKDrawObject& O) {
-  P.setPen(QPen(QColor(255, 0, 0, 150), 3));
+  static const QPen band(QColor(255, 0, 0, 150), 3);
+  P.setPen(band);
   P.setBrush(Qt::NoBrush);
   P.drawRect(QRectF(AreaOf(O).adjusted(-2, -2, 2, 2)).translated(0.5, 0.5));
 }
@@ -189,9 +198,12 @@ QFont DrawTextFont(int APoints, bool ABold) {
 
 TKDrawTool CurrentDrawTool() { return Settings.DrawTool > dtErase ? dtLine : Settings.DrawTool; }
 
-TKDrawer::TKDrawer() = default;
+TKDrawer::TKDrawer() : FPen(DrawPen()) {}
 
-TKDrawer::~TKDrawer() { ClearObjects(); }
+TKDrawer::~TKDrawer() {
+  ClearObjects();
+  if (FLivePainter && FLivePainter->isActive()) FLivePainter->end();
+}
 
 void TKDrawer::ClearObjects() {
   Touched(0);
@@ -316,11 +328,12 @@ void TKDrawer::DrawTo(QPainter* ACanvas, int AX, int AY) const {
   P.setClipRegion(ClipOutside(FObjects, 0, last));
 
   QPen pen = DrawPen();
+  QBrush brush;
   for (int i = 0; i <= last; ++i) {
     const TKDrawObject& O = FObjects[size_t(i)];
     if (O.Points.size() < 2) continue;
     if (O.Tool != dtErase) {
-      DrawObject(P, O, pen);
+      DrawObject(P, O, pen, brush);
       continue;
     }
     // what follows shows over this area, except where a later eraser takes it
@@ -341,11 +354,10 @@ void TKDrawer::DrawLayer(QImage& ALayer, uint32_t ABackground) const {
     FBaseBackground = ABackground;
     FBaseCount = 0;
   }
-  QPen pen = DrawPen();
   const auto draw = [&](QPainter& P, QImage& AImage, const TKDrawObject& O, bool ALive) {
     if (O.Points.size() < 2) return;
     if (O.Tool != dtErase) {
-      DrawObject(P, O, pen);
+      DrawObject(P, O, FPen, FBrush);
       return;
     }
     // an eraser hides what was drawn before it: the background again
@@ -367,9 +379,20 @@ void TKDrawer::DrawLayer(QImage& ALayer, uint32_t ABackground) const {
   else
     ALayer = FBase.copy();
   if (last < 0) return;
-  QPainter p(&ALayer);
-  SetDrawHints(p);
-  draw(p, ALayer, FObjects[size_t(last)], true);
+  draw(LivePainter(ALayer), ALayer, FObjects[size_t(last)], true);
+}
+
+QPainter& TKDrawer::LivePainter(QImage& ALayer) const {
+  uchar* bits = ALayer.bits();
+  if (!FLivePainter) FLivePainter = std::make_unique<QPainter>();
+  if (!FLivePainter->isActive() || FLiveTarget.constBits() != bits || FLiveTarget.size() != ALayer.size() ||
+      FLiveTarget.bytesPerLine() != ALayer.bytesPerLine() || FLiveTarget.format() != ALayer.format()) {
+    if (FLivePainter->isActive()) FLivePainter->end();
+    FLiveTarget = QImage(bits, ALayer.width(), ALayer.height(), ALayer.bytesPerLine(), ALayer.format());
+    FLivePainter->begin(&FLiveTarget);
+    SetDrawHints(*FLivePainter);
+  }
+  return *FLivePainter;
 }
 
 void TKDrawer::DrawBorder(QPainter* ACanvas, int AWidth, int AHeight) const {

@@ -5,11 +5,14 @@
 // ones (anti-aliased) onto a painter. Tool, colour and size come from the settings record at every
 // press, so the palette never talks to the drawer. Main thread only.
 
+#include <QBrush>
 #include <QImage>
+#include <QPen>
 #include <QPoint>
 #include <QString>
 #include <Qt>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "foundation/UKTypes.h"
@@ -68,6 +71,9 @@ private:
   int LastVisible() const;
   // The object at AIndex changed or went: a kept picture that holds it is made anew.
   void Touched(int AIndex);
+  // A painter on ALayer's pixels, begun once and kept while the layer keeps its memory: beginning
+  // a painter allocates its state, and a rebuild at every mouse move must not allocate.
+  QPainter& LivePainter(QImage& ALayer) const;
 
   std::vector<TKDrawObject> FObjects;
   bool m_drag = false;
@@ -76,6 +82,11 @@ private:
   mutable QImage FBase;
   mutable int FBaseCount = -1;
   mutable uint32_t FBaseBackground = 0;
+  // The caller's layer as an image over its memory (not a copy), and the painter kept on it.
+  mutable QImage FLiveTarget;
+  mutable std::unique_ptr<QPainter> FLivePainter;
+  mutable QPen FPen;
+  mutable QBrush FBrush;
 };
 
 // The tool of the settings record; a stored value that names no tool counts as dtLine.

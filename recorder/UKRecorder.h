@@ -36,6 +36,7 @@ class TKHotkeyGrabber;
 
 class TKScreenshotWriter;
 class TKShutterSound;
+class TXScreenGrabber;
 
 class TKRecorder : public QDialog, public IKRecorderSession {
   Q_OBJECT
@@ -330,6 +331,8 @@ private:
   void FinishScreenshots();
   std::unique_ptr<TKScreenshotWriter> FShotWriter;
   std::unique_ptr<TKShutterSound> FShutter;
+  // the screen read of the session's screenshots, kept open between them
+  std::unique_ptr<TXScreenGrabber> FShotGrabber;
 };
 
 // Created once at start, kept for the whole run.

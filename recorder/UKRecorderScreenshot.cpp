@@ -75,8 +75,9 @@ void TKRecorder::btnScreenshotMouseUp() {
   if (prefix.isEmpty()) prefix = QStringLiteral("Screenshot");
   if (!FShotWriter) FShotWriter = std::make_unique<TKScreenshotWriter>();
   if (Settings.ScreenshotSound && !FShutter) FShutter = std::make_unique<TKShutterSound>();
+  if (screen && !FShotGrabber) FShotGrabber = std::make_unique<TXScreenGrabber>();
   {
-    TKScreenCapture shot(FShotWriter.get(), FShutter.get());
+    TKScreenCapture shot(FShotWriter.get(), FShutter.get(), FShotGrabber.get());
     shot.SetParams(rect, RecordToVideo);
     shot.Capture(prefix + QLatin1Char(' ') + RecordingStamp(QDateTime::currentDateTime()), QImage(),
                  [this, time](const QString& AFileName, const QString& AError) {
@@ -111,4 +112,5 @@ void TKRecorder::ScreenshotWritten(uint32_t ATime, const QString& AFileName, con
 
 void TKRecorder::FinishScreenshots() {
   if (FShotWriter) FShotWriter->WaitAll();
+  FShotGrabber.reset();
 }

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QPainter>
+#include <QRegion>
 #include <QTimer>
 #include <algorithm>
 
@@ -158,8 +159,8 @@ bool TKShutterSound::Playing() const { return FAudioPlayer && FAudioPlayer->Runn
 
 // ---- one picture ----
 
-TKScreenCapture::TKScreenCapture(TKScreenshotWriter* AWriter, TKShutterSound* AShutter)
-    : FWriter(AWriter), FShutter(AShutter) {}
+TKScreenCapture::TKScreenCapture(TKScreenshotWriter* AWriter, TKShutterSound* AShutter, TXScreenGrabber* AGrabber)
+    : FWriter(AWriter), FShutter(AShutter), FGrabber(AGrabber) {}
 
 TKScreenCapture::~TKScreenCapture() = default;
 
@@ -237,16 +238,31 @@ QString TKScreenCapture::CaptureCamera(const QImage& ACameraBitmap) {
 }
 
 QString TKScreenCapture::CaptureScreen() {
-  TXScreenGrabber grabber;
+  std::unique_ptr<TXScreenGrabber> own;
+  if (!FGrabber) own = std::make_unique<TXScreenGrabber>();
+  TXScreenGrabber& grabber = FGrabber ? *FGrabber : *own;
   const TScreenArea area{FCaptureRect.Left, FCaptureRect.Top, FPicture.width(), FPicture.height()};
-  if (!grabber.Open(area)) return grabber.ErrorText;
-  // A screen that changes its size under the first read is read once more.
-  if (!grabber.Grab(FPicture.bits()) && !grabber.Grab(FPicture.bits()))
-    return QStringLiteral("The screen could not be read.");
-  // What lies off the monitors stays black; every pixel of the picture is opaque.
-  auto* pixel = reinterpret_cast<uint32_t*>(FPicture.bits());
-  const size_t count = size_t(FPicture.width()) * size_t(FPicture.height());
-  for (size_t i = 0; i < count; ++i) pixel[i] |= 0xFF000000u;
+  const TScreenArea& kept = grabber.Area();
+  const bool open = FGrabber && kept.X == area.X && kept.Y == area.Y && kept.Width == area.Width &&
+                    kept.Height == area.Height;
+  if (!open && !grabber.Open(area)) return grabber.ErrorText;
+  // A kept grabber reads what the server reported since the last picture: a screen that changed its
+  // size or monitors is measured anew before this read.
+  if (open) grabber.WaitChange(0);
+  // A kept connection that went away, or a screen that changed its size under the read: once more,
+  // from a new connection.
+  if (!grabber.Grab(FPicture.bits()) && (!grabber.Open(area) || !grabber.Grab(FPicture.bits())))
+    return grabber.ErrorText.isEmpty() ? QStringLiteral("The screen could not be read.") : grabber.ErrorText;
+  // The grabber makes what it copies opaque and leaves what lies off the monitors as it was (a kept
+  // grabber does not black it out again): only that is made opaque black, not the whole picture
+  // once more.
+  QRegion off(FPicture.rect());
+  for (const TScreenArea& part : grabber.Parts()) off -= QRect(part.X, part.Y, part.Width, part.Height);
+  for (const QRect& r : off)
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(FPicture.scanLine(y)) + r.left();
+      std::fill(row, row + r.width(), 0xFF000000u);
+    }
   if (Settings.ScreenshotCursor) DrawCursor();
   return {};
 }

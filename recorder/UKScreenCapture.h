@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "foundation/UKTypes.h"
+#include "platform/screen/XScreenGrabber.h"
 
 class TAudioPlayer;
 class QTimer;
@@ -79,7 +80,10 @@ private:
 class TKScreenCapture {
 public:
   // AWriter and AShutter may be null: then every format is written at once, and silently.
-  explicit TKScreenCapture(TKScreenshotWriter* AWriter = nullptr, TKShutterSound* AShutter = nullptr);
+  // AGrabber, a session's, is kept open between its pictures (a connection of its own and shared
+  // memory that take far longer to set up than a read); null: one for this picture alone.
+  explicit TKScreenCapture(TKScreenshotWriter* AWriter = nullptr, TKShutterSound* AShutter = nullptr,
+                           TXScreenGrabber* AGrabber = nullptr);
   ~TKScreenCapture();
 
   // The rectangle in screen pixels (for a camera shot (0, 0, width, height)) and whether a logo
@@ -107,6 +111,7 @@ private:
 
   TKScreenshotWriter* FWriter;
   TKShutterSound* FShutter;
+  TXScreenGrabber* FGrabber;
   TRect FCaptureRect;
   bool FDrawLogo = false;
   QImage FPicture;

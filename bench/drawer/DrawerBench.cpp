@@ -10,6 +10,7 @@
 
 #include <cairo.h>
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -245,6 +246,8 @@ double MedianMs(int ARuns, F ACall) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
+  QFile load(QStringLiteral("/proc/loadavg"));
+  if (load.open(QIODevice::ReadOnly)) std::printf("load average at the start: %s", load.readLine().constData());
   Settings = TKSettings{};
   SetDefaultSettings(Settings);
   TKDrawer drawer;
@@ -302,5 +305,28 @@ int main(int argc, char** argv) {
               ours, cairo, ours / cairo);
   std::printf("a whole pass of ours (every annotation drawn anew): %.2f ms, ratio to cairo %.2f\n", pass, pass / cairo);
   std::printf("allocations in one rebuild at a mouse move: %ld\n", allocations);
+
+  // The same count while each of the other tools is dragged over the layer.
+  drawer.MouseUp(Qt::LeftButton, {}, 0, 0);
+  struct TTool {
+    const char* Name;
+    TKDrawTool Tool;
+  };
+  const TTool tools[] = {{"line", dtLine},         {"arrow", dtArrow},          {"rectangle", dtRectangle},
+                         {"ellipse", dtEllipse},   {"highlighter", dtHighlighter}, {"numbering", dtNumbering},
+                         {"eraser", dtErase}};
+  std::printf("allocations in one rebuild at a mouse move, by the tool dragged:");
+  for (const TTool& t : tools) {
+    Settings.DrawTool = t.Tool;
+    drawer.MouseDown(Qt::LeftButton, {}, 1000, 1000);
+    drawer.MouseMove({}, 1200, 1100);
+    drawer.DrawLayer(layer, 0x01000000);
+    drawer.MouseMove({}, 1250, 1150);
+    const long before = GAllocations.load();
+    drawer.DrawLayer(layer, 0x01000000);
+    std::printf(" %s %ld", t.Name, GAllocations.load() - before);
+    drawer.MouseUp(Qt::LeftButton, {}, 1250, 1150);
+  }
+  std::printf("\n");
   return 0;
 }

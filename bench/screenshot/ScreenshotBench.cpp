@@ -5,6 +5,9 @@
 // of both sides are decoded and compared with that picture (PNG exactly, JPEG and HEIF within
 // 30 dB); then the median wall times and their ratio are printed, with all cores and pinned to one.
 //
+// Ours is timed as a session's first picture (its screen read opens a connection and shared
+// memory) and as its later ones (the session keeps them open).
+//
 // Usage: bench_screenshot [repeats (default 5)]
 
 #include <fcntl.h>
@@ -30,7 +33,9 @@
 #include "foundation/UKFolders.h"
 #include "foundation/UKLimits.h"
 #include "foundation/UKSettings.h"
+#include "platform/SafeFile.h"
 #include "platform/d2d/D2DImaging.h"
+#include "platform/screen/XScreenGrabber.h"
 #include "recorder/UKScreenCapture.h"
 
 // Xlib comes last: it defines short macros.
@@ -150,11 +155,12 @@ double Median(std::vector<double> AValues) {
 QImage Decode(const QString& AFile) { return TD2DImagingFactory({limits::kMaxPictureSide, limits::kMaxPicturePixels}).LoadFrame(AFile); }
 
 // Ours: the key's work, from the rectangle to the closed file.
-double OursMs(int AW, int AH, int AFormat, const QString& AName, QString& AFile) {
+// AGrabber: the session's, kept open from its first picture on; null: the session's first picture.
+double OursMs(int AW, int AH, int AFormat, const QString& AName, QString& AFile, TXScreenGrabber* AGrabber = nullptr) {
   Settings.ScreenshotFormat = AFormat;
   QElapsedTimer t;
   t.start();
-  TKScreenCapture capture;
+  TKScreenCapture capture(nullptr, nullptr, AGrabber);
   capture.SetParams({0, 0, AW, AH}, false);
   QString error;
   capture.Capture(AName, QImage(), [&](const QString& AFileName, const QString& AError) {
@@ -164,6 +170,34 @@ double OursMs(int AW, int AH, int AFormat, const QString& AName, QString& AFile)
   const double ms = double(t.nsecsElapsed()) / 1e6;
   if (!error.isEmpty()) std::fprintf(stderr, "our screenshot failed: %s\n", qPrintable(error));
   return error.isEmpty() ? ms : -1;
+}
+
+// The key's work in its steps, each timed alone: the screen read as Capture reads it (a connection
+// of its own, shared memory where the server offers it, the copy into the picture), the encoder,
+// and the file written through its temporary.
+struct TSplit {
+  std::vector<double> Read, Encode, Write;
+};
+
+bool SplitOnce(int AW, int AH, const QByteArray& AFormat, const QString& AFile, TSplit& ASplit) {
+  QElapsedTimer t;
+  t.start();
+  QImage picture(AW, AH, QImage::Format_ARGB32_Premultiplied);
+  TXScreenGrabber grabber;
+  if (!grabber.Open({0, 0, AW, AH}) || !grabber.Grab(picture.bits())) return false;
+  grabber.Close();
+  ASplit.Read.push_back(double(t.nsecsElapsed()) / 1e6);
+  t.restart();
+  QByteArray data;
+  // PNG at the compression screenshots use
+  if (!TD2DImagingFactory({limits::kMaxPictureSide, limits::kMaxPicturePixels})
+           .Encode(picture, data, AFormat.constData(), AFormat == "png" ? 65 : -1))
+    return false;
+  ASplit.Encode.push_back(double(t.nsecsElapsed()) / 1e6);
+  t.restart();
+  if (!WriteFileSafely(AFile, data)) return false;
+  ASplit.Write.push_back(double(t.nsecsElapsed()) / 1e6);
+  return true;
 }
 
 double PeerMs(std::vector<QByteArray> AArgs) {
@@ -183,7 +217,8 @@ bool RunSize(int AW, int AH, int ARepeats, bool AOneThread, const QString& AFold
   };
   const TFormat formats[] = {{"PNG", 1, 300}, {"JPEG", 3, 100}, {"HEIF", 5, 0}};
   for (const TFormat& f : formats) {
-    std::vector<double> ours, peer;
+    std::vector<double> ours, later, peer;
+    TXScreenGrabber kept;
     QString ourFile;
     const QByteArray ext = f.Format == 1 ? "png" : f.Format == 3 ? "jpg" : "heic";
     const QByteArray peerFile = (AFolder + QStringLiteral("/peer.")).toLocal8Bit() + ext;
@@ -196,6 +231,14 @@ bool RunSize(int AW, int AH, int ARepeats, bool AOneThread, const QString& AFold
     for (int i = 0; i < ARepeats; ++i) {
       if (!ourFile.isEmpty()) QFile::remove(ourFile);
       const double o = OursMs(AW, AH, f.Format, QStringLiteral("Shot %1").arg(i), ourFile);
+      QString laterFile;
+      const double l = OursMs(AW, AH, f.Format, QStringLiteral("Later %1").arg(i), laterFile, &kept);
+      if (l < 0) {
+        std::fprintf(stderr, "%s: a later picture failed\n", f.Name);
+        return false;
+      }
+      if (i > 0) later.push_back(l);  // the first one opened the kept grabber
+      QFile::remove(laterFile);
       std::vector<QByteArray> args;
       if (f.Format == 5) {
         args = {"heif-enc", source, "-o", peerFile};
@@ -225,9 +268,23 @@ bool RunSize(int AW, int AH, int ARepeats, bool AOneThread, const QString& AFold
         !SamePicture(qPrintable(peerName), b.convertToFormat(QImage::Format_RGB32), AShown, minDb))
       return false;
     const double om = Median(ours), pm = Median(peer);
-    std::printf("  %-4s ours %8.1f ms  peer %8.1f ms  ours/peer %.3f", f.Name, om, pm, om / std::max(pm, 0.001));
-    if (f.BudgetMs > 0 && AW == 1920) std::printf("  (budget %.0f ms: %s)", f.BudgetMs, om <= f.BudgetMs ? "met" : "MISSED");
+    const double lm = Median(later);
+    std::printf("  %-4s ours %8.1f ms (a session's later pictures %8.1f ms)  peer %8.1f ms  ours/peer %.3f (later %.3f)",
+                f.Name, om, lm, pm, om / std::max(pm, 0.001), lm / std::max(pm, 0.001));
+    if (f.BudgetMs > 0 && AW == 1920)
+      std::printf("  (budget %.0f ms: first %s, later %s)", f.BudgetMs, om <= f.BudgetMs ? "met" : "MISSED",
+                  lm <= f.BudgetMs ? "met" : "MISSED");
     std::printf("\n");
+    TSplit split;
+    const QString splitFile = AFolder + QStringLiteral("/split.") + QString::fromLatin1(ext);
+    for (int i = 0; i < ARepeats; ++i)
+      if (!SplitOnce(AW, AH, f.Format == 5 ? QByteArray("heif") : f.Format == 3 ? QByteArray("jpg") : QByteArray("png"),
+                     splitFile, split)) {
+        std::fprintf(stderr, "%s: a step failed\n", f.Name);
+        return false;
+      }
+    std::printf("       ours in steps: read %.1f ms, encode %.1f ms, write %.1f ms\n", Median(split.Read),
+                Median(split.Encode), Median(split.Write));
   }
   return true;
 }
@@ -236,7 +293,7 @@ bool RunSize(int AW, int AH, int ARepeats, bool AOneThread, const QString& AFold
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const int repeats = argc > 1 ? std::max(2, std::atoi(argv[1])) : 5;
   QTemporaryDir dir;
   Settings = TKSettings{};
   SetDefaultSettings(Settings);
@@ -244,6 +301,9 @@ int main(int argc, char** argv) {
   Settings.ScreenshotCursor = false;
   Settings.ScreenshotSound = false;
   AddImagesFolder(Settings, dir.path());
+  // the figures mean little without the machine's load beside them
+  QFile load(QStringLiteral("/proc/loadavg"));
+  if (load.open(QIODevice::ReadOnly)) std::printf("load average at the start: %s", load.readLine().constData());
   bool ok = true;
   for (const bool one : {false, true}) {
     if (one) {

@@ -3,10 +3,13 @@
 #include <libheif/heif.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 
 namespace {
+
+std::atomic<bool> GEncoderMissing{false};
 
 struct TContextFree {
   void operator()(heif_context* AContext) const { heif_context_free(AContext); }
@@ -47,6 +50,8 @@ bool AllOpaque(const QImage& AImage) {
 
 }  // namespace
 
+void SetHeifEncoderMissingForTests(bool AMissing) { GEncoderMissing = AMissing; }
+
 bool EncodeHeif(const QImage& AImage, QByteArray& AData, int AQuality, QString* AError) {
   AData.clear();
   if (AImage.isNull()) {
@@ -64,8 +69,13 @@ bool EncodeHeif(const QImage& AImage, QByteArray& AData, int AQuality, QString* 
     return false;
   }
   heif_encoder* rawEncoder = nullptr;
-  if (Failed(heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &rawEncoder), "encoder", AError))
+  if (GEncoderMissing.load() ||
+      heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &rawEncoder).code != heif_error_Ok ||
+      !rawEncoder) {
+    if (AError) *AError = QStringLiteral("HEIF pictures cannot be written: the HEIF library (libheif) of this system has "
+                                         "no HEVC encoder. Choose another image format.");
     return false;
+  }
   std::unique_ptr<heif_encoder, TEncoderFree> encoder(rawEncoder);
   if (AQuality >= 0 &&
       Failed(heif_encoder_set_lossy_quality(encoder.get(), std::min(AQuality, 100)), "quality", AError))

@@ -10,6 +10,9 @@
 // picture is empty or the encoder is missing or fails.
 bool EncodeHeif(const QImage& AImage, QByteArray& AData, int AQuality = -1, QString* AError = nullptr);
 
+// Tests: libheif behaves as if it had no HEVC encoder (as where it was built without one).
+void SetHeifEncoderMissingForTests(bool AMissing);
+
 // Whether the bytes (the first dozen of a file suffice) are those of a HEIF file.
 bool IsHeifData(const QByteArray& AHead);
 // The primary image of a HEIF file as premultiplied 32-bit pixels, turned and mirrored as the file

@@ -1,6 +1,10 @@
 #include "platform/d2d/D2DImaging.h"
 
 #include <gif_lib.h>
+// libjpeg needs FILE declared before it
+#include <cstdio>
+#include <jpeglib.h>
+#include <jerror.h>
 
 #include <QBuffer>
 #include <QFile>
@@ -8,6 +12,10 @@
 #include <QImageWriter>
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/SafeFile.h"
@@ -84,8 +92,129 @@ bool EncodeGif(const QImage& AImage, QByteArray& AData, QString* AError) {
   return true;
 }
 
+// ---- JPEG through libjpeg-turbo, reading 32-bit pixels as they are stored ----
+
+// The compressed bytes grow in a buffer of malloc's own, so that a fatal error of the library, which
+// leaves by a long jump, can free it.
+struct TJpegOut {
+  jpeg_destination_mgr Base;
+  unsigned char* Data;
+  size_t Size;
+};
+
+struct TJpegError {
+  jpeg_error_mgr Base;
+  std::jmp_buf Jump;
+  char Message[JMSG_LENGTH_MAX];
+};
+
+void JpegStart(j_compress_ptr AInfo) {
+  auto* out = reinterpret_cast<TJpegOut*>(AInfo->dest);
+  out->Base.next_output_byte = out->Data;
+  out->Base.free_in_buffer = out->Size;
+}
+
+boolean JpegGrow(j_compress_ptr AInfo) {
+  auto* out = reinterpret_cast<TJpegOut*>(AInfo->dest);
+  // the library calls this only with the buffer full
+  const size_t used = out->Size;
+  auto* grown = static_cast<unsigned char*>(std::realloc(out->Data, used * 2));
+  if (!grown) ERREXIT1(AInfo, JERR_OUT_OF_MEMORY, 0);
+  out->Data = grown;
+  out->Size = used * 2;
+  out->Base.next_output_byte = grown + used;
+  out->Base.free_in_buffer = used;
+  return TRUE;
+}
+
+void JpegEnd(j_compress_ptr) {}
+
+[[noreturn]] void JpegFail(j_common_ptr AInfo) {
+  auto* error = reinterpret_cast<TJpegError*>(AInfo->err);
+  (*AInfo->err->format_message)(AInfo, error->Message);
+  std::longjmp(error->Jump, 1);
+}
+
+void JpegQuiet(j_common_ptr) {}
+
+// Only plain data lives in this frame across the long jump. On success AOut->Data holds
+// AOut->Size - free_in_buffer bytes; the caller frees it in every case.
+bool CompressJpeg(const uchar* APixels, int AWidth, int AHeight, qsizetype AStride, int AQuality, const int ADpi[2],
+                  TJpegOut* AOut, size_t* ALength, char* AMessage) {
+  jpeg_compress_struct info;
+  TJpegError error;
+  info.err = jpeg_std_error(&error.Base);
+  error.Base.error_exit = JpegFail;
+  error.Base.output_message = JpegQuiet;
+  error.Message[0] = 0;
+  if (setjmp(error.Jump)) {
+    jpeg_destroy_compress(&info);
+    std::memcpy(AMessage, error.Message, JMSG_LENGTH_MAX);
+    return false;
+  }
+  jpeg_create_compress(&info);
+  AOut->Base.init_destination = JpegStart;
+  AOut->Base.empty_output_buffer = JpegGrow;
+  AOut->Base.term_destination = JpegEnd;
+  info.dest = &AOut->Base;
+  info.image_width = JDIMENSION(AWidth);
+  info.image_height = JDIMENSION(AHeight);
+  // blue, green, red and a byte left out: QImage's 32-bit pixels in memory on a little-endian machine
+  info.input_components = 4;
+  info.in_color_space = JCS_EXT_BGRX;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, AQuality, TRUE);
+  // the picture's resolution in pixels per inch, as Qt's writer marks it
+  info.density_unit = 1;
+  info.X_density = UINT16(ADpi[0]);
+  info.Y_density = UINT16(ADpi[1]);
+  jpeg_start_compress(&info, TRUE);
+  JSAMPROW rows[16];
+  while (info.next_scanline < info.image_height) {
+    const JDIMENSION first = info.next_scanline;
+    const JDIMENSION count = std::min<JDIMENSION>(16, info.image_height - first);
+    for (JDIMENSION i = 0; i < count; ++i)
+      rows[i] = const_cast<JSAMPROW>(APixels + qsizetype(first + i) * AStride);
+    jpeg_write_scanlines(&info, rows, count);
+  }
+  jpeg_finish_compress(&info);
+  *ALength = AOut->Size - AOut->Base.free_in_buffer;
+  jpeg_destroy_compress(&info);
+  return true;
+}
+
+// Qt's writer converts every row to 24-bit pixels and back through its own loop; the library
+// reads the 32-bit rows as they are, with its vector code. The fourth byte is left out, as Qt's
+// writer leaves it; other formats go to Qt's writer.
+bool EncodeJpeg(const QImage& AImage, int AQuality, QByteArray& AData, QString* AError) {
+  const int quality = AQuality < 0 ? 75 : std::min(AQuality, 100);
+  const int w = AImage.width(), h = AImage.height();
+  if (w > JPEG_MAX_DIMENSION || h > JPEG_MAX_DIMENSION) {
+    if (AError) *AError = QStringLiteral("JPEG: the picture is too large");
+    return false;
+  }
+  TJpegOut out{};
+  // about the size of a picture of this kind at middle quality; the buffer grows when needed
+  out.Size = std::max<size_t>(size_t(w) * size_t(h) / 2, 65536);
+  out.Data = static_cast<unsigned char*>(std::malloc(out.Size));
+  if (!out.Data) {
+    if (AError) *AError = QStringLiteral("JPEG: out of memory");
+    return false;
+  }
+  size_t length = 0;
+  char message[JMSG_LENGTH_MAX] = {};
+  const auto dpi = [](int ADotsPerMeter) { return std::clamp(int(std::lround(ADotsPerMeter * 0.0254)), 1, 65535); };
+  const int density[2] = {dpi(AImage.dotsPerMeterX()), dpi(AImage.dotsPerMeterY())};
+  const bool ok =
+      CompressJpeg(AImage.constBits(), w, h, AImage.bytesPerLine(), quality, density, &out, &length, message);
+  if (ok) AData = QByteArray(reinterpret_cast<const char*>(out.Data), qsizetype(length));
+  std::free(out.Data);
+  if (!ok && AError) *AError = QStringLiteral("JPEG: ") + QString::fromLocal8Bit(message);
+  return ok;
+}
+
 // The picture as the bytes of a file in AFormat.
-bool Encode(const QImage& AImage, QByteArray& AData, const char* AFormat, int AQuality, QString* AError) {
+bool EncodeImage(const QImage& AImage, QByteArray& AData, const char* AFormat, int AQuality, QString* AError) {
   AData.clear();
   if (AImage.isNull()) {
     if (AError) *AError = QStringLiteral("The picture is empty");
@@ -94,6 +223,10 @@ bool Encode(const QImage& AImage, QByteArray& AData, const char* AFormat, int AQ
   const QByteArray format = QByteArray(AFormat ? AFormat : "").toLower();
   if (format == "gif") return EncodeGif(AImage, AData, AError);
   if (format == "heif" || format == "heic") return EncodeHeif(AImage, AData, AQuality, AError);
+  if ((format == "jpg" || format == "jpeg") &&
+      (AImage.format() == QImage::Format_RGB32 || AImage.format() == QImage::Format_ARGB32 ||
+       AImage.format() == QImage::Format_ARGB32_Premultiplied))
+    return EncodeJpeg(AImage, AQuality, AData, AError);
   QBuffer buffer(&AData);
   buffer.open(QIODevice::WriteOnly);
   QImageWriter w(&buffer, format);
@@ -160,4 +293,9 @@ bool TD2DImagingFactory::Save(const QImage& AImage, const QString& AFileName, co
                               QString* AError) const {
   QByteArray data;
   return Encode(AImage, data, AFormat, AQuality, AError) && WriteFileSafely(AFileName, data, AError);
+}
+
+bool TD2DImagingFactory::Encode(const QImage& AImage, QByteArray& AData, const char* AFormat, int AQuality,
+                                QString* AError) const {
+  return EncodeImage(AImage, AData, AFormat, AQuality, AError);
 }

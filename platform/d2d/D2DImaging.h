@@ -35,6 +35,9 @@ public:
   // file and an existing one as it was. False with an error text on failure.
   bool Save(const QImage& AImage, const QString& AFileName, const char* AFormat, int AQuality = -1,
             QString* AError = nullptr) const;
+  // The bytes of the file that Save writes.
+  bool Encode(const QImage& AImage, QByteArray& AData, const char* AFormat, int AQuality = -1,
+              QString* AError = nullptr) const;
 
 private:
   QImage Read(QImageReader& AReader, QString* AError) const;

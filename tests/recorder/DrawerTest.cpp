@@ -309,6 +309,54 @@ TEST_F(DrawerTest, KeptLayerPaintsAsAWholePass) {
   }
 }
 
+// The painter kept between rebuilds follows the layer it is given: another size, and new pixels
+// when the caller still shares the old ones with a picture it keeps (that picture stays as it was).
+TEST_F(DrawerTest, KeptPainterFollowsTheLayer) {
+  Settings.DrawTool = dtPen;
+  ASSERT_TRUE(D.MouseDown(Qt::LeftButton, {}, 10, 10));
+  D.MouseMove({}, 50, 50);
+  QImage layer(200, 200, QImage::Format_ARGB32_Premultiplied);
+  D.DrawLayer(layer, 0x01000000);
+  EXPECT_TRUE(layer == Layer());
+
+  const QImage shown = layer;
+  const QImage shownBefore = shown.copy();
+  D.MouseMove({}, 150, 60);
+  D.DrawLayer(layer, 0x01000000);
+  EXPECT_TRUE(layer == Layer());
+  EXPECT_TRUE(shown == shownBefore);
+
+  QImage larger(300, 250, QImage::Format_ARGB32_Premultiplied);
+  D.MouseMove({}, 280, 230);
+  D.DrawLayer(larger, 0x01000000);
+  EXPECT_TRUE(larger == Layer(300, 250));
+  D.MouseMove({}, 20, 180);
+  D.DrawLayer(layer, 0x01000000);
+  EXPECT_TRUE(layer == Layer());
+}
+
+// Each object is drawn with its own pen: nothing of the one before carries over.
+TEST_F(DrawerTest, NothingOfThePenBeforeCarriesOver) {
+  Settings.DrawColors[dtHighlighter] = 0x0000FF;
+  Settings.DrawColors[dtPen] = 0x0000FF;
+  Settings.DrawColors[dtArrow] = 0x00FF00;
+  Settings.DrawColors[dtRectangle] = 0x00FF00;
+  Settings.DrawSizes[dtRectangle] = 9;
+  Stroke(dtHighlighter, {{20, 20}, {180, 20}});
+  Stroke(dtPen, {{20, 40}, {180, 40}});
+  Stroke(dtArrow, {{20, 80}, {180, 80}});
+  Stroke(dtRectangle, {{60, 120}, {140, 180}});
+  QImage kept(200, 200, QImage::Format_ARGB32_Premultiplied);
+  D.DrawLayer(kept, 0x01000000);
+  for (const QImage& layer : {Layer(), kept}) {
+    EXPECT_NEAR(Alpha(layer, 100, 20), 150, 1);
+    // the pen after the translucent highlighter is opaque
+    EXPECT_EQ(layer.pixel(100, 40), qRgba(255, 0, 0, 255));
+    // the rectangle after the round-joined arrow has square corners
+    EXPECT_EQ(layer.pixel(56, 116), qRgba(0, 255, 0, 255));
+  }
+}
+
 TEST_F(DrawerTest, BorderAndHandlesLieOnTheOutermostPixels) {
   QImage image(100, 60, QImage::Format_ARGB32_Premultiplied);
   image.fill(0x01000000);

@@ -8,13 +8,16 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include "DrawingFixture.h"
+#include "foundation/UKFolders.h"
 #include "foundation/UKSettings.h"
 #include "foundation/UKTables.h"
 #include "platform/screen/XClientWindows.h"
 #include "recorder/UKHotkeys.h"
+#include "recorder/UKVideoRecorderSettings.h"
 
 #include "../platform/screen/XTestSupport.h"
 
@@ -194,6 +197,78 @@ TEST_F(HotkeysX11, RefusedKeyIsReportedAndTheOthersWork) {
     keys.Press(Settings.HotkeyStart);
   });
   EXPECT_TRUE(again);
+}
+
+TEST_F(HotkeysX11, KeysAreFreeWhileTheSettingsDialogRunsAndGrabbedAgainAfterIt) {
+  TKeyboard keys;
+  ASSERT_TRUE(keys.Usable());
+  // the dialog's Save wants an output folder that exists
+  struct TDialog {
+    explicit TDialog(const QString& AFolder) : FDefault(DefaultRecordingsFolder) {
+      DefaultRecordingsFolder = AFolder;
+      GetRecordingsFolder(Settings);
+      KVideoRecorderSettings = Form.get();
+    }
+    ~TDialog() {
+      KVideoRecorderSettings = nullptr;
+      DefaultRecordingsFolder = FDefault;
+    }
+    QString FDefault;
+    std::unique_ptr<TKVideoRecorderSettings> Form = std::make_unique<TKVideoRecorderSettings>();
+  } dialog(Folder);
+  TKVideoRecorderSettings* form = dialog.Form.get();
+  Sources(true, false, false, false);
+  // Whether another program may grab the keys now: Pause as it is, Drawing with CapsLock on.
+  const auto othersGetKeys = [] {
+    TOtherClient other;
+    return std::pair{other.Grab(Settings.HotkeyPause), other.Grab(Settings.HotkeyDrawing, LockMask)};
+  };
+  const std::pair<bool, bool> taken{false, false}, released{true, true};
+  struct TCase {
+    const char* Name;
+    bool Save;
+  };
+  for (const TCase& c : {TCase{"Save", true}, TCase{"Cancel", false}}) {
+    SCOPED_TRACE(c.Name);
+    Boxes.Shown.clear();
+    const bool recorded = Run(true, [&] {
+      EXPECT_EQ(othersGetKeys(), taken);
+      std::pair<bool, bool> duringDialog;
+      QTimer::singleShot(0, form, [&] {
+        duringDialog = othersGetKeys();
+        c.Save ? form->btnSave->click() : form->reject();
+      });
+      Panel->SettingsClick();
+      EXPECT_EQ(duringDialog, released);
+      EXPECT_EQ(othersGetKeys(), taken);
+      // and the panel hears them again: REC and Stop by their key
+      keys.Press(Settings.HotkeyStart);
+      EXPECT_TRUE(WaitUntil([&] { return Panel->ActivePage() == 1; }));
+      keys.Press(Settings.HotkeyStart);
+    });
+    EXPECT_TRUE(recorded);
+    EXPECT_TRUE(Boxes.Shown.empty()) << (Boxes.Shown.empty() ? std::string() : Boxes.Shown[0].Text.toStdString());
+  }
+}
+
+TEST_F(HotkeysX11, KeyWithoutAnX11SymbolIsReportedAndTheOthersWork) {
+  TKeyboard keys;
+  ASSERT_TRUE(keys.Usable());
+  // a stored key of another keyboard layout (VK_OEM_1) that X11 has no symbol for
+  Settings.HotkeyPause = {MOD_CONTROL | MOD_SHIFT, 0xBA};
+  Sources(true, false, false, false);
+  const bool recorded = Run(false, [&] {
+    ASSERT_EQ(Boxes.Shown.size(), 1u);
+    EXPECT_EQ(Boxes.Shown[0].Text, QStringLiteral("The hotkey [Ctrl + Shift] is not available.\r"
+                                                  "You can either try another hotkey or close the application "
+                                                  "which is using it."));
+    EXPECT_EQ(Panel->btnPause->toolTip(), QStringLiteral("Click to pause/resume the recording"));
+    EXPECT_EQ(Panel->btnRec->toolTip(), QStringLiteral("Click to start the recording (Ctrl + F1)"));
+    keys.Press(Settings.HotkeyStart);
+    EXPECT_TRUE(WaitUntil([&] { return Panel->ActivePage() == 1; }));
+    keys.Press(Settings.HotkeyStart);
+  });
+  EXPECT_TRUE(recorded);
 }
 
 // A plain window of one colour that counts the presses it gets.

@@ -12,12 +12,19 @@
 #include "RecorderFixture.h"
 #include "foundation/UKFolders.h"
 #include "foundation/UKLimits.h"
+#include "platform/d2d/D2DHeif.h"
 #include "platform/d2d/D2DImaging.h"
 #include "platform/screen/XScreenGrabber.h"
 #include "recorder/UKHotkeys.h"
 #include "recorder/UKPreviewCamera.h"
 #include "recorder/UKRecordWindow.h"
 #include "recorder/UKScreenCapture.h"
+
+// Xlib comes last: it defines short macros.
+// clang-format off
+#include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
+// clang-format on
 
 namespace {
 
@@ -152,6 +159,110 @@ TEST_F(RecorderScreenshotX, StartPageKeepsTheFrameOutOfThePicture) {
   const QImage picture(Panel->screenshotslist()[0].FileName);
   ASSERT_FALSE(picture.isNull());
   EXPECT_NE(picture.pixel(2, 2) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+// What another client sees happen to one window: its shape changed, unmapped, mapped, moved or
+// resized.
+class TWindowWatch {
+public:
+  explicit TWindowWatch(WId AWindow) : FDisplay(XOpenDisplay(nullptr)) {
+    int error = 0;
+    if (!FDisplay || !XShapeQueryExtension(FDisplay, &FShapeEvent, &error)) return;
+    XSelectInput(FDisplay, Window(AWindow), StructureNotifyMask);
+    XShapeSelectInput(FDisplay, Window(AWindow), ShapeNotifyMask);
+    Take();
+  }
+  ~TWindowWatch() {
+    if (FDisplay) XCloseDisplay(FDisplay);
+  }
+  bool Usable() const { return FDisplay && FShapeEvent >= 0; }
+  // What happened since the last call, once the server has carried out what the program asked so far.
+  QStringList Take() {
+    QStringList seen;
+    if (!FDisplay) return seen;
+    QGuiApplication::sync();
+    XSync(FDisplay, False);
+    while (XPending(FDisplay) > 0) {
+      XEvent e;
+      XNextEvent(FDisplay, &e);
+      if (e.type == FShapeEvent + ShapeNotify)
+        seen << QStringLiteral("shape");
+      else if (e.type == UnmapNotify)
+        seen << QStringLiteral("unmap");
+      else if (e.type == MapNotify)
+        seen << QStringLiteral("map");
+      else if (e.type == ConfigureNotify)
+        seen << QStringLiteral("configure");
+    }
+    return seen;
+  }
+
+private:
+  Display* FDisplay;
+  int FShapeEvent = -1;
+};
+
+TEST_F(RecorderScreenshotX, WhileRecordingTheFrameIsLeftAlone) {
+  Sources(true, false, false, false);
+  struct TCase {
+    const char* Name;
+    bool Recording;
+  };
+  for (const TCase& c : {TCase{"start page", false}, TCase{"recording", true}}) {
+    SCOPED_TRACE(c.Name);
+    Panel->ClearScreenshots();
+    QRect before, after;
+    QStringList seen;
+    Run(false, [&] {
+      if (c.Recording) {
+        Panel->btnRec->click();
+        ASSERT_TRUE(WaitUntil([&] { return Panel->ActivePage() == 1; }));
+      }
+      ASSERT_TRUE(Frame->isVisible());
+      TWindowWatch watch(Frame->winId());
+      ASSERT_TRUE(watch.Usable());
+      before = Frame->geometry();
+      Panel->btnScreenshotMouseUp();
+      seen = watch.Take();
+      after = Frame->geometry();
+      EXPECT_TRUE(Frame->isVisible());
+      if (c.Recording)
+        Panel->btnStop->click();
+      else
+        Panel->close();
+    });
+    EXPECT_EQ(Panel->screenshotslist().size(), 1);
+    EXPECT_EQ(after, before);
+    // the start page takes the frame out of the picture and back (the test sees that it would
+    // notice); a recording's frame is not touched at all
+    if (c.Recording) {
+      EXPECT_TRUE(seen.isEmpty()) << seen.join(QLatin1Char(',')).toStdString();
+    } else {
+      EXPECT_TRUE(seen.contains(QStringLiteral("shape"))) << seen.join(QLatin1Char(',')).toStdString();
+      EXPECT_FALSE(seen.contains(QStringLiteral("unmap")) || seen.contains(QStringLiteral("configure")))
+          << seen.join(QLatin1Char(',')).toStdString();
+    }
+  }
+}
+
+TEST_F(RecorderScreenshotX, MissingHeifEncoderIsReportedAndNothingIsListed) {
+  struct TMissingEncoder {
+    TMissingEncoder() { SetHeifEncoderMissingForTests(true); }
+    ~TMissingEncoder() { SetHeifEncoderMissingForTests(false); }
+  } missing;
+  Settings.ScreenshotFormat = 5;
+  Sources(true, false, false, false);
+  Run(false, [&] {
+    Panel->btnScreenshot->click();
+    Panel->close();
+  });
+  EXPECT_TRUE(Panel->screenshotslist().isEmpty());
+  EXPECT_TRUE(Files().isEmpty()) << Files().join(QLatin1Char(',')).toStdString();
+  const QString log = Engines.Log.join(QLatin1Char('\n'));
+  EXPECT_EQ(log.count(QStringLiteral("box:")), 1) << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("box:The screenshot could not be saved.\r"))) << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("the HEIF library (libheif) of this system has no HEVC encoder")))
+      << log.toStdString();
 }
 
 TEST_F(RecorderScreenshotX, OnlyTheCameraTakesThePreviewWindow) {

@@ -343,6 +343,38 @@ TEST_F(ScreenCaptureX, RectanglePartlyOffTheScreenIsOpaqueBlackThere) {
   EXPECT_EQ(FirstDifference(picture.copy(40, 20, 160, 120), Desk.copy(0, 0, 160, 120)), "");
 }
 
+// A session keeps its grabber open between pictures: each picture still shows the screen as it
+// is then, and what lies off the screen is opaque black on every picture, not what the memory held.
+TEST_F(ScreenCaptureX, KeptGrabberReadsTheScreenAsItIsNow) {
+  Settings.ScreenshotFormat = 1;
+  TXScreenGrabber kept;
+  const auto take = [&](const TRect& ARect, QImage& APicture) {
+    TShot shot;
+    TKScreenCapture capture(nullptr, nullptr, &kept);
+    capture.SetParams(ARect, false);
+    capture.Capture(QStringLiteral("Kept"), QImage(), Into(shot));
+    APicture = capture.Picture();
+    return shot.Error.toStdString();
+  };
+  QImage picture;
+  ASSERT_EQ(take({0, 0, 320, 240}, picture), "");
+  EXPECT_EQ(FirstDifference(picture, Desk), "");
+  const QImage other = Desk.mirrored(true, false);
+  Shown.reset();
+  Shown = std::make_unique<TPatternWindow>(Driver->Handle(), other);
+  ASSERT_EQ(take({0, 0, 320, 240}, picture), "");
+  EXPECT_EQ(FirstDifference(picture, other), "");
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(take({-40, -20, 160, 120}, picture), "");
+    EXPECT_TRUE(AllOpaque(picture));
+    EXPECT_EQ(picture.pixel(39, 70), qRgb(0, 0, 0));
+    EXPECT_EQ(picture.pixel(100, 19), qRgb(0, 0, 0));
+    EXPECT_EQ(FirstDifference(picture.copy(40, 20, 160, 120), other.copy(0, 0, 160, 120)), "");
+  }
+  EXPECT_EQ(Files().size(), 5);
+}
+
 TEST_F(ScreenCaptureX, PointerIsDrawnAtItsHotSpotInsideTheRectangleOnly) {
   struct TCase {
     const char* Name;

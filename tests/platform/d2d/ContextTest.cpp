@@ -9,10 +9,14 @@
 #include "platform/d2d/D2DImaging.h"
 #include "platform/d2d/D2DText.h"
 
+#include <QBuffer>
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QTemporaryDir>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -158,6 +162,57 @@ TEST(D2DContext, ImageFilesThroughTheImagingLayer) {
   // a PNG header that claims a huge picture is refused before allocation
   QByteArray huge = QByteArray::fromHex("89504e470d0a1a0a0000000d494844520000ffff0000ffff0806000000");
   EXPECT_TRUE(wic->LoadFrame(huge, &err).isNull());
+}
+
+// 32-bit pictures go to libjpeg as they are stored: the file is the one Qt's writer makes of the
+// same pixels, at every size (partial blocks) and row stride, at the default and a chosen quality.
+TEST(D2DContext, JpegFilesAreQtsOwnWithoutTheConversion) {
+  auto wic = TD2DImagingFactory::Create(kProgramLimits);
+  const auto pattern = [](int W, int H) {
+    QImage img(W, H, QImage::Format_RGB32);
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) img.setPixel(x, y, qRgb(x * 255 / W, y * 255 / H, (x * 7 + y * 13) % 256));
+    return img;
+  };
+  const auto qts = [](const QImage& AImage, int AQuality) {
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter w(&buffer, "jpg");
+    if (AQuality >= 0) w.setQuality(AQuality);
+    return w.write(AImage) ? data : QByteArray();
+  };
+  std::vector<uchar> padded;
+  struct TCase {
+    const char* Name;
+    QImage Image;
+    int Quality;
+  };
+  const QImage middle = pattern(37, 23);
+  padded.assign(size_t(37 * 4 + 12) * 23, 0);
+  for (int y = 0; y < 23; ++y) std::memcpy(padded.data() + size_t(y) * (37 * 4 + 12), middle.constScanLine(y), 37 * 4);
+  const TCase cases[] = {
+      {"one pixel", pattern(1, 1), -1},
+      {"partial blocks", middle, -1},
+      {"rows with a gap after them", QImage(padded.data(), 37, 23, 37 * 4 + 12, QImage::Format_RGB32), -1},
+      {"premultiplied, opaque", pattern(64, 48).convertToFormat(QImage::Format_ARGB32_Premultiplied), -1},
+      {"quality 95", pattern(64, 48), 95},
+      {"quality above 100", pattern(64, 48), 150},
+      {"screen size", pattern(1920, 1080), -1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QByteArray ours;
+    QString err;
+    ASSERT_TRUE(wic->Encode(c.Image, ours, "jpg", c.Quality, &err)) << err.toStdString();
+    EXPECT_TRUE(ours == qts(c.Image, c.Quality)) << ours.size();
+  }
+  // wider than a JPEG can be: an error, no bytes
+  QByteArray data;
+  QString err;
+  EXPECT_FALSE(wic->Encode(QImage(65536, 1, QImage::Format_RGB32), data, "jpg", -1, &err));
+  EXPECT_TRUE(data.isEmpty());
+  EXPECT_FALSE(err.isEmpty());
 }
 
 // Pictures beyond the limits are refused by their header with a message that says so, before any
