@@ -199,6 +199,7 @@ TEST_F(KeptBitmapTest, MovingTextAndKeyframeAnimationsAreMadeForEachTime) {
     TCounted<TKText>* o = AddText(*project, {0, 0});
     if (c.TextAnimation) {
       auto* animation = Prop<TKPropTextAnimation>(o, ptTextAnimation);
+      ASSERT_NE(animation, nullptr);
       animation->SetChecked(true);
       animation->SetDuration(1000);
     }
