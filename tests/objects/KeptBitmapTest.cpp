@@ -3,6 +3,7 @@
 // painted with every bitmap made afresh.
 
 #include "ObjectsFixture.h"
+#include "foundation/UKDX12Base.h"
 #include "foundation/UKSettings.h"
 #include "objects/UKImage.h"
 #include "objects/UKShape.h"
@@ -94,6 +95,11 @@ TEST_F(KeptBitmapTest, AnUnchangedObjectIsMadeOnceWhateverTheTime) {
   NoShadow(picture);
   project->Objects.push_back(std::move(image));
 
+  // their own transitions off: the objects look the same all through
+  for (const auto& o : project->Objects) {
+    o->TrIn()->SetChecked(false);
+    o->TrOut()->SetChecked(false);
+  }
   for (const bool exporting : {true, false}) {
     SCOPED_TRACE(exporting ? "exporting" : "in the editor");
     project->Exporting = exporting;
