@@ -66,7 +66,10 @@ TKPropList* TKObject::KeyframeProperties(int AIndex) const {
   return FTransformations[size_t(AIndex)].Properties.get();
 }
 
-void TKObject::SetTimeEnd(int32_t AValue) { FTimeEnd = SnapToFrame(AValue); }
+void TKObject::SetTimeEnd(int32_t AValue) {
+  FTimeEnd = SnapToFrame(AValue);
+  Changed();
+}
 
 // ---- virtual operations of the base ----
 
@@ -124,6 +127,7 @@ QString TKObject::GetText() {
 
 void TKObject::SetTimeStart(int32_t AStartTime) {
   if (AStartTime == FTimeStart) return;
+  Changed();
   const int64_t oldStart = FTimeStart;
   FTimeStart = SnapToFrame(AStartTime);
   for (size_t k = 1; k < FTransformations.size(); ++k) {
@@ -133,6 +137,7 @@ void TKObject::SetTimeStart(int32_t AStartTime) {
 }
 
 void TKObject::AddNewTransformation(int32_t ATime) {
+  Changed();
   const size_t n = FTransformations.size();
   int64_t t = std::max<int64_t>(ATime, 0);
   t = std::min<int64_t>(t, int64_t(FTimeEnd) - FTimeStart);
@@ -166,11 +171,15 @@ void TKObject::DeleteCurrentTransformation() {
   if (!FInAnimation || FTransformationsIndex < 0) return;
   const size_t next = size_t(FTransformationsIndex) + 1;
   if (next >= FTransformations.size()) return;
+  Changed();
   FTransformations.erase(FTransformations.begin() + std::ptrdiff_t(next));
   SetTimePosition(FTimePosition);
 }
 
-void TKObject::ClearTransformations() { FTransformations.clear(); }
+void TKObject::ClearTransformations() {
+  Changed();
+  FTransformations.clear();
+}
 
 int32_t TKObject::GetCurrentTransformationEase() const {
   if (FInAnimation && FTransformationsIndex >= 0 && size_t(FTransformationsIndex) + 1 < FTransformations.size())
@@ -179,6 +188,7 @@ int32_t TKObject::GetCurrentTransformationEase() const {
 }
 
 void TKObject::SetCurrentTransformationEase(int32_t AEase) {
+  Changed();
   if (FInAnimation && FTransformationsIndex >= 0 && size_t(FTransformationsIndex) + 1 < FTransformations.size())
     FTransformations[size_t(FTransformationsIndex) + 1].Ease = AEase;
 }
@@ -222,6 +232,8 @@ TKPropBase* TKObject::GetProperty(TKPropertyType APropertyType, bool ForShowProp
   if (count == 0) return nullptr;
   FTransformationsIndex = std::clamp(FTransformationsIndex, 0, count - 1);
   const int index = FTransformationsIndex;
+  // the keyframe's own property is handed out to be written
+  if (ForShowProperties) Changed();
   TKPropBase* p = FTransformations[size_t(index)].Properties->GetProperty(APropertyType);
   if (!FInAnimation || ForShowProperties || index == count - 1 || !p) return p;
 
@@ -330,6 +342,7 @@ void TKObject::PastePropertiesFromClipboard(const TKPropertiesChecked& AProps) {
   TKPropBase* trOut = clipboardProperty(ptTrOut, false);
   TKPropBase* audioV = clipboardProperty(ptAudioV, false);
   if (!trIn || !trOut || !audioV) return;
+  Changed();
   try {
     if (TKPropList* current = KeyframeProperties(std::clamp(FTransformationsIndex, 0, int(FTransformations.size()) - 1)))
       current->PasteFrom(AppClipboard.PropList.get(), AProps);
@@ -397,6 +410,7 @@ void TKObject::SaveKeyframeToXML(const TKTransformation& AKeyframe, TXmlNode AEl
 
 void TKObject::OpenFromXML(TXmlNode AXMLNode) {
   if (AXMLNode.IsNull()) return;
+  Changed();
   int32_t type = 0;
   // A kind the program does not know is not taken over; the object stays of its class's kind.
   if (AXMLNode.ReadAttribute(sType, type) && IsObjectType(type)) FObjectType = TKObjectType(type);

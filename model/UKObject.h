@@ -59,28 +59,49 @@ public:
   bool Visibility() const { return FVisibility; }
   void SetVisibility(bool AValue) { FVisibility = AValue; }
   int32_t TimeStart() const { return FTimeStart; }
-  void SetTimeStartField(int32_t AValue) { FTimeStart = AValue; }  // the plain write of TimeStart
+  void SetTimeStartField(int32_t AValue) {  // the plain write of TimeStart
+    FTimeStart = AValue;
+    Changed();
+  }
   int32_t TimeEnd() const { return FTimeEnd; }
   void SetTimeEnd(int32_t AValue);  // snapped to the frame grid
   int32_t Track() const { return FTrack; }
   void SetTrack(int32_t AValue) { FTrack = AValue; }
   const TKTransformations& Transformations() const { return FTransformations; }
-  TKTransformations& Transformations() { return FTransformations; }
+  TKTransformations& Transformations() {
+    Changed();
+    return FTransformations;
+  }
   int32_t TransformationsIndex() const { return FTransformationsIndex; }
   int32_t TimePosition() const { return FTimePosition; }
   bool InAnimation() const { return FInAnimation; }
   QString MediaName() const { return FMediaName; }
-  void SetMediaName(const QString& AValue) { FMediaName = AValue; }
+  void SetMediaName(const QString& AValue) {
+    FMediaName = AValue;
+    Changed();
+  }
   int32_t MediaOffset() const { return FMediaOffset; }
-  void SetMediaOffset(int32_t AValue) { FMediaOffset = AValue; }
+  void SetMediaOffset(int32_t AValue) {
+    FMediaOffset = AValue;
+    Changed();
+  }
   int32_t MediaStart() const { return FMediaStart; }
-  void SetMediaStart(int32_t AValue) { FMediaStart = AValue; }
+  void SetMediaStart(int32_t AValue) {
+    FMediaStart = AValue;
+    Changed();
+  }
   int32_t MediaEnd() const { return FMediaEnd; }
-  void SetMediaEnd(int32_t AValue) { FMediaEnd = AValue; }
+  void SetMediaEnd(int32_t AValue) {
+    FMediaEnd = AValue;
+    Changed();
+  }
   float MediaSpeed() const { return FMediaSpeed; }
   const ID2D1Bitmap1& MediaBitmap() const { return FMediaBitmap; }
   QString CursorName() const { return FCursorName; }
-  void SetCursorName(const QString& AValue) { FCursorName = AValue; }
+  void SetCursorName(const QString& AValue) {
+    FCursorName = AValue;
+    Changed();
+  }
   QString AudioName() const { return FAudioName; }
   void SetAudioName(const QString& AValue) { FAudioName = AValue; }
   // The object's own in and out transitions and sound volume (TKPropTransitionIn,
@@ -142,6 +163,18 @@ public:
   // Frees a clip's separate sound (reader, player, waveform) once its AudioName was cleared; the
   // video kinds override it.
   virtual void CloseAndFreeMediaAudio() {}
+
+  // ---- the kept bitmap ----
+  // How long the composition may keep the bitmap UpdateBitmap made: never (made for every paint),
+  // until the object changes, or until it changes or the time moves. The base and every kind that
+  // does not say otherwise make it anew each time.
+  enum class TKBitmapReuse { Never, UntilChange, UntilChangeOrTime };
+  virtual TKBitmapReuse BitmapReuse() { return TKBitmapReuse::Never; }
+  // Counts the changes that can alter what the object shows: its properties, keyframes, times and
+  // media. Every edit bumps it through Changed(); handing out a keyframe's property or the keyframe
+  // list for writing bumps it too.
+  uint64_t ChangeCount() const { return FChangeCount; }
+  void Changed() { ++FChangeCount; }
 
   // The base's "Object" element in two parts, for writing it without holding all of it as one
   // tree: the element with an empty "Transformations", and the attributes and properties of one
@@ -256,6 +289,18 @@ public:
   TD2D_RECT_F rectTimeline;
   TD2D_RECT_F rectTrIn;
   TD2D_RECT_F rectTrOut;
+  // What the kept bitmap was made from; the composition compares it before it remakes the bitmap.
+  struct TKBitmapKey {
+    const void* Bitmap = nullptr;
+    uint64_t Changes = 0;
+    int32_t Index = -1;
+    int32_t Time = 0;
+    int32_t TimeStart = 0;
+    bool InAnimation = false;
+    bool Moving = false;
+    bool operator==(const TKBitmapKey&) const = default;
+  };
+  TKBitmapKey KeptBitmapKey;
   ID2D1Geometry textGeometry;
   TCursorReader* CursorReader = nullptr;  // a screen recording's own; the base does not free it
 
@@ -296,6 +341,7 @@ protected:
   int32_t FTimePosition = 0;
   int32_t FTransformationsIndex = 0;
   bool FInAnimation = false;
+  uint64_t FChangeCount = 0;
   std::unique_ptr<TKPropList> m_animation_prop;
   static void FreeTextRenderer(TKCustomTextRenderer* ARenderer);
   std::unique_ptr<TKCustomTextRenderer, void (*)(TKCustomTextRenderer*)> textRenderer{nullptr, &FreeTextRenderer};

@@ -83,6 +83,7 @@ bool TKObject::CanTrimFrontAll() {
 // ---- the cut ----
 
 void TKObject::TrimWithDeleteObject(int32_t APosition, bool AEnd) {
+  Changed();
   const int32_t cut = Clamp32(int64_t(FTimeStart) + APosition);
   if (AEnd) {
     FTimeEnd = cut;
@@ -117,6 +118,7 @@ void TKObject::TrimWithDeleteObject(int32_t APosition, bool AEnd) {
 // ---- moves in time ----
 
 void TKObject::OffsetTime(int32_t AValue) {
+  Changed();
   int64_t start = int64_t(FTimeStart) + AValue;
   int64_t end = int64_t(FTimeEnd) + AValue;
   if (start < 0) {
@@ -131,6 +133,7 @@ void TKObject::OffsetTime(int32_t AValue) {
 // ---- timeline drags ----
 
 bool TKObject::TestAndSetTrInEndTime(int32_t AEndTime) {
+  Changed();
   if (!IsOn(FTrIn.get())) return false;
   const int64_t d = int64_t(AEndTime) - FTimeStart;
   if (d < MinDuration || AEndTime > FTimeEnd) return false;
@@ -142,6 +145,7 @@ bool TKObject::TestAndSetTrInEndTime(int32_t AEndTime) {
 }
 
 bool TKObject::TestAndSetTrOutStartTime(int32_t AStartTime) {
+  Changed();
   if (!IsOn(FTrOut.get())) return false;
   const int64_t d = int64_t(FTimeEnd) - AStartTime;
   if (d < MinDuration || AStartTime < FTimeStart) return false;
@@ -154,6 +158,7 @@ bool TKObject::TestAndSetTrOutStartTime(int32_t AStartTime) {
 
 // Keyframe 0 holds no animation: the drags take keyframes 1 to the last.
 bool TKObject::TestAndSetTransfLeft(int32_t ALeftTime) {
+  Changed();
   const int k = hitTransfIndex;
   if (k < 1 || size_t(k) >= FTransformations.size()) return false;
   const int64_t start = FTimeStart;
@@ -165,6 +170,7 @@ bool TKObject::TestAndSetTransfLeft(int32_t ALeftTime) {
 }
 
 bool TKObject::TestAndSetTransfRight(int32_t ARightTime) {
+  Changed();
   const int k = hitTransfIndex;
   if (k < 1 || size_t(k) >= FTransformations.size()) return false;
   const int64_t start = FTimeStart;
@@ -181,6 +187,7 @@ bool TKObject::TestAndSetTransfRight(int32_t ARightTime) {
 }
 
 bool TKObject::TestAndMoveTransf(int32_t AOffsetTime) {
+  Changed();
   const int k = hitTransfIndex;
   if (k < 1 || size_t(k) >= FTransformations.size()) return false;
   const int64_t start = FTimeStart;
@@ -201,6 +208,7 @@ bool TKObject::TestAndMoveTransf(int32_t AOffsetTime) {
 // ---- scene edits ----
 
 void TKObject::Move(float Adx, float Ady) {
+  Changed();
   if (FInAnimation || !FHasPlacement) return;
   IKPaintModels* m = PaintModels();
   IKEditModels* e = EditModels();
@@ -211,6 +219,7 @@ void TKObject::Move(float Adx, float Ady) {
 }
 
 void TKObject::Align(uint8_t AType, float Target) {
+  Changed();
   if (!FHasPlacement) return;
   IKPaintModels* m = PaintModels();
   IKEditModels* e = EditModels();
@@ -263,6 +272,7 @@ void TKObject::Align(uint8_t AType, float Target) {
 }
 
 void TKObject::Resize(uint8_t AType, float Adx, float Ady, Qt::KeyboardModifiers Shift) {
+  Changed();
   if (!FHasPlacement || AType > 7) return;
   IKPaintModels* m = PaintModels();
   IKEditModels* e = EditModels();

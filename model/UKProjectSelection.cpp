@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "foundation/UKClipboard.h"
 #include "foundation/UKMath.h"
@@ -331,7 +332,7 @@ void TKProject::ComputeTimeLineHelperLines(int32_t ATime) {
       add(ATime);
       continue;
     }
-    const TKTransformations& keyframes = o->Transformations();
+    const TKTransformations& keyframes = std::as_const(*o).Transformations();  // read only: no change
     for (size_t k = 1; k < keyframes.size(); ++k) {
       const int64_t T = start + keyframes[k].Time;
       if (t == T - keyframes[k].AnimateDuration || t == T) {

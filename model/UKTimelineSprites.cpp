@@ -14,6 +14,12 @@ constexpr int64_t MaxSpritePixels = 1 << 20;
 constexpr int MaxSpriteSide = 8192;
 
 bool IsWhole(float AValue) { return std::floor(AValue) == AValue; }
+// A ratio whose divisions and products are exact (1, 2, 4 …): the piece's pixels are then the
+// ones painting in place gives. Other ratios are painted in place.
+bool ExactRatio(float AValue) {
+  int e = 0;
+  return AValue > 0 && std::frexp(AValue, &e) == 0.5f && e >= 1 && e <= 4;
+}
 
 }  // namespace
 
@@ -38,23 +44,26 @@ void TKTimelineSprites::Clear() {
 void TKTimelineSprites::Draw(TD2DDeviceContext& ATarget, const QString& AText, const IDWriteTextFormat& AFormat,
                              const TParams& AParams, D2D1_POINT_2F AOrigin, D2D1_SIZE_F AExtent, float AMargin,
                              const TPaint& APaint) {
-  // Copies land on whole device pixels: the target may only move by whole pixels.
-  const D2D1_MATRIX_3X2_F& m = ATarget.GetTransform();
+  // Copies land on whole device pixels: the target may only move by whole device pixels. At a
+  // pixel ratio other than 1 the piece is kept in device pixels, drawn at the same ratio.
+  const D2D1_MATRIX_3X2_F m = ATarget.GetTransform();
   float dpiX = 0, dpiY = 0;
   ATarget.GetDpi(&dpiX, &dpiY);
-  bool kept = m._11 == 1 && m._22 == 1 && m._12 == 0 && m._21 == 0 && IsWhole(m._31) && IsWhole(m._32) && dpiX == 96 &&
-              dpiY == 96 && ATarget.GetPrimitiveBlend() == D2D1_PRIMITIVE_BLEND_SOURCE_OVER;
+  const float sx = dpiX / 96, sy = dpiY / 96;
+  bool kept = m._11 == 1 && m._22 == 1 && m._12 == 0 && m._21 == 0 && ExactRatio(sx) && ExactRatio(sy) &&
+              IsWhole(m._31 * sx) && IsWhole(m._32 * sy) && ATarget.GetPrimitiveBlend() == D2D1_PRIMITIVE_BLEND_SOURCE_OVER;
   kept = kept && std::isfinite(AOrigin.x) && std::isfinite(AOrigin.y) && std::isfinite(AExtent.width) &&
          std::isfinite(AExtent.height) && std::isfinite(AMargin) && AMargin >= 0 && std::abs(AOrigin.x) < 1e6f &&
          std::abs(AOrigin.y) < 1e6f;
   for (float v : AParams) kept = kept && !std::isnan(v);
   kept = kept && QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
-  // where the origin falls inside its pixel (exact for a float)
-  const float ix = std::floor(AOrigin.x), iy = std::floor(AOrigin.y);
-  const float fx = AOrigin.x - ix, fy = AOrigin.y - iy;
-  const int margin = kept ? int(std::ceil(AMargin)) : 0;
-  const int64_t w = kept ? int64_t(std::ceil(double(fx) + std::max(0.f, AExtent.width))) + 2 * margin : 0;
-  const int64_t h = kept ? int64_t(std::ceil(double(fy) + std::max(0.f, AExtent.height))) + 2 * margin : 0;
+  // the origin in device pixels, and where it falls inside its pixel (exact for a power of two)
+  const float ox = AOrigin.x * sx, oy = AOrigin.y * sy;
+  const float ix = std::floor(ox), iy = std::floor(oy);
+  const float fx = ox - ix, fy = oy - iy;
+  const int margin = kept ? int(std::ceil(AMargin * std::max(sx, sy))) : 0;
+  const int64_t w = kept ? int64_t(std::ceil(double(fx) + std::max(0.f, AExtent.width * sx))) + 2 * margin : 0;
+  const int64_t h = kept ? int64_t(std::ceil(double(fy) + std::max(0.f, AExtent.height * sy))) + 2 * margin : 0;
   kept = kept && w <= MaxSpriteSide && h <= MaxSpriteSide && w * h <= MaxSpritePixels;
   if (kept && !FContext) {
     if (ID2D1Factory f = ATarget.GetFactory())
@@ -65,7 +74,7 @@ void TKTimelineSprites::Draw(TD2DDeviceContext& ATarget, const QString& AText, c
     APaint(ATarget, AOrigin);
     return;
   }
-  TKey key{AText, AFormat.get(), AParams, {AExtent.width, AExtent.height, float(margin), fx, fy}};
+  TKey key{AText, AFormat.get(), AParams, {AExtent.width, AExtent.height, float(margin), fx, fy, sx, sy}};
   auto it = FSprites.constFind(key);
   if (it == FSprites.constEnd()) {
     if (FPixels + w * h > MaxPixels) Clear();
@@ -81,10 +90,11 @@ void TKTimelineSprites::Draw(TD2DDeviceContext& ATarget, const QString& AText, c
       return;
     }
     FContext->SetTarget(bitmap);
+    FContext->SetDpi(dpiX, dpiY);
     FContext->SetTransform(D2D1_MATRIX_3X2_F::Identity());
     FContext->SetAntialiasMode(ATarget.GetAntialiasMode());
     FContext->BeginDraw();
-    APaint(*FContext, {fx + float(margin), fy + float(margin)});
+    APaint(*FContext, {(fx + float(margin)) / sx, (fy + float(margin)) / sy});
     FContext->EndDraw();
     FContext->SetTarget(nullptr);
     // a piece without ink keeps no bitmap
@@ -102,9 +112,15 @@ void TKTimelineSprites::Draw(TD2DDeviceContext& ATarget, const QString& AText, c
   }
   if (!it->Bitmap) return;
   const D2D1_SIZE_U size = it->Bitmap->GetPixelSize();
-  const float left = ix + float(it->Left), top = iy + float(it->Top);
+  // copied pixel for pixel: in device pixels, with the target's move in them
+  const float left = ix + m._31 * sx + float(it->Left), top = iy + m._32 * sy + float(it->Top);
   const D2D1_RECT_F dest{left, top, left + float(size.width), top + float(size.height)};
+  const bool scaled = sx != 1 || sy != 1;
+  if (scaled) ATarget.SetDpi(96, 96);
+  ATarget.SetTransform(D2D1_MATRIX_3X2_F::Identity());
   ATarget.DrawBitmap(it->Bitmap, &dest, 1, D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
+  if (scaled) ATarget.SetDpi(dpiX, dpiY);
+  ATarget.SetTransform(m);
 }
 
 TKTimelineSprites& TimelineSprites() {

@@ -23,8 +23,9 @@ public:
   using TParams = std::array<float, 12>;
   // APaint draws the piece on the context it is given, with its origin at the point it is given;
   // the piece's ink stays within AExtent of the origin, widened by AMargin on every side. Without
-  // a bitmap of its own (a target that is scaled or moved by a part of a pixel, a piece too large
-  // to keep, another thread) APaint paints on ATarget at AOrigin.
+  // a bitmap of its own (a target that is scaled or moved by a part of a device pixel, a pixel
+  // ratio other than a power of two, a piece too large to keep, another thread) APaint paints on
+  // ATarget at AOrigin.
   using TPaint = std::function<void(TD2DDeviceContext& AContext, D2D1_POINT_2F AOrigin)>;
   // A text's piece names its format, which the piece then keeps.
   void Draw(TD2DDeviceContext& ATarget, const QString& AText, const IDWriteTextFormat& AFormat, const TParams& AParams,
@@ -40,8 +41,8 @@ private:
     QString Text;
     const TDWriteTextFormat* Format;
     TParams Params;
-    // the extent, the margin and where the origin falls inside its pixel
-    std::array<float, 5> Place;
+    // the extent, the margin and where the origin falls inside its device pixel, the pixel ratio
+    std::array<float, 7> Place;
     bool operator==(const TKey& AOther) const {
       return Text == AOther.Text && Format == AOther.Format && Params == AOther.Params && Place == AOther.Place;
     }

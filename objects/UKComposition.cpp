@@ -1,5 +1,7 @@
 #include "objects/UKComposition.h"
 
+#include <cmath>
+
 #include "foundation/UKDX12Base.h"
 #include "foundation/UKMath.h"
 #include "model/UKObject.h"
@@ -33,7 +35,43 @@ bool CoveredByTransition(const TKProject* AProject) {
   return false;
 }
 
+// Whether a bitmap drawn at AAt under AMatrix lands on whole device pixels, unscaled.
+bool OnWholePixels(const D2D1_MATRIX_3X2_F& AMatrix, D2D1_POINT_2F AAt) {
+  float dpiX = 0, dpiY = 0;
+  D2DContext->GetDpi(&dpiX, &dpiY);
+  const float x = AMatrix._31 + AAt.x, y = AMatrix._32 + AAt.y;
+  return AMatrix._11 == 1 && AMatrix._22 == 1 && AMatrix._12 == 0 && AMatrix._21 == 0 && dpiX == 96 && dpiY == 96 &&
+         std::floor(x) == x && std::floor(y) == y && std::abs(x) < 1e6f && std::abs(y) < 1e6f;
+}
+
+// What AObject's bitmap is made from at this moment, as far as it can change without an edit.
+TKObject::TKBitmapKey BitmapKeyOf(const TKObject& AObject, TKObject::TKBitmapReuse AReuse) {
+  TKObject::TKBitmapKey key;
+  key.Bitmap = AObject.Bitmap().get();
+  key.Changes = AObject.ChangeCount();
+  key.Index = AObject.TransformationsIndex();
+  key.InAnimation = AObject.InAnimation();
+  key.TimeStart = AObject.TimeStart();
+  key.Moving = TransitionsShown(AObject.Project());
+  if (AReuse == TKObject::TKBitmapReuse::UntilChangeOrTime) key.Time = AObject.TimePosition();
+  return key;
+}
+
 }  // namespace
+
+TKObject::TKBitmapReuse TextBitmapReuse(TKObject& AObject) {
+  TKPropBase* text = AObject.GetProperty(ptText, false);
+  if (text && text->GetChecked()) {
+    // a brush from the media library shows another object's picture, which changes on its own
+    TKTextLook look;
+    IKPaintModels* models = PaintModels();
+    if (!models || !models->TextLook(text, look) || look.BrushStyle == brsMediaLibrary)
+      return TKObject::TKBitmapReuse::Never;
+    TKPropBase* animation = AObject.GetProperty(ptTextAnimation, false);
+    if (animation && animation->GetChecked()) return TKObject::TKBitmapReuse::UntilChangeOrTime;
+  }
+  return AObject.InAnimation() ? TKObject::TKBitmapReuse::UntilChangeOrTime : TKObject::TKBitmapReuse::UntilChange;
+}
 
 TKKeptBitmapsScope::TKKeptBitmapsScope() { ++KeptBitmaps; }
 TKKeptBitmapsScope::~TKKeptBitmapsScope() { --KeptBitmaps; }
@@ -58,10 +96,16 @@ void ComposeOnScene(TKObject& AObject, bool AMouseOver, TKCompositionKind AKind)
   // The bitmap is drawn with the context's target switched to it.
   // A bitmap that is still missing is made even when the bitmaps are kept.
   if (KeptBitmaps == 0 || !AObject.Bitmap()) {
-    const bool drawing = D2DContext->Drawing();
-    if (drawing) D2DContext->EndDraw();
-    AObject.UpdateBitmap();
-    if (drawing) D2DContext->BeginDraw();
+    const TKObject::TKBitmapReuse reuse = AObject.BitmapReuse();
+    const TKObject::TKBitmapKey key = BitmapKeyOf(AObject, reuse);
+    if (reuse == TKObject::TKBitmapReuse::Never || !(AObject.KeptBitmapKey == key)) {
+      const bool drawing = D2DContext->Drawing();
+      if (drawing) D2DContext->EndDraw();
+      AObject.UpdateBitmap();
+      if (drawing) D2DContext->BeginDraw();
+      // the bitmap itself may be new
+      AObject.KeptBitmapKey = BitmapKeyOf(AObject, reuse);
+    }
   }
   const ID2D1Bitmap1 bitmap = AObject.Bitmap();
   if (!bitmap) return;
@@ -114,6 +158,13 @@ void ComposeOnScene(TKObject& AObject, bool AMouseOver, TKCompositionKind AKind)
   const D2D1_POINT_2F at = AKind == TKCompositionKind::Picture
                                ? D2D1_POINT_2F{-float(Trunc(double(W) / 2)), -float(Trunc(double(H) / 2))}
                                : D2D1_POINT_2F{-float(W) / 2, -float(H) / 2};
-  D2DContext->DrawImage(image, &at, nullptr, D2D1_INTERPOLATION_MODE_CUBIC, D2D1_COMPOSITE_MODE_SOURCE_OVER);
+  if (image.get() == bitmap.get() && OnWholePixels(M, at)) {
+    // Nothing to resample: the raster engine blends it itself, instead of handing the few rows to
+    // its thread pool as it does for a picture it may have to filter. The pixels are the same.
+    const D2D1_RECT_F dest{at.x, at.y, at.x + float(W), at.y + float(H)};
+    D2DContext->DrawBitmap(bitmap, &dest, 1, D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
+  } else {
+    D2DContext->DrawImage(image, &at, nullptr, D2D1_INTERPOLATION_MODE_CUBIC, D2D1_COMPOSITE_MODE_SOURCE_OVER);
+  }
   D2DContext->SetTransform(S);
 }

@@ -3,7 +3,8 @@
 // border, the running transition, the 3D rotations, the drop shadow and the opacity, then the
 // bitmap centred on the placement position; in the hover pass only the outline.
 
-class TKObject;
+#include "model/UKObject.h"
+
 class TKProject;
 class TKPropEffect;
 
@@ -18,8 +19,13 @@ bool IsBitmapStageEffect(const TKPropEffect* AEffect);
 // Whether objects show their in and out transitions: while the preview plays, the playhead is
 // dragged or the project exports; the idle editor shows every object at rest.
 bool TransitionsShown(const TKProject* AProject);
-// Refreshes AObject's bitmap through UpdateBitmap and composes it on the shared context's current
-// target (between a begin and an end of drawing there). Nothing is done while a transition shown
+// How long the bitmap of an object whose only moving parts are its text and its keyframe
+// animations may be kept: until a change, or also until the time moves while the text animates or a
+// keyframe animation runs; never with a text brush from the media library.
+TKObject::TKBitmapReuse TextBitmapReuse(TKObject& AObject);
+// Refreshes AObject's bitmap through UpdateBitmap, unless it was made from what it would be made
+// from now (AObject.BitmapReuse and its change count), and composes it on the shared context's
+// current target (between a begin and an end of drawing there). Nothing is done while a transition shown
 // at the time clears the frame afterwards without reading it.
 void ComposeOnScene(TKObject& AObject, bool AMouseOver, TKCompositionKind AKind);
 

@@ -126,6 +126,7 @@ bool TKImage::LoadMedia(const QString& AFileName, int& AWidth, int& AHeight, con
 }
 
 bool TKImage::OpenMedia() {
+  Changed();
   FMediaBitmap.reset();
   FSVG.reset();
   if (!FProject || !IsPlainName(FMediaName)) return false;
@@ -352,6 +353,11 @@ void TKImage::DrawPointer(const TDXGI_OUTDUPL_POINTER_SHAPE_INFO_EX& AShape, con
   const D2D1_RECT_F dest{left, top, left + float(AShape.Width) * k * sx, top + float(AShape.Height) * k * sy};
   const D2D1_RECT_F source{0, 0, float(AShape.Width), float(AShape.Height)};
   D2DContext->DrawBitmap(FCursorBitmap, &dest, 1, D2D1_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC, &source);
+}
+
+TKObject::TKBitmapReuse TKImage::BitmapReuse() {
+  if (FObjectType != otImage || CursorReader) return TKBitmapReuse::Never;
+  return TextBitmapReuse(*this);
 }
 
 void TKImage::PaintOnScene(bool AMouseOver, bool) { ComposeOnScene(*this, AMouseOver, TKCompositionKind::Picture); }

@@ -27,6 +27,8 @@ public:
   bool OpenMedia() override;
   void UpdateBitmap() override;
   void PaintOnScene(bool AMouseOver, bool APaintAll) override;
+  // A still picture's bitmap is kept like a shape's; the video kinds make theirs for every frame.
+  TKBitmapReuse BitmapReuse() override;
 
   // The SVG drawing, when the media is one.
   const TD2DSVG* SVG() const { return FSVG.get(); }

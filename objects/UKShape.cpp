@@ -107,4 +107,6 @@ void TKShape::UpdateBitmap() {
   D2DContext->SetTransform(savedTransform);
 }
 
+TKObject::TKBitmapReuse TKShape::BitmapReuse() { return TextBitmapReuse(*this); }
+
 void TKShape::PaintOnScene(bool AMouseOver, bool) { ComposeOnScene(*this, AMouseOver, TKCompositionKind::Shape); }

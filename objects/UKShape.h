@@ -11,4 +11,6 @@ public:
 
   void UpdateBitmap() override;
   void PaintOnScene(bool AMouseOver, bool APaintAll) override;
+  // Kept until a change, or a new time while the text or a keyframe animation moves.
+  TKBitmapReuse BitmapReuse() override;
 };

@@ -39,6 +39,8 @@ public:
   int GetMediaTime(int ATime) override;
   // The frame of the current position into the media bitmap.
   void FetchMediaFrame() override;
+  // A new frame can arrive at any time, also at the same position.
+  TKBitmapReuse BitmapReuse() override { return TKBitmapReuse::Never; }
 
   bool HasAudio() override;
   void PaintWaveForm() override;

@@ -53,6 +53,7 @@ void TFrameProp::WriteProperties() {
     if (KeepsExpanded()) FProperty->SetExpanded(FPanel->Expanded());
   }
   StoreWidgets();
+  FObject->Changed();
   if (RepaintsScene()) Editor->Scene->Repaint();
   if (RepaintsTimeline()) Editor->Timeline->update();
   if (UndoType() != undoInit) Editor->ActiveProject->History_AddModify(FObject, UndoType(), undoIncrement);

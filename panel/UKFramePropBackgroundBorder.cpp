@@ -95,6 +95,7 @@ void TFramePropBackgroundBorder::panelBackgroundBorderChange() {
   if (!CanWrite()) return;
   FProperty->SetExpanded(panelBackgroundBorder->Expanded());
   if (FProperty->GetChecked() == panelBackgroundBorder->Checked()) return;
+  FObject->Changed();
   FProperty->SetChecked(panelBackgroundBorder->Checked());
   Editor->Scene->Repaint();
   Editor->ActiveProject->History_AddModify(FObject, UndoType(), undoIncrement);

@@ -62,6 +62,7 @@ void TFramePropBackgroundFill::panelBackgroundFillChange() {
   if (!CanWrite()) return;
   FProperty->SetExpanded(panelBackgroundFill->Expanded());
   if (FProperty->GetChecked() == panelBackgroundFill->Checked()) return;
+  FObject->Changed();
   FProperty->SetChecked(panelBackgroundFill->Checked());
   Editor->Scene->Repaint();
   Editor->ActiveProject->History_AddModify(FObject, UndoType(), undoIncrement);

@@ -475,6 +475,7 @@ void TFramePropPlacement::panelPlacementReset() {
   EdScale->SetValue(100);
   Tag = 0;
   RefitHandles();
+  FObject->Changed();
   Editor->Scene->Repaint();
   Editor->ActiveProject->History_AddModify(FObject, undoPlacement, undoIncrement);
 }

@@ -373,6 +373,7 @@ void TFramePropText::panelTextChange() {
   if (!CanWrite()) return;
   FProperty->SetExpanded(panelText->Expanded());
   if (FProperty->GetChecked() == panelText->Checked()) return;
+  FObject->Changed();
   FProperty->SetChecked(panelText->Checked());
   // without a check box of its own the text is always on
   if (IKPropertyPages* pages = PropertyPages()) pages->EnableTextFrames(FProperty->GetChecked());

@@ -228,6 +228,16 @@ BENCHMARK(BM_ProjectFrame_PicturesMoving)->Unit(benchmark::kMillisecond)->UseRea
 BENCHMARK(BM_Peer_QPainterPictures)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Peer_QPainterShapesAndTexts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The machine's load over the last minute, printed with each figure.
+double Load() {
+  double load = -1;
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf", &load) != 1) load = -1;
+    std::fclose(f);
+  }
+  return load;
+}
+
 // Milliseconds per call, the best of five runs of AFrames calls (a busy machine only slows).
 template <class F>
 double MsPer(int AFrames, F&& AFn) {
@@ -254,8 +264,20 @@ bool Summary(const char* AName, TContent AContent) {
   const double one = MsPer(40, ours);
   D2DSetKernelThreads(0);
   const double floor = MsPer(40, [&](int) { peer.Frame(); });
-  std::printf("%s: ours %.3f ms (%d threads), %.3f ms (one thread); QPainter %.3f ms; ratio %.2f, one thread %.2f\n",
-              AName, all, threads, one, floor, all / floor, one / floor);
+  // Every object edited before each frame: each bitmap is made anew, as for a frame after an edit.
+  auto edited = [&](int i) {
+    for (const auto& object : f.Project->Objects) object->Changed();
+    ours(i);
+  };
+  const double allEdited = MsPer(40, edited);
+  D2DSetKernelThreads(1);
+  const double oneEdited = MsPer(40, edited);
+  D2DSetKernelThreads(0);
+  std::printf("%s: ours %.3f ms (%d threads), %.3f ms (one thread); QPainter %.3f ms; ratio %.2f, one thread %.2f; "
+              "every object edited before each frame %.3f ms, one thread %.3f ms, ratio %.2f, one thread %.2f; "
+              "load %.2f\n",
+              AName, all, threads, one, floor, all / floor, one / floor, allEdited, oneEdited, allEdited / floor,
+              oneEdited / floor, Load());
   return true;
 }
 
@@ -291,9 +313,9 @@ void SummaryAgainstPlain(const char* AName, TContent AContent, double AGoal) {
   const double cpu = CpuMsPer(40, ours), cpuPlain = CpuMsPer(40, base);
   D2DSetKernelThreads(0);
   std::printf("%s: %.3f ms against the plain frame's %.3f ms (%d threads), ratio %.2f; one thread %.3f against %.3f ms, "
-              "ratio %.2f; processor time with one thread %.3f against %.3f ms, ratio %.2f; goal at most %.1f\n",
+              "ratio %.2f; processor time with one thread %.3f against %.3f ms, ratio %.2f; goal at most %.1f; load %.2f\n",
               AName, all, allPlain, threads, all / allPlain, one, onePlain, one / onePlain, cpu, cpuPlain,
-              cpu / cpuPlain, AGoal);
+              cpu / cpuPlain, AGoal, Load());
 }
 
 }  // namespace

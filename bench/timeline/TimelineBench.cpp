@@ -2,13 +2,16 @@
 // the playhead and the end), against the same track and bar rectangles filled with plain QPainter
 // into an image of the same size. Painting runs on the main thread only; run it under
 // taskset -c 0,1 (two cores) and taskset -c 0 (one). The goal is 60 repaints a second on two busy
-// cores.
+// cores. The same timeline at a device pixel ratio of 2 (a back buffer of 3840 × 600) should repaint
+// as fast as at 1; the summary prints both with the floor and the machine's load.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
 
 #include "editor/UKTimeline.h"
 #include "foundation/UKDX12Base.h"
@@ -29,7 +32,7 @@ struct TFixture {
   QTemporaryDir Home;
   std::unique_ptr<TKProject> Project;
   std::unique_ptr<TKTimeline> Timeline;
-  TFixture() {
+  explicit TFixture(double ARatio = 1) {
     qputenv("HOME", Home.path().toUtf8());
     qputenv("XDG_CACHE_HOME", Home.path().toUtf8());
     RegisterObjectKinds();
@@ -49,6 +52,7 @@ struct TFixture {
     Project->UpdateTimeEnd();
     Project->SelectedObject = Project->Objects[42].get();
     Timeline = std::make_unique<TKTimeline>(nullptr);
+    Timeline->SetPixelRatioForTest(ARatio);
     Timeline->resize(W, H);
     Timeline->SetProject(Project.get());
     Timeline->PlayHead = 4000;
@@ -59,19 +63,23 @@ struct TFixture {
 };
 
 void BM_TimelineRepaint(benchmark::State& state) {
-  TFixture f;
+  TFixture f(double(state.range(0)));
   // the first paint loads the fonts and shapes the ruler's labels
   f.Timeline->RenderToImage();
   for (auto _ : state) benchmark::DoNotOptimize(f.Timeline->RenderToImage().constBits());
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_Peer_QPainterRectangles(benchmark::State& state) {
-  TFixture f;
-  f.Timeline->RenderToImage();  // the bars' rectangles, as painted
-  QImage img(W, H, QImage::Format_ARGB32_Premultiplied);
-  const TKTimeline& t = *f.Timeline;
-  for (auto _ : state) {
+// The floor at a pixel ratio: the same rectangles in an image of as many device pixels.
+struct TPeer {
+  QImage Img;
+  const TFixture& F;
+  TPeer(const TFixture& AFixture, double ARatio) : Img(int(W * ARatio), int(H * ARatio), QImage::Format_ARGB32_Premultiplied), F(AFixture) {
+    Img.setDevicePixelRatio(ARatio);
+  }
+  void Paint() {
+    QImage& img = Img;
+    const TKTimeline& t = *F.Timeline;
     QPainter p(&img);
     p.fillRect(img.rect(), QColor(0x2B, 0x33, 0x3E));
     for (int i = 0; i < t.NrTracks; ++i)
@@ -79,7 +87,7 @@ void BM_Peer_QPainterRectangles(benchmark::State& state) {
                         t.TrackHeight),
                  QColor(0x20, 0x26, 0x2F));
     p.setRenderHint(QPainter::Antialiasing);
-    for (const auto& o : f.Project->Objects) {
+    for (const auto& o : F.Project->Objects) {
       const D2D1_RECT_F& r = o->rectTimeline;
       p.setPen(Qt::gray);
       p.setBrush(QColor(0x3C, 0x41, 0x48));
@@ -88,11 +96,56 @@ void BM_Peer_QPainterRectangles(benchmark::State& state) {
     p.end();
     benchmark::DoNotOptimize(img.constBits());
   }
+};
+
+void BM_Peer_QPainterRectangles(benchmark::State& state) {
+  TFixture f;
+  f.Timeline->RenderToImage();  // the bars' rectangles, as painted
+  TPeer peer(f, double(state.range(0)));
+  for (auto _ : state) peer.Paint();
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_TimelineRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Peer_QPainterRectangles)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TimelineRepaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Peer_QPainterRectangles)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Milliseconds per call, the best of five runs of AFrames calls (a busy machine only slows).
+template <class F>
+double MsPer(int AFrames, F&& AFn) {
+  double best = 1e30;
+  for (int run = 0; run < 5; ++run) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < AFrames; ++i) AFn();
+    best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() /
+                              AFrames);
+  }
+  return best;
+}
+
+double Load() {
+  double load = -1;
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf", &load) != 1) load = -1;
+    std::fclose(f);
+  }
+  return load;
+}
+
+void Summary() {
+  double ms[2] = {0, 0}, floor[2] = {0, 0};
+  for (int i = 0; i < 2; ++i) {
+    const double ratio = i + 1;
+    TFixture f(ratio);
+    f.Timeline->RenderToImage();
+    TPeer peer(f, ratio);
+    ms[i] = MsPer(40, [&] { benchmark::DoNotOptimize(f.Timeline->RenderToImage().constBits()); });
+    floor[i] = MsPer(40, [&] { peer.Paint(); });
+  }
+  std::printf("timeline %dx%d: ratio 1 %.3f ms (%.0f fps), QPainter %.3f ms, %.2fx; ratio 2 %.3f ms (%.0f fps), "
+              "QPainter %.3f ms, %.2fx; ratio 2 against ratio 1 %.2f (goal 1); load %.2f\n",
+              W, H, ms[0], 1000 / ms[0], floor[0], ms[0] / floor[0], ms[1], 1000 / ms[1], floor[1], ms[1] / floor[1],
+              ms[1] / ms[0], Load());
+}
 
 }  // namespace
 
@@ -102,5 +155,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  Summary();
   return 0;
 }

@@ -2,6 +2,7 @@
 // and tracks, the order of the hit zones, and the mouse gestures over a real project in the main
 // window with their undo steps.
 #include <QDir>
+#include <thread>
 
 #include "TimelineFixture.h"
 #include "editor/UKPlayerBar.h"
@@ -101,6 +102,36 @@ TEST_F(TTimelinePaintTest, RepaintsFollowEveryChange) {
     const QImage kept = view.RenderToImage();
     TimelineSprites().Clear();
     EXPECT_TRUE(kept == view.RenderToImage());
+  }
+}
+
+// At a pixel ratio of 1 and of 2 the pieces are kept in device pixels; each copy has the pixels
+// that painting it in place gives. A thread other than the main one keeps nothing and paints every
+// piece in place.
+TEST_F(TTimelinePaintTest, KeptPiecesMatchPaintingInPlaceAtEachPixelRatio) {
+  TKObject* a = Bar(0, 2000, 0);
+  Bar(1000, 3500, 1);
+  a->SetObjectName(QStringLiteral("Intro"));
+  project->SelectedObject = a;
+  for (const double ratio : {1.0, 2.0}) {
+    for (const int start : {0, 10}) {  // whole pixels, and a scroll by a part of one
+      SCOPED_TRACE(testing::Message() << "ratio " << ratio << " start " << start);
+      TKTimeline view(nullptr);
+      view.SetPixelRatioForTest(ratio);
+      view.resize(600, 170);
+      view.SetProject(project);
+      view.PlayHead = 1500;
+      view.StartTime = start;
+      view.AddNewHelperLine(1000);
+      TimelineSprites().Clear();
+      view.RenderToImage();
+      const QImage kept = view.RenderToImage();
+      ASSERT_EQ(kept.size(), QSize(int(600 * ratio), int(170 * ratio)));
+      QImage inPlace;
+      std::thread painter([&] { inPlace = view.RenderToImage(); });
+      painter.join();
+      EXPECT_TRUE(kept == inPlace);
+    }
   }
 }
 

@@ -131,10 +131,11 @@ TEST_F(TransitionObjectTest, ThePicturesOfTheStartAndTheEndAreKeptWhileItIsShown
   EXPECT_FALSE(ColorNear(Pixels(t->FirstImage()).pixel(20, 20), Rgb(Red), 8));
 }
 
-// Counts how often its bitmap is remade: once for each time it is composed.
+// Counts how often its bitmap is remade: once for each time it is composed, since it keeps none.
 class TUpdateCounter : public TKShape {
 public:
   using TKShape::TKShape;
+  TKBitmapReuse BitmapReuse() override { return TKBitmapReuse::Never; }
   void UpdateBitmap() override {
     ++Updates;
     TKShape::UpdateBitmap();

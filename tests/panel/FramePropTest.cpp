@@ -65,6 +65,21 @@ TEST_F(TFramePropTest, DraggingTheTrackBarAcrossManyPositionsIsOneUndoStep) {
   EXPECT_EQ(now->GetPropertyAs<TKPropShadow>(ptShadow, true)->Blur(), 60);
 }
 
+// The frame writes into the property it holds: each write marks the object changed, so that its
+// kept bitmap is made again for the next frame.
+TEST_F(TFramePropTest, EveryWriteMarksTheObjectChanged) {
+  Frame->ShowProperties(Shape, Shadow);
+  TKTrackBar* bar = Frame->edValue->KTrackBar();
+  for (int v = 1; v <= 3; ++v) {
+    const uint64_t before = Shape->ChangeCount();
+    bar->SetValue(v);
+    EXPECT_GT(Shape->ChangeCount(), before);
+  }
+  const uint64_t before = Shape->ChangeCount();
+  Frame->panelTest->KCheckBox()->click();
+  EXPECT_GT(Shape->ChangeCount(), before);
+}
+
 TEST_F(TFramePropTest, TogglingThePanelStoresItsStateInTheProperty) {
   Shadow->SetChecked(false);
   Shadow->SetExpanded(false);
