@@ -58,8 +58,8 @@ std::shared_ptr<const TD2DCoverage> TD2DCoverageCache::Coverage(const ID2D1Geome
     out->Alpha.fill(0);
     QPainter p(&out->Alpha);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setTransform(placed * QTransform::fromTranslate(-box.left(), -box.top()));
-    p.fillPath(path, Qt::black);
+    // the curves placed first, so that the rasteriser meets them as it meets a placed outline
+    p.fillPath((placed * QTransform::fromTranslate(-box.left(), -box.top())).map(path), Qt::black);
   }
   std::lock_guard lock(FLock);
   if (const auto it = FIndex.find(key); it != FIndex.end()) return it->second->Coverage;
