@@ -200,14 +200,11 @@ HRESULT TKCustomTextRenderer::DrawGlyphRun(void* AContext, float ABaselineX, flo
     if (s >= 0 && s <= PL && visible && SUCCEEDED(path->ComputePointAtLength(s, nullptr, 0, &P, &T))) {
       const D2D1_MATRIX_3X2_F R = RotationOnto(P, T);
       ctx->SetTransform(saved);
-      auto G = std::make_shared<TD2DPathGeometry>();
-      auto sink = G->Open();
       // Right-to-left letters are built leftwards from their origin, so their marks sit on them;
-      // the letter is then centred on P either way.
-      ARun->fontFace->GetGlyphRunOutline(ARun->fontEmSize, ARun->glyphIndices + i, ARun->glyphAdvances + i,
-                                         ARun->glyphOffsets ? ARun->glyphOffsets + i : nullptr, n, ARun->isSideways,
-                                         rtl, sink.get());
-      sink->Close();
+      // the letter is then centred on P either way. The face keeps each letter's outline.
+      const ID2D1PathGeometry G = ARun->fontFace->LetterOutline(
+          ARun->fontEmSize, ARun->glyphIndices + i, ARun->glyphAdvances + i,
+          ARun->glyphOffsets ? ARun->glyphOffsets + i : nullptr, n, ARun->isSideways, rtl);
       const D2D1_MATRIX_3X2_F M = D2D1_MATRIX_3X2_F::Translation(rtl ? P.x + w / 2 : P.x - w / 2, P.y) * R;
 
       D2D1_MATRIX_3X2_F trTransform = D2D1_MATRIX_3X2_F::Identity();

@@ -1,7 +1,8 @@
 // A text of 500 letters in five lines on concentric circles, laid out and drawn per frame as the
-// text painter does (a new layout and renderer each frame): plain, animated letter by letter, and
-// in erase mode (the letters collected into the cut-out geometry, which is then filled; the time
-// of collecting alone is printed too). The peer,
+// text painter does (a new layout and renderer each frame; the factory keeps laid-out texts and
+// the context its letters' coverage between frames, as in the program): plain, animated letter by
+// letter, and in erase mode (the letters collected into the cut-out geometry, which is then
+// filled; the time of collecting alone is printed too). The peer,
 // cairo, fills the same letter outlines, taken once from the renderer. The plain and the erase-mode
 // pictures are compared with cairo's first; their ratios are printed only when they agree (the
 // animated picture has letters on the move, which cairo does not draw: its time stands alone).

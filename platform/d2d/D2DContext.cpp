@@ -1,5 +1,7 @@
 #include "platform/d2d/D2DContext.h"
 
+#include "platform/d2d/D2DCoverage.h"
+
 #include <QPainterPathStroker>
 #include <algorithm>
 #include <cmath>
@@ -402,7 +404,76 @@ void TD2DDeviceContext::FillGeometry(const ID2D1Geometry& AGeometry, const ID2D1
     PopLayer();
     return;
   }
+  if (FillFromCoverage(AGeometry, ABrush.get())) return;
   FillPath(AGeometry->FillPath(), ABrush.get());
+}
+
+bool TD2DDeviceContext::FillFromCoverage(const ID2D1Geometry& AGeometry, const TD2DBrush* ABrush) {
+  // Only kept geometries (placed as they are or through a transform, alone or as a winding group)
+  // with a solid brush; anything else is filled as a path.
+  if (!ABrush || ABrush->Kind() != TD2DBrushKind::Solid || FAntialias != D2D1_ANTIALIAS_MODE_PER_PRIMITIVE ||
+      FBlend != D2D1_PRIMITIVE_BLEND_SOURCE_OVER)
+    return false;
+  struct TPart {
+    const ID2D1Geometry* Geometry;
+    D2D1_MATRIX_3X2_F Transform;
+  };
+  std::vector<TPart> parts;
+  auto collect = [&parts](const ID2D1Geometry& G) {
+    if (G->CoverageKept()) {
+      parts.push_back({&G, D2D1_MATRIX_3X2_F::Identity()});
+      return true;
+    }
+    const auto* t = dynamic_cast<const TD2DTransformedGeometry*>(G.get());
+    if (!t || !t->Source() || !t->Source()->CoverageKept()) return false;
+    parts.push_back({&t->Source(), t->GetTransform()});
+    return true;
+  };
+  if (const auto* group = dynamic_cast<const TD2DGeometryGroup*>(AGeometry.get())) {
+    if (group->GetFillMode() != D2D1_FILL_MODE_WINDING || group->Parts().empty()) return false;
+    for (const auto& g : group->Parts())
+      if (!g || !collect(g)) return false;
+  } else if (!collect(AGeometry)) {
+    return false;
+  }
+  QPainter* p = Painter();
+  if (!p || p->compositionMode() != QPainter::CompositionMode_SourceOver) return false;
+  QBrush qb;
+  float op = 1;
+  if (!PrepareBrush(p, ABrush, qb, op)) return false;
+  if (op <= 0 || qb.color().alpha() == 0) return true;
+  if (!FCoverage) FCoverage = std::make_unique<TD2DCoverageCache>();
+  const QTransform dev = p->transform();
+  std::vector<std::shared_ptr<const TD2DCoverage>> masks;
+  std::vector<QPoint> at;
+  masks.reserve(parts.size());
+  at.reserve(parts.size());
+  QRect all;
+  for (const auto& part : parts) {
+    QPoint shift;
+    auto m = FCoverage->Coverage(*part.Geometry, D2DToQTransform(part.Transform) * dev, shift);
+    if (!m) return false;
+    if (m->Alpha.isNull()) continue;
+    all |= QRect(shift + m->Origin, m->Alpha.size());
+    at.push_back(shift + m->Origin);
+    masks.push_back(std::move(m));
+  }
+  all &= FSurfaces.back()->Image->rect();
+  if (all.isEmpty()) return true;
+  const uint32_t colour = qPremultiply(qb.color().rgba());
+  p->save();
+  p->resetTransform();
+  if (masks.size() == 1) {
+    p->drawImage(at.front(), D2DColouredCoverage(masks.front()->Alpha, colour));
+  } else {
+    // one canvas for all, so that letters that overlap are covered once, as by one fill
+    QImage canvas(all.size(), QImage::Format_Alpha8);
+    canvas.fill(0);
+    for (size_t i = 0; i < masks.size(); ++i) D2DAddCoverage(canvas, all.topLeft(), {masks[i]->Alpha, at[i]});
+    p->drawImage(all.topLeft(), D2DColouredCoverage(canvas, colour));
+  }
+  p->restore();
+  return true;
 }
 
 void TD2DDeviceContext::StrokeGeometryImpl(const TD2DGeometry& AGeometry, const TD2DBrush* ABrush, float AWidth,

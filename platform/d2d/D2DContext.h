@@ -23,6 +23,7 @@ class TD2DEffect;
 class TD2DEffectImpl;
 class TD2DEffectRegistry;
 class TD2DShaderTable;
+class TD2DCoverageCache;
 using ID2D1Effect = std::shared_ptr<TD2DEffect>;
 using PD2D1_EFFECT_FACTORY = HRESULT (*)(std::shared_ptr<TD2DEffectImpl>* AEffectImpl);
 using ID2D1Factory = std::shared_ptr<TD2DFactory>;
@@ -173,6 +174,7 @@ private:
   QTransform DeviceTransform() const;
   bool PrepareBrush(QPainter* P, const TD2DBrush* B, QBrush& AOut, float& AOpacity);
   void FillPath(const QPainterPath& APath, const TD2DBrush* ABrush);
+  bool FillFromCoverage(const ID2D1Geometry& AGeometry, const TD2DBrush* ABrush);
   void StrokeGeometryImpl(const TD2DGeometry& AGeometry, const TD2DBrush* ABrush, float AWidth,
                           const TD2DStrokeStyle* AStyle);
   void FillClampedBitmap(QPainter* P, const QPainterPath& APath, const TD2DBitmapBrush& ABrush);
@@ -189,6 +191,7 @@ private:
   std::vector<std::unique_ptr<TSurface>> FSurfaces;
   std::vector<std::unique_ptr<TLayerEntry>> FLayers;
   std::shared_ptr<TD2DShaderTable> FShaders; // kernels loaded by the effects of this context
+  std::unique_ptr<TD2DCoverageCache> FCoverage; // of kept geometries (letters), made on first use
 };
 
 QPainter::CompositionMode D2DQtComposite(D2D1_COMPOSITE_MODE AMode);

@@ -134,3 +134,19 @@ IDWriteFontFace TDWriteFontCache::Fallback(const QString& AFamily, int AWeight, 
   list->Chosen.insert(key, chosen);
   return chosen < 0 ? nullptr : list->Faces[size_t(chosen)];
 }
+
+std::shared_ptr<const TDWriteTextLayout::TLaidOut> TDWriteFontCache::LaidOut(const QByteArray& AKey) const {
+  return FLaidOut.value(AKey);
+}
+
+void TDWriteFontCache::KeepLaidOut(const QByteArray& AKey, std::shared_ptr<const TDWriteTextLayout::TLaidOut> ALaidOut) {
+  // the texts of a few frames' objects; older ones are laid out again when they come back
+  constexpr size_t kKept = 64;
+  if (FLaidOut.contains(AKey)) return;
+  FLaidOut.insert(AKey, std::move(ALaidOut));
+  FLaidOutOrder.push_back(AKey);
+  while (FLaidOutOrder.size() > kKept) {
+    FLaidOut.remove(FLaidOutOrder.front());
+    FLaidOutOrder.pop_front();
+  }
+}

@@ -6,7 +6,9 @@
 
 #include "platform/d2d/D2DText.h"
 
+#include <QByteArray>
 #include <QHash>
+#include <deque>
 #include <QString>
 #include <memory>
 #include <string>
@@ -24,6 +26,10 @@ public:
   // The first face in fontconfig's order for the family that has every character of AChars; nil
   // when no installed font has them all.
   IDWriteFontFace Fallback(const QString& AFamily, int AWeight, int AStyle, const std::u32string& AChars);
+  // Texts laid out lately, by a key that holds everything that decides their lines (the text,
+  // face, size, box, alignments, wrapping and decorations): a changed text makes a new key.
+  std::shared_ptr<const TDWriteTextLayout::TLaidOut> LaidOut(const QByteArray& AKey) const;
+  void KeepLaidOut(const QByteArray& AKey, std::shared_ptr<const TDWriteTextLayout::TLaidOut> ALaidOut);
 
 private:
   struct TList;
@@ -31,6 +37,8 @@ private:
   IDWriteFontFace FaceOfFile(const QString& APath);
   QHash<QString, IDWriteFontFace> FFaces;
   QHash<QString, std::shared_ptr<TList>> FLists;
+  QHash<QByteArray, std::shared_ptr<const TDWriteTextLayout::TLaidOut>> FLaidOut;
+  std::deque<QByteArray> FLaidOutOrder; // oldest first
 };
 
 // Characters that need no glyph of their own (joiners, direction marks, variation selectors,

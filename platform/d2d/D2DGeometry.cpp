@@ -313,10 +313,15 @@ void TD2DGeometry::Build(TD2DFigureList AList) {
   for (const auto& F : FList.Figures) AppendStrokeRuns(FStrokePath, F, FSimpleStroke);
 }
 
+void TD2DGeometry::BuildLater(std::function<TD2DFigureList()> AMake) {
+  FMake = std::move(AMake);
+  FLazy = true;
+}
+
 D2D1_RECT_F TD2DGeometry::GetBounds(const D2D1_MATRIX_3X2_F* AWorld) const {
   // Bounds of the curves themselves, not of their control points.
   QPainterPath all;
-  for (const auto& F : FList.Figures) {
+  for (const auto& F : Figures().Figures) {
     AppendFigureTo(all, F);
     if (F.Closed) all.closeSubpath();
   }
@@ -349,7 +354,7 @@ bool TD2DGeometry::FillContainsPoint(D2D1_POINT_2F APoint, const D2D1_MATRIX_3X2
     if (!inv.Invert()) return false;
     p = inv.TransformPoint(p);
   }
-  return FFillPath.contains(QPointF(p.x, p.y));
+  return FillPath().contains(QPointF(p.x, p.y));
 }
 
 bool TD2DGeometry::StrokeContainsPoint(D2D1_POINT_2F APoint, float AStrokeWidth, const TD2DStrokeStyle* AStyle,
@@ -373,7 +378,7 @@ float TD2DGeometry::ComputeLength(const D2D1_MATRIX_3X2_F* AWorld, float ATolera
   std::vector<TEdge> E;
   TEdgeTable T;
   double total = 0;
-  for (const auto& F : FList.Figures) {
+  for (const auto& F : Figures().Figures) {
     FigureEdges(F, AWorld, E);
     for (const auto& e : E) {
       EdgeTable(e, ATolerance, T);
@@ -384,7 +389,7 @@ float TD2DGeometry::ComputeLength(const D2D1_MATRIX_3X2_F* AWorld, float ATolera
 }
 
 float TD2DGeometry::ComputeArea(const D2D1_MATRIX_3X2_F* AWorld, float) const {
-  QPainterPath p = FFillPath;
+  QPainterPath p = FillPath();
   if (AWorld && !AWorld->IsIdentity()) p = D2DToQTransform(*AWorld).map(p);
   // Shoelace over the polygons of the simplified area; a polygon inside an odd number of
   // others is a hole.
@@ -414,7 +419,7 @@ HRESULT TD2DGeometry::ComputePointAtLength(float ALength, const D2D1_MATRIX_3X2_
   bool any = false;
   TEdge lastEdge;
   float remaining = std::max(0.f, ALength);
-  for (const auto& F : FList.Figures) {
+  for (const auto& F : Figures().Figures) {
     FigureEdges(F, AWorld, E);
     for (const auto& e : E) {
       EdgeTable(e, ATolerance, T);
@@ -445,8 +450,8 @@ HRESULT TD2DGeometry::ComputePointAtLength(float ALength, const D2D1_MATRIX_3X2_
 
 HRESULT TD2DGeometry::Stream(TD2DGeometrySink* ASink, const D2D1_MATRIX_3X2_F* AWorld) const {
   if (!ASink) return E_INVALIDARG;
-  ASink->SetFillMode(FList.FillMode);
-  for (const auto& F : FList.Figures) {
+  ASink->SetFillMode(Figures().FillMode);
+  for (const auto& F : Figures().Figures) {
     ASink->SetSegmentFlags(D2D1_PATH_SEGMENT_NONE);
     ASink->BeginFigure(Apply(AWorld, F.Start), F.Filled ? D2D1_FIGURE_BEGIN_FILLED : D2D1_FIGURE_BEGIN_HOLLOW);
     for (const auto& s : F.Segments) {
@@ -467,7 +472,7 @@ HRESULT TD2DGeometry::CombineWithGeometry(const TD2DGeometry* AInput, D2D1_COMBI
                                           const D2D1_MATRIX_3X2_F* AInputTransform, float,
                                           TD2DGeometrySink* ASink) const {
   if (!AInput || !ASink) return E_INVALIDARG;
-  const QPainterPath& a = FFillPath;
+  const QPainterPath& a = FillPath();
   QPainterPath b = AInput->FillPath();
   if (AInputTransform && !AInputTransform->IsIdentity()) b = D2DToQTransform(*AInputTransform).map(b);
   QPainterPath r;
@@ -595,29 +600,34 @@ TD2DEllipseGeometry::TD2DEllipseGeometry(const D2D1_ELLIPSE& AEllipse) : FEllips
 
 TD2DTransformedGeometry::TD2DTransformedGeometry(ID2D1Geometry ASource, const D2D1_MATRIX_3X2_F& ATransform)
     : FSource(std::move(ASource)), FTransform(ATransform) {
-  TD2DFigureList L;
-  if (FSource) {
-    L = FSource->Figures();
-    for (auto& F : L.Figures) {
-      F.Start = ATransform.TransformPoint(F.Start);
-      for (auto& s : F.Segments) {
-        s.P = ATransform.TransformPoint(s.P);
-        if (s.Cubic) {
-          s.C1 = ATransform.TransformPoint(s.C1);
-          s.C2 = ATransform.TransformPoint(s.C2);
+  BuildLater([this] {
+    TD2DFigureList L;
+    if (FSource) {
+      L = FSource->Figures();
+      for (auto& F : L.Figures) {
+        F.Start = FTransform.TransformPoint(F.Start);
+        for (auto& s : F.Segments) {
+          s.P = FTransform.TransformPoint(s.P);
+          if (s.Cubic) {
+            s.C1 = FTransform.TransformPoint(s.C1);
+            s.C2 = FTransform.TransformPoint(s.C2);
+          }
         }
       }
     }
-  }
-  Build(std::move(L));
+    return L;
+  });
 }
 
-TD2DGeometryGroup::TD2DGeometryGroup(D2D1_FILL_MODE AFillMode, const std::vector<ID2D1Geometry>& AGeometries) {
-  TD2DFigureList L;
-  L.FillMode = AFillMode;
-  for (const auto& g : AGeometries)
-    if (g) L.Figures.insert(L.Figures.end(), g->Figures().Figures.begin(), g->Figures().Figures.end());
-  Build(std::move(L));
+TD2DGeometryGroup::TD2DGeometryGroup(D2D1_FILL_MODE AFillMode, const std::vector<ID2D1Geometry>& AGeometries)
+    : FFillMode(AFillMode), FParts(AGeometries) {
+  BuildLater([this] {
+    TD2DFigureList L;
+    L.FillMode = FFillMode;
+    for (const auto& g : FParts)
+      if (g) L.Figures.insert(L.Figures.end(), g->Figures().Figures.begin(), g->Figures().Figures.end());
+    return L;
+  });
 }
 
 // ----- path geometry and sink ------------------------------------------------------------------

@@ -9,7 +9,9 @@
 #include "platform/d2d/D2DTypes.h"
 
 #include <QPainterPath>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class TD2DGeometry;
@@ -74,12 +76,16 @@ class TD2DGeometry : public std::enable_shared_from_this<TD2DGeometry> {
 public:
   virtual ~TD2DGeometry() = default;
 
-  const TD2DFigureList& Figures() const { return FList; }
+  const TD2DFigureList& Figures() const { return Ready().FList; }
   // The area (fill rule applied, hollow figures left out) and the stroked segments alone.
-  const QPainterPath& FillPath() const { return FFillPath; }
-  const QPainterPath& StrokePath() const { return FStrokePath; }
+  const QPainterPath& FillPath() const { return Ready().FFillPath; }
+  const QPainterPath& StrokePath() const { return Ready().FStrokePath; }
   // True when every stroked segment can go to one QPainterPath stroke (no unstroked pieces).
-  bool SimpleStroke() const { return FSimpleStroke; }
+  bool SimpleStroke() const { return Ready().FSimpleStroke; }
+  // Set on a geometry that is kept and filled again and again (a letter's outline): the drawing
+  // context keeps the coverage of its fills. Set before the geometry is shared.
+  void SetCoverageKept(bool AKept) { FCoverageKept = AKept; }
+  bool CoverageKept() const { return FCoverageKept; }
 
   D2D1_RECT_F GetBounds(const D2D1_MATRIX_3X2_F* AWorld = nullptr) const;
   // A dash pattern too fine to lay along the whole geometry gives the undashed stroke's bounds.
@@ -114,8 +120,19 @@ protected:
   TD2DGeometry() = default;
   // Subclasses call this once their figures are final.
   void Build(TD2DFigureList AList);
+  // Or this, for figures made on first use: a geometry made per letter and per frame is mostly
+  // filled as a whole and never asked for its figures.
+  void BuildLater(std::function<TD2DFigureList()> AMake);
 
 private:
+  const TD2DGeometry& Ready() const {
+    if (FLazy) std::call_once(FOnce, [this] { const_cast<TD2DGeometry*>(this)->Build(FMake()); });
+    return *this;
+  }
+  bool FLazy = false;
+  bool FCoverageKept = false;
+  mutable std::once_flag FOnce;
+  std::function<TD2DFigureList()> FMake;
   TD2DFigureList FList;
   QPainterPath FFillPath;
   QPainterPath FStrokePath;
@@ -154,6 +171,7 @@ public:
   TD2DTransformedGeometry(ID2D1Geometry ASource, const D2D1_MATRIX_3X2_F& ATransform);
   ID2D1Geometry GetSourceGeometry() const { return FSource; }
   D2D1_MATRIX_3X2_F GetTransform() const { return FTransform; }
+  const ID2D1Geometry& Source() const { return FSource; }
 
 private:
   ID2D1Geometry FSource;
@@ -164,6 +182,12 @@ private:
 class TD2DGeometryGroup final : public TD2DGeometry {
 public:
   TD2DGeometryGroup(D2D1_FILL_MODE AFillMode, const std::vector<ID2D1Geometry>& AGeometries);
+  D2D1_FILL_MODE GetFillMode() const { return FFillMode; }
+  const std::vector<ID2D1Geometry>& Parts() const { return FParts; }
+
+private:
+  D2D1_FILL_MODE FFillMode;
+  std::vector<ID2D1Geometry> FParts;
 };
 
 class TD2DPathGeometry final : public TD2DGeometry {

@@ -120,6 +120,32 @@ HRESULT TDWriteFontFace::GetGlyphRunOutline(float AEmSize, const uint16_t* AGlyp
   return S_OK;
 }
 
+ID2D1PathGeometry TDWriteFontFace::LetterOutline(float AEmSize, const uint16_t* AGlyphs, const float* AAdvances,
+                                                const DWRITE_GLYPH_OFFSET* AOffsets, uint32_t ACount, bool ASideways,
+                                                bool ARightToLeft) const {
+  // a few fonts' letters at a few sizes; when more are asked for, they are made afresh
+  constexpr qsizetype kKept = 8192;
+  struct TFixed {
+    float EmSize;
+    uint32_t Count;
+    uint32_t Sideways, RightToLeft; // no padding: every byte of the key is set
+  } fixed{AEmSize, ACount, ASideways, ARightToLeft};
+  QByteArray key;
+  key.append(reinterpret_cast<const char*>(&fixed), sizeof fixed);
+  if (AGlyphs) key.append(reinterpret_cast<const char*>(AGlyphs), qsizetype(ACount * sizeof *AGlyphs));
+  if (AAdvances) key.append(reinterpret_cast<const char*>(AAdvances), qsizetype(ACount * sizeof *AAdvances));
+  if (AOffsets) key.append(reinterpret_cast<const char*>(AOffsets), qsizetype(ACount * sizeof *AOffsets));
+  if (const auto it = FLetters.constFind(key); it != FLetters.constEnd()) return it.value();
+  auto g = std::make_shared<TD2DPathGeometry>();
+  auto sink = g->Open();
+  GetGlyphRunOutline(AEmSize, AGlyphs, AAdvances, AOffsets, ACount, ASideways, ARightToLeft, sink.get());
+  sink->Close();
+  g->SetCoverageKept(true);
+  if (FLetters.size() >= kKept) FLetters.clear();
+  FLetters.insert(key, g);
+  return g;
+}
+
 // ----- text format -------------------------------------------------------------------------------
 
 TDWriteTextFormat::TDWriteTextFormat(const QString& AFamily, int AWeight, int AStyle, int, float ASize, const QString&,
@@ -338,7 +364,51 @@ void TDWriteTextLayout::Itemize(uint32_t AStart, uint32_t AEnd, std::vector<TIte
   }
 }
 
+QByteArray TDWriteTextLayout::LayoutKey() const {
+  struct TFixed {
+    const void* Face;
+    float Size, MaxWidth, MaxHeight;
+    int32_t Weight, Style, Alignment, ParagraphAlignment, Wrapping, Length;
+  } fixed{FFormat->FontFace().get(),
+          FFormat->GetFontSize(),
+          FMaxWidth,
+          FMaxHeight,
+          FFormat->GetFontWeight(),
+          FFormat->GetFontStyle(),
+          int32_t(FTextAlignment),
+          int32_t(FParagraphAlignment),
+          int32_t(FWrapping),
+          int32_t(FText.size())};
+  const QString family = FFormat->GetFontFamilyName();
+  QByteArray key;
+  key.reserve(qsizetype(sizeof fixed + 2 * (FText.size() + family.size() + 1) + FUnderline.size() + FStrike.size()));
+  key.append(reinterpret_cast<const char*>(&fixed), sizeof fixed);
+  key.append(reinterpret_cast<const char*>(FText.constData()), FText.size() * 2);
+  key.append(reinterpret_cast<const char*>(FUnderline.data()), qsizetype(FUnderline.size()));
+  key.append(reinterpret_cast<const char*>(FStrike.data()), qsizetype(FStrike.size()));
+  key.append(reinterpret_cast<const char*>(family.constData()), family.size() * 2);
+  return key;
+}
+
 void TDWriteTextLayout::Layout() {
+  // Shaping and breaking lines cost far more than the key: a text drawn frame after frame is laid
+  // out once.
+  TDWriteFontCache* fonts = FFormat && FFormat->FontFace() ? FFormat->Fonts() : nullptr;
+  const QByteArray key = fonts ? LayoutKey() : QByteArray();
+  if (fonts) {
+    if (const auto kept = fonts->LaidOut(key)) {
+      FLines = kept->Lines;
+      FTextHeight = kept->TextHeight;
+      FTop = kept->Top;
+      FDirty = false;
+      return;
+    }
+  }
+  LayOut();
+  if (fonts) fonts->KeepLaidOut(key, std::make_shared<TLaidOut>(TLaidOut{FLines, FTextHeight, FTop}));
+}
+
+void TDWriteTextLayout::LayOut() {
   FLines.clear();
   FTextHeight = 0;
   FDirty = false;

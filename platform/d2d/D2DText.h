@@ -9,6 +9,7 @@
 
 #include "platform/d2d/D2DGeometry.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QRawFont>
 #include <QString>
@@ -130,6 +131,11 @@ public:
   HRESULT GetGlyphRunOutline(float AEmSize, const uint16_t* AGlyphs, const float* AAdvances,
                              const DWRITE_GLYPH_OFFSET* AOffsets, uint32_t ACount, bool ASideways, bool ARightToLeft,
                              TD2DGeometrySink* ASink) const;
+  // One letter's outline (a few glyphs laid as GetGlyphRunOutline lays them), kept by the face:
+  // the same letter asked for again is the same geometry, whose coverage the context keeps.
+  ID2D1PathGeometry LetterOutline(float AEmSize, const uint16_t* AGlyphs, const float* AAdvances,
+                                  const DWRITE_GLYPH_OFFSET* AOffsets, uint32_t ACount, bool ASideways,
+                                  bool ARightToLeft) const;
   const QRawFont& RawFont() const { return FRaw; }
   // The HarfBuzz font of this face (hb_font_t*), made once.
   void* HbFont() const { return FHbFont; }
@@ -139,6 +145,7 @@ private:
   QRawFont FRaw; // at the size of one em in design units
   void* FHbFont = nullptr;
   mutable QHash<uint16_t, TD2DFigureList> FOutlines; // glyph outlines in design units
+  mutable QHash<QByteArray, ID2D1PathGeometry> FLetters;
 };
 
 class TDWriteTextFormat {
@@ -154,6 +161,10 @@ public:
   DWRITE_WORD_WRAPPING GetWordWrapping() const { return FWrapping; }
   float GetFontSize() const { return FSize; }
   QString GetFontFamilyName() const { return FFamily; }
+  int GetFontWeight() const { return FWeight; }
+  int GetFontStyle() const { return FStyle; }
+  // The factory's cache of faces and laid-out texts.
+  TDWriteFontCache* Fonts() const { return FFonts.get(); }
   // The face that the family, weight and style resolve to (null when no font at all is found).
   IDWriteFontFace FontFace() const { return FFace; }
   // An installed face of the same weight and style that has every one of AChars; nil when none.
@@ -207,10 +218,17 @@ public:
     std::vector<TRun> Runs;
   };
   const std::vector<TLine>& Lines();
+  // What Layout made, kept by the factory's cache under everything that decides it.
+  struct TLaidOut {
+    std::vector<TLine> Lines;
+    float TextHeight = 0, Top = 0;
+  };
 
 private:
   struct TItem;
   void Layout();
+  void LayOut();
+  QByteArray LayoutKey() const;
   void Itemize(uint32_t AStart, uint32_t AEnd, std::vector<TItem>& AItems, uint8_t& AParagraphLevel) const;
   void ShapeInto(uint32_t AStart, uint32_t ALength, const IDWriteFontFace& AFace, uint8_t ALevel, uint32_t AScript,
                  TRun& ARun) const;

@@ -3,6 +3,7 @@
 #include "platform/d2d/D2DContext.h"
 #include "platform/d2d/D2DText.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -110,6 +111,49 @@ TEST(D2DText, LinesBreakAtWordsAndAlign) {
   auto twoLines = dw->CreateTextLayout(QStringLiteral("a\n\nb"), fmt, 100, 100);
   twoLines->GetMetrics(&m);
   EXPECT_EQ(m.lineCount, 3u);
+}
+
+TEST(D2DText, ALaidOutTextIsReusedOnlyWhenNothingThatDecidesItsLinesChanged) {
+  // One factory, so every layout below meets the texts the others laid out.
+  auto dw = TDWriteFactory::Create();
+  auto fmt = dw->CreateTextFormat(QStringLiteral("DejaVu Sans"), nullptr, 400, 0, 5, 20, QStringLiteral("en-us"));
+  auto lines = [&](const QString& AText, float AWidth, const std::function<void(TDWriteTextLayout&)>& AChange) {
+    auto layout = dw->CreateTextLayout(AText, fmt, AWidth, 200);
+    if (AChange) AChange(*layout);
+    return layout->Lines();
+  };
+  const QString text = QStringLiteral("one two three four");
+  const auto first = lines(text, 100, nullptr);
+  const auto again = lines(text, 100, nullptr);
+  ASSERT_EQ(again.size(), first.size());
+  EXPECT_EQ(again.front().Runs.front().Glyphs, first.front().Runs.front().Glyphs);
+  struct TCase {
+    const char* What;
+    QString Text;
+    float Width;
+    std::function<void(TDWriteTextLayout&)> Change;
+    std::function<bool(const std::vector<TDWriteTextLayout::TLine>&)> Shows;
+  };
+  const TCase cases[] = {
+      {"a wider box", text, 1000, nullptr, [](const auto& L) { return L.size() == 1; }},
+      {"another text", QStringLiteral("one"), 100, nullptr,
+       [](const auto& L) { return L.size() == 1 && L[0].Runs[0].Glyphs.size() == 3; }},
+      {"underlined", text, 100, [](TDWriteTextLayout& l) { l.SetUnderline(true, {0, 3}); },
+       [](const auto& L) { return L[0].Runs[0].Underline; }},
+      {"centred", text, 100, [](TDWriteTextLayout& l) { l.SetTextAlignment(DWRITE_TEXT_ALIGNMENT_CENTER); },
+       [&](const auto& L) { return L[0].X > first[0].X; }},
+      {"not wrapped", text, 100, [](TDWriteTextLayout& l) { l.SetWordWrapping(DWRITE_WORD_WRAPPING_NO_WRAP); },
+       [](const auto& L) { return L.size() == 1; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    EXPECT_TRUE(c.Shows(lines(c.Text, c.Width, c.Change)));
+  }
+  // and a layout changed after it was drawn is laid out again
+  auto layout = dw->CreateTextLayout(text, fmt, 100, 200);
+  ASSERT_GT(layout->Lines().size(), 1u);
+  layout->SetWordWrapping(DWRITE_WORD_WRAPPING_NO_WRAP);
+  EXPECT_EQ(layout->Lines().size(), 1u);
 }
 
 TEST(D2DText, GlyphOutlinesBecomeGeometry) {
