@@ -112,7 +112,9 @@ void ChooseFromTimelineMenu(const char* AAction, const char* ASubmenu = nullptr)
   if (ASubmenu) {
     QMenu* sub = menu->findChild<QMenu*>(QLatin1String(ASubmenu));
     ASSERT_NE(sub, nullptr) << ASubmenu;
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(sub->menuAction()).center());
+    const QPoint item = menu->actionGeometry(sub->menuAction()).center();
+    QTest::mouseMove(menu, item);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, item);
     ASSERT_TRUE(WaitFor([&] { return sub->isVisible(); }, kDeadlineMs)) << ASubmenu;
     menu = sub;
   }
@@ -244,7 +246,7 @@ protected:
   // Step 4: Save As, Close, the recent tile, and undo after a change.
   void SaveCloseReopenUndo(TKDialogAnswers& AAnswers, const QString& ASaved);
   // Step 5: every format through the export dialog and its progress form; the files checked.
-  void ExportAndCheck(TKDialogAnswers& AAnswers, const TPlan& APlan, const std::vector<int64_t>& AHeard);
+  void ExportAndCheck(TKDialogAnswers& AAnswers, const std::vector<int64_t>& AHeard);
   // Export > Export Project with AFormat (and the HTML5 page when asked); gives the file written.
   void Export(TKDialogAnswers& AAnswers, int AFormat, bool AHtml5, QString& AWritten);
 
@@ -457,7 +459,7 @@ void E2eRoadTest::Edit(TKDialogAnswers& AAnswers, const TPlan& APlan) {
 }
 
 void E2eRoadTest::SaveCloseReopenUndo(TKDialogAnswers& AAnswers, const QString& ASaved) {
-  AAnswers.Next<QFileDialog>([&](QFileDialog* D) { TypeFileName(D, kProjectName); });
+  AAnswers.Next<QFileDialog>([&](QFileDialog* D) { TypeFileName(D, ASaved); });
   ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(0, "actSaveAs"));
   ASSERT_TRUE(QFileInfo::exists(ASaved)) << ASaved.toStdString();
   EXPECT_FALSE(Active()->Modified());
@@ -510,7 +512,7 @@ void E2eRoadTest::Export(TKDialogAnswers& AAnswers, int AFormat, bool AHtml5, QS
   EXPECT_EQ(Windows.ExportDialogs, dialogs + 1) << "a second export started while the first ran";
 }
 
-void E2eRoadTest::ExportAndCheck(TKDialogAnswers& AAnswers, const TPlan& APlan, const std::vector<int64_t>& AHeard) {
+void E2eRoadTest::ExportAndCheck(TKDialogAnswers& AAnswers, const std::vector<int64_t>& AHeard) {
   const int end = Active()->TimeEnd();
   constexpr int kFrameMs = 34;
   // the first flash after the cut, where the recording put it (the pause not counted)
@@ -588,6 +590,13 @@ void E2eRoadTest::ExportAndCheck(TKDialogAnswers& AAnswers, const TPlan& APlan, 
     const int64_t tone = tone::ToneOnset(written, duration);
     std::printf("m4a: tone at %lld ms, %lld ms long\n", (long long)tone, (long long)duration);
     EXPECT_NEAR(double(tone), double(mp4Flash), 40.0);
+    // the music at 30 % of its level, before the first tone
+    const rec::TSound sound = rec::ReadSound(written);
+    const double music = audio::BlockToneAmplitude(
+        std::vector<int16_t>(sound.Values.begin(), sound.Values.begin() + std::min<ptrdiff_t>(sound.Values.size(), 44100 / 3 * 2)),
+        2, 0, 44100, 220);
+    std::printf("m4a: music at %.0f of %.0f\n", music, road::kMusicLevel);
+    EXPECT_NEAR(music, 0.3 * road::kMusicLevel, 0.1 * road::kMusicLevel);
   }
 }
 
@@ -621,7 +630,9 @@ TEST_F(E2eRoadTest, RecordEditSaveReopenAndExportAsAUserDoes) {
       if (f.endsWith(QLatin1String("sound.m4a")) || f.endsWith(QLatin1String("mic.m4a"))) {
         const int ms = exportcheck::DurationMs(JoinPath(Active()->TempFolder, f));
         std::printf("%s: %d ms\n", qPrintable(f), ms);
-        if (f.endsWith(QLatin1String("sound.m4a"))) EXPECT_NEAR(ms, plan.RecordMs, 100) << qPrintable(f);
+        if (f.endsWith(QLatin1String("sound.m4a"))) {
+          EXPECT_NEAR(ms, plan.RecordMs, 100) << qPrintable(f);
+        }
       }
     TKObject* screenClip = ObjectsOf(otScreenRecorder).front();
     // the pause is cut out: the clip lasts what was recorded
@@ -631,7 +642,7 @@ TEST_F(E2eRoadTest, RecordEditSaveReopenAndExportAsAUserDoes) {
     ASSERT_NO_FATAL_FAILURE(Edit(answers, plan));
     const QString saved = JoinPath(GetProjectsFolder(Settings), kProjectName + QStringLiteral(".orq"));
     ASSERT_NO_FATAL_FAILURE(SaveCloseReopenUndo(answers, saved));
-    ASSERT_NO_FATAL_FAILURE(ExportAndCheck(answers, plan, heard));
+    ASSERT_NO_FATAL_FAILURE(ExportAndCheck(answers, heard));
     EXPECT_TRUE(answers.Unexpected.isEmpty()) << answers.Unexpected.join(", ").toStdString();
     Editor->grab().save(TestOutputFolder() + QStringLiteral("/e2e-end.png"));
   });

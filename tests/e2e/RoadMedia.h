@@ -75,9 +75,11 @@ inline QString MakePicture(const QString& AFile) {
 }
 
 // A low hum far from the flash tone's pitch, so that the tone still stands out above it.
+constexpr double kMusicLevel = 6000;
 inline QString MakeMusic(const QString& AFile, int AMs) {
-  return audio::WriteWav(AFile, 44100, 2, false, int64_t(44100) * AMs / 1000, audio::Tone(220, 44100, 6000)) ? AFile
-                                                                                                              : QString();
+  return audio::WriteWav(AFile, 44100, 2, false, int64_t(44100) * AMs / 1000, audio::Tone(220, 44100, kMusicLevel))
+             ? AFile
+             : QString();
 }
 
 inline QString MakeSubRip(const QString& AFile, const QString& AText, int AFromMs, int AToMs) {
