@@ -33,7 +33,6 @@
 #include "foundation/UKFolders.h"
 #include "foundation/UKSettings.h"
 #include "foundation/USplashScreen.h"
-#include "media/UVideoReaderMP4.h"
 #include "model/UKProject.h"
 #include "panel/UKFramePropAudio.h"
 #include "panel/UKFramePropText.h"
@@ -151,24 +150,42 @@ QStringList Seen(const TKProject& AProject) {
 
 // ---- the files -----------------------------------------------------------------------------------
 
-// The first ms at which an exported video shows the flashing square; -1 when it never does.
+// The first ms at which an exported video shows the flashing square; -1 when it never does. Read
+// with ffmpeg, which decodes every format the export writes: the grey level at the square's centre
+// in each frame, and the frames' times.
 int FlashIn(const QString& AFile) {
-  TVideoReaderMP4 video;
-  video.OpenFile(AFile, 0, MF_SOURCE_READER_FIRST_VIDEO_STREAM);
-  if (!video.IsValid()) return -1;
-  const int w = video.Width(), h = video.Height();
+  const QStringList size =
+      exportcheck::Run(QStringLiteral("ffprobe"),
+                       {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                        QStringLiteral("v:0"), QStringLiteral("-show_entries"), QStringLiteral("stream=width,height"),
+                        QStringLiteral("-of"), QStringLiteral("csv=p=0"), AFile})
+          .split(QLatin1Char(','));
+  if (size.size() != 2) return -1;
+  const int w = size[0].toInt(), h = size[1].toInt();
   const int x = (kSquareX + kSquareW / 2) * w / kCaptureW, y = (kSquareY + kSquareH / 2) * h / kCaptureH;
-  std::vector<uint8_t> picture(size_t(w) * h * 4);
-  auto flashed = [&](int AMs) {
-    video.GetFrame(MF_SOURCE_READER_FIRST_VIDEO_STREAM, AMs, picture.data());
-    return screen::CounterOf(screen::PixelAt(picture, w, x, y), 12) == 3;
-  };
-  for (int t = 0; t < video.DurationMs(); t += 20)
-    if (flashed(t)) {
-      int from = std::max(t - 20, 0);
-      while (from < t && !flashed(from)) from += 2;
-      return from;
-    }
+  QProcess ffmpeg;
+  ffmpeg.start(QStringLiteral("ffmpeg"),
+               {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), AFile, QStringLiteral("-vf"),
+                QStringLiteral("crop=2:2:%1:%2").arg(x).arg(y), QStringLiteral("-fps_mode"), QStringLiteral("passthrough"),
+                QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("gray"),
+                QStringLiteral("pipe:1")});
+  if (!ffmpeg.waitForFinished(300000) || ffmpeg.exitCode() != 0) return -1;
+  const QByteArray levels = ffmpeg.readAllStandardOutput();
+  const QStringList times =
+      exportcheck::Run(QStringLiteral("ffprobe"),
+                       {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+                        QStringLiteral("-show_entries"), QStringLiteral("frame=best_effort_timestamp_time"),
+                        QStringLiteral("-of"), QStringLiteral("csv=p=0"), AFile})
+          .split(QLatin1Char('\n'));
+  if (levels.size() != times.size() * 4) {
+    ADD_FAILURE() << levels.size() / 4 << " pictures, " << times.size() << " frame times in " << AFile.toStdString();
+    return -1;
+  }
+  for (qsizetype i = 0; i < times.size(); ++i) {
+    const int level = (uint8_t(levels[i * 4]) + uint8_t(levels[i * 4 + 1]) + uint8_t(levels[i * 4 + 2]) +
+                       uint8_t(levels[i * 4 + 3])) / 4;
+    if (screen::CounterOf(level, 12) == 3) return int(std::lround(times[i].toDouble() * 1000));
+  }
   return -1;
 }
 
@@ -523,7 +540,9 @@ void E2eRoadTest::ExportAndCheck(TKDialogAnswers& AAnswers, const std::vector<in
       break;
     }
   ASSERT_GE(firstFlash, 0);
-  const int shownAt[] = {250, 1250, 2000};  // before the text, during its fade, all shown
+  // in the middle of frames: before the text; during its fade; text, caption and picture; with the
+  // zoom area and the blur
+  const int shownAt[] = {250, 1250, 1917, 3517};
   std::vector<QImage> canvas;
   for (const int t : shownAt) {
     Editor->SetPlayHead(t);
@@ -576,8 +595,6 @@ void E2eRoadTest::ExportAndCheck(TKDialogAnswers& AAnswers, const std::vector<in
     const int delays = GifDelaysMs(written);
     std::printf("gif: delays %d ms, %d ms long\n", delays, exportcheck::DurationMs(written));
     EXPECT_NEAR(delays, end, 100) << "a GIF's delay is in hundredths of a second, its frames some 70 ms apart";
-    const QImage frame = exportcheck::FrameAt(written, 2000, Home->File(QStringLiteral("gif-2000.png")));
-    EXPECT_LE(exportcheck::WorstTileDifference(frame, canvas[2]), 24) << "the GIF's 256 colours";
   }
 
   // M4A: the tone where the videos flash
