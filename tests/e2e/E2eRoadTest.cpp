@@ -25,6 +25,7 @@
 #include "editor/UKFileDialogs.h"
 #include "editor/UKMessageBox.h"
 #include "editor/UKProgress.h"
+#include "editor/UKSelectionTool.h"
 #include "editor/UKStartPage.h"
 #include "editor/UKTimeline.h"
 #include "export/UKEncoderTest.h"
@@ -38,6 +39,7 @@
 #include "panel/UKFramePropText.h"
 #include "panel/UKFramePropTransition.h"
 #include "properties/UKPropAudio.h"
+#include "properties/UKPropPlacement.h"
 #include "properties/UKPropTransition.h"
 #include "recorder/UKRecorder.h"
 #include "speech/UKNewTTS.h"
@@ -269,6 +271,8 @@ protected:
 
   const QString kProjectName = QStringLiteral("Straßen-Grüße café");
   TShownWindows Windows;
+  // The picture's centre on the canvas (x, y) and its size.
+  QRectF ImagePlace;
 
   // The system sound plays into one sink, the voice is what a second sink plays.
   pulse::TOwnDevice SoundSink{false, QStringLiteral("RoadSound")};
@@ -434,6 +438,12 @@ void E2eRoadTest::Edit(TKDialogAnswers& AAnswers, const TPlan& APlan) {
   AAnswers.Next<QFileDialog>([&](QFileDialog* D) { TypeFileName(D, picture); });
   ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(2, "actAddImage"));
   ASSERT_EQ(ObjectsOf(otImage).size(), 1u);
+  {
+    TKPropPlacement* place = ObjectPlacement(ObjectsOf(otImage).front());
+    ASSERT_NE(place, nullptr);
+    ImagePlace = QRectF(place->Position().x, place->Position().y, place->GetScaledSize().width,
+                        place->GetScaledSize().height);
+  }
   ASSERT_NO_FATAL_FAILURE(ClickRuler(2000));
   ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(2, "actAddZoomArea"));
   ASSERT_EQ(ObjectsOf(otZoomArea).size(), 1u);
@@ -574,10 +584,24 @@ void E2eRoadTest::ExportAndCheck(TKDialogAnswers& AAnswers, const std::vector<in
     EXPECT_NEAR(double(flash), double(firstFlash), 60.0) << "the flash where it was recorded, the pause cut out";
     if (format == efMP4H264Software) {
       mp4Flash = flash;
+      std::vector<QImage> frames;
       for (size_t i = 0; i < std::size(shownAt); ++i) {
-        const QImage frame = exportcheck::FrameAt(written, shownAt[i], Home->File(QStringLiteral("frame-%1.png").arg(shownAt[i])));
-        EXPECT_LE(exportcheck::WorstTileDifference(frame, canvas[i]), 12) << "at " << shownAt[i] << " ms";
+        frames.push_back(
+            exportcheck::FrameAt(written, shownAt[i], Home->File(QStringLiteral("frame-%1.png").arg(shownAt[i]))));
+        EXPECT_LE(exportcheck::WorstTileDifference(frames.back(), canvas[i]), 12) << "at " << shownAt[i] << " ms";
       }
+      ASSERT_EQ(frames[2].size(), QSize(kCaptureW, kCaptureH));
+      // the picture's red quarter where the picture lies, from its time on
+      const QPoint red(int(ImagePlace.x() - ImagePlace.width() / 4), int(ImagePlace.y() - ImagePlace.height() / 4));
+      auto isRed = [&](const QImage& AFrame) {
+        const QRgb p = AFrame.pixel(red);
+        return qRed(p) > 180 && qGreen(p) < 80 && qBlue(p) < 80;
+      };
+      EXPECT_FALSE(isRed(frames[0]));
+      EXPECT_TRUE(isRed(frames[2])) << "at " << red.x() << "," << red.y();
+      // the caption burned into the bottom band, where the desktop is black before and after it
+      const QRect band(0, kCaptureH * 9 / 10, kCaptureW, kCaptureH / 10);
+      EXPECT_GT(exportcheck::WorstTileDifference(frames[2].copy(band), frames[0].copy(band)), 8) << "no caption";
       // the page beside its video loads in a browser without a script error
       ASSERT_TRUE(QFileInfo::exists(summary)) << summary.toStdString();
       const QString dom = BrowserDom(summary, Home->File(QStringLiteral("chromium")));
