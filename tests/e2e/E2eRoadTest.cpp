@@ -631,8 +631,15 @@ void E2eRoadTest::ExportAndCheck(TKDialogAnswers& AAnswers, const std::vector<in
     const int64_t tone = tone::ToneOnset(written, duration);
     std::printf("m4a: tone at %lld ms, %lld ms long\n", (long long)tone, (long long)duration);
     EXPECT_NEAR(double(tone), double(mp4Flash), 40.0);
-    // the music at 30 % of its level, before the first tone
+    // every tone after the cut, also those after the microphone went away: the system sound went on
     const rec::TSound sound = rec::ReadSound(written);
+    for (const int64_t h : AHeard) {
+      if (h < 5000) continue;
+      const size_t from = size_t(h - 5000 + 30) * 44100 / 1000;  // the tone lasts 100 ms
+      const double level = audio::ToneAmplitude(sound.Values, 2, 0, 44100, tone::kToneHz, from, from + 44100 / 25);
+      EXPECT_GT(level, 3000) << "the tone heard at " << h << " ms of the recording";
+    }
+    // the music at 30 % of its level, before the first tone
     const double music = audio::BlockToneAmplitude(
         std::vector<int16_t>(sound.Values.begin(), sound.Values.begin() + std::min<ptrdiff_t>(sound.Values.size(), 44100 / 3 * 2)),
         2, 0, 44100, 220);
