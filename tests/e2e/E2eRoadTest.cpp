@@ -673,15 +673,17 @@ TEST_F(E2eRoadTest, RecordEditSaveReopenAndExportAsAUserDoes) {
                   o->TimeEnd());
     const QStringList files = QDir(Active()->TempFolder).entryList(QDir::Files);
     std::printf("files: %s\n", qPrintable(files.join(QLatin1Char(' '))));
-    // the system sound went on after the microphone went away: it lasts the whole recording
+    // the system sound went on after the microphone went away, and the voice is silence from then
+    // on: both last the whole recording
+    int sounds = 0;
     for (const QString& f : files)
       if (f.endsWith(QLatin1String("sound.m4a")) || f.endsWith(QLatin1String("mic.m4a"))) {
         const int ms = exportcheck::DurationMs(JoinPath(Active()->TempFolder, f));
         std::printf("%s: %d ms\n", qPrintable(f), ms);
-        if (f.endsWith(QLatin1String("sound.m4a"))) {
-          EXPECT_NEAR(ms, plan.RecordMs, 100) << qPrintable(f);
-        }
+        EXPECT_NEAR(ms, plan.RecordMs, 100) << qPrintable(f);
+        ++sounds;
       }
+    EXPECT_EQ(sounds, 2) << qPrintable(files.join(QLatin1Char(' ')));
     TKObject* screenClip = ObjectsOf(otScreenRecorder).front();
     // the pause is cut out: the clip lasts what was recorded
     EXPECT_NEAR(double(screenClip->TimeEnd() - screenClip->TimeStart()), double(plan.RecordMs), 100.0);
