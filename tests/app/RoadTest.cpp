@@ -13,6 +13,7 @@
 #include <QTest>
 #include <cmath>
 
+#include "ExportChecks.h"
 #include "ProgramRun.h"
 #include "editor/UEditor.h"
 #include "editor/UKFileDialogs.h"
@@ -79,29 +80,6 @@ std::vector<TKObject*> ObjectsOf(TKObjectType AType) {
   return found;
 }
 
-// Types the name into Qt's file dialog and confirms it with Enter, as a user does.
-void TypeFileName(QFileDialog* ADialog, const QString& AName) {
-  auto* edit = ADialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-  if (!edit) {
-    ADD_FAILURE() << "the file dialog has no name box";
-    ADialog->reject();
-    return;
-  }
-  edit->setText(AName);
-  QTest::keyClick(edit, Qt::Key_Return);
-}
-
-// Presses the message box's button with that caption.
-void Click(TKMessageBox* ABox, const QString& ACaption) {
-  for (QPushButton* b : ABox->findChildren<QPushButton*>())
-    if (b->isVisible() && b->text() == ACaption) {
-      QTest::mouseClick(b, Qt::LeftButton);
-      return;
-    }
-  ADD_FAILURE() << "no button " << ACaption.toStdString() << " in: " << ABox->lbtext->text().toStdString();
-  ABox->reject();
-}
-
 // Where a canvas point shows in the scene.
 QPoint OnScene(D2D1_POINT_2F ACanvas) {
   const D2D1_POINT_2F p = Editor->Scene->mtransform.TransformPoint(ACanvas);
@@ -127,53 +105,9 @@ TFramePropPlacement* ShownPlacementFrame() {
   return nullptr;
 }
 
-// ---- exports against the canvas ------------------------------------------------------------------
-
-QString Run(const QString& AProgram, const QStringList& AArgs) {
-  QProcess p;
-  p.start(AProgram, AArgs);
-  if (!p.waitForFinished(300000) || p.exitCode() != 0) return {};
-  return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-// The kinds of the streams of a media file, one per line.
-QString StreamKinds(const QString& AFile) {
-  return Run(QStringLiteral("ffprobe"),
-             {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-              QStringLiteral("stream=codec_type"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), AFile});
-}
-
-// The frame of an exported file shown at AMs.
-QImage FrameAt(const QString& AFile, int AMs, const QString& APng) {
-  if (!fixtures::RunFfmpeg({QStringLiteral("-ss"), QString::number(AMs / 1000.0, 'f', 3), QStringLiteral("-i"), AFile,
-                            QStringLiteral("-frames:v"), QStringLiteral("1"), APng}))
-    return {};
-  return QImage(APng).convertToFormat(QImage::Format_RGB32);
-}
-
-// The largest mean difference of one channel over the tiles of an 8 × 8 grid: a block of the
-// video showing another frame stands out in its tile however small it is on the whole picture.
-double WorstTileDifference(const QImage& A, const QImage& B) {
-  if (A.size() != B.size() || A.isNull()) return 255;
-  double worst = 0;
-  for (int ty = 0; ty < 8; ++ty)
-    for (int tx = 0; tx < 8; ++tx) {
-      const int x0 = A.width() * tx / 8, x1 = A.width() * (tx + 1) / 8;
-      const int y0 = A.height() * ty / 8, y1 = A.height() * (ty + 1) / 8;
-      double sum = 0;
-      int n = 0;
-      for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-          const QRgb a = A.pixel(x, y), b = B.pixel(x, y);
-          sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
-          n += 3;
-        }
-      if (n) worst = std::max(worst, sum / n);
-    }
-  return worst;
-}
-
 }  // namespace
+
+using namespace exportcheck;
 
 class RoadTest : public TTempHomeTest {};
 

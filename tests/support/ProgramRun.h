@@ -12,6 +12,9 @@
 
 #include "TestSupport.h"
 
+class QFileDialog;
+class TKMessageBox;
+
 // Arms an answer to the next dialog of class T that shows: AAnswer runs inside the dialog's own
 // event loop, as soon as the dialog is up. Stays armed until such a dialog came.
 class TKDialogAnswers : public QObject {
@@ -50,3 +53,7 @@ void ChooseFromMenu(int AMenu, const char* AAction);
 // Export > Export with AFormat chosen in the export dialog and Create; the summary closed. AWritten:
 // the file the summary names.
 void ExportFromMenu(TKDialogAnswers& AAnswers, int AFormat, QString& AWritten);
+// Types the name into Qt's file dialog and confirms it with Enter, as a user does.
+void TypeFileName(QFileDialog* ADialog, const QString& AName);
+// Presses the message box's button with that caption.
+void Click(TKMessageBox* ABox, const QString& ACaption);

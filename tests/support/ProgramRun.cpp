@@ -1,6 +1,7 @@
 #include "ProgramRun.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QFileDialog>
 #include <QPushButton>
 #include <QMenuBar>
@@ -153,4 +154,25 @@ void ExportFromMenu(TKDialogAnswers& AAnswers, int AFormat, QString& AWritten) {
   });
   ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(4, "actExport"));
   ASSERT_TRUE(AAnswers.AllAnswered()) << "the export ended without its summary";
+}
+
+void TypeFileName(QFileDialog* ADialog, const QString& AName) {
+  auto* edit = ADialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  if (!edit) {
+    ADD_FAILURE() << "the file dialog has no name box";
+    ADialog->reject();
+    return;
+  }
+  edit->setText(AName);
+  QTest::keyClick(edit, Qt::Key_Return);
+}
+
+void Click(TKMessageBox* ABox, const QString& ACaption) {
+  for (QPushButton* b : ABox->findChildren<QPushButton*>())
+    if (b->isVisible() && b->text() == ACaption) {
+      QTest::mouseClick(b, Qt::LeftButton);
+      return;
+    }
+  ADD_FAILURE() << "no button " << ACaption.toStdString() << " in: " << ABox->lbtext->text().toStdString();
+  ABox->reject();
 }

@@ -1,0 +1,702 @@
+// The whole road a user takes, on the test display and sound server, through the real program as its
+// entry composes it: the start with its splash; a screen recording with voice, system sound and the
+// cursor, paused in the middle, while the microphone goes away; the edits in the editor; save, close,
+// reopen from the start page and undo; the exports through the export dialog. The files are checked
+// by decoding them. Names beyond ASCII all along. ORL_ROAD_LONG=1 records the long road (20 s).
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include "ExportChecks.h"
+#include "ProgramRun.h"
+#include "editor/UEditor.h"
+#include "editor/UKFileDialogs.h"
+#include "editor/UKMessageBox.h"
+#include "editor/UKProgress.h"
+#include "editor/UKSelectionTool.h"
+#include "editor/UKStartPage.h"
+#include "editor/UKTimeline.h"
+#include "export/UKEncoderTest.h"
+#include "export/UKExport.h"
+#include "export/UKExportSummary.h"
+#include "foundation/UKFolders.h"
+#include "foundation/UKSettings.h"
+#include "foundation/USplashScreen.h"
+#include "model/UKProject.h"
+#include "panel/UKFramePropAudio.h"
+#include "panel/UKFramePropText.h"
+#include "panel/UKFramePropTransition.h"
+#include "properties/UKPropAudio.h"
+#include "properties/UKPropPlacement.h"
+#include "properties/UKPropTransition.h"
+#include "recorder/UKRecorder.h"
+#include "speech/UKNewTTS.h"
+#include "uikit/KGPEditEx.h"
+#include "uikit/KGPPanelEx.h"
+#include "uikit/UKPageViewer.h"
+#include "uikit/UKWidgets.h"
+#include "tests/recorder/ToneFixtures.h"
+// Xlib's short macros last
+#include "tests/recording/ScreenFixtures.h"
+#include "RoadMedia.h"
+
+namespace {
+
+constexpr int kDeadlineMs = 180000;
+// The capture rectangle; the flashing square and the scrolling text inside it.
+constexpr int kCaptureW = 480, kCaptureH = 360;
+constexpr int kSquareX = 100, kSquareY = 80, kSquareW = 80, kSquareH = 60;
+constexpr int kTextX = 240, kTextY = 40, kTextW = 200, kTextH = 280;
+
+// What the recording does when, in ms of the recording (the pause not counted).
+struct TPlan {
+  int RecordMs;
+  int PauseAt, PauseMs;
+  int MicLostAt;
+  std::vector<int> Flashes;
+};
+
+TPlan Plan() {
+  const bool longRoad = qEnvironmentVariableIntValue("ORL_ROAD_LONG") == 1;
+  TPlan p;
+  p.RecordMs = longRoad ? 20000 : 9000;
+  p.PauseAt = longRoad ? 10500 : 4500;
+  p.PauseMs = longRoad ? 3000 : 2000;
+  p.MicLostAt = longRoad ? 16500 : 6500;
+  for (int t = 1500; t < p.RecordMs - 1000; t += 2000) p.Flashes.push_back(t);
+  return p;
+}
+
+TKProject* Active() { return Editor ? Editor->ActiveProject : nullptr; }
+
+std::vector<TKObject*> ObjectsOf(TKObjectType AType) {
+  std::vector<TKObject*> found;
+  if (Active())
+    for (const auto& o : Active()->Objects)
+      if (o && o->ObjectType() == AType) found.push_back(o.get());
+  return found;
+}
+
+
+// ---- the editor as a user drives it --------------------------------------------------------------
+
+// The playhead put at AMs with a click on the timeline's ruler.
+void ClickRuler(int AMs) {
+  TKTimeline* t = Editor->Timeline;
+  t->RenderToImage();
+  const QPoint at(int(std::lround(t->TimeToX(AMs))), t->TopSpace / 2);
+  ASSERT_LT(at.x(), t->width()) << "the ruler shows " << AMs << " ms";
+  QTest::mouseClick(t, Qt::LeftButton, {}, at);
+  ASSERT_NEAR(Editor->GetPlayHead(), AMs, 20);
+}
+
+// Chooses AAction from the timeline's menu (a right click on it), in its submenu ASubmenu if named.
+void ChooseFromTimelineMenu(const char* AAction, const char* ASubmenu = nullptr) {
+  TKTimeline* t = Editor->Timeline;
+  const QPoint at(int(std::lround(t->TimeToX(t->PlayHead))), t->height() - 4);
+  QContextMenuEvent click(QContextMenuEvent::Mouse, at, t->mapToGlobal(at));
+  QApplication::sendEvent(t, &click);
+  QMenu* menu = Editor->pmPlayHead;
+  ASSERT_TRUE(WaitFor([&] { return menu->isVisible(); }, kDeadlineMs)) << "the timeline's menu";
+  if (ASubmenu) {
+    QMenu* sub = menu->findChild<QMenu*>(QLatin1String(ASubmenu));
+    ASSERT_NE(sub, nullptr) << ASubmenu;
+    const QPoint item = menu->actionGeometry(sub->menuAction()).center();
+    QTest::mouseMove(menu, item);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, item);
+    ASSERT_TRUE(WaitFor([&] { return sub->isVisible(); }, kDeadlineMs)) << ASubmenu;
+    menu = sub;
+  }
+  QAction* a = Editor->ActionManager.Find(QLatin1String(AAction));
+  ASSERT_NE(a, nullptr) << AAction;
+  ASSERT_TRUE(a->isEnabled()) << AAction;
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+}
+
+// The frame of the panel of kind T that shows now (of property kind AKind when given).
+template <class T>
+T* ShownFrame(TKPropertyType AKind = ptBase) {
+  for (T* f : Editor->ObjectInspector->findChildren<T*>())
+    if (f->isVisibleTo(Editor->ObjectInspector) && (AKind == ptBase || f->PropertyType() == AKind)) return f;
+  return nullptr;
+}
+
+// A number typed into an edit of the panel, confirmed with Enter.
+void TypeNumber(TKGPEditEx* AEdit, int AValue) {
+  TKSpinEdit* edit = AEdit->KEdit();
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClicks(edit, QString::number(AValue));
+  QTest::keyClick(edit, Qt::Key_Return);
+}
+
+// What a project holds: each object's kind, name and span.
+QStringList Seen(const TKProject& AProject) {
+  QStringList out;
+  for (const auto& o : AProject.Objects)
+    out << QStringLiteral("%1 %2 %3-%4").arg(int(o->ObjectType())).arg(o->ObjectName()).arg(o->TimeStart()).arg(o->TimeEnd());
+  return out;
+}
+
+// ---- the files -----------------------------------------------------------------------------------
+
+// The first ms at which an exported video shows the flashing square; -1 when it never does. Read
+// with ffmpeg, which decodes every format the export writes: the grey level at the square's centre
+// in each frame, and the frames' times.
+int FlashIn(const QString& AFile) {
+  const QStringList size =
+      exportcheck::Run(QStringLiteral("ffprobe"),
+                       {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                        QStringLiteral("v:0"), QStringLiteral("-show_entries"), QStringLiteral("stream=width,height"),
+                        QStringLiteral("-of"), QStringLiteral("csv=p=0"), AFile})
+          .split(QLatin1Char(','));
+  if (size.size() != 2) return -1;
+  const int w = size[0].toInt(), h = size[1].toInt();
+  const int x = (kSquareX + kSquareW / 2) * w / kCaptureW, y = (kSquareY + kSquareH / 2) * h / kCaptureH;
+  QProcess ffmpeg;
+  ffmpeg.start(QStringLiteral("ffmpeg"),
+               {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), AFile, QStringLiteral("-vf"),
+                QStringLiteral("crop=2:2:%1:%2").arg(x).arg(y), QStringLiteral("-fps_mode"), QStringLiteral("passthrough"),
+                QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("gray"),
+                QStringLiteral("pipe:1")});
+  if (!ffmpeg.waitForFinished(300000) || ffmpeg.exitCode() != 0) return -1;
+  const QByteArray levels = ffmpeg.readAllStandardOutput();
+  const QStringList times =
+      exportcheck::Run(QStringLiteral("ffprobe"),
+                       {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+                        QStringLiteral("-show_entries"), QStringLiteral("frame=best_effort_timestamp_time"),
+                        QStringLiteral("-of"), QStringLiteral("csv=p=0"), AFile})
+          .split(QLatin1Char('\n'));
+  if (levels.size() != times.size() * 4) {
+    ADD_FAILURE() << levels.size() / 4 << " pictures, " << times.size() << " frame times in " << AFile.toStdString();
+    return -1;
+  }
+  for (qsizetype i = 0; i < times.size(); ++i) {
+    const int level = (uint8_t(levels[i * 4]) + uint8_t(levels[i * 4 + 1]) + uint8_t(levels[i * 4 + 2]) +
+                       uint8_t(levels[i * 4 + 3])) / 4;
+    if (screen::CounterOf(level, 12) == 3) return int(std::lround(times[i].toDouble() * 1000));
+  }
+  return -1;
+}
+
+// The sum of the delays of a GIF's frames, in ms.
+int GifDelaysMs(const QString& AFile) {
+  const QStringList delays = exportcheck::Probe(AFile, QStringLiteral("packet=duration_time")).split(QLatin1Char('\n'));
+  double sum = 0;
+  for (const QString& d : delays) sum += d.toDouble();
+  return int(std::lround(sum * 1000));
+}
+
+// Loads the page in a headless browser with a probe that notes script errors and the video's size.
+QString BrowserDom(const QString& APage, const QString& AProfile) {
+  const QString browser = QStandardPaths::findExecutable(QStringLiteral("chromium-headless-shell"));
+  if (browser.isEmpty()) return QStringLiteral("no chromium-headless-shell (scripts/setup installs it)");
+  QByteArray page = ReadBytes(APage);
+  if (!page.contains("<head>")) return QStringLiteral("no <head> in the page");
+  page.replace("<head>",
+               "<head><script>window.addEventListener('error',function(e){document.documentElement.setAttribute("
+               "'data-script-error',e.message+' line '+e.lineno)});document.addEventListener('loadedmetadata',"
+               "function(e){document.documentElement.setAttribute('data-video',e.target.videoWidth+'x'+"
+               "e.target.videoHeight)},true);</script>");
+  const QString check = QFileInfo(APage).absolutePath() + QStringLiteral("/check.html");
+  if (!WriteBytes(check, page)) return QStringLiteral("cannot write the checked copy");
+  QProcess chromium;
+  chromium.start(browser, {QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+                           QStringLiteral("--user-data-dir=") + AProfile, QStringLiteral("--virtual-time-budget=5000"),
+                           QStringLiteral("--dump-dom"), QUrl::fromLocalFile(check).toString(QUrl::FullyEncoded)});
+  if (!chromium.waitForFinished(180000)) return QStringLiteral("the browser did not finish");
+  QFile::remove(check);
+  return QString::fromUtf8(chromium.readAllStandardOutput());
+}
+
+// The windows that showed, in order: the splash and the main window.
+class TShownWindows final : public QObject {
+public:
+  TShownWindows() { qApp->installEventFilter(this); }
+  ~TShownWindows() override { qApp->removeEventFilter(this); }
+  QStringList Shown;
+  int ExportDialogs = 0;
+
+protected:
+  bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
+    if (AEvent->type() != QEvent::Show) return false;
+    if (qobject_cast<TsplashScreen*>(AWatched) && !Shown.contains(QStringLiteral("splash")))
+      Shown << QStringLiteral("splash");
+    else if (Editor && AWatched == Editor && !Shown.contains(QStringLiteral("main")))
+      Shown << QStringLiteral("main");
+    else if (qobject_cast<Tkexport*>(AWatched))
+      ++ExportDialogs;
+    return false;
+  }
+};
+
+}  // namespace
+
+class E2eRoadTest : public TTempHomeTest {
+protected:
+  void SetUp() override {
+    TTempHomeTest::SetUp();
+    if (!screen::HaveDisplay()) GTEST_SKIP() << "needs the X display of scripts/test";
+    ASSERT_TRUE(pulse::ServerRuns()) << "scripts/test starts the sound server";
+    ASSERT_TRUE(SoundSink.Loaded());
+    ASSERT_TRUE(MicSink.Loaded());
+    ASSERT_TRUE(Mic.Loaded());
+  }
+
+  // Step 2: File > New Screen Recording, REC, the plan's flashes and tones, pause and resume, the
+  // microphone gone, Stop. AHeard: when each tone was heard, in ms of the recording.
+  void Record(TKDialogAnswers& AAnswers, const TPlan& APlan, std::vector<int64_t>& AHeard);
+
+  // Step 3: split at 5 s, the first part ripple-deleted; a text fading in, a zoom area, a blur, a
+  // caption from a SubRip file, a picture, a spoken text and music at 30 % under it all.
+  void Edit(TKDialogAnswers& AAnswers, const TPlan& APlan);
+  // Step 4: Save As, Close, the recent tile, and undo after a change.
+  void SaveCloseReopenUndo(TKDialogAnswers& AAnswers, const QString& ASaved);
+  // Step 5: every format through the export dialog and its progress form; the files checked.
+  void ExportAndCheck(TKDialogAnswers& AAnswers, const std::vector<int64_t>& AHeard);
+  // Export > Export Project with AFormat (and the HTML5 page when asked); gives the file written.
+  void Export(TKDialogAnswers& AAnswers, int AFormat, bool AHtml5, QString& AWritten);
+
+  const QString kProjectName = QStringLiteral("Straßen-Grüße café");
+  TShownWindows Windows;
+  // The picture's centre on the canvas (x, y) and its size.
+  QRectF ImagePlace;
+
+  // The system sound plays into one sink, the voice is what a second sink plays.
+  pulse::TOwnDevice SoundSink{false, QStringLiteral("RoadSound")};
+  pulse::TOwnDevice MicSink{false, QStringLiteral("RoadVoice")};
+  rec::TRemapSource Mic{MicSink.Name + QStringLiteral(".monitor"), tone::kRate, 1};
+};
+
+void E2eRoadTest::Record(TKDialogAnswers& AAnswers, const TPlan& APlan, std::vector<int64_t>& AHeard) {
+  // what the user chose in the recorder before: this region, these devices, no countdown
+  Settings.Countdown = 0;
+  Settings.UnlimitedTime = true;
+  Settings.FullScreen = false;
+  Settings.CaptureMode = 0;
+  Settings.CaptureFPS = 30;
+  Settings.RecentCaptureRects[0] = TRect{0, 0, kCaptureW, kCaptureH};
+  Settings.SoundName.Set(SoundSink.Description);
+  Settings.MicName.Set(Mic.Description);
+  Settings.SourceScreen = true;
+  Settings.SourceCamera = false;
+  Settings.SourceMic = true;
+  Settings.SourceSound = true;
+  Settings.ShowSRConfigurator = false;
+
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  {
+    screen::TCounterWindow square(display, kSquareX, kSquareY, kSquareW, kSquareH);
+    square.Draw(0);
+    road::TScrollingText text(display, kTextX, kTextY, kTextW, kTextH);
+    tone::TToneStream sound(SoundSink.Name), voice(MicSink.Name);
+    // the text scrolls and the pointer wanders over it and clicks, all along
+    int moves = 0;
+    QTimer busy;
+    QObject::connect(&busy, &QTimer::timeout, [&] {
+      text.Scroll();
+      ++moves;
+      road::MovePointer(display, kTextX + 20 + (moves * 37) % (kTextW - 40), kTextY + 20 + (moves * 53) % (kTextH - 40));
+      if (moves % 5 == 0) road::ClickPointer(display);
+    });
+    bool recorded = false;
+    AAnswers.Next<TKRecorder>([&](TKRecorder* P) {
+      ASSERT_TRUE(WaitFor([&] { return !P->TimerButtons->isActive(); }, kDeadlineMs));
+      busy.start(100);
+      QTest::mouseClick(P->btnRec, Qt::LeftButton);
+      const int64_t start = MonotonicMs();
+      int64_t paused = 0;
+      auto at = [&] { return MonotonicMs() - start - paused; };
+      auto until = [&](int AMs) { return WaitFor([&] { return at() >= AMs; }, kDeadlineMs); };
+      size_t flash = 0;
+      bool pauseDone = false, micGone = false;
+      while (true) {
+        // the next of: a flash, the pause, the microphone going, the stop
+        int next = APlan.RecordMs;
+        if (flash < APlan.Flashes.size()) next = std::min(next, APlan.Flashes[flash]);
+        if (!pauseDone) next = std::min(next, APlan.PauseAt);
+        if (!micGone) next = std::min(next, APlan.MicLostAt);
+        ASSERT_TRUE(until(next));
+        if (!pauseDone && next == APlan.PauseAt) {
+          QTest::mouseClick(P->btnPause, Qt::LeftButton);
+          ASSERT_TRUE(P->btnPause->isChecked());
+          const int64_t from = MonotonicMs();
+          ASSERT_TRUE(WaitFor([&] { return MonotonicMs() - from >= APlan.PauseMs; }, kDeadlineMs));
+          QTest::mouseClick(P->btnPause, Qt::LeftButton);
+          ASSERT_FALSE(P->btnPause->isChecked());
+          paused += MonotonicMs() - from;
+          pauseDone = true;
+        } else if (!micGone && next == APlan.MicLostAt) {
+          Mic.Unload();
+          micGone = true;
+        } else if (flash < APlan.Flashes.size() && next == APlan.Flashes[flash]) {
+          const int64_t before = sound.HeardAt();
+          sound.Ask();
+          voice.Ask();
+          ASSERT_TRUE(WaitFor([&] { return sound.HeardAt() != before || sound.Failed(); }, kDeadlineMs));
+          ASSERT_FALSE(sound.Failed());
+          ASSERT_TRUE(WaitFor([&] { return MonotonicMs() >= sound.HeardAt(); }, kDeadlineMs));
+          square.Draw(3);
+          AHeard.push_back(sound.HeardAt() - start - paused);
+          const int64_t shown = MonotonicMs();
+          ASSERT_TRUE(WaitFor([&] { return MonotonicMs() - shown >= 300; }, kDeadlineMs));
+          square.Draw(0);
+          ++flash;
+        } else {
+          break;
+        }
+      }
+      recorded = true;
+      QTest::mouseClick(P->btnStop, Qt::LeftButton);
+      busy.stop();
+    });
+    ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(0, "actNewSR"));
+    ASSERT_TRUE(recorded);
+  }
+  XCloseDisplay(display);
+}
+
+void E2eRoadTest::Edit(TKDialogAnswers& AAnswers, const TPlan& APlan) {
+  const int kept = APlan.RecordMs - 5000;
+  const QString subRip = road::MakeSubRip(Home->File(QStringLiteral("Untertitel ö.srt")),
+                                          QStringLiteral("Grüße aus Orlendra"), 1000, 2500);
+  const QString picture = road::MakePicture(Home->File(QStringLiteral("Bild ä.png")));
+  const QString music = road::MakeMusic(Home->File(QStringLiteral("Musik ü.wav")), kept);
+  ASSERT_FALSE(subRip.isEmpty());
+  ASSERT_FALSE(picture.isEmpty());
+  ASSERT_FALSE(music.isEmpty());
+
+  // split at 5 s
+  TKObject* clip = ObjectsOf(otScreenRecorder).front();
+  ASSERT_NO_FATAL_FAILURE(ClickRuler(5000));
+  Editor->SetSelectedObject(clip, true);
+  AAnswers.Next<TKMessageBox>([](TKMessageBox* D) { Click(D, QStringLiteral("Yes")); });
+  ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(1, "ActSplit"));
+  ASSERT_TRUE(AAnswers.AllAnswered()) << "no question before the split";
+  ASSERT_EQ(ObjectsOf(otScreenRecorder).size(), 2u);
+  // the first part as the timeline's range, ripple-deleted
+  ASSERT_NO_FATAL_FAILURE(ClickRuler(0));
+  ASSERT_NO_FATAL_FAILURE(ChooseFromTimelineMenu("actSelectionStart", "MenuEditTimelineSelection"));
+  ASSERT_NO_FATAL_FAILURE(ClickRuler(5000));
+  ASSERT_NO_FATAL_FAILURE(ChooseFromTimelineMenu("actSelectionEnd", "MenuEditTimelineSelection"));
+  EXPECT_EQ(std::min(Editor->Timeline->SelectionStart, Editor->Timeline->SelectionEnd), 0);
+  EXPECT_NEAR(std::max(Editor->Timeline->SelectionStart, Editor->Timeline->SelectionEnd), 5000, 20);
+  AAnswers.Next<TKMessageBox>([](TKMessageBox* D) { Click(D, QStringLiteral("Yes")); });
+  ASSERT_NO_FATAL_FAILURE(ChooseFromTimelineMenu("actRippleDeleteSelection"));
+  ASSERT_TRUE(AAnswers.AllAnswered()) << "no question before the ripple delete";
+  ASSERT_EQ(ObjectsOf(otScreenRecorder).size(), 1u);
+  clip = ObjectsOf(otScreenRecorder).front();
+  EXPECT_EQ(clip->TimeStart(), 0);
+  EXPECT_NEAR(double(clip->TimeEnd()), double(kept), 40.0);
+  for (const auto& o : Active()->Objects) EXPECT_LE(o->TimeEnd(), clip->TimeEnd() + 40) << qPrintable(o->ObjectName());
+
+  // the caption from its file, from the playhead on
+  ASSERT_NO_FATAL_FAILURE(ClickRuler(0));
+  AAnswers.Next<QFileDialog>([&](QFileDialog* D) { TypeFileName(D, subRip); });
+  ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(2, "actImportCaptions"));
+  ASSERT_EQ(ObjectsOf(otCaption).size(), 1u);
+  EXPECT_EQ(ObjectsOf(otCaption).front()->TimeStart(), 1000);
+  EXPECT_EQ(ObjectsOf(otCaption).front()->TimeEnd(), 2500);
+
+  // a text typed into the panel, fading in
+  ASSERT_NO_FATAL_FAILURE(ClickRuler(1000));
+  ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(2, "actAddText"));
+  ASSERT_EQ(ObjectsOf(otText).size(), 1u);
+  TKObject* text = ObjectsOf(otText).front();
+  TFramePropText* textFrame = ShownFrame<TFramePropText>();
+  ASSERT_NE(textFrame, nullptr);
+  textFrame->edText->setFocus();
+  textFrame->edText->selectAll();
+  QTest::keyClicks(textFrame->edText, QStringLiteral("On the road "));
+  textFrame->edText->insertPlainText(QStringLiteral("für Grüße"));
+  EXPECT_EQ(text->GetText(), QStringLiteral("On the road für Grüße"));
+  TFramePropTransition* fadeIn = ShownFrame<TFramePropTransition>(ptTrIn);
+  ASSERT_NE(fadeIn, nullptr);
+  QTest::mouseClick(fadeIn->panelTransition->KCheckBox(), Qt::LeftButton);
+  fadeIn->cbName->setCurrentIndex(fadeIn->cbName->findText(QStringLiteral("Custom")));
+  auto* in = text->GetPropertyAs<TKPropTransitionIn>(ptTrIn, true);
+  ASSERT_NE(in, nullptr);
+  EXPECT_TRUE(in->GetChecked());
+  EXPECT_EQ(in->Name(), QStringLiteral("Custom"));
+  EXPECT_TRUE(in->Fade());
+
+  // a picture, then a zoom area and a blur
+  ASSERT_NO_FATAL_FAILURE(ClickRuler(1500));
+  AAnswers.Next<QFileDialog>([&](QFileDialog* D) { TypeFileName(D, picture); });
+  ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(2, "actAddImage"));
+  ASSERT_EQ(ObjectsOf(otImage).size(), 1u);
+  {
+    TKPropPlacement* place = ObjectPlacement(ObjectsOf(otImage).front());
+    ASSERT_NE(place, nullptr);
+    ImagePlace = QRectF(place->Position().x, place->Position().y, place->GetScaledSize().width,
+                        place->GetScaledSize().height);
+  }
+  ASSERT_NO_FATAL_FAILURE(ClickRuler(2000));
+  ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(2, "actAddZoomArea"));
+  ASSERT_EQ(ObjectsOf(otZoomArea).size(), 1u);
+  ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(2, "actaddBlur"));
+  ASSERT_EQ(ObjectsOf(otBlur).size(), 1u);
+
+  // a spoken text
+  ASSERT_NO_FATAL_FAILURE(ClickRuler(3000));
+  bool spoke = false;
+  AAnswers.Next<TnewTTS>([&](TnewTTS* D) {
+    D->cbSAPIVoices->setCurrentText(QStringLiteral("English (Great Britain) (en-gb)"));
+    D->edText->selectAll();
+    QTest::keyClicks(D->edText, QStringLiteral("Hello road"));
+    QTest::mouseClick(D->btnConvert, Qt::LeftButton);
+    spoke = D->btnPlay->isEnabled();
+    QTest::mouseClick(D->btnCreate, Qt::LeftButton);
+  });
+  ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(2, "actAddTTS"));
+  ASSERT_TRUE(spoke) << "the conversion made nothing";
+  ASSERT_EQ(ObjectsOf(otAudioTTS).size(), 1u);
+  EXPECT_EQ(ObjectsOf(otAudioTTS).front()->TimeStart(), 3000);
+
+  // music under it all at 30 %
+  ASSERT_NO_FATAL_FAILURE(ClickRuler(0));
+  const size_t sounds = ObjectsOf(otAudio).size();
+  AAnswers.Next<QFileDialog>([&](QFileDialog* D) { TypeFileName(D, music); });
+  ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(2, "actAddAudio"));
+  ASSERT_EQ(ObjectsOf(otAudio).size(), sounds + 1);
+  TKObject* musicObject = Active()->SelectedObject;
+  ASSERT_EQ(musicObject->ObjectType(), otAudio);
+  TFramePropAudio* audioFrame = ShownFrame<TFramePropAudio>();
+  ASSERT_NE(audioFrame, nullptr);
+  TypeNumber(audioFrame->edVolume, 30);
+  auto* volume = musicObject->GetPropertyAs<TKPropAudio>(ptAudio, true);
+  ASSERT_NE(volume, nullptr);
+  EXPECT_FLOAT_EQ(volume->Volume(), 0.3f);
+  EXPECT_TRUE(AAnswers.AllAnswered());
+  EXPECT_TRUE(AAnswers.Unexpected.isEmpty()) << AAnswers.Unexpected.join(", ").toStdString();
+  Editor->grab().save(TestOutputFolder() + QStringLiteral("/e2e-edited.png"));
+}
+
+void E2eRoadTest::SaveCloseReopenUndo(TKDialogAnswers& AAnswers, const QString& ASaved) {
+  AAnswers.Next<QFileDialog>([&](QFileDialog* D) { TypeFileName(D, ASaved); });
+  ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(0, "actSaveAs"));
+  ASSERT_TRUE(QFileInfo::exists(ASaved)) << ASaved.toStdString();
+  EXPECT_FALSE(Active()->Modified());
+  EXPECT_TRUE(Editor->windowTitle().contains(kProjectName));
+  const QStringList made = Seen(*Active());
+
+  ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(0, "actClose"));
+  ASSERT_EQ(Active(), nullptr);
+  ASSERT_TRUE(Editor->panelIntro->isVisible());
+  QTest::mouseClick(Editor->panelIntro->btnrecent[1], Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([] { return Active() != nullptr; }, kDeadlineMs));
+  EXPECT_EQ(Active()->FileName, ASaved);
+  EXPECT_EQ(Seen(*Active()), made);
+
+  // a change, undone from the Edit menu
+  ASSERT_EQ(ObjectsOf(otImage).size(), 1u);
+  Editor->SetSelectedObject(ObjectsOf(otImage).front(), true);
+  AAnswers.Next<TKMessageBox>([](TKMessageBox* D) { Click(D, QStringLiteral("Yes")); });
+  ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(1, "actDelete"));
+  EXPECT_TRUE(ObjectsOf(otImage).empty());
+  EXPECT_TRUE(Active()->Modified());
+  ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(1, "actUndo"));
+  EXPECT_EQ(Seen(*Active()), made);
+  EXPECT_TRUE(AAnswers.AllAnswered()) << "no question before the delete";
+}
+
+void E2eRoadTest::Export(TKDialogAnswers& AAnswers, int AFormat, bool AHtml5, QString& AWritten) {
+  AAnswers.Next<Tkexport>([AFormat, AHtml5](Tkexport* D) {
+    D->cbformat->setCurrentIndex(D->cbformat->findData(AFormat));
+    if (D->edHtml5->isChecked() != AHtml5) QTest::mouseClick(D->edHtml5, Qt::LeftButton);
+    D->btnCreate->click();
+  });
+  // while it runs, a second export is asked for from the keyboard and from the menu
+  bool progress = false;
+  AAnswers.Next<TkProgressForm>([&](TkProgressForm* F) {
+    progress = true;
+    QTest::keyClick(F, Qt::Key_E, Qt::ControlModifier);
+    QTest::keyClick(Editor, Qt::Key_E, Qt::ControlModifier);
+    QMenuBar* bar = Editor->ActionMainMenuBar;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(Editor->Menus[4]->menuAction()).center());
+  });
+  AAnswers.Next<TKExportSummary>([&AWritten](TKExportSummary* D) {
+    AWritten = D->FFileName;
+    D->btnClose->click();
+  });
+  const int dialogs = Windows.ExportDialogs;
+  ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(4, "actExport"));
+  ASSERT_TRUE(AAnswers.AllAnswered()) << "the export ended without its progress form or summary";
+  EXPECT_TRUE(progress);
+  EXPECT_EQ(Windows.ExportDialogs, dialogs + 1) << "a second export started while the first ran";
+}
+
+void E2eRoadTest::ExportAndCheck(TKDialogAnswers& AAnswers, const std::vector<int64_t>& AHeard) {
+  const int end = Active()->TimeEnd();
+  constexpr int kFrameMs = 34;
+  // the first flash after the cut, where the recording put it (the pause not counted)
+  int64_t firstFlash = -1;
+  for (const int64_t h : AHeard)
+    if (h >= 5000) {
+      firstFlash = h - 5000;
+      break;
+    }
+  ASSERT_GE(firstFlash, 0);
+  // in the middle of frames: before the text; during its fade; text, caption and picture; with the
+  // zoom area and the blur
+  const int shownAt[] = {250, 1250, 1917, 3517};
+  std::vector<QImage> canvas;
+  for (const int t : shownAt) {
+    Editor->SetPlayHead(t);
+    const QString png = Home->File(QStringLiteral("canvas-%1.png").arg(t));
+    ASSERT_TRUE(Active()->ExportFrame(png, false));
+    canvas.push_back(QImage(png).convertToFormat(QImage::Format_RGB32));
+  }
+
+  // MP4 with its HTML5 page; WMV
+  int mp4Flash = -1;
+  for (const auto& [format, extension] :
+       {std::pair<int, const char*>{efMP4H264Software, ".mp4"}, std::pair<int, const char*>{efWMV, ".wmv"}}) {
+    SCOPED_TRACE(extension);
+    const bool withPage = format == efMP4H264Software;
+    QString summary;
+    ASSERT_NO_FATAL_FAILURE(Export(AAnswers, format, withPage, summary));
+    // with its page the summary names the page, the video beside it
+    const QString folder = QFileInfo(summary).absolutePath() + QLatin1Char('/');
+    const QString written = folder + kProjectName + QLatin1String(extension);
+    EXPECT_EQ(summary, withPage ? folder + kProjectName + QStringLiteral(".html") : written);
+    EXPECT_EQ(exportcheck::StreamKinds(written), QStringLiteral("video\naudio"));
+    EXPECT_NEAR(exportcheck::DurationMs(written), end, kFrameMs);
+    const int flash = FlashIn(written);
+    int64_t duration = -1;
+    const int64_t tone = tone::ToneOnset(written, duration);
+    std::printf("%s: flash at %d ms, tone at %lld ms, recorded at %lld ms; %d ms long, timeline %d ms\n", extension,
+                flash, (long long)tone, (long long)firstFlash, exportcheck::DurationMs(written), end);
+    EXPECT_NEAR(double(flash), double(tone), 40.0) << "the flash with its tone";
+    EXPECT_NEAR(double(flash), double(firstFlash), 60.0) << "the flash where it was recorded, the pause cut out";
+    if (format == efMP4H264Software) {
+      mp4Flash = flash;
+      std::vector<QImage> frames;
+      for (size_t i = 0; i < std::size(shownAt); ++i) {
+        frames.push_back(
+            exportcheck::FrameAt(written, shownAt[i], Home->File(QStringLiteral("frame-%1.png").arg(shownAt[i]))));
+        EXPECT_LE(exportcheck::WorstTileDifference(frames.back(), canvas[i]), 12) << "at " << shownAt[i] << " ms";
+      }
+      ASSERT_EQ(frames[2].size(), QSize(kCaptureW, kCaptureH));
+      // the picture's red quarter where the picture lies, from its time on
+      const QPoint red(int(ImagePlace.x() - ImagePlace.width() / 4), int(ImagePlace.y() - ImagePlace.height() / 4));
+      auto isRed = [&](const QImage& AFrame) {
+        const QRgb p = AFrame.pixel(red);
+        return qRed(p) > 180 && qGreen(p) < 80 && qBlue(p) < 80;
+      };
+      EXPECT_FALSE(isRed(frames[0]));
+      EXPECT_TRUE(isRed(frames[2])) << "at " << red.x() << "," << red.y();
+      // the caption burned into the bottom band, where the desktop is black before and after it
+      const QRect band(0, kCaptureH * 9 / 10, kCaptureW, kCaptureH / 10);
+      EXPECT_GT(exportcheck::WorstTileDifference(frames[2].copy(band), frames[0].copy(band)), 8) << "no caption";
+      // the page beside its video loads in a browser without a script error
+      ASSERT_TRUE(QFileInfo::exists(summary)) << summary.toStdString();
+      const QString dom = BrowserDom(summary, Home->File(QStringLiteral("chromium")));
+      EXPECT_FALSE(dom.contains(QStringLiteral("data-script-error=\""))) << dom.toStdString();
+      EXPECT_TRUE(dom.contains(QStringLiteral("data-video=\"%1x%2\"").arg(kCaptureW).arg(kCaptureH)))
+          << "the video did not load: " << dom.toStdString();
+    }
+  }
+
+  // GIF: its frames' delays add up to its length
+  {
+    QString written;
+    ASSERT_NO_FATAL_FAILURE(Export(AAnswers, efGIF, false, written));
+    EXPECT_EQ(exportcheck::StreamKinds(written), QStringLiteral("video"));
+    const int delays = GifDelaysMs(written);
+    std::printf("gif: delays %d ms, %d ms long\n", delays, exportcheck::DurationMs(written));
+    EXPECT_NEAR(delays, end, 100) << "a GIF's delay is in hundredths of a second, its frames some 70 ms apart";
+  }
+
+  // M4A: the tone where the videos flash
+  {
+    QString written;
+    ASSERT_NO_FATAL_FAILURE(Export(AAnswers, efM4A, false, written));
+    EXPECT_EQ(exportcheck::StreamKinds(written), QStringLiteral("audio"));
+    EXPECT_NEAR(exportcheck::DurationMs(written), end, kFrameMs);
+    int64_t duration = -1;
+    const int64_t tone = tone::ToneOnset(written, duration);
+    std::printf("m4a: tone at %lld ms, %lld ms long\n", (long long)tone, (long long)duration);
+    EXPECT_NEAR(double(tone), double(mp4Flash), 40.0);
+    // every tone after the cut, also those after the microphone went away: the system sound went on
+    const rec::TSound sound = rec::ReadSound(written);
+    for (const int64_t h : AHeard) {
+      if (h < 5000) continue;
+      const size_t from = size_t(h - 5000 + 30) * 44100 / 1000;  // the tone lasts 100 ms
+      const double level = audio::ToneAmplitude(sound.Values, 2, 0, 44100, tone::kToneHz, from, from + 44100 / 25);
+      EXPECT_GT(level, 3000) << "the tone heard at " << h << " ms of the recording";
+    }
+    // the music at 30 % of its level, before the first tone
+    const double music = audio::BlockToneAmplitude(
+        std::vector<int16_t>(sound.Values.begin(), sound.Values.begin() + std::min<ptrdiff_t>(sound.Values.size(), 44100 / 3 * 2)),
+        2, 0, 44100, 220);
+    std::printf("m4a: music at %.0f of %.0f\n", music, road::kMusicLevel);
+    EXPECT_NEAR(music, 0.3 * road::kMusicLevel, 0.1 * road::kMusicLevel);
+  }
+}
+
+TEST_F(E2eRoadTest, RecordEditSaveReopenAndExportAsAUserDoes) {
+  const TPlan plan = Plan();
+  SetMessageBoxes(nullptr);
+  SetNonNativeFileDialogs(true);
+  TKDialogAnswers answers;
+  std::vector<int64_t> heard;
+
+  const int code = RunProgramWith([&] {
+    // 1. a fresh home: the splash, then the main window with the start page
+    EXPECT_EQ(Windows.Shown, (QStringList{QStringLiteral("splash"), QStringLiteral("main")}));
+    ASSERT_TRUE(Editor->panelIntro->isVisible());
+    ASSERT_EQ(Active(), nullptr);
+
+    // 2. the recording becomes a project with the screen, its cursor, the voice and the system sound
+    ASSERT_NO_FATAL_FAILURE(Record(answers, plan, heard));
+    ASSERT_TRUE(WaitFor([&] { return !ObjectsOf(otScreenRecorder).empty() && Editor->isVisible(); }, kDeadlineMs));
+    EXPECT_TRUE(answers.Unexpected.isEmpty()) << answers.Unexpected.join(", ").toStdString();
+    int32_t width = 0, height = 0;
+    Active()->GetProjectSize(width, height);
+    EXPECT_EQ(QSize(width, height), QSize(kCaptureW, kCaptureH));
+    for (const auto& o : Active()->Objects)
+      std::printf("object %d %s %d-%d\n", int(o->ObjectType()), qPrintable(o->ObjectName()), o->TimeStart(),
+                  o->TimeEnd());
+    const QStringList files = QDir(Active()->TempFolder).entryList(QDir::Files);
+    std::printf("files: %s\n", qPrintable(files.join(QLatin1Char(' '))));
+    // the system sound went on after the microphone went away, and the voice is silence from then
+    // on: both last the whole recording
+    int sounds = 0;
+    for (const QString& f : files)
+      if (f.endsWith(QLatin1String("sound.m4a")) || f.endsWith(QLatin1String("mic.m4a"))) {
+        const int ms = exportcheck::DurationMs(JoinPath(Active()->TempFolder, f));
+        std::printf("%s: %d ms\n", qPrintable(f), ms);
+        EXPECT_NEAR(ms, plan.RecordMs, 100) << qPrintable(f);
+        ++sounds;
+      }
+    EXPECT_EQ(sounds, 2) << qPrintable(files.join(QLatin1Char(' ')));
+    TKObject* screenClip = ObjectsOf(otScreenRecorder).front();
+    // the pause is cut out: the clip lasts what was recorded
+    EXPECT_NEAR(double(screenClip->TimeEnd() - screenClip->TimeStart()), double(plan.RecordMs), 100.0);
+    Editor->grab().save(TestOutputFolder() + QStringLiteral("/e2e-recorded.png"));
+
+    ASSERT_NO_FATAL_FAILURE(Edit(answers, plan));
+    const QString saved = JoinPath(GetProjectsFolder(Settings), kProjectName + QStringLiteral(".orq"));
+    ASSERT_NO_FATAL_FAILURE(SaveCloseReopenUndo(answers, saved));
+    ASSERT_NO_FATAL_FAILURE(ExportAndCheck(answers, heard));
+    EXPECT_TRUE(answers.Unexpected.isEmpty()) << answers.Unexpected.join(", ").toStdString();
+    Editor->grab().save(TestOutputFolder() + QStringLiteral("/e2e-end.png"));
+  });
+  EXPECT_EQ(code, 0);
+  SetNonNativeFileDialogs(false);
+  SetMessageBoxes(&ScriptedBoxes());
+}
