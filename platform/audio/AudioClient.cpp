@@ -323,13 +323,16 @@ void TAudioClient::TStream::TakeArrived() {
   // captured as long before now as the frames behind it last.
   const double now = double(MonotonicMs()) * 10000.0;
   const size_t first = Arrived.size();
+  size_t lost = 0;  // frames behind the last packet kept
   for (;;) {
     const void* data = nullptr;
     size_t bytes = 0;
     if (pa_stream_peek(Stream, &data, &bytes) < 0 || bytes == 0) break;
     const size_t whole = bytes - bytes % FrameBytes;
     // Beyond the buffer's length the newest is lost, as the stream itself would lose it.
-    if (whole > 0 && ArrivedBytes + whole <= ArrivedLimit) {
+    if (lost > 0 || ArrivedBytes + whole > ArrivedLimit) {
+      lost += whole / FrameBytes;
+    } else if (whole > 0) {
       TArrived a;
       a.Silent = data == nullptr;
       if (data)
@@ -342,7 +345,7 @@ void TAudioClient::TStream::TakeArrived() {
     pa_stream_drop(Stream);
   }
   const double frame = 1e7 / double(Rate);
-  double start = now;
+  double start = now - double(lost) * frame;
   for (size_t i = Arrived.size(); i-- > first;) {
     start -= double(Arrived[i].Bytes.size() / FrameBytes) * frame;
     Arrived[i].Start = start;
