@@ -2,6 +2,9 @@
 // the one redirect that counts, the code exchange with its verifier, the time-out, refresh and
 // the token check.
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QCryptographicHash>
 #include <QUrl>
 #include <QUrlQuery>
@@ -202,6 +205,45 @@ TEST_F(LoginTest, ALoginThatCannotStartReportsAnError) {
   EXPECT_EQ(Errors.size(), 1);
   EXPECT_TRUE(Client.AuthURL().isEmpty());
   EXPECT_FALSE(Client.Authorized());
+}
+
+// Neither the preferred port nor any other can be had (here: the one taken by another program, and
+// no socket at all for the fallback): the login ends at once with its message, and nothing waits.
+TEST_F(LoginTest, ALoginThatCannotListenAnywhereReportsAnError) {
+  const int squatter = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(squatter, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(squatter, 1), 0);
+  socklen_t len = sizeof a;
+  getsockname(squatter, reinterpret_cast<sockaddr*>(&a), &len);
+  Client.LoopbackPort = ntohs(a.sin_port);
+  Client.LoginTimeoutMs = 200;
+
+  // No descriptor below the limit is free: every new socket is refused.
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+  const int lowestFree = dup(0);
+  ASSERT_GE(lowestFree, 0);
+  close(lowestFree);
+  rlimit none = before;
+  none.rlim_cur = rlim_t(lowestFree);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+  Client.DoAuth();
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);
+
+  EXPECT_EQ(Errors, QStringList{QStringLiteral("The login could not listen on 127.0.0.1")});
+  EXPECT_TRUE(Client.AuthURL().isEmpty());
+  EXPECT_FALSE(Client.Authorized());
+  // Once a port can be had again, a login listens on one; the failed one never ends later.
+  Client.DoAuth();
+  EXPECT_FALSE(Client.AuthURL().isEmpty());
+  EXPECT_NE(RedirectPort(), int(ntohs(a.sin_port)));
+  EXPECT_TRUE(WaitForReceived(1));
+  EXPECT_EQ(ReceivedCount(), 1);
+  EXPECT_EQ(Errors.size(), 1);
+  close(squatter);
 }
 
 TEST_F(LoginTest, RefreshReplacesOnlyAGoodAccessToken) {
