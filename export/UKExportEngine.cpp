@@ -295,11 +295,12 @@ bool TKExportRun::MakeBitmaps() {
   if (O.VideoSize >= 1 && sceneOk)
     SceneBitmap = D2DContext->CreateBitmap({uint32_t(ProjW), uint32_t(ProjH)}, nullptr, 0, props);
   const bool targetOk = O.VideoSize >= 1 ? outputOk : sceneOk;
-  const D2D1_SIZE_U targetSize = O.VideoSize >= 1 ? D2D1_SIZE_U{uint32_t(OutW), uint32_t(OutH)}
-                                                  : D2D1_SIZE_U{uint32_t(ProjW), uint32_t(ProjH)};
+  const D2D1_SIZE_U targetSize =
+      O.VideoSize >= 1 ? D2D1_SIZE_U{uint32_t(OutW), uint32_t(OutH)} : D2D1_SIZE_U{uint32_t(ProjW), uint32_t(ProjH)};
   if (targetOk)
     for (ID2D1Bitmap1& target : Targets) target = D2DContext->CreateBitmap(targetSize, nullptr, 0, props);
-  const bool targets = std::all_of(std::begin(Targets), std::end(Targets), [](const ID2D1Bitmap1& B) { return bool(B); });
+  const bool targets =
+      std::all_of(std::begin(Targets), std::end(Targets), [](const ID2D1Bitmap1& B) { return bool(B); });
   if ((O.VideoSize >= 1 && !SceneBitmap) || !targets)
     return Fail(QStringLiteral("Cannot create the bitmaps [") + SizeText() + QStringLiteral("]"));
   try {
@@ -527,7 +528,8 @@ void TKExportRun::Run() {
   StopEncoding();
   if (EncodingError) std::rethrow_exception(EncodingError);
   if (Failure.Failed)
-    Fail((Failure.Audio ? QStringLiteral("Cannot encode the audio frame [") : QStringLiteral("Cannot encode the video frame [")) +
+    Fail((Failure.Audio ? QStringLiteral("Cannot encode the audio frame [")
+                        : QStringLiteral("Cannot encode the video frame [")) +
          SizeText() + QLatin1Char(',') + Hex(Failure.Result) + QLatin1Char('_') + QString::number(Failure.GrabStep) +
          QStringLiteral("] at position ") + QString::number(Failure.Position));
 

@@ -21,6 +21,10 @@
 //
 // bench_export [seconds]       the composition above (default 30 s)
 // bench_export pip [seconds]   the picture-in-picture case (default 10 s)
+// bench_export plain [seconds] the plain cut: the first clip alone, re-encoded by each side (default 60 s)
+
+#include <sched.h>
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QDir>
@@ -30,12 +34,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <sched.h>
-#include <sys/resource.h>
 #include <vector>
 
 #include "bench/BenchCheck.h"
@@ -118,7 +121,8 @@ bool Run(const QString& AProgram, const QStringList& AArgs) {
 }
 
 bool Ffmpeg(const QStringList& AArgs) {
-  return Run(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")} << AArgs);
+  return Run(QStringLiteral("ffmpeg"),
+             QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")} << AArgs);
 }
 
 void Place(TKObject* AObject, float AX, float AY, float AWidth, float AHeight) {
@@ -230,8 +234,7 @@ QString MeltXml(const QString& ADir, int ASeconds) {
   const auto affine = [&](int ATrack, const char* ARect) {
     x += QStringLiteral("  <transition>") + prop("mlt_service", QStringLiteral("affine")) +
          prop("a_track", QStringLiteral("0")) + prop("b_track", QString::number(ATrack)) +
-         prop("rect", QLatin1String(ARect)) + prop("distort", QStringLiteral("1")) +
-         QStringLiteral("</transition>\n");
+         prop("rect", QLatin1String(ARect)) + prop("distort", QStringLiteral("1")) + QStringLiteral("</transition>\n");
   };
   affine(1, "960 0 960 540 1");
   affine(2, "0 780 400 300 1");
@@ -245,11 +248,11 @@ QString MeltXml(const QString& ADir, int ASeconds) {
 QByteArray DecodeFrame(const QString& AFile, int AFrame, const char* AFormat) {
   QProcess p;
   p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), AFile,
-                                     QStringLiteral("-vf"), QStringLiteral("select=eq(n\\,%1)").arg(AFrame),
-                                     QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-f"),
-                                     QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QLatin1String(AFormat),
-                                     QStringLiteral("-")});
+  p.start(QStringLiteral("ffmpeg"),
+          {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), AFile, QStringLiteral("-vf"),
+           QStringLiteral("select=eq(n\\,%1)").arg(AFrame), QStringLiteral("-frames:v"), QStringLiteral("1"),
+           QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QLatin1String(AFormat),
+           QStringLiteral("-")});
   if (!p.waitForFinished(-1) || p.exitCode() != 0) return {};
   return p.readAllStandardOutput();
 }
@@ -274,8 +277,8 @@ bool SameFrame(const QString& ADir, int AFrame, const char* APeer = "melt") {
     sum += d * d;
   }
   const double psnr = sum > 0 ? 10 * std::log10(255.0 * 255.0 * double(ours.size()) / sum) : 99;
-  std::printf("check: frame %d, ours against %s %.1f dB PSNR (Y, U and V; at least %.0f needed)\n", AFrame, APeer,
-              psnr, kMinPsnr);
+  std::printf("check: frame %d, ours against %s %.1f dB PSNR (Y, U and V; at least %.0f needed)\n", AFrame, APeer, psnr,
+              kMinPsnr);
   if (psnr >= kMinPsnr) return true;
   const auto picture = [AFrame](const QString& AFile) {
     const QByteArray rgb = DecodeFrame(AFile, AFrame, "rgb24");
@@ -325,9 +328,9 @@ TResult RunBoth(const QString& ADir, int ASeconds, int AThreads) {
   const auto t1 = TClock::now();
   const bool ok = Run(QStringLiteral("melt"),
                       {QStringLiteral("-quiet"), ADir + QStringLiteral("/composition.mlt"), QStringLiteral("-consumer"),
-                       QStringLiteral("avformat:") + ADir + QStringLiteral("/melt.mp4"), QStringLiteral("vcodec=libx264"),
-                       QStringLiteral("preset=veryfast"), QStringLiteral("crf=21"), QStringLiteral("an=1"),
-                       QStringLiteral("threads=") + threads, realTime});
+                       QStringLiteral("avformat:") + ADir + QStringLiteral("/melt.mp4"),
+                       QStringLiteral("vcodec=libx264"), QStringLiteral("preset=veryfast"), QStringLiteral("crf=21"),
+                       QStringLiteral("an=1"), QStringLiteral("threads=") + threads, realTime});
   r.Melt = Seconds(TClock::now() - t1);
   r.MeltCpu = CpuSeconds(RUSAGE_CHILDREN) - c1;
   if (!ok) {
@@ -340,25 +343,27 @@ TResult RunBoth(const QString& ADir, int ASeconds, int AThreads) {
 
 void Print(const char* AName, const TResult& R, int AFrames) {
   if (!R.Ok) return;
-  std::printf("%-12s ours %6.2f s (%6.1f fps, %.1f CPU-s)  melt %6.2f s (%6.1f fps, %.1f CPU-s)  ours/melt speed %.2fx\n",
-              AName, R.Ours, AFrames / R.Ours, R.OursCpu, R.Melt, AFrames / R.Melt, R.MeltCpu, R.Melt / R.Ours);
-  std::printf("%-12s ours: paint and read-back %.2f s, 4:2:2 conversion %.2f s, encoder call %.2f s\n", "",
-              R.Paint, Seconds(R.Times.Convert), Seconds(R.Times.Encode - R.Times.Convert));
+  std::printf(
+      "%-12s ours %6.2f s (%6.1f fps, %.1f CPU-s)  melt %6.2f s (%6.1f fps, %.1f CPU-s)  ours/melt speed %.2fx\n",
+      AName, R.Ours, AFrames / R.Ours, R.OursCpu, R.Melt, AFrames / R.Melt, R.MeltCpu, R.Melt / R.Ours);
+  std::printf("%-12s ours: paint and read-back %.2f s, 4:2:2 conversion %.2f s, encoder call %.2f s\n", "", R.Paint,
+              Seconds(R.Times.Convert), Seconds(R.Times.Encode - R.Times.Convert));
 }
 
 // ---- the picture-in-picture case ----
 
-std::unique_ptr<TKProject> MakePipProject(const QString& ADir, int ASeconds) {
+// APip: the second clip in the corner; otherwise the first clip alone (the plain cut).
+std::unique_ptr<TKProject> MakePipProject(const QString& ADir, int ASeconds, bool APip) {
   auto project = std::make_unique<TKProject>();
   project->SetProjectSize(1920, 1080);
   int w = 0, h = 0;
   const int32_t end = ASeconds * 1000;
-  TKObject* clip1 = project->AddVideo(ADir + QStringLiteral("/pip1.mp4"), w, h);
-  TKObject* clip2 = project->AddVideo(ADir + QStringLiteral("/pip2.mp4"), w, h);
-  if (!clip1 || !clip2) return nullptr;
-  Place(clip1, 0, 0, 1920, 1080);
-  Place(clip2, 960 + 480 - 960, 270 - 540, 960, 540);  // the box 960, 0, 960 × 540
-  for (TKObject* o : {clip1, clip2}) {
+  std::vector<TKObject*> clips{project->AddVideo(ADir + QStringLiteral("/pip1.mp4"), w, h)};
+  if (APip) clips.push_back(project->AddVideo(ADir + QStringLiteral("/pip2.mp4"), w, h));
+  if (std::find(clips.begin(), clips.end(), nullptr) != clips.end()) return nullptr;
+  Place(clips[0], 0, 0, 1920, 1080);
+  if (APip) Place(clips[1], 960 + 480 - 960, 270 - 540, 960, 540);  // the box 960, 0, 960 × 540
+  for (TKObject* o : clips) {
     o->SetTimeStartField(0);
     o->SetTimeEnd(end);
   }
@@ -374,32 +379,36 @@ std::unique_ptr<TKProject> MakePipProject(const QString& ADir, int ASeconds) {
   return project;
 }
 
-QString MeltPipXml(const QString& ADir, int ASeconds) {
+QString MeltPipXml(const QString& ADir, int ASeconds, bool APip) {
   const int out = ASeconds * 30 - 1;
   QString x = QStringLiteral(
       "<?xml version=\"1.0\"?>\n<mlt>\n"
       " <profile width=\"1920\" height=\"1080\" frame_rate_num=\"30\" frame_rate_den=\"1\" progressive=\"1\" "
       "sample_aspect_num=\"1\" sample_aspect_den=\"1\" display_aspect_num=\"16\" display_aspect_den=\"9\" "
       "colorspace=\"709\"/>\n");
-  for (const char* id : {"pip1", "pip2"})
-    x += QStringLiteral(" <producer id=\"%1\" in=\"0\" out=\"%2\"><property name=\"resource\">%3/%1.mp4</property></producer>\n")
+  const std::vector<const char*> ids =
+      APip ? std::vector<const char*>{"pip1", "pip2"} : std::vector<const char*>{"pip1"};
+  for (const char* id : ids)
+    x += QStringLiteral(
+             " <producer id=\"%1\" in=\"0\" out=\"%2\"><property name=\"resource\">%3/%1.mp4</property></producer>\n")
              .arg(QLatin1String(id))
              .arg(out)
              .arg(ADir);
   x += QStringLiteral(" <tractor id=\"main\" in=\"0\" out=\"%1\">\n  <multitrack>\n").arg(out);
-  for (const char* id : {"pip1", "pip2"})
+  for (const char* id : ids)
     x += QStringLiteral("   <playlist id=\"t_%1\"><entry producer=\"%1\" in=\"0\" out=\"%2\"/></playlist>\n")
              .arg(QLatin1String(id))
              .arg(out);
-  x += QStringLiteral(
-      "  </multitrack>\n"
-      "  <transition><property name=\"mlt_service\">affine</property><property name=\"a_track\">0</property>"
-      "<property name=\"b_track\">1</property><property name=\"rect\">960 0 960 540 1</property>"
-      "<property name=\"distort\">1</property></transition>\n"
-      "  <transition><property name=\"mlt_service\">mix</property><property name=\"a_track\">0</property>"
-      "<property name=\"b_track\">1</property><property name=\"always_active\">1</property>"
-      "<property name=\"sum\">1</property></transition>\n"
-      " </tractor>\n</mlt>\n");
+  x += QStringLiteral("  </multitrack>\n");
+  if (APip)
+    x += QStringLiteral(
+        "  <transition><property name=\"mlt_service\">affine</property><property name=\"a_track\">0</property>"
+        "<property name=\"b_track\">1</property><property name=\"rect\">960 0 960 540 1</property>"
+        "<property name=\"distort\">1</property></transition>\n"
+        "  <transition><property name=\"mlt_service\">mix</property><property name=\"a_track\">0</property>"
+        "<property name=\"b_track\">1</property><property name=\"always_active\">1</property>"
+        "<property name=\"sum\">1</property></transition>\n");
+  x += QStringLiteral(" </tractor>\n</mlt>\n");
   return x;
 }
 
@@ -407,10 +416,10 @@ QString MeltPipXml(const QString& ADir, int ASeconds) {
 std::vector<int16_t> DecodeSound(const QString& AFile) {
   QProcess p;
   p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), AFile,
-                                     QStringLiteral("-map"), QStringLiteral("0:a"), QStringLiteral("-ac"),
-                                     QStringLiteral("1"), QStringLiteral("-ar"), QStringLiteral("44100"),
-                                     QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-")});
+  p.start(QStringLiteral("ffmpeg"),
+          {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), AFile, QStringLiteral("-map"),
+           QStringLiteral("0:a"), QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"),
+           QStringLiteral("44100"), QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-")});
   if (!p.waitForFinished(-1) || p.exitCode() != 0) return {};
   const QByteArray b = p.readAllStandardOutput();
   std::vector<int16_t> s(size_t(b.size()) / 2);
@@ -423,7 +432,8 @@ std::vector<int16_t> DecodeSound(const QString& AFile) {
 bool SameSound(const QString& ADir, const char* APeer, int ASeconds) {
   constexpr double kMinDb = 20;
   const std::vector<int16_t> ours = DecodeSound(ADir + QStringLiteral("/ours.mp4"));
-  const std::vector<int16_t> peer = DecodeSound(ADir + QLatin1Char('/') + QLatin1String(APeer) + QStringLiteral(".mp4"));
+  const std::vector<int16_t> peer =
+      DecodeSound(ADir + QLatin1Char('/') + QLatin1String(APeer) + QStringLiteral(".mp4"));
   constexpr int kLag = 2205, kWindow = 44100;
   const size_t from = size_t(ASeconds) * 44100 / 2 - kWindow / 2;
   double db = -999;
@@ -465,9 +475,9 @@ bool Timed(const QString& AProgram, const QStringList& AArgs, double& ASeconds, 
   return ok;
 }
 
-TPipResult RunPip(const QString& ADir, int ASeconds, int AThreads) {
+TPipResult RunPip(const QString& ADir, int ASeconds, int AThreads, bool APip) {
   TPipResult r;
-  auto project = MakePipProject(ADir, ASeconds);
+  auto project = MakePipProject(ADir, ASeconds, APip);
   if (!project) {
     std::fprintf(stderr, "the project could not be built (video clips need the video object kind)\n");
     return r;
@@ -486,17 +496,22 @@ TPipResult RunPip(const QString& ADir, int ASeconds, int AThreads) {
     return r;
   }
   const QString threads = QString::number(std::max(AThreads, 0));
+  QStringList inputs{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"),
+                     ADir + QStringLiteral("/pip1.mp4")};
+  if (APip)
+    inputs << QStringLiteral("-i") << ADir + QStringLiteral("/pip2.mp4") << QStringLiteral("-filter_complex")
+           << QStringLiteral("[1:v]scale=960:540[s];[0:v][s]overlay=960:0[v];[0:a][1:a]amix=inputs=2:normalize=0[a]")
+           << QStringLiteral("-map") << QStringLiteral("[v]") << QStringLiteral("-map") << QStringLiteral("[a]");
+  else
+    inputs << QStringLiteral("-map") << QStringLiteral("0:v") << QStringLiteral("-map") << QStringLiteral("0:a");
   if (!Timed(QStringLiteral("ffmpeg"),
-             {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"),
-              ADir + QStringLiteral("/pip1.mp4"), QStringLiteral("-i"), ADir + QStringLiteral("/pip2.mp4"),
-              QStringLiteral("-filter_complex"),
-              QStringLiteral("[1:v]scale=960:540[s];[0:v][s]overlay=960:0[v];[0:a][1:a]amix=inputs=2:normalize=0[a]"),
-              QStringLiteral("-map"), QStringLiteral("[v]"), QStringLiteral("-map"), QStringLiteral("[a]"),
-              QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
-              QStringLiteral("-crf"), QStringLiteral("21"), QStringLiteral("-bf"), QStringLiteral("0"),
-              QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"),
-              QStringLiteral("-b:a"), QStringLiteral("96k"), QStringLiteral("-ar"), QStringLiteral("44100"),
-              QStringLiteral("-ac"), QStringLiteral("2"), ADir + QStringLiteral("/ffmpeg.mp4")},
+             inputs + QStringList{QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                                  QStringLiteral("veryfast"), QStringLiteral("-crf"), QStringLiteral("21"),
+                                  QStringLiteral("-bf"), QStringLiteral("0"), QStringLiteral("-pix_fmt"),
+                                  QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                                  QStringLiteral("-b:a"), QStringLiteral("96k"), QStringLiteral("-ar"),
+                                  QStringLiteral("44100"), QStringLiteral("-ac"), QStringLiteral("2"),
+                                  ADir + QStringLiteral("/ffmpeg.mp4")},
              r.Ffmpeg, r.FfmpegCpu)) {
     std::fprintf(stderr, "ffmpeg failed\n");
     return r;
@@ -534,9 +549,9 @@ bool MakeClip(const QString& AFile, const char* ASource, int AHertz, int ASecond
                  QLatin1String(ASource) + QStringLiteral("=size=1920x1080:rate=30:duration=") + length,
                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                  QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=%2").arg(AHertz).arg(length),
-                 QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
-                 QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"),
-                 QStringLiteral("-ac"), QStringLiteral("2"), AFile});
+                 QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                 QStringLiteral("veryfast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+                 QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-ac"), QStringLiteral("2"), AFile});
 }
 
 // Every thread of the process on one processor; threads made later (the encoders', the peers')
@@ -552,21 +567,22 @@ bool BindToOneProcessor() {
   return bound;
 }
 
-int RunPipCase(const QString& ADir, int ASeconds) {
+int RunPipCase(const QString& ADir, int ASeconds, bool APip) {
   if (!MakeClip(ADir + QStringLiteral("/pip1.mp4"), "testsrc2", 440, ASeconds) ||
-      !MakeClip(ADir + QStringLiteral("/pip2.mp4"), "testsrc", 660, ASeconds)) {
+      (APip && !MakeClip(ADir + QStringLiteral("/pip2.mp4"), "testsrc", 660, ASeconds))) {
     std::fprintf(stderr, "ffmpeg could not make the clips\n");
     return 1;
   }
   QFile xml(ADir + QStringLiteral("/pip.mlt"));
-  if (!xml.open(QIODevice::WriteOnly) || xml.write(MeltPipXml(ADir, ASeconds).toUtf8()) < 0) return 1;
+  if (!xml.open(QIODevice::WriteOnly) || xml.write(MeltPipXml(ADir, ASeconds, APip).toUtf8()) < 0) return 1;
   xml.close();
-  std::printf("picture in picture, %d s of 1080p30 with sound, H.264 veryfast crf 21 no B-frames and AAC\n", ASeconds);
-  const TPipResult all = RunPip(ADir, ASeconds, 0);
+  std::printf("%s, %d s of 1080p30 with sound, H.264 veryfast crf 21 no B-frames and AAC\n",
+              APip ? "picture in picture" : "the plain cut (one clip re-encoded)", ASeconds);
+  const TPipResult all = RunPip(ADir, ASeconds, 0, APip);
   if (!all.Ok) return 1;
   PrintPip("all threads", all);
   if (!BindToOneProcessor()) return 1;
-  const TPipResult single = RunPip(ADir, ASeconds, 1);
+  const TPipResult single = RunPip(ADir, ASeconds, 1, APip);
   if (!single.Ok) return 1;
   PrintPip("one thread", single);
   return 0;
@@ -583,8 +599,12 @@ int main(int argc, char* argv[]) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const bool pip = argc > 1 && QLatin1String(argv[1]) == QLatin1String("pip");
-  const int secondsArg = pip ? 2 : 1;
-  const int seconds = argc > secondsArg ? std::max(1, QString::fromLocal8Bit(argv[secondsArg]).toInt()) : pip ? 10 : 30;
+  const bool plain = argc > 1 && QLatin1String(argv[1]) == QLatin1String("plain");
+  const int secondsArg = pip || plain ? 2 : 1;
+  const int seconds = argc > secondsArg ? std::max(1, QString::fromLocal8Bit(argv[secondsArg]).toInt())
+                      : pip             ? 10
+                      : plain           ? 60
+                                        : 30;
   const int frames = seconds * 30;
 
   RegisterObjectKinds();
@@ -597,16 +617,16 @@ int main(int argc, char* argv[]) {
 
   const QString dir = home.path() + QStringLiteral("/bench");
   QDir().mkpath(dir);
-  if (pip) return RunPipCase(dir, seconds);
+  if (pip || plain) return RunPipCase(dir, seconds, pip);
   const QString length = QString::number(seconds);
   if (!Ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                QStringLiteral("testsrc2=size=1920x1080:rate=30:duration=") + length, QStringLiteral("-c:v"),
-               QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"), QStringLiteral("-pix_fmt"),
-               QStringLiteral("yuv420p"), dir + QStringLiteral("/clip1.mp4")}) ||
+               QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
+               QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), dir + QStringLiteral("/clip1.mp4")}) ||
       !Ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                QStringLiteral("testsrc=size=1920x1080:rate=30:duration=") + length, QStringLiteral("-c:v"),
-               QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"), QStringLiteral("-pix_fmt"),
-               QStringLiteral("yuv420p"), dir + QStringLiteral("/clip2.mp4")})) {
+               QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
+               QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), dir + QStringLiteral("/clip2.mp4")})) {
     std::fprintf(stderr, "ffmpeg could not make the clips\n");
     return 1;
   }
