@@ -267,7 +267,8 @@ struct TMFSinkWriter::TImpl {
       const size_t w = size_t(S.Width), cw = w / 2, ch = size_t(h) / 2;
       const uint8_t* u = ASample.Data + w * size_t(h);
       const uint8_t* v = u + cw * ch;
-      for (int y = 0; y < h; ++y) std::memcpy(f->data[0] + size_t(y) * size_t(f->linesize[0]), ASample.Data + size_t(y) * w, w);
+      for (int y = 0; y < h; ++y)
+        std::memcpy(f->data[0] + size_t(y) * size_t(f->linesize[0]), ASample.Data + size_t(y) * w, w);
       for (size_t y = 0; y < ch; ++y) {
         std::memcpy(f->data[1] + y * size_t(f->linesize[1]), u + y * cw, cw);
         std::memcpy(f->data[2] + y * size_t(f->linesize[2]), v + y * cw, cw);
