@@ -78,10 +78,10 @@ void ArgbToI420x16Scalar(const uint8_t* ARow0, const uint8_t* ARow1, uint8_t* AY
     AY0[i] = a[2 * i];
     AY1[i] = b[2 * i];
   }
-  // The pair of rows as the 4:2:2 to 4:2:0 step takes it: the mean, rounded down.
+  // The pair of rows as the writer's 4:2:2 to 4:2:0 step takes it: the mean, rounded up at the half.
   for (int j = 0; j < 8; ++j) {
-    AU[j] = uint8_t((a[4 * j + 1] + b[4 * j + 1]) >> 1);
-    AV[j] = uint8_t((a[4 * j + 3] + b[4 * j + 3]) >> 1);
+    AU[j] = uint8_t((a[4 * j + 1] + b[4 * j + 1] + 1) >> 1);
+    AV[j] = uint8_t((a[4 * j + 3] + b[4 * j + 3] + 1) >> 1);
   }
 }
 
@@ -131,8 +131,8 @@ __attribute__((target("ssse3"))) void ArgbToI420x16SSSE3(const uint8_t* ARow0, c
   const TYuv16 a = Yuv16(ARow0), b = Yuv16(ARow1);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(AY0), a.Y);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(AY1), b.Y);
-  const __m128i u = _mm_srli_epi16(_mm_add_epi16(a.U, b.U), 1);
-  const __m128i v = _mm_srli_epi16(_mm_add_epi16(a.V, b.V), 1);
+  const __m128i u = _mm_avg_epu16(a.U, b.U);
+  const __m128i v = _mm_avg_epu16(a.V, b.V);
   _mm_storel_epi64(reinterpret_cast<__m128i*>(AU), _mm_packus_epi16(u, u));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(AV), _mm_packus_epi16(v, v));
 }

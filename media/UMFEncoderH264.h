@@ -75,7 +75,7 @@ protected:
 void ArgbToYuy2x16Scalar(const uint8_t* ASource, uint8_t* ADest);
 void ArgbToYuy2x16SSSE3(const uint8_t* ASource, uint8_t* ADest);
 // Two rows of 16 pixels into 16 luma bytes each and 8 chroma pairs for both rows: the same bytes as
-// the YUY2 kernel followed by the mean of the two rows' chroma, rounded down.
+// the YUY2 kernel followed by the mean of the two rows' chroma, rounded up at the half.
 void ArgbToI420x16Scalar(const uint8_t* ARow0, const uint8_t* ARow1, uint8_t* AY0, uint8_t* AY1, uint8_t* AU,
                          uint8_t* AV);
 void ArgbToI420x16SSSE3(const uint8_t* ARow0, const uint8_t* ARow1, uint8_t* AY0, uint8_t* AY1, uint8_t* AU,

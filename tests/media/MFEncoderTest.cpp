@@ -193,8 +193,8 @@ TEST(ArgbToI420, TheYuy2KernelsBytesWithTheRowPairsChromaMean) {
         ASSERT_EQ(y1[i], b[2 * i]) << "round " << round;
       }
       for (int j = 0; j < 8; ++j) {
-        ASSERT_EQ(u[j], (a[4 * j + 1] + b[4 * j + 1]) >> 1) << "round " << round;
-        ASSERT_EQ(v[j], (a[4 * j + 3] + b[4 * j + 3]) >> 1) << "round " << round;
+        ASSERT_EQ(u[j], (a[4 * j + 1] + b[4 * j + 1] + 1) >> 1) << "round " << round;
+        ASSERT_EQ(v[j], (a[4 * j + 3] + b[4 * j + 3] + 1) >> 1) << "round " << round;
       }
     }
   }
