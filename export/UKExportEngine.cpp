@@ -8,10 +8,12 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <thread>
 #include <vector>
 
 #include "editor/UKProgress.h"
 #include "export/UKEncoderTest.h"
+#include "export/UKFrameQueue.h"
 #include "foundation/UKDX12Base.h"
 #include "foundation/UKFolders.h"
 #include "foundation/UKMath.h"
@@ -41,6 +43,8 @@ namespace {
 constexpr int kSampleRate = 44100;
 constexpr int kWavHeader = 46;
 constexpr int kMaxSide = 16384;
+// Pictures in flight between painting and encoding: one painted, one encoded, one waiting.
+constexpr int kFrameSlots = 3;
 
 // The progress form the editor runs the export in.
 class TKProgressFormExport final : public IKExportProgress {
@@ -180,8 +184,10 @@ private:
   bool PrepareExportAudio();
   bool MixProjectAudio();
   bool MakeBitmaps();
-  HRESULT EncodeVideoFrame(const ID2D1Bitmap1& ABitmap);
+  HRESULT EncodeVideoFrame(const ID2D1Bitmap1& ABitmap, int& AGrabStep);
   HRESULT EncodeAudioChunk(int64_t AIndex);
+  void EncodeFrames(HRESULT AStarted);
+  void StopEncoding();
   void FreeExportObjects();
   void RestoreContext();
 
@@ -196,7 +202,10 @@ private:
   bool HasVideo = true;
   bool HasAudio = false;
   int AudioBytesPS = 12000;
-  ID2D1Bitmap1 SceneBitmap, OutputBitmap;
+  // The pictures handed to the encoder: the scene itself at the project's size, else the scene
+  // drawn at the output size.
+  ID2D1Bitmap1 SceneBitmap;
+  ID2D1Bitmap1 Targets[kFrameSlots];
   D2D1_MATRIX_3X2_F SceneTransform, OutputTransform;
   D2D1_COLOR_F Background;
   D2D1_RECT_F SceneRect{};
@@ -204,7 +213,17 @@ private:
   std::unique_ptr<TMFEncoder> Encoder;
   std::unique_ptr<QFile> AudioStream;
   std::vector<uint8_t> AudioBuffer;
-  int GrabStep = 0;
+  // The encoding thread and what it found; read by the painter only after the thread has ended.
+  TKFrameQueue Queue{kFrameSlots};
+  std::thread Encoding;
+  struct TFailure {
+    bool Failed = false;
+    bool Audio = false;
+    HRESULT Result = S_OK;
+    int GrabStep = 0;
+    int64_t Position = 0;
+  } Failure;
+  std::exception_ptr EncodingError;
   bool ContextSaved = false;
   ID2D1Image SavedTarget;
   D2D1_MATRIX_3X2_F SavedTransform;
@@ -271,11 +290,18 @@ bool TKExportRun::MakeBitmaps() {
   if (!D2DContext) return Fail(QStringLiteral("Cannot create the bitmaps [") + SizeText() + QStringLiteral("]"));
   D2D1_BITMAP_PROPERTIES1 props;
   props.bitmapOptions = D2D1_BITMAP_OPTIONS_TARGET;
-  if (ProjW >= 1 && ProjH >= 1 && ProjW <= kMaxSide && ProjH <= kMaxSide)
+  const bool sceneOk = ProjW >= 1 && ProjH >= 1 && ProjW <= kMaxSide && ProjH <= kMaxSide;
+  const bool outputOk = OutW >= 1 && OutH >= 1 && OutW <= kMaxSide && OutH <= kMaxSide;
+  if (O.VideoSize >= 1 && sceneOk)
     SceneBitmap = D2DContext->CreateBitmap({uint32_t(ProjW), uint32_t(ProjH)}, nullptr, 0, props);
-  if (O.VideoSize >= 1 && OutW >= 1 && OutH >= 1 && OutW <= kMaxSide && OutH <= kMaxSide)
-    OutputBitmap = D2DContext->CreateBitmap({uint32_t(OutW), uint32_t(OutH)}, nullptr, 0, props);
-  if (!SceneBitmap || (O.VideoSize >= 1 && !OutputBitmap))
+  const bool targetOk = O.VideoSize >= 1 ? outputOk : sceneOk;
+  const D2D1_SIZE_U targetSize =
+      O.VideoSize >= 1 ? D2D1_SIZE_U{uint32_t(OutW), uint32_t(OutH)} : D2D1_SIZE_U{uint32_t(ProjW), uint32_t(ProjH)};
+  if (targetOk)
+    for (ID2D1Bitmap1& target : Targets) target = D2DContext->CreateBitmap(targetSize, nullptr, 0, props);
+  const bool targets =
+      std::all_of(std::begin(Targets), std::end(Targets), [](const ID2D1Bitmap1& B) { return bool(B); });
+  if ((O.VideoSize >= 1 && !SceneBitmap) || !targets)
     return Fail(QStringLiteral("Cannot create the bitmaps [") + SizeText() + QStringLiteral("]"));
   try {
     FrameBuffer.assign(size_t(OutW) * size_t(OutH) * 4, 0);
@@ -285,11 +311,12 @@ bool TKExportRun::MakeBitmaps() {
   return true;
 }
 
-HRESULT TKExportRun::EncodeVideoFrame(const ID2D1Bitmap1& ABitmap) {
-  GrabStep = 0;
+// On the encoding thread.
+HRESULT TKExportRun::EncodeVideoFrame(const ID2D1Bitmap1& ABitmap, int& AGrabStep) {
+  AGrabStep = 0;
   const D2D1_SIZE_U size = ABitmap->GetPixelSize();
   // The drawing target is read in place: there is no copy to make.
-  GrabStep = 1;
+  AGrabStep = 1;
   D2D1_MAPPED_RECT mapped;
   HRESULT hr = ABitmap->Map(D2D1_MAP_OPTIONS_READ, &mapped);
   if (FAILED(hr)) return hr;
@@ -305,8 +332,7 @@ HRESULT TKExportRun::EncodeVideoFrame(const ID2D1Bitmap1& ABitmap) {
                   size_t(w) * 4);
     frame = FrameBuffer.data();
   }
-  GrabStep = 2;
-  GrabStep = 3;
+  AGrabStep = 3;
   hr = Encoder->AddVideoFrame(frame);
   ABitmap->Unmap();
   return hr;
@@ -325,6 +351,40 @@ HRESULT TKExportRun::EncodeAudioChunk(int64_t AIndex) {
   return Encoder->AddAudioSamples(AudioBuffer.data(), int(count));
 }
 
+// The encoding thread: each painted frame with its share of the sound, in the order painted. After
+// a failure the frames still handed over are dropped and the painter stops.
+void TKExportRun::EncodeFrames(HRESULT AStarted) {
+  try {
+    HRESULT hr = AStarted;
+    TKFrameQueue::TItem item;
+    while (Queue.Take(item)) {
+      int step = 0;
+      if (HasVideo) hr = EncodeVideoFrame(Targets[item.Slot], step);
+      bool audio = false;
+      if (hr == S_OK) {
+        hr = EncodeAudioChunk(item.Index);
+        audio = true;
+      }
+      if (hr != S_OK) {
+        Failure = {true, audio, hr, step, R.Position(item.Index)};
+        Queue.Abort();
+        return;
+      }
+      Queue.GiveBack(item.Slot);
+    }
+  } catch (...) {
+    EncodingError = std::current_exception();
+    Queue.Abort();
+  }
+}
+
+// Waits for the encoding thread to take every frame handed over.
+void TKExportRun::StopEncoding() {
+  if (!Encoding.joinable()) return;
+  Queue.Finish();
+  Encoding.join();
+}
+
 void TKExportRun::RestoreContext() {
   if (!ContextSaved || !D2DContext) return;
   D2DContext->SetTarget(SavedTarget);
@@ -334,12 +394,16 @@ void TKExportRun::RestoreContext() {
 }
 
 void TKExportRun::FreeExportObjects() {
+  if (Encoding.joinable()) {
+    Queue.Abort();
+    Encoding.join();
+  }
   if (D2DContext && D2DContext->Drawing()) D2DContext->EndDraw();
   Encoder.reset();
   FrameBuffer.clear();
   FrameBuffer.shrink_to_fit();
   SceneBitmap.reset();
-  OutputBitmap.reset();
+  for (ID2D1Bitmap1& target : Targets) target.reset();
   AudioStream.reset();
   AudioBuffer.clear();
   RestoreContext();
@@ -429,57 +493,45 @@ void TKExportRun::Run() {
                      JoinPath(P.TempFolder, Name));
   HRESULT hr = Encoder->StartEncode();
 
-  // Frame loop.
-  if (HasVideo && O.VideoSize == 0) {
-    D2DContext->SetTarget(SceneBitmap);
-    D2DContext->SetTransform(SceneTransform);
-  }
+  // Frame loop: painted here, encoded on a thread of its own, so that the two overlap.
   Form.EndStep(1);
   Form.StartStep(2);
   Form.SetProgress(5);
+  Encoding = std::thread([this, hr] { EncodeFrames(hr); });
   const int64_t count = std::max<int64_t>(R.FrameCount, 1);
   for (int64_t i = 0; i <= count; ++i) {
+    const int slot = Queue.TakeFree();
+    if (slot < 0) break;  // the encoder failed
     const int64_t position = R.Position(i);
     const float progress = float(double(i) / double(count));
     if (HasVideo) {
-      if (O.VideoSize == 0) {
-        D2DContext->BeginDraw();
-        P.PaintOnVideo(int32_t(position), progress);
-        D2DContext->EndDraw();
-        hr = EncodeVideoFrame(SceneBitmap);
-      } else {
-        D2DContext->SetTarget(SceneBitmap);
-        D2DContext->SetTransform(SceneTransform);
-        D2DContext->BeginDraw();
-        P.PaintOnVideo(int32_t(position), progress);
-        D2DContext->EndDraw();
-        D2DContext->SetTarget(OutputBitmap);
+      D2DContext->SetTarget(O.VideoSize == 0 ? Targets[slot] : SceneBitmap);
+      D2DContext->SetTransform(SceneTransform);
+      D2DContext->BeginDraw();
+      P.PaintOnVideo(int32_t(position), progress);
+      D2DContext->EndDraw();
+      if (O.VideoSize != 0) {
+        D2DContext->SetTarget(Targets[slot]);
         D2DContext->SetTransform(OutputTransform);
         D2DContext->BeginDraw();
         D2DContext->Clear(Background);
         D2DContext->DrawBitmap(SceneBitmap, &SceneRect, 1.0f, D2D1_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC);
         D2DContext->EndDraw();
-        hr = EncodeVideoFrame(OutputBitmap);
       }
-    } else {
-      GrabStep = 0;
     }
-    if (hr != S_OK) {
-      Fail(QStringLiteral("Cannot encode the video frame [") + SizeText() + QLatin1Char(',') + Hex(hr) +
-           QLatin1Char('_') + QString::number(GrabStep) + QStringLiteral("] at position ") + QString::number(position));
-      break;
-    }
-    hr = EncodeAudioChunk(i);
-    if (hr != S_OK) {
-      Fail(QStringLiteral("Cannot encode the audio frame [") + SizeText() + QLatin1Char(',') + Hex(hr) +
-           QLatin1Char('_') + QString::number(GrabStep) + QStringLiteral("] at position ") + QString::number(position));
-      break;
-    }
+    Queue.Hand({slot, i});
     if (i % 10 == 0) {
       Form.SetProgress(int(Round(double(i) * 85.0 / double(count + 1))) + 5);
       if (Form.Canceled()) break;
     }
   }
+  StopEncoding();
+  if (EncodingError) std::rethrow_exception(EncodingError);
+  if (Failure.Failed)
+    Fail((Failure.Audio ? QStringLiteral("Cannot encode the audio frame [")
+                        : QStringLiteral("Cannot encode the video frame [")) +
+         SizeText() + QLatin1Char(',') + Hex(Failure.Result) + QLatin1Char('_') + QString::number(Failure.GrabStep) +
+         QStringLiteral("] at position ") + QString::number(Failure.Position));
 
   // Finish.
   const bool loopFailed = Form.Error();
@@ -532,13 +584,19 @@ std::unique_ptr<TMFEncoder> CreateExportEncoder(int AFormat) {
   std::unique_ptr<TMFEncoder> encoder;
   switch (AFormat) {
     case efMP4H264Software:
-    case efMP4H264Hardware:
-      encoder = std::make_unique<TMFEncoderH264Ex>();
+    case efMP4H264Hardware: {
+      auto h264 = std::make_unique<TMFEncoderH264Ex>();
+      h264->PlanarInput = true;
+      encoder = std::move(h264);
       break;
+    }
     case efMP4HEVCSoftware:
-    case efMP4HEVCHardware:
-      encoder = std::make_unique<TMFEncoderH265>();
+    case efMP4HEVCHardware: {
+      auto hevc = std::make_unique<TMFEncoderH265>();
+      hevc->PlanarInput = true;
+      encoder = std::move(hevc);
       break;
+    }
     case efWMV:
       encoder = std::make_unique<TMFEncoderWMV>();
       break;

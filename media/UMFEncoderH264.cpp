@@ -69,6 +69,102 @@ void ArgbToYuy2x16SSSE3(const uint8_t* ASource, uint8_t* ADest) { ArgbToYuy2x16S
 bool ArgbToYuy2HasSSSE3() { return false; }
 #endif
 
+void ArgbToI420x16Scalar(const uint8_t* ARow0, const uint8_t* ARow1, uint8_t* AY0, uint8_t* AY1, uint8_t* AU,
+                         uint8_t* AV) {
+  uint8_t a[32], b[32];
+  ArgbToYuy2x16Scalar(ARow0, a);
+  ArgbToYuy2x16Scalar(ARow1, b);
+  for (int i = 0; i < 16; ++i) {
+    AY0[i] = a[2 * i];
+    AY1[i] = b[2 * i];
+  }
+  // The pair of rows as the writer's 4:2:2 to 4:2:0 step takes it: the mean, rounded up at the half.
+  for (int j = 0; j < 8; ++j) {
+    AU[j] = uint8_t((a[4 * j + 1] + b[4 * j + 1] + 1) >> 1);
+    AV[j] = uint8_t((a[4 * j + 3] + b[4 * j + 3] + 1) >> 1);
+  }
+}
+
+#ifdef ORL_HAVE_SSSE3_KERNEL
+namespace {
+
+struct TYuv16 {
+  __m128i Y;       // 16 luma bytes
+  __m128i U, V;    // 8 chroma values of pixel pairs, 16 bits each
+};
+
+// 16 pixels of one row, with the arithmetic of ArgbToYuy2x16SSSE3.
+__attribute__((target("ssse3"))) inline TYuv16 Yuv16(const uint8_t* ASource) {
+  const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ASource));
+  const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ASource + 16));
+  const __m128i p2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ASource + 32));
+  const __m128i p3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ASource + 48));
+  const __m128i cy = _mm_setr_epi8(8, 79, 23, 0, 8, 79, 23, 0, 8, 79, 23, 0, 8, 79, 23, 0);
+  const __m128i cu = _mm_setr_epi8(112, -86, -26, 0, 112, -86, -26, 0, 112, -86, -26, 0, 112, -86, -26, 0);
+  const __m128i cv = _mm_setr_epi8(-10, -102, 112, 0, -10, -102, 112, 0, -10, -102, 112, 0, -10, -102, 112, 0);
+  const __m128i y0 = _mm_hadd_epi16(_mm_maddubs_epi16(p0, cy), _mm_maddubs_epi16(p1, cy));
+  const __m128i y1 = _mm_hadd_epi16(_mm_maddubs_epi16(p2, cy), _mm_maddubs_epi16(p3, cy));
+  const __m128i k16 = _mm_set1_epi16(16);
+  TYuv16 r;
+  r.Y = _mm_packus_epi16(_mm_add_epi16(_mm_srli_epi16(y0, 7), k16), _mm_add_epi16(_mm_srli_epi16(y1, 7), k16));
+  const __m128i k128 = _mm_set1_epi16(128);
+  const __m128i one = _mm_set1_epi16(1);
+  const __m128i u0 = _mm_add_epi16(
+      _mm_srai_epi16(_mm_hadd_epi16(_mm_maddubs_epi16(p0, cu), _mm_maddubs_epi16(p1, cu)), 8), k128);
+  const __m128i u1 = _mm_add_epi16(
+      _mm_srai_epi16(_mm_hadd_epi16(_mm_maddubs_epi16(p2, cu), _mm_maddubs_epi16(p3, cu)), 8), k128);
+  const __m128i v0 = _mm_add_epi16(
+      _mm_srai_epi16(_mm_hadd_epi16(_mm_maddubs_epi16(p0, cv), _mm_maddubs_epi16(p1, cv)), 8), k128);
+  const __m128i v1 = _mm_add_epi16(
+      _mm_srai_epi16(_mm_hadd_epi16(_mm_maddubs_epi16(p2, cv), _mm_maddubs_epi16(p3, cv)), 8), k128);
+  const __m128i zero = _mm_setzero_si128();
+  // Rounded and limited to a byte as the packed kernel stores it.
+  r.U = _mm_unpacklo_epi8(_mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(_mm_hadd_epi16(u0, u1), one), 1), zero), zero);
+  r.V = _mm_unpacklo_epi8(_mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(_mm_hadd_epi16(v0, v1), one), 1), zero), zero);
+  return r;
+}
+
+}  // namespace
+
+__attribute__((target("ssse3"))) void ArgbToI420x16SSSE3(const uint8_t* ARow0, const uint8_t* ARow1, uint8_t* AY0,
+                                                        uint8_t* AY1, uint8_t* AU, uint8_t* AV) {
+  const TYuv16 a = Yuv16(ARow0), b = Yuv16(ARow1);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(AY0), a.Y);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(AY1), b.Y);
+  const __m128i u = _mm_avg_epu16(a.U, b.U);
+  const __m128i v = _mm_avg_epu16(a.V, b.V);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(AU), _mm_packus_epi16(u, u));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(AV), _mm_packus_epi16(v, v));
+}
+#else
+void ArgbToI420x16SSSE3(const uint8_t* ARow0, const uint8_t* ARow1, uint8_t* AY0, uint8_t* AY1, uint8_t* AU,
+                        uint8_t* AV) {
+  ArgbToI420x16Scalar(ARow0, ARow1, AY0, AY1, AU, AV);
+}
+#endif
+
+void ArgbToI420(const uint8_t* ASource, int AWidth, int AHeight, uint8_t* ADest) {
+  static const bool vector = ArgbToYuy2HasSSSE3();
+  const size_t w = size_t(AWidth), h = size_t(AHeight);
+  uint8_t* y = ADest;
+  uint8_t* u = ADest + w * h;
+  uint8_t* v = u + w * h / 4;
+  for (size_t row = 0; row < h; row += 2) {
+    const uint8_t* s0 = ASource + row * w * 4;
+    const uint8_t* s1 = s0 + w * 4;
+    uint8_t* y0 = y + row * w;
+    uint8_t* y1 = y0 + w;
+    uint8_t* ur = u + row / 2 * (w / 2);
+    uint8_t* vr = v + row / 2 * (w / 2);
+    for (size_t x = 0; x < w; x += 16) {
+      if (vector)
+        ArgbToI420x16SSSE3(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, ur + x / 2, vr + x / 2);
+      else
+        ArgbToI420x16Scalar(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, ur + x / 2, vr + x / 2);
+    }
+  }
+}
+
 void ArgbToYuy2Blocks(const uint8_t* ASource, uint8_t* ADest, size_t ACount) {
   static const bool vector = ArgbToYuy2HasSSSE3();
   if (vector) {
@@ -145,7 +241,16 @@ void TMFEncoderH264Ex::SetParams(int AWidth, int AHeight, int AVideoFramePS, int
   TMFEncoder::SetParams(AWidth, AHeight, AVideoFramePS, AQuality, AAudio, AAudioFramePS, AAudioBytesPS, AFileName);
   FreeBlocks();
   FWidth16 = 0;
+  FPlanar = false;
+  FInputGuid = MFVideoFormat_YUY2;
   if (RawBufferSizeRGB32 == 0) return;
+  if (PlanarInput && FWidth % 16 == 0 && FHeight % 2 == 0) {
+    // One conversion straight into what the encoder takes.
+    FPlanar = true;
+    FInputGuid = MFVideoFormat_I420;
+    RawBufferSizeInput = uint32_t(FWidth) * uint32_t(FHeight) * 3 / 2;
+    return;
+  }
   RawBufferSizeInput = uint32_t(YUY2RowBytes()) * uint32_t(FHeight);
   FWidth16 = FWidth % 16 == 0 ? FWidth : FWidth - FWidth % 16 + 16;
   // Zeroed, so that the padding columns the kernel reads hold defined values.
@@ -164,11 +269,15 @@ void TMFEncoderH264Ex::SetParams(int AWidth, int AHeight, int AVideoFramePS, int
 HRESULT TMFEncoderH264Ex::CreateVideoInputType(TMFMediaType& AType) {
   const HRESULT hr = TMFEncoderH264::CreateVideoInputType(AType);
   if (FAILED(hr)) return hr;
-  AType.SetUINT32(MF_MT_DEFAULT_STRIDE, uint32_t(YUY2RowBytes()));
+  AType.SetUINT32(MF_MT_DEFAULT_STRIDE, uint32_t(FPlanar ? FWidth : YUY2RowBytes()));
   return AType.SetUINT32(MF_MT_YUV_MATRIX, MFVideoTransferMatrix_BT709);
 }
 
 void TMFEncoderH264Ex::CopyFrameToBuffer(const uint8_t* ASource, uint8_t* ADestination) {
+  if (FPlanar) {
+    ArgbToI420(ASource, FWidth, FHeight, ADestination);
+    return;
+  }
   const int rowARGB = FWidth * 4;
   // Rows that are whole blocks need no padding: the kernel reads the caller's frame and, when the
   // buffer is aligned, writes the buffer itself. The bytes are the same; two copies are saved.

@@ -34,11 +34,14 @@ protected:
   void CopyFrameToBuffer(const uint8_t* ASource, uint8_t* ADestination) override;
 };
 
-// Frames are 32-bit pictures, converted to YUY2 16 pixels at a time.
+// Frames are 32-bit pictures, converted to YUY2 16 pixels at a time; with PlanarInput, to I420 when
+// the width is a multiple of 16 and the height even (what the encoder takes, with no further step).
 class TMFEncoderH264Ex : public TMFEncoderH264 {
 public:
   TMFEncoderH264Ex();
   ~TMFEncoderH264Ex() override;
+  // Set before SetParams.
+  bool PlanarInput = false;
   void SetParams(int AWidth, int AHeight, int AVideoFramePS, int AQuality, bool AAudio, int AAudioFramePS,
                  int AAudioBytesPS, const QString& AFileName) override;
 
@@ -47,6 +50,7 @@ protected:
   void CopyFrameToBuffer(const uint8_t* ASource, uint8_t* ADestination) override;
 
   int FWidth16 = 0;
+  bool FPlanar = false;
   uint8_t* PARGBBase = nullptr;
   uint8_t* PARGB = nullptr;
   uint8_t* PYUY2Base = nullptr;
@@ -70,6 +74,15 @@ protected:
 // range in fixed point. ADest must be 16-byte aligned for the vector kernel.
 void ArgbToYuy2x16Scalar(const uint8_t* ASource, uint8_t* ADest);
 void ArgbToYuy2x16SSSE3(const uint8_t* ASource, uint8_t* ADest);
+// Two rows of 16 pixels into 16 luma bytes each and 8 chroma pairs for both rows: the same bytes as
+// the YUY2 kernel followed by the mean of the two rows' chroma, rounded up at the half.
+void ArgbToI420x16Scalar(const uint8_t* ARow0, const uint8_t* ARow1, uint8_t* AY0, uint8_t* AY1, uint8_t* AU,
+                         uint8_t* AV);
+void ArgbToI420x16SSSE3(const uint8_t* ARow0, const uint8_t* ARow1, uint8_t* AY0, uint8_t* AY1, uint8_t* AU,
+                        uint8_t* AV);
+// A whole picture whose width is a multiple of 16 and whose height is even, into the planes Y, U, V
+// one after the other (I420), with the fastest kernel the processor has.
+void ArgbToI420(const uint8_t* ASource, int AWidth, int AHeight, uint8_t* ADest);
 // ACount blocks of 16 pixels, with the fastest kernel the processor has.
 void ArgbToYuy2Blocks(const uint8_t* ASource, uint8_t* ADest, size_t ACount);
 bool ArgbToYuy2HasSSSE3();

@@ -11,7 +11,20 @@
 // Y, U and V planes): below 30 dB the two did not render the same picture, the run fails and both
 // frames are kept as PNG files.
 //
-// bench_export [seconds]   (default 30)
+// The picture-in-picture case ("pip") is the comparison with ffmpeg: two 1080p30 H.264
+// clips with their sound (a 440 Hz and a 660 Hz tone), the second at a quarter of the area in the
+// top-right corner, to H.264 (veryfast, crf 21, no B-frames) and AAC, against ffmpeg's filter graph
+// (scale, overlay, amix summing) and melt on the same composition. Beside each time, the CPU
+// seconds of that side (ours: this process during the export; the peers: their processes). The
+// middle frame of each peer's video is compared with ours as above, and the sound: both decoded, at
+// the best of a few lags, the difference at least 20 dB below the signal.
+//
+// bench_export [seconds]       the composition above (default 30 s)
+// bench_export pip [seconds]   the picture-in-picture case (default 10 s)
+// bench_export plain [seconds] the plain cut: the first clip alone, re-encoded by each side (default 60 s)
+
+#include <sched.h>
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QDir>
@@ -21,10 +34,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <sched.h>
+#include <cstring>
+#include <vector>
 
 #include "bench/BenchCheck.h"
 #include "export/UKEncoderTest.h"
@@ -48,6 +63,13 @@ using TClock = std::chrono::steady_clock;
 
 double Seconds(TClock::duration ADuration) { return std::chrono::duration<double>(ADuration).count(); }
 
+// CPU seconds (user and system) of this process (RUSAGE_SELF) or of its ended children.
+double CpuSeconds(int AWho) {
+  rusage u{};
+  getrusage(AWho, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 struct TTimes {
   TClock::duration Convert{}, Encode{};
 };
@@ -55,7 +77,8 @@ struct TTimes {
 // The program's H.264 encoder, timed.
 class TTimedEncoder final : public TMFEncoderH264Ex {
 public:
-  explicit TTimedEncoder(TTimes& ATimes) : FTimes(ATimes) {}
+  // Set up as the export sets up its H.264 encoder.
+  explicit TTimedEncoder(TTimes& ATimes) : FTimes(ATimes) { PlanarInput = true; }
   HRESULT AddVideoFrame(const uint8_t* AData) override {
     const auto t0 = TClock::now();
     const HRESULT hr = TMFEncoderH264Ex::AddVideoFrame(AData);
@@ -98,7 +121,8 @@ bool Run(const QString& AProgram, const QStringList& AArgs) {
 }
 
 bool Ffmpeg(const QStringList& AArgs) {
-  return Run(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")} << AArgs);
+  return Run(QStringLiteral("ffmpeg"),
+             QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")} << AArgs);
 }
 
 void Place(TKObject* AObject, float AX, float AY, float AWidth, float AHeight) {
@@ -210,8 +234,7 @@ QString MeltXml(const QString& ADir, int ASeconds) {
   const auto affine = [&](int ATrack, const char* ARect) {
     x += QStringLiteral("  <transition>") + prop("mlt_service", QStringLiteral("affine")) +
          prop("a_track", QStringLiteral("0")) + prop("b_track", QString::number(ATrack)) +
-         prop("rect", QLatin1String(ARect)) + prop("distort", QStringLiteral("1")) +
-         QStringLiteral("</transition>\n");
+         prop("rect", QLatin1String(ARect)) + prop("distort", QStringLiteral("1")) + QStringLiteral("</transition>\n");
   };
   affine(1, "960 0 960 540 1");
   affine(2, "0 780 400 300 1");
@@ -225,11 +248,11 @@ QString MeltXml(const QString& ADir, int ASeconds) {
 QByteArray DecodeFrame(const QString& AFile, int AFrame, const char* AFormat) {
   QProcess p;
   p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), AFile,
-                                     QStringLiteral("-vf"), QStringLiteral("select=eq(n\\,%1)").arg(AFrame),
-                                     QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-f"),
-                                     QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QLatin1String(AFormat),
-                                     QStringLiteral("-")});
+  p.start(QStringLiteral("ffmpeg"),
+          {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), AFile, QStringLiteral("-vf"),
+           QStringLiteral("select=eq(n\\,%1)").arg(AFrame), QStringLiteral("-frames:v"), QStringLiteral("1"),
+           QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QLatin1String(AFormat),
+           QStringLiteral("-")});
   if (!p.waitForFinished(-1) || p.exitCode() != 0) return {};
   return p.readAllStandardOutput();
 }
@@ -237,10 +260,11 @@ QByteArray DecodeFrame(const QString& AFile, int AFrame, const char* AFormat) {
 // Whether both sides rendered the same picture: frame AFrame of each, compared as the videos hold
 // it (the Y, U and V planes together, as video PSNR is told). Below 30 dB the run fails and both
 // frames are kept as pictures.
-bool SameFrame(const QString& ADir, int AFrame) {
+bool SameFrame(const QString& ADir, int AFrame, const char* APeer = "melt") {
   constexpr int kW = 1920, kH = 1080;
   constexpr double kMinPsnr = 30;
-  const QString oursFile = ADir + QStringLiteral("/ours.mp4"), meltFile = ADir + QStringLiteral("/melt.mp4");
+  const QString oursFile = ADir + QStringLiteral("/ours.mp4"),
+                meltFile = ADir + QLatin1Char('/') + QLatin1String(APeer) + QStringLiteral(".mp4");
   const QByteArray ours = DecodeFrame(oursFile, AFrame, "yuv420p"), melt = DecodeFrame(meltFile, AFrame, "yuv420p");
   if (ours.size() != kW * kH * 3 / 2 || melt.size() != ours.size()) {
     std::fflush(stdout);
@@ -253,7 +277,7 @@ bool SameFrame(const QString& ADir, int AFrame) {
     sum += d * d;
   }
   const double psnr = sum > 0 ? 10 * std::log10(255.0 * 255.0 * double(ours.size()) / sum) : 99;
-  std::printf("check: frame %d, ours against melt %.1f dB PSNR (Y, U and V; at least %.0f needed)\n", AFrame, psnr,
+  std::printf("check: frame %d, ours against %s %.1f dB PSNR (Y, U and V; at least %.0f needed)\n", AFrame, APeer, psnr,
               kMinPsnr);
   if (psnr >= kMinPsnr) return true;
   const auto picture = [AFrame](const QString& AFile) {
@@ -271,6 +295,7 @@ bool SameFrame(const QString& ADir, int AFrame) {
 
 struct TResult {
   double Ours = 0, Melt = 0;
+  double OursCpu = 0, MeltCpu = 0;
   TTimes Times;
   double Paint = 0;
   bool Ok = false;
@@ -287,9 +312,11 @@ TResult RunBoth(const QString& ADir, int ASeconds, int AThreads) {
     return std::make_unique<TTimedEncoder>(r.Times);
   };
   TNoProgress progress;
+  const double c0 = CpuSeconds(RUSAGE_SELF);
   const auto t0 = TClock::now();
   ExportProjectToFile(project.get(), progress);
   r.Ours = Seconds(TClock::now() - t0);
+  r.OursCpu = CpuSeconds(RUSAGE_SELF) - c0;
   if (progress.Error()) {
     std::fprintf(stderr, "export failed: %s\n", qPrintable(ExportErrorText));
     return r;
@@ -297,13 +324,15 @@ TResult RunBoth(const QString& ADir, int ASeconds, int AThreads) {
   r.Paint = r.Ours - Seconds(r.Times.Encode);
   const QString threads = AThreads > 0 ? QString::number(AThreads) : QStringLiteral("0");
   const QString realTime = QStringLiteral("real_time=-%1").arg(AThreads > 0 ? AThreads : QThread::idealThreadCount());
+  const double c1 = CpuSeconds(RUSAGE_CHILDREN);
   const auto t1 = TClock::now();
   const bool ok = Run(QStringLiteral("melt"),
                       {QStringLiteral("-quiet"), ADir + QStringLiteral("/composition.mlt"), QStringLiteral("-consumer"),
-                       QStringLiteral("avformat:") + ADir + QStringLiteral("/melt.mp4"), QStringLiteral("vcodec=libx264"),
-                       QStringLiteral("preset=veryfast"), QStringLiteral("crf=21"), QStringLiteral("an=1"),
-                       QStringLiteral("threads=") + threads, realTime});
+                       QStringLiteral("avformat:") + ADir + QStringLiteral("/melt.mp4"),
+                       QStringLiteral("vcodec=libx264"), QStringLiteral("preset=veryfast"), QStringLiteral("crf=21"),
+                       QStringLiteral("an=1"), QStringLiteral("threads=") + threads, realTime});
   r.Melt = Seconds(TClock::now() - t1);
+  r.MeltCpu = CpuSeconds(RUSAGE_CHILDREN) - c1;
   if (!ok) {
     std::fprintf(stderr, "melt failed\n");
     return r;
@@ -314,10 +343,249 @@ TResult RunBoth(const QString& ADir, int ASeconds, int AThreads) {
 
 void Print(const char* AName, const TResult& R, int AFrames) {
   if (!R.Ok) return;
-  std::printf("%-12s ours %6.2f s (%6.1f fps)  melt %6.2f s (%6.1f fps)  ours/melt speed %.2fx\n", AName, R.Ours,
-              AFrames / R.Ours, R.Melt, AFrames / R.Melt, R.Melt / R.Ours);
-  std::printf("%-12s ours: paint and read-back %.2f s, 4:2:2 conversion %.2f s, encoder call %.2f s\n", "",
-              R.Paint, Seconds(R.Times.Convert), Seconds(R.Times.Encode - R.Times.Convert));
+  std::printf(
+      "%-12s ours %6.2f s (%6.1f fps, %.1f CPU-s)  melt %6.2f s (%6.1f fps, %.1f CPU-s)  ours/melt speed %.2fx\n",
+      AName, R.Ours, AFrames / R.Ours, R.OursCpu, R.Melt, AFrames / R.Melt, R.MeltCpu, R.Melt / R.Ours);
+  std::printf("%-12s ours: paint and read-back %.2f s, 4:2:2 conversion %.2f s, encoder call %.2f s\n", "", R.Paint,
+              Seconds(R.Times.Convert), Seconds(R.Times.Encode - R.Times.Convert));
+}
+
+// ---- the picture-in-picture case ----
+
+// APip: the second clip in the corner; otherwise the first clip alone (the plain cut).
+std::unique_ptr<TKProject> MakePipProject(const QString& ADir, int ASeconds, bool APip) {
+  auto project = std::make_unique<TKProject>();
+  project->SetProjectSize(1920, 1080);
+  int w = 0, h = 0;
+  const int32_t end = ASeconds * 1000;
+  std::vector<TKObject*> clips{project->AddVideo(ADir + QStringLiteral("/pip1.mp4"), w, h)};
+  if (APip) clips.push_back(project->AddVideo(ADir + QStringLiteral("/pip2.mp4"), w, h));
+  if (std::find(clips.begin(), clips.end(), nullptr) != clips.end()) return nullptr;
+  Place(clips[0], 0, 0, 1920, 1080);
+  if (APip) Place(clips[1], 960 + 480 - 960, 270 - 540, 960, 540);  // the box 960, 0, 960 × 540
+  for (TKObject* o : clips) {
+    o->SetTimeStartField(0);
+    o->SetTimeEnd(end);
+  }
+  project->SetTimeEnd(end);
+  TKProjectExportOptions& o = project->ExportOptions;
+  o.Format = efMP4H264Software;
+  o.FileName = QStringLiteral("ours.mp4");
+  o.FilePath = ADir + QLatin1Char('/');
+  o.FramePS = 30;
+  o.Quality = 80;
+  o.Audio = true;
+  o.AudioBitrate = 0;  // 96 kbit/s
+  return project;
+}
+
+QString MeltPipXml(const QString& ADir, int ASeconds, bool APip) {
+  const int out = ASeconds * 30 - 1;
+  QString x = QStringLiteral(
+      "<?xml version=\"1.0\"?>\n<mlt>\n"
+      " <profile width=\"1920\" height=\"1080\" frame_rate_num=\"30\" frame_rate_den=\"1\" progressive=\"1\" "
+      "sample_aspect_num=\"1\" sample_aspect_den=\"1\" display_aspect_num=\"16\" display_aspect_den=\"9\" "
+      "colorspace=\"709\"/>\n");
+  const std::vector<const char*> ids =
+      APip ? std::vector<const char*>{"pip1", "pip2"} : std::vector<const char*>{"pip1"};
+  for (const char* id : ids)
+    x += QStringLiteral(
+             " <producer id=\"%1\" in=\"0\" out=\"%2\"><property name=\"resource\">%3/%1.mp4</property></producer>\n")
+             .arg(QLatin1String(id))
+             .arg(out)
+             .arg(ADir);
+  x += QStringLiteral(" <tractor id=\"main\" in=\"0\" out=\"%1\">\n  <multitrack>\n").arg(out);
+  for (const char* id : ids)
+    x += QStringLiteral("   <playlist id=\"t_%1\"><entry producer=\"%1\" in=\"0\" out=\"%2\"/></playlist>\n")
+             .arg(QLatin1String(id))
+             .arg(out);
+  x += QStringLiteral("  </multitrack>\n");
+  if (APip)
+    x += QStringLiteral(
+        "  <transition><property name=\"mlt_service\">affine</property><property name=\"a_track\">0</property>"
+        "<property name=\"b_track\">1</property><property name=\"rect\">960 0 960 540 1</property>"
+        "<property name=\"distort\">1</property></transition>\n"
+        "  <transition><property name=\"mlt_service\">mix</property><property name=\"a_track\">0</property>"
+        "<property name=\"b_track\">1</property><property name=\"always_active\">1</property>"
+        "<property name=\"sum\">1</property></transition>\n");
+  x += QStringLiteral(" </tractor>\n</mlt>\n");
+  return x;
+}
+
+// The sound of a video as mono 16-bit samples at 44.1 kHz, decoded by ffmpeg.
+std::vector<int16_t> DecodeSound(const QString& AFile) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  p.start(QStringLiteral("ffmpeg"),
+          {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), AFile, QStringLiteral("-map"),
+           QStringLiteral("0:a"), QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"),
+           QStringLiteral("44100"), QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-")});
+  if (!p.waitForFinished(-1) || p.exitCode() != 0) return {};
+  const QByteArray b = p.readAllStandardOutput();
+  std::vector<int16_t> s(size_t(b.size()) / 2);
+  std::memcpy(s.data(), b.constData(), s.size() * 2);
+  return s;
+}
+
+// Whether the peer's sound is ours: one second from the middle, at the best lag within 50 ms, the
+// difference at least 20 dB below our signal.
+bool SameSound(const QString& ADir, const char* APeer, int ASeconds) {
+  constexpr double kMinDb = 20;
+  const std::vector<int16_t> ours = DecodeSound(ADir + QStringLiteral("/ours.mp4"));
+  const std::vector<int16_t> peer =
+      DecodeSound(ADir + QLatin1Char('/') + QLatin1String(APeer) + QStringLiteral(".mp4"));
+  constexpr int kLag = 2205, kWindow = 44100;
+  const size_t from = size_t(ASeconds) * 44100 / 2 - kWindow / 2;
+  double db = -999;
+  if (ASeconds >= 2 && ours.size() >= from + kWindow + kLag && peer.size() >= from + kWindow + kLag) {
+    double signal = 0;
+    for (int i = 0; i < kWindow; ++i) signal += double(ours[from + i]) * ours[from + i];
+    double best = -1;
+    for (int lag = -kLag; lag <= kLag; ++lag) {
+      double diff = 0;
+      for (int i = 0; i < kWindow; ++i) {
+        const double d = double(ours[from + i]) - double(peer[size_t(ptrdiff_t(from) + i + lag)]);
+        diff += d * d;
+      }
+      if (best < 0 || diff < best) best = diff;
+    }
+    db = signal > 0 ? 10 * std::log10(signal / std::max(best, 1.0)) : -999;
+  }
+  std::printf("check: sound, ours against %s %.1f dB signal to difference (at least %.0f needed)\n", APeer, db, kMinDb);
+  if (db >= kMinDb) return true;
+  std::fflush(stdout);
+  std::fprintf(stderr, "CHECK FAILED: the sound of ours and %s differ; no ratio is given\n", APeer);
+  return false;
+}
+
+struct TPipResult {
+  double Ours = 0, Ffmpeg = 0, Melt = 0;
+  double OursCpu = 0, FfmpegCpu = 0, MeltCpu = 0;
+  TTimes Times;
+  bool Ok = false;
+};
+
+// Runs a peer program, with its wall and CPU time.
+bool Timed(const QString& AProgram, const QStringList& AArgs, double& ASeconds, double& ACpu) {
+  const double c = CpuSeconds(RUSAGE_CHILDREN);
+  const auto t = TClock::now();
+  const bool ok = Run(AProgram, AArgs);
+  ASeconds = Seconds(TClock::now() - t);
+  ACpu = CpuSeconds(RUSAGE_CHILDREN) - c;
+  return ok;
+}
+
+TPipResult RunPip(const QString& ADir, int ASeconds, int AThreads, bool APip) {
+  TPipResult r;
+  auto project = MakePipProject(ADir, ASeconds, APip);
+  if (!project) {
+    std::fprintf(stderr, "the project could not be built (video clips need the video object kind)\n");
+    return r;
+  }
+  ExportHooks().CreateEncoder = [&r](int) -> std::unique_ptr<TMFEncoder> {
+    return std::make_unique<TTimedEncoder>(r.Times);
+  };
+  TNoProgress progress;
+  const double c0 = CpuSeconds(RUSAGE_SELF);
+  const auto t0 = TClock::now();
+  ExportProjectToFile(project.get(), progress);
+  r.Ours = Seconds(TClock::now() - t0);
+  r.OursCpu = CpuSeconds(RUSAGE_SELF) - c0;
+  if (progress.Error()) {
+    std::fprintf(stderr, "export failed: %s\n", qPrintable(ExportErrorText));
+    return r;
+  }
+  const QString threads = QString::number(std::max(AThreads, 0));
+  QStringList inputs{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"),
+                     ADir + QStringLiteral("/pip1.mp4")};
+  if (APip)
+    inputs << QStringLiteral("-i") << ADir + QStringLiteral("/pip2.mp4") << QStringLiteral("-filter_complex")
+           << QStringLiteral("[1:v]scale=960:540[s];[0:v][s]overlay=960:0[v];[0:a][1:a]amix=inputs=2:normalize=0[a]")
+           << QStringLiteral("-map") << QStringLiteral("[v]") << QStringLiteral("-map") << QStringLiteral("[a]");
+  else
+    inputs << QStringLiteral("-map") << QStringLiteral("0:v") << QStringLiteral("-map") << QStringLiteral("0:a");
+  if (!Timed(QStringLiteral("ffmpeg"),
+             inputs + QStringList{QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                                  QStringLiteral("veryfast"), QStringLiteral("-crf"), QStringLiteral("21"),
+                                  QStringLiteral("-bf"), QStringLiteral("0"), QStringLiteral("-pix_fmt"),
+                                  QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                                  QStringLiteral("-b:a"), QStringLiteral("96k"), QStringLiteral("-ar"),
+                                  QStringLiteral("44100"), QStringLiteral("-ac"), QStringLiteral("2"),
+                                  ADir + QStringLiteral("/ffmpeg.mp4")},
+             r.Ffmpeg, r.FfmpegCpu)) {
+    std::fprintf(stderr, "ffmpeg failed\n");
+    return r;
+  }
+  const QString realTime = QStringLiteral("real_time=-%1").arg(AThreads > 0 ? AThreads : QThread::idealThreadCount());
+  if (!Timed(QStringLiteral("melt"),
+             {QStringLiteral("-quiet"), ADir + QStringLiteral("/pip.mlt"), QStringLiteral("-consumer"),
+              QStringLiteral("avformat:") + ADir + QStringLiteral("/melt.mp4"), QStringLiteral("vcodec=libx264"),
+              QStringLiteral("preset=veryfast"), QStringLiteral("crf=21"), QStringLiteral("bf=0"),
+              QStringLiteral("acodec=aac"), QStringLiteral("ab=96k"), QStringLiteral("ar=44100"),
+              QStringLiteral("channels=2"), QStringLiteral("threads=") + threads, realTime},
+             r.Melt, r.MeltCpu)) {
+    std::fprintf(stderr, "melt failed\n");
+    return r;
+  }
+  const int middle = ASeconds * 30 / 2;
+  r.Ok = SameFrame(ADir, middle, "ffmpeg") && SameFrame(ADir, middle, "melt") && SameSound(ADir, "ffmpeg", ASeconds) &&
+         SameSound(ADir, "melt", ASeconds);
+  return r;
+}
+
+void PrintPip(const char* AName, const TPipResult& R) {
+  if (!R.Ok) return;
+  std::printf("%-12s ours %6.2f s %6.1f CPU-s | ffmpeg %6.2f s %6.1f CPU-s | melt %6.2f s %6.1f CPU-s\n", AName, R.Ours,
+              R.OursCpu, R.Ffmpeg, R.FfmpegCpu, R.Melt, R.MeltCpu);
+  std::printf("%-12s ours/ffmpeg: time %.2fx, CPU %.2fx (below 1: ours is faster); ours/melt speed %.2fx\n", "",
+              R.Ours / R.Ffmpeg, R.OursCpu / R.FfmpegCpu, R.Melt / R.Ours);
+  std::printf("%-12s ours: encoder call %.2f s of it 4:2:2 conversion %.2f s (on the encoding thread)\n", "",
+              Seconds(R.Times.Encode), Seconds(R.Times.Convert));
+}
+
+bool MakeClip(const QString& AFile, const char* ASource, int AHertz, int ASeconds) {
+  const QString length = QString::number(ASeconds);
+  return Ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                 QLatin1String(ASource) + QStringLiteral("=size=1920x1080:rate=30:duration=") + length,
+                 QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                 QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=%2").arg(AHertz).arg(length),
+                 QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                 QStringLiteral("veryfast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+                 QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-ac"), QStringLiteral("2"), AFile});
+}
+
+// Every thread of the process on one processor; threads made later (the encoders', the peers')
+// inherit it.
+bool BindToOneProcessor() {
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(0, &one);
+  bool bound = true;
+  for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+    bound = sched_setaffinity(pid_t(task.toInt()), sizeof(one), &one) == 0 && bound;
+  if (!bound) std::fprintf(stderr, "cannot bind to one processor\n");
+  return bound;
+}
+
+int RunPipCase(const QString& ADir, int ASeconds, bool APip) {
+  if (!MakeClip(ADir + QStringLiteral("/pip1.mp4"), "testsrc2", 440, ASeconds) ||
+      (APip && !MakeClip(ADir + QStringLiteral("/pip2.mp4"), "testsrc", 660, ASeconds))) {
+    std::fprintf(stderr, "ffmpeg could not make the clips\n");
+    return 1;
+  }
+  QFile xml(ADir + QStringLiteral("/pip.mlt"));
+  if (!xml.open(QIODevice::WriteOnly) || xml.write(MeltPipXml(ADir, ASeconds, APip).toUtf8()) < 0) return 1;
+  xml.close();
+  std::printf("%s, %d s of 1080p30 with sound, H.264 veryfast crf 21 no B-frames and AAC\n",
+              APip ? "picture in picture" : "the plain cut (one clip re-encoded)", ASeconds);
+  const TPipResult all = RunPip(ADir, ASeconds, 0, APip);
+  if (!all.Ok) return 1;
+  PrintPip("all threads", all);
+  if (!BindToOneProcessor()) return 1;
+  const TPipResult single = RunPip(ADir, ASeconds, 1, APip);
+  if (!single.Ok) return 1;
+  PrintPip("one thread", single);
+  return 0;
 }
 
 }  // namespace
@@ -330,7 +598,13 @@ int main(int argc, char* argv[]) {
   qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  const int seconds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 30;
+  const bool pip = argc > 1 && QLatin1String(argv[1]) == QLatin1String("pip");
+  const bool plain = argc > 1 && QLatin1String(argv[1]) == QLatin1String("plain");
+  const int secondsArg = pip || plain ? 2 : 1;
+  const int seconds = argc > secondsArg ? std::max(1, QString::fromLocal8Bit(argv[secondsArg]).toInt())
+                      : pip             ? 10
+                      : plain           ? 60
+                                        : 30;
   const int frames = seconds * 30;
 
   RegisterObjectKinds();
@@ -343,15 +617,16 @@ int main(int argc, char* argv[]) {
 
   const QString dir = home.path() + QStringLiteral("/bench");
   QDir().mkpath(dir);
+  if (pip || plain) return RunPipCase(dir, seconds, pip);
   const QString length = QString::number(seconds);
   if (!Ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                QStringLiteral("testsrc2=size=1920x1080:rate=30:duration=") + length, QStringLiteral("-c:v"),
-               QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"), QStringLiteral("-pix_fmt"),
-               QStringLiteral("yuv420p"), dir + QStringLiteral("/clip1.mp4")}) ||
+               QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
+               QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), dir + QStringLiteral("/clip1.mp4")}) ||
       !Ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                QStringLiteral("testsrc=size=1920x1080:rate=30:duration=") + length, QStringLiteral("-c:v"),
-               QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"), QStringLiteral("-pix_fmt"),
-               QStringLiteral("yuv420p"), dir + QStringLiteral("/clip2.mp4")})) {
+               QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
+               QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), dir + QStringLiteral("/clip2.mp4")})) {
     std::fprintf(stderr, "ffmpeg could not make the clips\n");
     return 1;
   }
@@ -372,17 +647,7 @@ int main(int argc, char* argv[]) {
   if (!all.Ok) return 1;
   Print("all threads", all, frames);
 
-  // Every thread of the process on one processor; threads made later (the encoders', melt's) inherit it.
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(0, &one);
-  bool bound = true;
-  for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-    bound = sched_setaffinity(pid_t(task.toInt()), sizeof(one), &one) == 0 && bound;
-  if (!bound) {
-    std::fprintf(stderr, "cannot bind to one processor\n");
-    return 1;
-  }
+  if (!BindToOneProcessor()) return 1;
   const TResult single = RunBoth(dir, seconds, 1);
   if (!single.Ok) return 1;
   Print("one thread", single, frames);

@@ -263,6 +263,18 @@ struct TMFSinkWriter::TImpl {
       std::memset(S.Staging.data() + ABytes, 0, kReadPadding);
       return S.Staging.data();
     };
+    if (S.InFormat == AV_PIX_FMT_YUV420P) {
+      const size_t w = size_t(S.Width), cw = w / 2, ch = size_t(h) / 2;
+      const uint8_t* u = ASample.Data + w * size_t(h);
+      const uint8_t* v = u + cw * ch;
+      for (int y = 0; y < h; ++y)
+        std::memcpy(f->data[0] + size_t(y) * size_t(f->linesize[0]), ASample.Data + size_t(y) * w, w);
+      for (size_t y = 0; y < ch; ++y) {
+        std::memcpy(f->data[1] + y * size_t(f->linesize[1]), u + y * cw, cw);
+        std::memcpy(f->data[2] + y * size_t(f->linesize[2]), v + y * cw, cw);
+      }
+      return;
+    }
     if (S.InFormat == AV_PIX_FMT_NV12) {
       const uint8_t* copy = stage(0, S.MinLength);
       const uint8_t* src[4] = {copy, copy + stride * size_t(h), nullptr, nullptr};
@@ -405,6 +417,13 @@ HRESULT TMFSinkWriter::TImpl::OpenVideo(TStream& S, const TMFMediaType& AInput, 
       S.InStride = hasStride ? stride : w;
       if ((w & 1) || (h & 1) || S.InStride < w) return MF_E_INVALIDMEDIATYPE;
       S.MinLength = size_t(S.InStride) * size_t(h) * 3 / 2;
+      break;
+    case MFVideoFormat_I420:
+      // Taken as it is: the planes are copied into the encoder's picture.
+      S.InFormat = AV_PIX_FMT_YUV420P;
+      S.InStride = w;
+      if ((w & 1) || (h & 1) || (hasStride && stride != w)) return MF_E_INVALIDMEDIATYPE;
+      S.MinLength = size_t(w) * size_t(h) * 3 / 2;
       break;
     default:
       return MF_E_INVALIDMEDIATYPE;

@@ -25,7 +25,8 @@ public:
   // Audio: MFAudioFormat_AAC, MFAudioFormat_MP3, MFAudioFormat_WMAudioV8 (written as WMA 2).
   HRESULT AddStream(const TMFMediaType& AOutputType, uint32_t& AStreamIndex);
   // Video input: MFVideoFormat_RGB32 (bottom-up unless MF_MT_DEFAULT_STRIDE is positive),
-  // MFVideoFormat_YUY2, MFVideoFormat_NV12. Audio input: MFAudioFormat_PCM, 16 bits. Opens the encoder.
+  // MFVideoFormat_YUY2, MFVideoFormat_NV12, MFVideoFormat_I420 (even sides, rows unpadded). Audio input:
+  // MFAudioFormat_PCM, 16 bits. Opens the encoder.
   HRESULT SetInputMediaType(uint32_t AStreamIndex, const TMFMediaType& AInputType,
                             const TMFAttributes* AEncodingParameters);
   HRESULT BeginWriting();

@@ -233,6 +233,29 @@ TEST_F(ExportEngineTest, CancelStopsAtATenthFrameAndLeavesNoDestination) {
   EXPECT_TRUE(Summaries.empty());
 }
 
+// Frames are encoded on a thread of their own while later ones are painted: a failure part way
+// names the frame that failed, not the one being painted, and nothing after it is encoded.
+TEST_F(ExportEngineTest, AFailurePartWayNamesItsFrameAndEndsTheEncoding) {
+  const QString wav = Home->File(QStringLiteral("count.wav"));
+  ASSERT_TRUE(WriteCountingWav(wav, 60));
+  auto project = NewProject(64, 36, 2000);
+  project->Objects.push_back(std::make_unique<TSoundObject>(project.get(), wav, 60));
+  auto log = std::make_shared<TCaptureLog>();
+  log->KeepFrames = false;
+  log->FailVideoAt = 25;
+  ExportHooks().CreateEncoder = [log](int AFormat) -> std::unique_ptr<TMFEncoder> {
+    return AFormat >= 1 && AFormat <= 7 ? std::make_unique<TCaptureEncoder>(log) : nullptr;
+  };
+  ExportProjectToFile(project.get(), Progress);
+  EXPECT_TRUE(Progress.Error());
+  EXPECT_EQ(ExportErrorText, QStringLiteral("Cannot encode the video frame [1,64x36,80004005_3] at position 833"));
+  EXPECT_EQ(log->VideoFrames, 26);
+  // The sound of every frame before the failed one, in order: its samples count the frames.
+  ASSERT_EQ(log->AudioCounts.size(), 25u);
+  for (size_t f = 0; f < 25; ++f) EXPECT_NEAR(log->AudioSamples[f * 1470 * 2], int(f), 1) << f;
+  EXPECT_TRUE(QDir(Out()).entryList(QDir::Files).isEmpty());
+}
+
 TEST_F(ExportEngineTest, FailuresGiveTheirTextsAndNoDestination) {
   struct TCase {
     const char* Name;

@@ -39,9 +39,9 @@ HRESULT TCaptureEncoder::StartEncode() {
 }
 
 HRESULT TCaptureEncoder::AddVideoFrame(const uint8_t* PVideoDataRGB) {
-  ++FLog->VideoFrames;
+  const int index = FLog->VideoFrames++;
   if (FLog->KeepFrames) FLog->Frames.push_back(FrameImage(PVideoDataRGB, FWidth, FHeight));
-  return FLog->VideoResult;
+  return index == FLog->FailVideoAt ? E_FAIL : FLog->VideoResult;
 }
 
 HRESULT TCaptureEncoder::AddAudioSamples(const uint8_t* PAudioData, int ACount) {

@@ -54,6 +54,7 @@ struct TCaptureLog {
   bool KeepFrames = true;
   QByteArray Contents = "encoded";  // what the encoder's file holds after StopEncode
   HRESULT VideoResult = S_OK, AudioResult = S_OK, StopResult = S_OK;
+  int FailVideoAt = -1;  // the frame (counted from 0) whose AddVideoFrame fails with E_FAIL
   bool UseVFR = false, UseChanges = false, UseTransparency = false;
   uint32_t TransparentColor = 0;
 };

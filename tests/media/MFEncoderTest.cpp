@@ -176,6 +176,58 @@ TEST(ArgbToYuy2, KnownColoursAndTheVectorKernelMatchesTheScalarOne) {
   }
 }
 
+TEST(ArgbToI420, TheYuy2KernelsBytesWithTheRowPairsChromaMean) {
+  std::mt19937 random(11);
+  alignas(16) uint8_t rows[128], y0[16], y1[16], u[8], v[8], a[32], b[32];
+  for (int round = 0; round < 20000; ++round) {
+    for (auto& byte : rows) byte = uint8_t(random());
+    if (round < 256) std::fill(rows, rows + 128, uint8_t(round));
+    if (round >= 256 && round < 512) std::fill(rows + 64, rows + 128, uint8_t(255 - round));  // rows far apart
+    ArgbToYuy2x16Scalar(rows, a);
+    ArgbToYuy2x16Scalar(rows + 64, b);
+    for (auto kernel : {&ArgbToI420x16Scalar, &ArgbToI420x16SSSE3}) {
+      if (kernel == &ArgbToI420x16SSSE3 && !ArgbToYuy2HasSSSE3()) continue;
+      kernel(rows, rows + 64, y0, y1, u, v);
+      for (int i = 0; i < 16; ++i) {
+        ASSERT_EQ(y0[i], a[2 * i]) << "round " << round;
+        ASSERT_EQ(y1[i], b[2 * i]) << "round " << round;
+      }
+      for (int j = 0; j < 8; ++j) {
+        ASSERT_EQ(u[j], (a[4 * j + 1] + b[4 * j + 1] + 1) >> 1) << "round " << round;
+        ASSERT_EQ(v[j], (a[4 * j + 3] + b[4 * j + 3] + 1) >> 1) << "round " << round;
+      }
+    }
+  }
+}
+
+// The export's encoder converts straight to 4:2:0 where the size allows: the video it writes
+// decodes to the same pictures as through YUY2 and the writer's own 4:2:0 step.
+TEST_F(MFEncoderTest, PlanarInputWritesTheSameVideoAsThePackedPath) {
+  struct TCase {
+    int W, H;
+    bool Planar;  // whether the size takes the planar path
+  };
+  const TCase cases[] = {{320, 240, true}, {336, 190, true}, {328, 240, false}, {320, 241, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.W << "x" << c.H);
+    std::vector<std::vector<TDecodedFrame>> decoded;
+    for (bool planar : {false, true}) {
+      TOpen<TMFEncoderH264Ex> e;
+      e.PlanarInput = planar;
+      const QString name = Base(QStringLiteral("p%1").arg(planar));
+      e.SetParams(c.W, c.H, 30, 80, false, 44100, 16000, name);
+      TMFMediaType in;
+      ASSERT_EQ(e.CreateVideoInputType(in), S_OK);
+      EXPECT_EQ(in.GetGUID(MF_MT_SUBTYPE), planar && c.Planar ? MFVideoFormat_I420 : MFVideoFormat_YUY2);
+      ASSERT_EQ(Encode(e, 8), S_OK);
+      int fw = 0, fh = 0;
+      decoded.push_back(DecodeVideo(name + QStringLiteral(".mp4"), &fw, &fh));
+      ASSERT_EQ(decoded.back().size(), 8u);
+    }
+    for (size_t i = 0; i < 8; ++i) EXPECT_TRUE(decoded[0][i].BGRA == decoded[1][i].BGRA) << "frame " << i;
+  }
+}
+
 TEST_F(MFEncoderTest, H264WithAacReadsBackOnTheFrameGrid) {
   TMFEncoderH264Ex e;
   e.SetParams(320, 240, 30, 80, true, 44100, 16000, Base(QStringLiteral("clip")));
