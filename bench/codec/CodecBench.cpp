@@ -4,7 +4,7 @@
 // frame, PSNR, sequential decode speed and the worst random access. Against libx264rgb at the same
 // PSNR, the speed and size ratios are printed once both sides' pictures are found to be the same.
 //
-//   bench_codec [benchmark flags] [--frames N] [--size WxH] [--seq NAME] [--no-compare]
+//   bench_codec [benchmark flags] [--frames N] [--size WxH] [--seq NAME] [--x264rgb-only] [--no-compare]
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -392,7 +392,7 @@ void PrintRatios(const QString& scenario, const TResult& ours, const TResult& pe
   std::fflush(stdout);
 }
 
-void RunComparison(int frames, int w, int h, const QString& only) {
+void RunComparison(int frames, int w, int h, const QString& only, bool rgbOnly) {
   QTemporaryDir folder;
   std::printf("\n%d frames of %d x %d per sequence, %d logical processors\n", frames, w, h,
               QThread::idealThreadCount());
@@ -410,17 +410,20 @@ void RunComparison(int frames, int w, int h, const QString& only) {
     TResult ours0 = RunOurs(seq, 0, folder.path());
     Print(name, ours0);
     Print(name, RunOurs(seq, 8, folder.path()));
-    for (const TPeer& p : lossless) Print(name, RunPeer(p, seq));
-    Print(name,
-          RunPeer({"x264 ultrafast crf 23", "libx264", AV_PIX_FMT_YUV420P, {{"preset", "ultrafast"}, {"crf", "23"}}},
-                  seq));
-    // At the CRF whose PSNR comes nearest ours at QStep 0.
-    const int bestCrf = CrfNearest("libx264", AV_PIX_FMT_YUV444P, seq, ours0);
-    Print(name, RunPeer({"x264 4:4:4 crf " + std::to_string(bestCrf) + " (PSNR)",
-                         "libx264",
-                         AV_PIX_FMT_YUV444P,
-                         {{"preset", "ultrafast"}, {"crf", std::to_string(bestCrf)}}},
-                        seq));
+    for (const TPeer& p : lossless)
+      if (!rgbOnly) Print(name, RunPeer(p, seq));
+    if (!rgbOnly) {
+      Print(name,
+            RunPeer({"x264 ultrafast crf 23", "libx264", AV_PIX_FMT_YUV420P, {{"preset", "ultrafast"}, {"crf", "23"}}},
+                    seq));
+      // At the CRF whose PSNR comes nearest ours at QStep 0.
+      const int bestCrf = CrfNearest("libx264", AV_PIX_FMT_YUV444P, seq, ours0);
+      Print(name, RunPeer({"x264 4:4:4 crf " + std::to_string(bestCrf) + " (PSNR)",
+                           "libx264",
+                           AV_PIX_FMT_YUV444P,
+                           {{"preset", "ultrafast"}, {"crf", std::to_string(bestCrf)}}},
+                          seq));
+    }
     const int rgbCrf = CrfNearest("libx264rgb", AV_PIX_FMT_BGR0, seq, ours0);
     const TResult rgb = RunPeer({"x264rgb crf " + std::to_string(rgbCrf) + " (PSNR)",
                                  "libx264rgb",
@@ -440,6 +443,7 @@ int main(int argc, char** argv) {
   int frames = 60, w = 1920, h = 1080;
   bool compare = true;
   QString only;
+  bool rgbOnly = false;
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {
     std::string a = argv[i];
@@ -449,6 +453,8 @@ int main(int argc, char** argv) {
       std::sscanf(argv[++i], "%dx%d", &w, &h);
     } else if (a == "--seq" && i + 1 < argc) {
       only = QString::fromLocal8Bit(argv[++i]);
+    } else if (a == "--x264rgb-only") {
+      rgbOnly = true;
     } else if (a == "--no-compare") {
       compare = false;
     } else {
@@ -460,6 +466,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   av_log_set_level(AV_LOG_ERROR);
-  if (compare) RunComparison(frames, w, h, only);
+  if (compare) RunComparison(frames, w, h, only, rgbOnly);
   return 0;
 }
