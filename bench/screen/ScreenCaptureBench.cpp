@@ -31,6 +31,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRasterWindow>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTimer>
