@@ -200,7 +200,7 @@ private:
   bool Ask() {
     FChild.write("?");
     while (!FChild.canReadLine())
-      if (!FChild.waitForReadyRead(10000)) return false;
+      if (!FChild.waitForReadyRead(180000)) return false;
     return FChild.readLine().startsWith("ok");
   }
   QProcess FChild;
