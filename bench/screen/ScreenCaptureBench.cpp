@@ -401,11 +401,13 @@ bool Compare(TBusyScreen& AScreen, bool ABusy, const char* ATitle, int AWidth, i
   std::fflush(stdout);
 
   // Project recording against x11grab converting to 4:2:0.
+  // Each side is checked against the still screen it ended on (a busy screen stops at another
+  // picture each time).
   const TResult qvf = RunOursQvf(AScreen, ABusy, AWidth, AHeight, ASeconds, dir.path());
+  const QImage screen = ScreenPicture(AWidth, AHeight);
   std::vector<QByteArray> nullArgs = Grab(AWidth, AHeight, ASeconds, AOneThread);
   nullArgs.insert(nullArgs.end(), {"-vf", "format=yuv420p", "-f", "null", "-"});
   const TResult grab = RunFFmpeg(AScreen, ABusy, ASeconds, nullArgs);
-  const QImage screen = ScreenPicture(AWidth, AHeight);
   if (!grab.Ok || !SamePicture(ABusy ? "busy screen (.qvf, x11grab)" : "still screen (.qvf, x11grab)",
                                QvfPicture(dir.filePath(QStringLiteral("screen.qvf"))), screen, 30))
     return false;
@@ -413,15 +415,18 @@ bool Compare(TBusyScreen& AScreen, bool ABusy, const char* ATitle, int AWidth, i
   // Direct recording against x11grab with the same x264 settings.
   const QString ours = dir.filePath(QStringLiteral("direct"));
   const TResult mp4 = RunOursMp4(AScreen, ABusy, AWidth, AHeight, ASeconds, ours);
+  const QImage oursScreen = ScreenPicture(AWidth, AHeight);
   std::vector<QByteArray> x264Args = Grab(AWidth, AHeight, ASeconds, AOneThread);
   x264Args.insert(x264Args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "21", "-bf", "0", "-pix_fmt",
                                    "yuv420p", dir.filePath(QStringLiteral("ffmpeg.mp4")).toLocal8Bit()});
   if (AOneThread) x264Args.insert(x264Args.end() - 1, {"-threads", "1"});
   const TResult x264 = RunFFmpeg(AScreen, ABusy, ASeconds, x264Args);
+  const QImage peerScreen = ScreenPicture(AWidth, AHeight);
   if (!x264.Ok ||
-      !SamePicture(ABusy ? "busy screen (direct MP4, x11grab MP4)" : "still screen (direct MP4, x11grab MP4)",
-                   Mp4Picture(AWidth, AHeight, ours + QStringLiteral(".mp4")),
-                   Mp4Picture(AWidth, AHeight, dir.filePath(QStringLiteral("ffmpeg.mp4"))), 30))
+      !SamePicture(ABusy ? "busy screen (direct MP4)" : "still screen (direct MP4)",
+                   Mp4Picture(AWidth, AHeight, ours + QStringLiteral(".mp4")), oursScreen, 30) ||
+      !SamePicture(ABusy ? "busy screen (x11grab MP4)" : "still screen (x11grab MP4)",
+                   Mp4Picture(AWidth, AHeight, dir.filePath(QStringLiteral("ffmpeg.mp4"))), peerScreen, 30))
     return false;
 
   PrintRow("ours   (.qvf)", qvf, recorded);
