@@ -1,6 +1,7 @@
 #include "codec/UVideoEncoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "codec/UCodecFormat.h"
@@ -11,6 +12,10 @@ using namespace codec;
 
 namespace {
 constexpr size_t kWorkHeader = 18420;  // counts and code tables before the symbol stream
+// Room past a row's worst case, so that a kernel's wide store never reaches the next row, which
+// another thread may be writing.
+constexpr size_t kRowSlack = 64;
+size_t RowStretch(int AMbPerRow) { return size_t(AMbPerRow) * kMaxMbRecord + kRowSlack; }
 }
 
 int TVideoEncoder::SliceCount(int AProcessors, int AMbRows) {
@@ -80,7 +85,7 @@ int TVideoEncoder::StartEncode(int AImg_Width, int AImg_Height, int AQStep, bool
     job.QStep = QStep;
     const size_t mbs = size_t(job.Rows) * Img_Width_mb;
     job.Changed.assign(mbs, 1);
-    if (!job.WorkBuffer.Allocate(kWorkHeader + mbs * kMaxMbRecord + 64) ||
+    if (!job.WorkBuffer.Allocate(kWorkHeader + size_t(job.Rows) * RowStretch(Img_Width_mb) + 64) ||
         !job.OutputBuffer.Allocate(MaxSliceBytes(job.Rows, Img_Width_mb))) {
       ErrorText = QStringLiteral("Not enough memory to record.");
       StopEncode();
@@ -88,6 +93,17 @@ int TVideoEncoder::StartEncode(int AImg_Width, int AImg_Height, int AQStep, bool
     }
     row += job.Rows;
   }
+  ArrayRows.assign(size_t(Img_Height_mb), EncoderRowJob{});
+  for (int i = 0; i < s; ++i) {
+    EncoderSliceJob& job = ArrayThreadsData[i];
+    for (int r = 0; r < job.Rows; ++r) {
+      EncoderRowJob& rj = ArrayRows[size_t(job.FirstRow + r)];
+      rj.Slice = i;
+      rj.Symbols = job.WorkBuffer.Data() + kWorkHeader + size_t(r) * RowStretch(Img_Width_mb);
+      rj.SymbolsEnd = rj.Symbols;
+    }
+  }
+  RowCounts.assign(size_t(Img_Height_mb) * kCountsSize, 0);
   FHavePlanes = false;
   return int(std::min<size_t>(pictureBytes, INT32_MAX));
 }
@@ -100,6 +116,8 @@ size_t TVideoEncoder::MaxFrameSize() const {
 
 void TVideoEncoder::StopEncode() {
   ArrayThreadsData.clear();
+  ArrayRows.clear();
+  RowCounts.clear();
   Buffer_ARGB.Free();
   BufferYUV.Free();
   FHavePlanes = false;
@@ -114,7 +132,12 @@ int TVideoEncoder::Encode(bool Keyframe, const uint8_t* Pargb, ptrdiff_t Stride,
     job.Input = Pargb + ptrdiff_t(job.FirstRow) * 16 * Stride;
     job.InputStride = Stride;
   }
-  RunCodecJobs(int(ArrayThreadsData.size()), MultiThread, [this](int i) { EncodeSlice(ArrayThreadsData[i]); });
+  std::atomic<int> next{0};
+  const int workers = MultiThread ? std::min(CodecProcessorCount(), Img_Height_mb) : 1;
+  RunCodecJobs(workers, MultiThread, [&](int) {
+    for (int r; (r = next.fetch_add(1, std::memory_order_relaxed)) < Img_Height_mb;) EncodeRow(r);
+  });
+  RunCodecJobs(int(ArrayThreadsData.size()), MultiThread, [this](int i) { FinishSlice(ArrayThreadsData[i]); });
   FHavePlanes = true;
 
   const int s = int(ArrayThreadsData.size());
@@ -141,24 +164,25 @@ int TVideoEncoder::Encode(bool Keyframe, const uint8_t* Pargb, ptrdiff_t Stride,
   return int(pos);
 }
 
-void TVideoEncoder::EncodeSlice(EncoderSliceJob& Job) {
+void TVideoEncoder::EncodeRow(int ARow) {
+  EncoderRowJob& row = ArrayRows[size_t(ARow)];
+  EncoderSliceJob& Job = ArrayThreadsData[size_t(row.Slice)];
   const int bpp = Job.DataIsARGB ? 4 : 2;
   const int mbw = Job.MbPerRow;
-  const int mbCount = Job.Rows * mbw;
+  const int r = ARow - Job.FirstRow;
   const TEncoderKernels& k = *Kernels;
 
-  // Bring the picture into the padded buffer, noting the macroblocks whose pixels changed, so
-  // that unchanged ones skip the colour conversion.
-  std::vector<uint8_t>& changed = Job.Changed;
-  std::fill(changed.begin(), changed.end(), FHavePlanes ? 0 : 1);
-  const int firstLine = Job.FirstRow * 16;
-  const int lines = std::min(Job.Rows * 16, Img_Height - firstLine);
+  // Bring the row into the padded buffer, noting the macroblocks whose pixels changed, so that
+  // unchanged ones skip the colour conversion.
+  uint8_t* flags = Job.Changed.data() + size_t(r) * mbw;
+  std::fill(flags, flags + mbw, FHavePlanes ? 0 : 1);
+  const int firstLine = ARow * 16;
+  const int lines = std::max(0, std::min(16, Img_Height - firstLine));
   const size_t rowBytes = size_t(Img_Width) * bpp;
   for (int y = 0; y < lines; ++y) {
-    const uint8_t* src = Job.Input + ptrdiff_t(y) * Job.InputStride;
-    uint8_t* dst = Job.Source + size_t(y) * Job.SourceStride;
+    const uint8_t* src = Job.Input + ptrdiff_t(r * 16 + y) * Job.InputStride;
+    uint8_t* dst = Job.Source + size_t(r * 16 + y) * Job.SourceStride;
     if (FHavePlanes && std::memcmp(src, dst, rowBytes) == 0) continue;
-    uint8_t* flags = changed.data() + size_t(y / 16) * mbw;
     for (int mx = 0; mx < mbw; ++mx) {
       size_t off = size_t(mx) * 16 * bpp;
       size_t n = std::min<size_t>(16 * bpp, rowBytes - off);
@@ -167,15 +191,13 @@ void TVideoEncoder::EncodeSlice(EncoderSliceJob& Job) {
     std::memcpy(dst, src, rowBytes);
   }
 
-  uint32_t* counts = reinterpret_cast<uint32_t*>(Job.WorkBuffer.Data());
-  std::memset(Job.WorkBuffer.Data(), 0, kWorkHeader);
-  uint8_t* symbols = Job.WorkBuffer.Data() + kWorkHeader;
-  uint8_t* o = symbols;
+  uint32_t* counts = RowCounts.data() + size_t(ARow) * kCountsSize;
+  std::memset(counts, 0, sizeof(uint32_t) * kCountsSize);
+  uint8_t* o = row.Symbols;
   alignas(16) uint8_t fresh[kMbPlanesBytes];
-  for (int m = 0; m < mbCount; ++m) {
-    const int my = m / mbw, mx = m % mbw;
-    uint8_t* stored = Job.CurrentPlanes + size_t(m) * kMbPlanesBytes;
-    if (!changed[m]) {
+  for (int mx = 0; mx < mbw; ++mx) {
+    uint8_t* stored = Job.CurrentPlanes + (size_t(r) * mbw + mx) * kMbPlanesBytes;
+    if (!flags[mx]) {
       // Same pixels as last time, so the same planes.
       if (Job.Keyframe) {
         for (int p = 0; p < 3; ++p) o = k.EncodePlane(stored + 256 * p, o, Job.QStep, counts);
@@ -185,7 +207,7 @@ void TVideoEncoder::EncodeSlice(EncoderSliceJob& Job) {
       }
       continue;
     }
-    const uint8_t* src = Job.Source + size_t(my) * 16 * Job.SourceStride + size_t(mx) * 16 * bpp;
+    const uint8_t* src = Job.Source + size_t(r) * 16 * Job.SourceStride + size_t(mx) * 16 * bpp;
     if (Job.DataIsARGB)
       k.ArgbMacroblockToPlanes(src, fresh, Job.SourceStride);
     else
@@ -198,10 +220,27 @@ void TVideoEncoder::EncodeSlice(EncoderSliceJob& Job) {
     }
     std::memcpy(stored, fresh, kMbPlanesBytes);
   }
+  row.SymbolsEnd = o;
+}
+
+void TVideoEncoder::FinishSlice(EncoderSliceJob& Job) {
+  uint32_t* counts = reinterpret_cast<uint32_t*>(Job.WorkBuffer.Data());
+  std::memset(Job.WorkBuffer.Data(), 0, kWorkHeader);
+  uint8_t* symbols = Job.WorkBuffer.Data() + kWorkHeader;
+  uint8_t* o = symbols;
+  // The rows' symbols one after the other, as the packer reads them; the counts summed.
+  for (int r = 0; r < Job.Rows; ++r) {
+    const EncoderRowJob& row = ArrayRows[size_t(Job.FirstRow + r)];
+    const size_t n = size_t(row.SymbolsEnd - row.Symbols);
+    if (o != row.Symbols) std::memmove(o, row.Symbols, n);
+    o += n;
+    const uint32_t* rc = RowCounts.data() + size_t(Job.FirstRow + r) * kCountsSize;
+    for (int i = 0; i < kCountsSize; ++i) counts[i] += rc[i];
+  }
 
   LimitDcAlphabet(symbols, o, counts);
   auto* tables = reinterpret_cast<TSliceCodeTables*>(Job.WorkBuffer.Data() + 6140);
   for (int n = 0; n < kTableCount; ++n)
     BuildHuffmanCodes(counts + kTableOffset[n], kAlphabet[n], tables->Table(n), kMaxLength[n]);
-  PackSlice(*tables, symbols, Job.OutputBuffer.Data(), Job.Rows, mbw);
+  PackSlice(*tables, symbols, Job.OutputBuffer.Data(), Job.Rows, Job.MbPerRow);
 }

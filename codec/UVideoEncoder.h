@@ -27,6 +27,13 @@ struct EncoderSliceJob {
   std::vector<uint8_t> Changed;  // per macroblock: its pixels differ from the last picture
 };
 
+// Where one macroblock row's symbols ended up before its slice gathers them.
+struct EncoderRowJob {
+  int Slice = 0;
+  uint8_t* Symbols = nullptr;  // the row's own stretch of its slice's work buffer
+  uint8_t* SymbolsEnd = nullptr;
+};
+
 class TVideoEncoder {
 public:
   TVideoEncoder() = default;
@@ -60,10 +67,15 @@ public:
   QString ErrorText;
 
 private:
-  void EncodeSlice(EncoderSliceJob& Job);
+  // Rows are coded by whichever thread is free, so uneven pictures keep every core busy; each
+  // slice then gathers its rows' symbols and counts, builds its code tables and packs its record.
+  void EncodeRow(int ARow);
+  void FinishSlice(EncoderSliceJob& Job);
 
   TAlignedBuffer Buffer_ARGB;
   TAlignedBuffer BufferYUV;
   std::vector<EncoderSliceJob> ArrayThreadsData;
+  std::vector<EncoderRowJob> ArrayRows;
+  std::vector<uint32_t> RowCounts;  // kCountsSize counters per macroblock row
   bool FHavePlanes = false;  // the planes hold the last picture given
 };

@@ -189,6 +189,7 @@ HRESULT TMFEncoder::StartEncode() {
     const int chunk = FAudioFramePS / FVideoFramePS;
     FSampleAudioDuration = FAudio ? RoundEven((long double)chunk * 10000000.0L / FAudioFramePS) : FSampleVideoDuration;
     FVideoGap = false;
+    FPictureWritten = false;
     FNrVideoFrames = 0;
     FNrAudioFrames = 0;
     FNrAudioSamples = 0;
@@ -221,6 +222,25 @@ HRESULT TMFEncoder::WriteVideoSample(const uint8_t* AData) {
   ++FNrVideoFrames;
   FSampleVideoStart = FrameTime(FNrVideoFrames);
   FVideoGap = false;
+  FPictureWritten = SUCCEEDED(hr);
+  return SetError(hr);
+}
+
+HRESULT TMFEncoder::RepeatVideoFrame() {
+  if (!IsValid || !ppSinkWriter) return S_FALSE;
+  if (!FVideo) return MF_E_INVALIDREQUEST;
+  // A changes-only stream skips it anyway; without a picture there is nothing to repeat.
+  if (UseVFR || !FPictureWritten) return SkippedFrame();
+  TMFSample sample;
+  sample.Again = true;
+  sample.Time = FSampleVideoStart;
+  sample.Duration = FSampleVideoDuration;
+  sample.Discontinuity = FSampleVideoStart != 0 && FVideoGap;
+  const HRESULT hr = ppSinkWriter->WriteSample(VideoStreamIndex, sample);
+  ++FNrVideoFrames;
+  FSampleVideoStart = FrameTime(FNrVideoFrames);
+  FVideoGap = false;
+  FPictureWritten = SUCCEEDED(hr);
   return SetError(hr);
 }
 

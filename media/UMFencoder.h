@@ -30,6 +30,9 @@ public:
   virtual HRESULT StartEncode();
   // One output frame of Width x Height BGRA pixels, top row first; nullptr: the frame did not change.
   virtual HRESULT AddVideoFrame(const uint8_t* PVideoDataRGB);
+  // The next output frame shows the same picture as the last one written: it is encoded again
+  // without being copied or converted. A plain AddVideoFrame(nullptr) where the writer cannot.
+  virtual HRESULT RepeatVideoFrame();
   // One chunk of AAudioFramePS div AVideoFramePS stereo 16-bit sample frames.
   virtual HRESULT AddAudioFrame(const uint8_t* PAudioData);
   // ACount stereo 16-bit sample frames (1 to AAudioFramePS); stamped by the samples written before,
@@ -109,6 +112,7 @@ protected:
   int64_t FSampleAudioStart = 0;
   int64_t FSampleAudioDuration = 0;
   bool FVideoGap = false;
+  bool FPictureWritten = false;  // the writer holds the last picture written, converted
   bool first = true;
   std::vector<uint8_t> lastdata;
   // The writer's input buffer, made once per encode instead of once per frame.

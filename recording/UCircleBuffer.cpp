@@ -109,12 +109,21 @@ void TKBufferThread::Write(const void* PSource) {
   std::lock_guard g(FCS);
   std::memcpy(FData.get(), PSource, size_t(FDatasize));
   FDataValid = true;
+  ++FWrites;
 }
 
 void TKBufferThread::Read(void* PDest) const {
   if (!PDest || !FData) return;
   std::lock_guard g(FCS);
   std::memcpy(PDest, FData.get(), size_t(FDatasize));
+}
+
+uint64_t TKBufferThread::ReadNewer(void* PDest, uint64_t ASeen) const {
+  if (!PDest || !FData) return ASeen;
+  std::lock_guard g(FCS);
+  if (FWrites == ASeen) return ASeen;
+  std::memcpy(PDest, FData.get(), size_t(FDatasize));
+  return FWrites;
 }
 
 bool TKBufferThread::HasData() const {

@@ -77,6 +77,9 @@ public:
   void Write(const void* PSource);
   // Copies the block to PDest; nothing without a destination or a block.
   void Read(void* PDest) const;
+  // Copies the block to PDest only when it was written after the write count ASeen (0: never
+  // read); returns the write count of what PDest now holds.
+  uint64_t ReadNewer(void* PDest, uint64_t ASeen) const;
   // True once any block was written.
   bool HasData() const;
   int DataSize() const { return FDatasize; }
@@ -86,4 +89,5 @@ private:
   std::unique_ptr<uint8_t[]> FData;
   int FDatasize = 0;
   bool FDataValid = false;
+  uint64_t FWrites = 0;
 };

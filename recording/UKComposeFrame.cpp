@@ -233,6 +233,46 @@ void TKFrameComposer::FreeGraphics() {
   FDirect2DFactory = nullptr;
 }
 
+bool TKFrameComposer::RingShows(int32_t t, const TKCursorFrame& ACursor) const {
+  return (FData.LeftClick &&
+          ClickRingOf(t, ACursor.LastLeft.Time, FData.LEOpacity, FData.LESize, FData.LEThickness, FData.LEDuration)
+              .Visible) ||
+         (FData.RightClick &&
+          ClickRingOf(t, ACursor.LastRight.Time, FData.REOpacity, FData.RESize, FData.REThickness, FData.REDuration)
+              .Visible);
+}
+
+namespace {
+
+bool SameRecord(const TCursorRecord& A, const TCursorRecord& B) {
+  return A.Time == B.Time && A.Position.X == B.Position.X && A.Position.Y == B.Position.Y;
+}
+
+// The pointer draws the same picture for both.
+bool SamePointer(const TKCursorFrame& A, const TKCursorFrame& B) {
+  if (A.HasPosition != B.HasPosition) return false;
+  if (!A.HasPosition) return true;
+  const TDXGI_OUTDUPL_POINTER_SHAPE_INFO_EX &a = A.Pointer, &b = B.Pointer;
+  return A.Cursor.Position.X == B.Cursor.Position.X && A.Cursor.Position.Y == B.Cursor.Position.Y &&
+         a.Width == b.Width && a.Height == b.Height && a.Pitch == b.Pitch && a.HotSpot.X == b.HotSpot.X &&
+         a.HotSpot.Y == b.HotSpot.Y && a.PointerShapeBuffer == b.PointerShapeBuffer;
+}
+
+}  // namespace
+
+bool TKFrameComposer::ComposeChangedFrame(int32_t t, const TKCursorFrame& ACursor, bool AScreenChanged) {
+  if (!Ready()) return false;
+  const bool ring = FLayout.Screen && RingShows(t, ACursor);
+  if (FDrawn && !AScreenChanged && !ring && !FDrawnRing && !FLayout.Camera && SamePointer(ACursor, FDrawnCursor) &&
+      SameRecord(ACursor.LastLeft, FDrawnCursor.LastLeft) && SameRecord(ACursor.LastRight, FDrawnCursor.LastRight))
+    return false;
+  ComposeFrame(t, ACursor);
+  FDrawn = true;
+  FDrawnRing = ring;
+  FDrawnCursor = ACursor;
+  return true;
+}
+
 void TKFrameComposer::ComposeFrame(int32_t t, const TKCursorFrame& ACursor) {
   if (!Ready()) return;
   TD2DDeviceContext& C = *FDevice2DContext;

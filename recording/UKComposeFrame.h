@@ -67,6 +67,10 @@ public:
 
   // Draws the frame of recording time t into the output.
   void ComposeFrame(int32_t t, const TKCursorFrame& ACursor);
+  // The same, unless the output already shows that picture: the screen did not change
+  // (AScreenChanged false), nor the pointer, and nothing moves by itself (a click ring, the camera).
+  // True when it drew.
+  bool ComposeChangedFrame(int32_t t, const TKCursorFrame& ACursor, bool AScreenChanged);
 
   bool HasLogo() const { return FLogoBitmap != nullptr; }
   bool HasBackground() const { return FBackBitmap != nullptr; }
@@ -89,6 +93,8 @@ private:
   void DrawBackground(int32_t t);
   void UpdateBackgroundFrame(int32_t t);
   void DrawLogo();
+  // A click ring of ACursor shows at t.
+  bool RingShows(int32_t t, const TKCursorFrame& ACursor) const;
 
   const TKVideoRecorderOptions FData;
   const TKVideoLayout FLayout;
@@ -117,4 +123,8 @@ private:
   ID2D1Effect m_magnifyeffect;
   ID2D1Effect m_fisheyelensffect;
   bool FChromaRegistered = false, FMagnifyRegistered = false, FFisheyeRegistered = false;
+  // What the output shows, for ComposeChangedFrame.
+  bool FDrawn = false;
+  bool FDrawnRing = false;
+  TKCursorFrame FDrawnCursor;
 };

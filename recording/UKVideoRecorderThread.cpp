@@ -144,14 +144,19 @@ void TKVideoRecorderThread::WaitFirstFrame() {
 
 void TKVideoRecorderThread::PullFrames() {
   if (FLayout.Screen) {
-    if (uint8_t* pixels = FComposer->ScreenPixels()) FScreenBuffer->Read(pixels);
+    // A still screen is neither copied nor composed again.
+    if (uint8_t* pixels = FComposer->ScreenPixels()) {
+      const uint64_t writes = FScreenBuffer->ReadNewer(pixels, FScreenWrites);
+      if (writes != FScreenWrites) FScreenChanged = true;
+      FScreenWrites = writes;
+    }
   } else if (FLayout.Camera) {
     if (uint8_t* pixels = FComposer->CameraPixels()) FCameraBuffer->Read(pixels);
   }
 }
 
-void TKVideoRecorderThread::ComposeFrame(int32_t t) {
-  if (!FComposer->Ready()) return;
+bool TKVideoRecorderThread::ComposeFrame(int32_t t) {
+  if (!FComposer->Ready()) return false;
   TKCursorFrame cursor;
   if (FLayout.Screen) {
     // Held for the whole question, so that detaching waits for it.
@@ -160,7 +165,17 @@ void TKVideoRecorderThread::ComposeFrame(int32_t t) {
       cursor.HasPosition =
           FCursorRecorderThread->GetCursor(t, cursor.Cursor, cursor.Pointer, cursor.LastLeft, cursor.LastRight);
   }
-  FComposer->ComposeFrame(t, cursor);
+  if (!FComposer->ComposeChangedFrame(t, cursor, FScreenChanged)) return false;
+  FScreenChanged = false;
+  FOutputWritten = false;
+  return true;
+}
+
+HRESULT TKVideoRecorderThread::AddOutputFrame(TMFEncoder& AEncoder, bool ANew) {
+  if (!ANew && FOutputWritten) return AEncoder.RepeatVideoFrame();
+  const HRESULT hr = AEncoder.AddVideoFrame(pOutputData.data());
+  FOutputWritten = SUCCEEDED(hr);
+  return hr;
 }
 
 void TKVideoRecorderThread::PostSize(uint64_t ABytes) {
@@ -294,14 +309,12 @@ void TKVideoRecorderThread::ExecuteMP4() {
       if (video) {
         WaitFirstFrame();
         PullFrames();
-        ComposeFrame(0);
-        KeepFailure(enc->AddVideoFrame(out), 2);
+        KeepFailure(AddOutputFrame(*enc, ComposeFrame(0)), 2);
         // Catching up with a late start: frames close to their time are composed, others skipped.
         int64_t t = MediaTime();
         while (next() + f < t && t < 500 && !Terminated() && !FWriteFailed) {
           if (t - next() - f < 100) {
-            ComposeFrame(int32_t(next()));
-            KeepFailure(enc->AddVideoFrame(out), 3);
+            KeepFailure(AddOutputFrame(*enc, ComposeFrame(int32_t(next()))), 3);
           } else {
             KeepFailure(enc->AddVideoFrame(nullptr), 4);
           }
@@ -319,8 +332,7 @@ void TKVideoRecorderThread::ExecuteMP4() {
         if (!constant || behind) {
           KeepFailure(enc->AddVideoFrame(nullptr), 5);
         } else {
-          ComposeFrame(int32_t(next()));
-          KeepFailure(enc->AddVideoFrame(out), 6);
+          KeepFailure(AddOutputFrame(*enc, ComposeFrame(int32_t(next()))), 6);
         }
       }
       m_status = 7;
@@ -329,8 +341,7 @@ void TKVideoRecorderThread::ExecuteMP4() {
       // picture would fall ever further behind the sound.
       if (next() <= t) {
         PullFrames();
-        ComposeFrame(int32_t(next()));
-        KeepFailure(enc->AddVideoFrame(out), 7);
+        KeepFailure(AddOutputFrame(*enc, ComposeFrame(int32_t(next()))), 7);
       }
       m_status = 8;
     }
@@ -367,7 +378,7 @@ void TKVideoRecorderThread::ExecuteMP4() {
     // Whole milliseconds of a frame: a frame that ends within one of the stop is the last.
     const int64_t f = enc->SampleVideoDuration() / 10000;
     while (enc->SampleVideoStartMS() + f + 1 < end && !FWriteFailed) KeepFailure(enc->AddVideoFrame(nullptr), 8);
-    if (enc->SampleVideoStartMS() < end && !FWriteFailed) KeepFailure(enc->AddVideoFrame(out), 8);
+    if (enc->SampleVideoStartMS() < end && !FWriteFailed) KeepFailure(AddOutputFrame(*enc, false), 8);
   }
   if (enc) {
     if (video && enc->SampleVideoStartMS() == 0 && !FWriteFailed) KeepFailure(enc->AddVideoFrame(out), 8);

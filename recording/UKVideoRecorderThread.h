@@ -107,7 +107,11 @@ private:
   int64_t MediaTime() const;
   void WaitFirstFrame();
   void PullFrames();
-  void ComposeFrame(int32_t t);
+  // Composes the frame of time t; false when the output already held that picture.
+  bool ComposeFrame(int32_t t);
+  // The output as the next frame: encoded again without conversion when ANew is false and the
+  // encoder holds the last one written.
+  HRESULT AddOutputFrame(TMFEncoder& AEncoder, bool ANew);
   void FeedAudio(TMFEncoder& AEncoder, int32_t t, bool AEnd);
   // One chunk of ARing into ADest; without one (AHas false), what it holds and silence for the rest.
   void TakeOrCover(TCircleBufferThread& ARing, int16_t* ADest, bool AHas);
@@ -132,6 +136,9 @@ private:
   std::unique_ptr<TCircleBufferThread> FMicBuffer;
   std::unique_ptr<TCircleBufferThread> FSCBuffer;
   std::vector<uint8_t> pOutputData;  // one output frame; the composer draws into it
+  uint64_t FScreenWrites = 0;        // the screen slot's write count of what the composer holds
+  bool FScreenChanged = true;        // a screen picture not composed yet
+  bool FOutputWritten = false;       // the encoder was given the output since it last changed
   std::unique_ptr<TKFrameComposer> FComposer;
 
   bool m_audio = false;

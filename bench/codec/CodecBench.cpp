@@ -1,9 +1,10 @@
 // The screen codec's speed: kernel micro-benchmarks (Google Benchmark), then one comparison run
 // on screen-like 1920 x 1080 sequences against FFmpeg's utvideo, ffv1, zmbv and libx264:
-// encode time per frame with one thread and with all, bytes per frame, PSNR, sequential decode
-// speed and the worst random access.
+// encode time per frame with one thread and with all, the processor time that took, bytes per
+// frame, PSNR, sequential decode speed and the worst random access. Against libx264rgb at the same
+// PSNR, the speed and size ratios are printed once both sides' pictures are found to be the same.
 //
-//   bench_codec [benchmark flags] [--frames N] [--size WxH] [--no-compare]
+//   bench_codec [benchmark flags] [--frames N] [--size WxH] [--seq NAME] [--x264rgb-only] [--no-compare]
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -32,10 +33,19 @@ extern "C" {
 #include <random>
 #include <string>
 
+#include <sys/resource.h>
+
 namespace {
 
 using TClock = std::chrono::steady_clock;
 double Ms(TClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// Processor time of the whole process (every thread) in ms.
+double CpuMs() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Kernels
@@ -103,6 +113,7 @@ BENCHMARK(BM_PlanesToArgb)->DenseRange(0, 2)->ArgName("path");
 struct TResult {
   std::string Codec;
   double Enc1 = 0, EncN = 0;  // ms per frame
+  double Cpu1 = 0, CpuN = 0;  // processor ms per frame
   double Bytes = 0;           // per frame
   double Psnr = 0;            // dB; infinite = lossless
   double DecFps = 0;
@@ -135,11 +146,13 @@ TResult RunOurs(const TScreenSequence& seq, int qstep, const QString& folder) {
     e.StartEncode(w, h, qstep, true);
     std::vector<uint8_t> out(e.MaxFrameSize());
     double bytes = 0;
+    const double c0 = CpuMs();
     auto t0 = TClock::now();
     for (int i = 0; i < n; ++i)
       bytes += e.Encode(i % 60 == 0, seq.Frames[i].constBits(), seq.Frames[i].bytesPerLine(), out.data());
     double ms = Ms(TClock::now() - t0) / n;
     (mt ? res.EncN : res.Enc1) = ms;
+    (mt ? res.CpuN : res.Cpu1) = (CpuMs() - c0) / n;
     res.Bytes = bytes / n;
   }
   // Through the file and the reader, as the program reads it.
@@ -187,7 +200,7 @@ struct TPacket {
 
 // Encodes the sequence; returns ms per frame or a negative value when the encoder is missing.
 double PeerEncode(const TPeer& p, const TScreenSequence& seq, int threads, std::vector<TPacket>* packets, AVCodecID* id,
-                  std::vector<uint8_t>* extradata, uint32_t* tag = nullptr) {
+                  std::vector<uint8_t>* extradata, uint32_t* tag = nullptr, double* cpu = nullptr) {
   const AVCodec* codec = avcodec_find_encoder_by_name(p.Codec);
   if (!codec) return -1;
   const int w = seq.Frames[0].width(), h = seq.Frames[0].height();
@@ -225,6 +238,7 @@ double PeerEncode(const TPeer& p, const TScreenSequence& seq, int threads, std::
       av_packet_unref(pkt);
     }
   };
+  const double c0 = CpuMs();
   auto t0 = TClock::now();
   for (size_t i = 0; i < seq.Frames.size(); ++i) {
     av_frame_make_writable(frame);
@@ -238,6 +252,7 @@ double PeerEncode(const TPeer& p, const TScreenSequence& seq, int threads, std::
   avcodec_send_frame(ctx, nullptr);
   drain();
   double ms = Ms(TClock::now() - t0) / double(seq.Frames.size());
+  if (cpu) *cpu = (CpuMs() - c0) / double(seq.Frames.size());
   av_packet_free(&pkt);
   av_frame_free(&frame);
   sws_freeContext(sws);
@@ -297,10 +312,10 @@ TResult RunPeer(const TPeer& p, const TScreenSequence& seq) {
   std::vector<TPacket> packets;
   AVCodecID id = AV_CODEC_ID_NONE;
   std::vector<uint8_t> extradata;
-  res.Enc1 = PeerEncode(p, seq, 1, nullptr, &id, nullptr);
+  res.Enc1 = PeerEncode(p, seq, 1, nullptr, &id, nullptr, nullptr, &res.Cpu1);
   if (res.Enc1 < 0) return res;
   uint32_t tag = 0;
-  res.EncN = PeerEncode(p, seq, 0, &packets, &id, &extradata, &tag);
+  res.EncN = PeerEncode(p, seq, 0, &packets, &id, &extradata, &tag, &res.CpuN);
   double bytes = 0;
   for (auto& k : packets) bytes += double(k.Data.size());
   res.Bytes = bytes / n;
@@ -338,17 +353,51 @@ void Print(const QString& scenario, const TResult& r) {
     std::snprintf(psnr, sizeof psnr, "lossless");
   else
     std::snprintf(psnr, sizeof psnr, "%.2f", r.Psnr);
-  std::printf("%-7s %-26s %9.2f %9.2f %11.0f %9s %9.1f %9.1f\n", qPrintable(scenario), r.Codec.c_str(), r.Enc1, r.EncN,
-              r.Bytes, psnr, r.DecFps, r.WorstRandomMs);
+  std::printf("%-7s %-26s %9.2f %9.2f %9.2f %9.2f %11.0f %9s %9.1f %9.1f\n", qPrintable(scenario), r.Codec.c_str(),
+              r.Enc1, r.EncN, r.Cpu1, r.CpuN, r.Bytes, psnr, r.DecFps, r.WorstRandomMs);
   std::fflush(stdout);
 }
 
-void RunComparison(int frames, int w, int h) {
+// The CRF of APeer's encoder whose PSNR comes nearest AOurs's on the first frames.
+int CrfNearest(const char* ACodec, AVPixelFormat AFormat, const TScreenSequence& seq, const TResult& AOurs) {
+  TScreenSequence probe{seq.Name, std::vector<QImage>(seq.Frames.begin(), seq.Frames.begin() + std::min<size_t>(seq.Frames.size(), 8))};
+  int bestCrf = 0;
+  double bestGap = INFINITY;
+  for (int crf : {0, 4, 8, 12, 16, 20, 26}) {
+    TResult r = RunPeer({"probe", ACodec, AFormat, {{"preset", "ultrafast"}, {"crf", std::to_string(crf)}}}, probe);
+    double gap = std::fabs((std::isinf(r.Psnr) ? 99 : r.Psnr) - (std::isinf(AOurs.Psnr) ? 99 : AOurs.Psnr));
+    if (gap < bestGap) {
+      bestGap = gap;
+      bestCrf = crf;
+    }
+  }
+  return bestCrf;
+}
+
+// Speed (wall and processor time, all threads and one) and size against the peer, once both
+// decoded pictures are the source's within 1 dB of each other.
+void PrintRatios(const QString& scenario, const TResult& ours, const TResult& peer) {
+  if (peer.Enc1 < 0 || std::isnan(peer.Psnr)) return;
+  const double a = std::isinf(ours.Psnr) ? 99 : ours.Psnr, b = std::isinf(peer.Psnr) ? 99 : peer.Psnr;
+  if (std::fabs(a - b) > 1.0 || std::min(a, b) < 30) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "CHECK FAILED: %s: ours %.2f dB, %s %.2f dB: not the same picture; no ratio is given\n",
+                 qPrintable(scenario), a, peer.Codec.c_str(), b);
+    return;
+  }
+  std::printf("%-7s vs %s: speed %.2fx all threads (cpu %.2fx), %.2fx one thread (cpu %.2fx); size %.2fx"
+              " (goal: speed >= 2, size <= 1.5)\n",
+              qPrintable(scenario), peer.Codec.c_str(), peer.EncN / ours.EncN, peer.CpuN / ours.CpuN,
+              peer.Enc1 / ours.Enc1, peer.Cpu1 / ours.Cpu1, ours.Bytes / peer.Bytes);
+  std::fflush(stdout);
+}
+
+void RunComparison(int frames, int w, int h, const QString& only, bool rgbOnly) {
   QTemporaryDir folder;
   std::printf("\n%d frames of %d x %d per sequence, %d logical processors\n", frames, w, h,
               QThread::idealThreadCount());
-  std::printf("%-7s %-26s %9s %9s %11s %9s %9s %9s\n", "seq", "codec", "enc1 ms", "encN ms", "bytes/frm", "PSNR dB",
-              "dec fps", "worstRA ms");
+  std::printf("%-7s %-26s %9s %9s %9s %9s %11s %9s %9s %9s\n", "seq", "codec", "enc1 ms", "encN ms", "cpu1 ms",
+              "cpuN ms", "bytes/frm", "PSNR dB", "dec fps", "worstRA ms");
   const std::vector<TPeer> lossless = {
       {"utvideo", "utvideo", AV_PIX_FMT_GBRP, {}},
       {"ffv1", "ffv1", AV_PIX_FMT_BGR0, {{"slices", "16"}, {"level", "3"}}},
@@ -356,32 +405,33 @@ void RunComparison(int frames, int w, int h) {
       {"x264 lossless 4:4:4", "libx264", AV_PIX_FMT_YUV444P, {{"preset", "ultrafast"}, {"qp", "0"}}},
   };
   for (const QString& name : ScreenSequenceNames()) {
+    if (!only.isEmpty() && name != only) continue;
     TScreenSequence seq = MakeScreenSequence(name, w, h, frames);
     TResult ours0 = RunOurs(seq, 0, folder.path());
     Print(name, ours0);
     Print(name, RunOurs(seq, 8, folder.path()));
-    for (const TPeer& p : lossless) Print(name, RunPeer(p, seq));
-    Print(name,
-          RunPeer({"x264 ultrafast crf 23", "libx264", AV_PIX_FMT_YUV420P, {{"preset", "ultrafast"}, {"crf", "23"}}},
-                  seq));
-    // The CRF whose PSNR comes nearest ours at QStep 0, on the first frames.
-    TScreenSequence probe{seq.Name, std::vector<QImage>(seq.Frames.begin(), seq.Frames.begin() + std::min(frames, 8))};
-    int bestCrf = 0;
-    double bestGap = INFINITY;
-    for (int crf : {0, 4, 8, 12, 16, 20, 26}) {
-      TResult r = RunPeer(
-          {"probe", "libx264", AV_PIX_FMT_YUV444P, {{"preset", "ultrafast"}, {"crf", std::to_string(crf)}}}, probe);
-      double gap = std::fabs((std::isinf(r.Psnr) ? 99 : r.Psnr) - (std::isinf(ours0.Psnr) ? 99 : ours0.Psnr));
-      if (gap < bestGap) {
-        bestGap = gap;
-        bestCrf = crf;
-      }
+    for (const TPeer& p : lossless)
+      if (!rgbOnly) Print(name, RunPeer(p, seq));
+    if (!rgbOnly) {
+      Print(name,
+            RunPeer({"x264 ultrafast crf 23", "libx264", AV_PIX_FMT_YUV420P, {{"preset", "ultrafast"}, {"crf", "23"}}},
+                    seq));
+      // At the CRF whose PSNR comes nearest ours at QStep 0.
+      const int bestCrf = CrfNearest("libx264", AV_PIX_FMT_YUV444P, seq, ours0);
+      Print(name, RunPeer({"x264 4:4:4 crf " + std::to_string(bestCrf) + " (PSNR)",
+                           "libx264",
+                           AV_PIX_FMT_YUV444P,
+                           {{"preset", "ultrafast"}, {"crf", std::to_string(bestCrf)}}},
+                          seq));
     }
-    Print(name, RunPeer({"x264 4:4:4 crf " + std::to_string(bestCrf) + " (PSNR)",
-                         "libx264",
-                         AV_PIX_FMT_YUV444P,
-                         {{"preset", "ultrafast"}, {"crf", std::to_string(bestCrf)}}},
-                        seq));
+    const int rgbCrf = CrfNearest("libx264rgb", AV_PIX_FMT_BGR0, seq, ours0);
+    const TResult rgb = RunPeer({"x264rgb crf " + std::to_string(rgbCrf) + " (PSNR)",
+                                 "libx264rgb",
+                                 AV_PIX_FMT_BGR0,
+                                 {{"preset", "ultrafast"}, {"crf", std::to_string(rgbCrf)}}},
+                                seq);
+    Print(name, rgb);
+    PrintRatios(name, ours0, rgb);
   }
 }
 
@@ -392,6 +442,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   int frames = 60, w = 1920, h = 1080;
   bool compare = true;
+  QString only;
+  bool rgbOnly = false;
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {
     std::string a = argv[i];
@@ -399,6 +451,10 @@ int main(int argc, char** argv) {
       frames = std::max(2, std::atoi(argv[++i]));
     } else if (a == "--size" && i + 1 < argc) {
       std::sscanf(argv[++i], "%dx%d", &w, &h);
+    } else if (a == "--seq" && i + 1 < argc) {
+      only = QString::fromLocal8Bit(argv[++i]);
+    } else if (a == "--x264rgb-only") {
+      rgbOnly = true;
     } else if (a == "--no-compare") {
       compare = false;
     } else {
@@ -410,6 +466,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   av_log_set_level(AV_LOG_ERROR);
-  if (compare) RunComparison(frames, w, h);
+  if (compare) RunComparison(frames, w, h, only, rgbOnly);
   return 0;
 }

@@ -54,23 +54,39 @@ QImage Desktop(int w, int h) {
 
 QImage Grab(QWidget& AWidget) { return AWidget.grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
+// Frame AFrame of a synthetic film: smooth moving colour waves.
+QImage Film(int w, int h, int AFrame) {
+  QImage video(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(video.scanLine(y));
+    for (int x = 0; x < w; ++x) {
+      double v = std::sin(x * 0.013 + AFrame * 0.2) + std::sin(y * 0.021 - AFrame * 0.15) +
+                 std::sin((x + y) * 0.007 + AFrame * 0.1);
+      int r = int(128 + 60 * v), g = int(100 + 50 * std::sin(v + AFrame * 0.1)), b = int(140 - 40 * v);
+      row[x] = qRgb(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255));
+    }
+  }
+  return video;
+}
+
 }  // namespace
 
 std::vector<QString> ScreenSequenceNames() {
-  return {QStringLiteral("text"), QStringLiteral("scroll"), QStringLiteral("drag"), QStringLiteral("video"),
-          QStringLiteral("idle")};
+  return {QStringLiteral("text"),  QStringLiteral("scroll"), QStringLiteral("drag"),
+          QStringLiteral("video"), QStringLiteral("idle"),   QStringLiteral("busy")};
 }
 
 TScreenSequence MakeScreenSequence(const QString& AName, int AWidth, int AHeight, int AFrames) {
   TScreenSequence seq;
   seq.Name = AName;
-  if (AName == QLatin1String("text") || AName == QLatin1String("scroll")) {
+  if (AName == QLatin1String("text") || AName == QLatin1String("scroll") || AName == QLatin1String("busy")) {
     QPlainTextEdit edit;
     edit.setAttribute(Qt::WA_DontShowOnScreen);
     edit.resize(AWidth, AHeight);
     QFont f(QStringLiteral("DejaVu Sans Mono"));
     f.setPixelSize(15);
     edit.setFont(f);
+    const bool busy = AName == QLatin1String("busy");
     const QString text = SourceText(AName == QLatin1String("text") ? 40 : 600);
     edit.show();
     if (AName == QLatin1String("text")) {
@@ -88,7 +104,15 @@ TScreenSequence MakeScreenSequence(const QString& AName, int AWidth, int AHeight
       for (int i = 0; i < AFrames; ++i) {
         edit.verticalScrollBar()->setValue(i * 3);
         QCoreApplication::processEvents();
-        seq.Frames.push_back(Grab(edit));
+        QImage frame = Grab(edit);
+        if (busy) {
+          // A film plays in a window over the page's right half.
+          const int vw = AWidth * 2 / 5, vh = AHeight * 2 / 5, x = AWidth / 2, y = AHeight / 5;
+          QPainter p(&frame);
+          p.fillRect(x - 6, y - 30, vw + 12, vh + 36, QColor(235, 235, 240));
+          p.drawImage(x, y, Film(vw, vh, i));
+        }
+        seq.Frames.push_back(frame);
       }
     }
     return seq;
@@ -121,16 +145,7 @@ TScreenSequence MakeScreenSequence(const QString& AName, int AWidth, int AHeight
     const int vw = AWidth / 2, vh = AHeight / 2;
     for (int i = 0; i < AFrames; ++i) {
       QImage frame = desktop;
-      QImage video(vw, vh, QImage::Format_RGB32);
-      for (int y = 0; y < vh; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(video.scanLine(y));
-        for (int x = 0; x < vw; ++x) {
-          double v =
-              std::sin(x * 0.013 + i * 0.2) + std::sin(y * 0.021 - i * 0.15) + std::sin((x + y) * 0.007 + i * 0.1);
-          int r = int(128 + 60 * v), g = int(100 + 50 * std::sin(v + i * 0.1)), b = int(140 - 40 * v);
-          row[x] = qRgb(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255));
-        }
-      }
+      const QImage video = Film(vw, vh, i);
       QPainter p(&frame);
       p.fillRect(AWidth / 4 - 8, AHeight / 4 - 40, vw + 16, vh + 48, QColor(240, 240, 240));
       p.drawImage(AWidth / 4, AHeight / 4, video);

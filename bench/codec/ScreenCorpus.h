@@ -11,6 +11,7 @@ struct TScreenSequence {
 };
 
 // "text": typing into an editor; "scroll": an editor scrolling; "drag": a window dragged over
-// the desktop; "video": a video playing in a window; "idle": a desktop whose clock changes.
+// the desktop; "video": a video playing in a window; "idle": a desktop whose clock changes; "busy":
+// an editor scrolling with a video playing in a window over it.
 std::vector<QString> ScreenSequenceNames();
 TScreenSequence MakeScreenSequence(const QString& AName, int AWidth, int AHeight, int AFrames);

@@ -1,31 +1,52 @@
-// The screen recorder (compress mode 0, ".qvf") against FFmpeg's x11grab on the same display, in one
-// run: each records the whole screen of $DISPLAY at 30 frames per second for the same stretch (FFmpeg
-// converts to 4:2:0 and discards the output). Compared: the processor time each used (getrusage of
-// this process for ours, of the child for FFmpeg), once our recording's picture is found to be the
-// screen x11grab takes. Run with all cores, then pinned to one.
+// Recording the screen against FFmpeg's x11grab on the same display, in one run, for a still and for
+// a busy 1920 x 1080 screen at 30 frames per second:
+//  - the project recording (compress mode 0, ".qvf") against x11grab converting to 4:2:0 and
+//    discarding it;
+//  - the direct recording (the live compositing thread's H.264 MP4) against x11grab encoding with
+//    the same x264 settings (veryfast, the CRF of our quality, no B-frames) into an MP4.
+// The busy screen is a window of a child process that scrolls a page of text while a film plays in
+// a window over it; at the end of each recording it stands still, so that the last pictures of both
+// sides can be compared before any ratio is printed. Compared: the processor time per recorded
+// second (getrusage of this process for ours, of the FFmpeg child for it), all cores and one core.
+// Then the memory held while both recordings of ours run on the busy screen: the resident size
+// after 1, 5 and 10 minutes (a shorter run by argument); it must not grow.
 //
-// Usage: bench_screen [seconds (default 30)]   (needs a display, e.g. Xvfb :99 -screen 0 1920x1080x24)
+// Usage: bench_screen [seconds per recording (default 20)] [--memory SECONDS (default 600, 0: none)]
+//        (needs a display of 1920 x 1080, e.g. Xvfb :99 -screen 0 1920x1080x24)
 
 #include <sched.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
-#include <QImage>
-#include <QProcess>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QRasterWindow>
+#include <QScreen>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "bench/BenchCheck.h"
 #include "codec/UVideoReaderQVC.h"
 #include "platform/SystemInfo.h"
+#include "recording/UKVideoRecorder.h"
+#include "recording/UKVideoRecorderOptions.h"
 #include "recording/UMFScreenRecorder.h"
 
 // Xlib comes last: it defines short macros.
@@ -35,32 +56,188 @@ extern char** environ;
 
 namespace {
 
+constexpr int kQuality = 80;        // the recorder's default quality: CRF 21
+constexpr double kStillTail = 1.5;  // seconds of the still picture that end every recording
+
 double CpuMs(int AWho) {
   rusage u{};
   getrusage(AWho, &u);
   return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
 }
 
+QString Load() {
+  QFile f(QStringLiteral("/proc/loadavg"));
+  if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("?");
+  return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
+double RssMb() {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+  return -1;
+}
+
+void Wait(double ASeconds) {
+  QEventLoop loop;
+  QTimer::singleShot(int(ASeconds * 1000), &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The busy window (a child process of this program): a page of text scrolling 3 pixels a frame
+// and a film in a window over its right half, at 30 frames per second while "a" was the last
+// command on its standard input, standing still after "s".
+
+class TBusyWindow final : public QRasterWindow {
+public:
+  TBusyWindow() {
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    FPage = QImage(screen.width(), screen.height() * 6, QImage::Format_RGB32);
+    FPage.fill(Qt::white);
+    QPainter p(&FPage);
+    QFont f(QStringLiteral("DejaVu Sans Mono"));
+    f.setPixelSize(15);
+    p.setFont(f);
+    p.setPen(QColor(30, 30, 40));
+    const char* words[] = {"void", "int", "return", "const", "auto", "Frame", "Encode", "for", "if", "the", "pixels"};
+    for (int y = 18, n = 0; y < FPage.height(); y += 19, ++n) {
+      QString line(QString((n * 7) % 8, QLatin1Char(' ')));
+      for (int w = 0; w < 4 + (n * 5) % 9; ++w)
+        line += QString::fromLatin1(words[(n * 3 + w * 7) % 11]) + QLatin1Char(' ');
+      p.drawText(8, y, line);
+    }
+    p.end();
+    const int vw = screen.width() * 2 / 5, vh = screen.height() * 2 / 5;
+    for (int i = 0; i < 60; ++i) {
+      QImage film(vw, vh, QImage::Format_RGB32);
+      for (int y = 0; y < vh; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(film.scanLine(y));
+        for (int x = 0; x < vw; ++x) {
+          const double v =
+              std::sin(x * 0.013 + i * 0.2) + std::sin(y * 0.021 - i * 0.15) + std::sin((x + y) * 0.007 + i * 0.1);
+          row[x] =
+              qRgb(std::clamp(int(128 + 60 * v), 0, 255), std::clamp(int(100 + 50 * std::sin(v + i * 0.1)), 0, 255),
+                   std::clamp(int(140 - 40 * v), 0, 255));
+        }
+      }
+      FFilm.push_back(film);
+    }
+    FTimer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&FTimer, &QTimer::timeout, [this] {
+      ++FFrame;
+      update();
+    });
+  }
+  void Animate(bool AOn) {
+    if (AOn)
+      FTimer.start(33);
+    else
+      FTimer.stop();
+  }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const int scroll = (FFrame * 3) % (FPage.height() - height());
+    p.drawImage(QPoint(0, 0), FPage, QRect(0, scroll, width(), height()));
+    const QImage& film = FFilm[size_t(FFrame % int(FFilm.size()))];
+    const int x = width() / 2, y = height() / 5;
+    p.fillRect(x - 6, y - 30, film.width() + 12, film.height() + 36, QColor(235, 235, 240));
+    p.drawImage(x, y, film);
+  }
+
+private:
+  QImage FPage;
+  std::vector<QImage> FFilm;
+  QTimer FTimer;
+  int FFrame = 0;
+};
+
+int RunBusyWindow(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  TBusyWindow w;
+  w.setGeometry(QGuiApplication::primaryScreen()->geometry());
+  w.setFlag(Qt::FramelessWindowHint);
+  w.show();
+  QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+  QObject::connect(&input, &QSocketNotifier::activated, [&] {
+    char c = 0;
+    if (read(STDIN_FILENO, &c, 1) != 1) return app.quit();
+    if (c == 'a') w.Animate(true);
+    if (c == 's') w.Animate(false);
+    if (c == '?') {
+      // Answers once everything asked before has reached the screen.
+      QCoreApplication::processEvents();
+      std::printf("ok\n");
+      std::fflush(stdout);
+    }
+  });
+  return app.exec();
+}
+
+class TBusyScreen {
+public:
+  bool Start(const char* AProgram) {
+    FChild.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    FChild.setProcessEnvironment(env);
+    FChild.start(QString::fromLocal8Bit(AProgram), {QStringLiteral("--busy-window")});
+    return FChild.waitForStarted() && Ask();
+  }
+  void Animate(bool AOn) {
+    FChild.write(AOn ? "a" : "s");
+    Ask();
+  }
+  ~TBusyScreen() {
+    FChild.closeWriteChannel();
+    if (!FChild.waitForFinished(5000)) FChild.kill();
+  }
+
+private:
+  bool Ask() {
+    FChild.write("?");
+    while (!FChild.canReadLine())
+      if (!FChild.waitForReadyRead(180000)) return false;
+    return FChild.readLine().startsWith("ok");
+  }
+  QProcess FChild;
+};
+
+// ---------------------------------------------------------------------------------------------
+
 struct TResult {
   double CpuMs = 0, WallMs = 0;
   bool Ok = false;
 };
 
-TResult RunOurs(int AWidth, int AHeight, int ASeconds, const QString& AFolder) {
+// Records AAnimated seconds of the screen (moving when ABusy) and kStillTail seconds of it
+// standing still; AStart is called when the recording runs.
+template <class F>
+void RecordStretch(TBusyScreen& AScreen, bool ABusy, double AAnimated, F&& AStart) {
+  if (ABusy) AScreen.Animate(true);
+  AStart();
+  Wait(AAnimated);
+  if (ABusy) AScreen.Animate(false);
+  Wait(kStillTail);
+}
+
+TResult RunOursQvf(TBusyScreen& AScreen, bool ABusy, int AWidth, int AHeight, double ASeconds, const QString& AFolder) {
   TResult r;
   const double cpu0 = CpuMs(RUSAGE_SELF);
   QElapsedTimer wall;
   wall.start();
   {
     TMFScreenRecorder recorder;
-    recorder.SetParams({0, 0, AWidth, AHeight}, AFolder + QStringLiteral("/screen"), 0, false, 30, 80, 0, nullptr);
+    recorder.SetParams({0, 0, AWidth, AHeight}, AFolder + QStringLiteral("/screen"), 0, false, 30, kQuality, 0,
+                       nullptr);
     recorder.StartRecord();
-    recorder.SetStartTime(MonotonicMs());
-    recorder.SetRecording(true);
-    // The stretch to record: the main thread only takes the size messages meanwhile.
-    QEventLoop loop;
-    QTimer::singleShot(ASeconds * 1000, &loop, &QEventLoop::quit);
-    loop.exec();
+    RecordStretch(AScreen, ABusy, ASeconds, [&] {
+      recorder.SetStartTime(MonotonicMs());
+      recorder.SetRecording(true);
+    });
     recorder.SetRecording(false);
     recorder.SetPauseTime(MonotonicMs());
     recorder.Terminate();
@@ -68,40 +245,111 @@ TResult RunOurs(int AWidth, int AHeight, int ASeconds, const QString& AFolder) {
   }
   r.WallMs = double(wall.elapsed());
   r.CpuMs = CpuMs(RUSAGE_SELF) - cpu0;
+  r.Ok = true;
   return r;
 }
 
-TResult RunFFmpeg(int AWidth, int AHeight, int ASeconds, bool AOneThread) {
+TKVideoRecorderOptions DirectOptions(int AWidth, int AHeight, const QString& AFile) {
+  TKVideoRecorderOptions o;
+  o.RecordScreen = true;
+  o.ScreenWidth = AWidth;
+  o.ScreenHeight = AHeight;
+  o.OutputFormat = 1;
+  o.OutputFramePS = 30;
+  o.OutputFrameMode = 1;
+  o.OutputVideoQuality = kQuality;
+  o.OutputFileName = AFile;
+  return o;
+}
+
+// A direct recording's engines, started and stopped as the recorder panel does.
+struct TDirect {
+  TKVideoRecorder Live;
+  TMFScreenRecorder Screen;
+  void Start(int AWidth, int AHeight, const QString& AFile) {
+    Live.SetParams(DirectOptions(AWidth, AHeight, AFile));
+    Live.Start(false);
+    Screen.SetParams({0, 0, AWidth, AHeight}, QString(), 255, false, 30, kQuality, 0, Live.VideoRecorderThread());
+    Screen.StartRecord();
+    Live.SetCursorRecorderThread(Screen.CursorRecorderThread());
+  }
+  void Record() {
+    const int64_t start = MonotonicMs();
+    Screen.SetStartTime(start);
+    Live.SetStartTime(start);
+    Screen.SetRecording(true);
+    Live.SetRecording(true);
+  }
+  void Stop() {
+    const int64_t end = MonotonicMs();
+    Screen.SetRecording(false);
+    Live.SetRecording(false);
+    Screen.SetPauseTime(end);
+    Live.SetPauseTime(end);
+    Live.SetCursorRecorderThread(nullptr);
+    Screen.Terminate();
+    Live.Terminate();
+    Screen.StopRecord();
+    Live.Stop();
+  }
+};
+
+TResult RunOursMp4(TBusyScreen& AScreen, bool ABusy, int AWidth, int AHeight, double ASeconds, const QString& AFile) {
   TResult r;
-  const QByteArray display = qgetenv("DISPLAY");
-  const QByteArray size = QByteArray::number(AWidth) + 'x' + QByteArray::number(AHeight);
-  const QByteArray seconds = QByteArray::number(ASeconds);
-  std::vector<QByteArray> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin"};
-  if (AOneThread) args.insert(args.end(), {"-threads", "1", "-filter_threads", "1"});
-  args.insert(args.end(), {"-f", "x11grab", "-framerate", "30", "-video_size", size, "-i", display, "-t", seconds,
-                           "-vf", "format=yuv420p", "-f", "null", "-"});
+  const double cpu0 = CpuMs(RUSAGE_SELF);
+  QElapsedTimer wall;
+  wall.start();
+  {
+    TDirect d;
+    d.Start(AWidth, AHeight, AFile);
+    RecordStretch(AScreen, ABusy, ASeconds, [&] { d.Record(); });
+    d.Stop();
+  }
+  r.WallMs = double(wall.elapsed());
+  r.CpuMs = CpuMs(RUSAGE_SELF) - cpu0;
+  r.Ok = true;
+  return r;
+}
+
+// FFmpeg with AArgs (after the program name), its own processor time from wait4.
+TResult RunFFmpeg(TBusyScreen& AScreen, bool ABusy, double ASeconds, std::vector<QByteArray> AArgs) {
+  TResult r;
+  std::vector<QByteArray> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
+  args.insert(args.end(), AArgs.begin(), AArgs.end());
   std::vector<char*> argv;
   for (QByteArray& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  const double cpu0 = CpuMs(RUSAGE_CHILDREN);
   QElapsedTimer wall;
-  wall.start();
   pid_t pid = -1;
-  if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ) != 0) {
+  RecordStretch(AScreen, ABusy, ASeconds, [&] {
+    wall.start();
+    if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ) != 0) pid = -1;
+  });
+  if (pid < 0) {
     std::fprintf(stderr, "ffmpeg could not be started\n");
     return r;
   }
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage u{};
+  wait4(pid, &status, 0, &u);
   r.WallMs = double(wall.elapsed());
-  r.CpuMs = CpuMs(RUSAGE_CHILDREN) - cpu0;
+  r.CpuMs = (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
   r.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   if (!r.Ok) std::fprintf(stderr, "ffmpeg failed (status %d)\n", status);
   return r;
 }
 
-// The last picture of our recording.
-QImage OursPicture(const QString& AFileName) {
+std::vector<QByteArray> Grab(int AWidth, int AHeight, double ASeconds, bool AOneThread) {
+  std::vector<QByteArray> a;
+  if (AOneThread) a.insert(a.end(), {"-threads", "1", "-filter_threads", "1"});
+  a.insert(a.end(), {"-f", "x11grab", "-draw_mouse", "0", "-framerate", "30", "-video_size",
+                     QByteArray::number(AWidth) + 'x' + QByteArray::number(AHeight), "-i", qgetenv("DISPLAY"), "-t",
+                     QByteArray::number(ASeconds + kStillTail, 'f', 2)});
+  return a;
+}
+
+// The last picture of our ".qvf".
+QImage QvfPicture(const QString& AFileName) {
   TVideoReaderQVC reader;
   reader.OpenFile(AFileName, 0, 0);
   if (!reader.IsValid() || reader.NrFrames() < 1) return {};
@@ -111,44 +359,139 @@ QImage OursPicture(const QString& AFileName) {
   return img;
 }
 
-// The screen as FFmpeg's x11grab takes it.
-QImage PeerPicture(int AWidth, int AHeight) {
+// A picture through FFmpeg as BGRA: AInput's arguments, the first frame.
+QImage FFmpegPicture(int AWidth, int AHeight, const QStringList& AInput) {
   QProcess p;
   p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   p.start(QStringLiteral("ffmpeg"),
-          {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("x11grab"),
-           QStringLiteral("-video_size"), QStringLiteral("%1x%2").arg(AWidth).arg(AHeight), QStringLiteral("-i"),
-           QString::fromLocal8Bit(qgetenv("DISPLAY")), QStringLiteral("-frames:v"), QStringLiteral("1"),
-           QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("bgra"),
-           QStringLiteral("-")});
+          QStringList{QStringLiteral("-v"), QStringLiteral("error")} + AInput +
+              QStringList{QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-f"),
+                          QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("bgra"),
+                          QStringLiteral("-")});
   if (!p.waitForFinished(-1) || p.exitCode() != 0) return {};
   const QByteArray b = p.readAllStandardOutput();
   if (b.size() != qsizetype(AWidth) * AHeight * 4) return {};
   return QImage(reinterpret_cast<const uchar*>(b.constData()), AWidth, AHeight, AWidth * 4, QImage::Format_RGB32).copy();
 }
 
-bool Compare(const char* ATitle, int AWidth, int AHeight, int ASeconds, bool AOneThread) {
+QImage ScreenPicture(int AWidth, int AHeight) {
+  return FFmpegPicture(
+      AWidth, AHeight,
+      {QStringLiteral("-f"), QStringLiteral("x11grab"), QStringLiteral("-draw_mouse"), QStringLiteral("0"),
+       QStringLiteral("-video_size"), QStringLiteral("%1x%2").arg(AWidth).arg(AHeight), QStringLiteral("-i"),
+       QString::fromLocal8Bit(qgetenv("DISPLAY"))});
+}
+
+// A picture from the still end of an MP4.
+QImage Mp4Picture(int AWidth, int AHeight, const QString& AFile) {
+  return FFmpegPicture(AWidth, AHeight,
+                       {QStringLiteral("-sseof"), QStringLiteral("-0.7"), QStringLiteral("-i"), AFile});
+}
+
+void PrintRow(const char* AName, const TResult& R, double ASeconds) {
+  std::printf("  %-34s %8.1f ms cpu in %8.1f ms: %.3f cpu-s per recorded s\n", AName, R.CpuMs, R.WallMs,
+              R.CpuMs / 1000.0 / ASeconds);
+}
+
+bool Compare(TBusyScreen& AScreen, bool ABusy, const char* ATitle, int AWidth, int AHeight, double ASeconds,
+             bool AOneThread) {
   QTemporaryDir dir;
-  const TResult ours = RunOurs(AWidth, AHeight, ASeconds, dir.path());
-  const TResult peer = RunFFmpeg(AWidth, AHeight, ASeconds, AOneThread);
-  std::printf("%s\n", ATitle);
-  // Both took the same still screen: our recording's picture is the one x11grab gives.
-  if (!peer.Ok || !SamePicture("the recorded screen (x11grab)", OursPicture(dir.filePath(QStringLiteral("screen.qvf"))),
-                               PeerPicture(AWidth, AHeight), 30))
+  const double recorded = ASeconds + kStillTail;
+  std::printf("%s, %s screen (load before: %s)\n", ATitle, ABusy ? "busy" : "still", qPrintable(Load()));
+  std::fflush(stdout);
+
+  // Project recording against x11grab converting to 4:2:0.
+  // Each side is checked against the still screen it ended on (a busy screen stops at another
+  // picture each time).
+  const TResult qvf = RunOursQvf(AScreen, ABusy, AWidth, AHeight, ASeconds, dir.path());
+  const QImage screen = ScreenPicture(AWidth, AHeight);
+  std::vector<QByteArray> nullArgs = Grab(AWidth, AHeight, ASeconds, AOneThread);
+  nullArgs.insert(nullArgs.end(), {"-vf", "format=yuv420p", "-f", "null", "-"});
+  const TResult grab = RunFFmpeg(AScreen, ABusy, ASeconds, nullArgs);
+  if (!grab.Ok || !SamePicture(ABusy ? "busy screen (.qvf, x11grab)" : "still screen (.qvf, x11grab)",
+                               QvfPicture(dir.filePath(QStringLiteral("screen.qvf"))), screen, 30))
     return false;
-  std::printf("  ours   (.qvf, on change): %8.1f ms cpu in %8.1f ms (%.2f %% of a core)\n", ours.CpuMs, ours.WallMs,
-              100.0 * ours.CpuMs / std::max(ours.WallMs, 1.0));
-  std::printf("  ffmpeg (x11grab, 4:2:0):  %8.1f ms cpu in %8.1f ms (%.2f %% of a core)\n", peer.CpuMs, peer.WallMs,
-              100.0 * peer.CpuMs / std::max(peer.WallMs, 1.0));
-  std::printf("  cpu ours / ffmpeg: %.4f (goal: at most 0.3333)\n", ours.CpuMs / std::max(peer.CpuMs, 0.001));
+
+  // Direct recording against x11grab with the same x264 settings.
+  const QString ours = dir.filePath(QStringLiteral("direct"));
+  const TResult mp4 = RunOursMp4(AScreen, ABusy, AWidth, AHeight, ASeconds, ours);
+  const QImage oursScreen = ScreenPicture(AWidth, AHeight);
+  std::vector<QByteArray> x264Args = Grab(AWidth, AHeight, ASeconds, AOneThread);
+  x264Args.insert(x264Args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "21", "-bf", "0", "-pix_fmt",
+                                   "yuv420p", dir.filePath(QStringLiteral("ffmpeg.mp4")).toLocal8Bit()});
+  if (AOneThread) x264Args.insert(x264Args.end() - 1, {"-threads", "1"});
+  const TResult x264 = RunFFmpeg(AScreen, ABusy, ASeconds, x264Args);
+  const QImage peerScreen = ScreenPicture(AWidth, AHeight);
+  if (!x264.Ok ||
+      !SamePicture(ABusy ? "busy screen (direct MP4)" : "still screen (direct MP4)",
+                   Mp4Picture(AWidth, AHeight, ours + QStringLiteral(".mp4")), oursScreen, 30) ||
+      !SamePicture(ABusy ? "busy screen (x11grab MP4)" : "still screen (x11grab MP4)",
+                   Mp4Picture(AWidth, AHeight, dir.filePath(QStringLiteral("ffmpeg.mp4"))), peerScreen, 30))
+    return false;
+
+  PrintRow("ours   (.qvf)", qvf, recorded);
+  PrintRow("ffmpeg (x11grab, 4:2:0, no output)", grab, recorded);
+  std::printf("  cpu ours / ffmpeg: %.4f (goal: at most 0.3333)\n", qvf.CpuMs / std::max(grab.CpuMs, 0.001));
+  PrintRow("ours   (direct MP4)", mp4, recorded);
+  PrintRow("ffmpeg (x11grab, x264 veryfast)", x264, recorded);
+  std::printf("  cpu ours / ffmpeg: %.4f (goal: at most 0.6667)\n", mp4.CpuMs / std::max(x264.CpuMs, 0.001));
+  std::printf("  (load after: %s)\n", qPrintable(Load()));
+  std::fflush(stdout);
   return true;
+}
+
+// Both recordings of ours on the busy screen for ASeconds: the resident size along the way.
+void Memory(TBusyScreen& AScreen, int AWidth, int AHeight, int ASeconds) {
+  QTemporaryDir dir;
+  std::printf("memory: a project recording and a direct recording of the busy screen for %d s (load: %s)\n", ASeconds,
+              qPrintable(Load()));
+  std::fflush(stdout);
+  TMFScreenRecorder qvf;
+  qvf.SetParams({0, 0, AWidth, AHeight}, dir.filePath(QStringLiteral("screen")), 0, false, 30, kQuality, 0, nullptr);
+  qvf.StartRecord();
+  TDirect direct;
+  direct.Start(AWidth, AHeight, dir.filePath(QStringLiteral("direct")));
+  AScreen.Animate(true);
+  qvf.SetStartTime(MonotonicMs());
+  qvf.SetRecording(true);
+  direct.Record();
+  std::vector<int> marks = {10};
+  for (int m : {60, 300, 600})
+    if (m < ASeconds) marks.push_back(m);
+  marks.push_back(ASeconds);
+  double first = -1, last = -1;
+  int at = 0;
+  for (int m : marks) {
+    if (m <= at) continue;
+    Wait(m - at);
+    at = m;
+    last = RssMb();
+    if (first < 0) first = last;
+    std::printf("  after %4d s: %8.1f MB resident\n", m, last);
+    std::fflush(stdout);
+  }
+  AScreen.Animate(false);
+  qvf.SetRecording(false);
+  qvf.SetPauseTime(MonotonicMs());
+  qvf.Terminate();
+  qvf.StopRecord();
+  direct.Stop();
+  std::printf("  growth from %d s to %d s: %+.1f MB (goal: none)\n", marks.front(), ASeconds, last - first);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--busy-window") == 0) return RunBusyWindow(argc, argv);
   QCoreApplication app(argc, argv);
-  const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
+  double seconds = 20;
+  int memory = 600;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--memory") == 0 && i + 1 < argc)
+      memory = std::max(0, std::atoi(argv[++i]));
+    else
+      seconds = std::max(1.0, std::atof(argv[i]));
+  }
   Display* d = XOpenDisplay(nullptr);
   if (!d) {
     std::fprintf(stderr, "bench_screen needs an X display ($DISPLAY)\n");
@@ -156,12 +499,24 @@ int main(int argc, char** argv) {
   }
   const int width = DisplayWidth(d, DefaultScreen(d)), height = DisplayHeight(d, DefaultScreen(d));
   XCloseDisplay(d);
-  std::printf("still screen of %d x %d at 30 frames per second for %d s\n", width, height, seconds);
-  if (!Compare("all cores", width, height, seconds, false)) return 1;
-  // Threads made from here on inherit the one core, FFmpeg's child process as well.
+  TBusyScreen screen;
+  if (!screen.Start(argv[0])) {
+    std::fprintf(stderr, "the busy window did not start\n");
+    return 1;
+  }
+  std::printf("screen of %d x %d at 30 frames per second, %.0f s moving or still and %.1f s still per recording\n",
+              width, height, seconds, kStillTail);
+  for (bool busy : {false, true})
+    if (!Compare(screen, busy, "all cores", width, height, seconds, false)) return 1;
+  if (memory > 0) Memory(screen, width, height, memory);
+  // Every thread of ours on one core (the pools' threads too), and what is started from here on,
+  // FFmpeg's child process as well; the busy window keeps its own.
   cpu_set_t one;
   CPU_ZERO(&one);
   CPU_SET(0, &one);
-  sched_setaffinity(0, sizeof(one), &one);
-  return Compare("one core (FFmpeg with one thread)", width, height, seconds, true) ? 0 : 1;
+  for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+    sched_setaffinity(pid_t(task.toInt()), sizeof(one), &one);
+  for (bool busy : {false, true})
+    if (!Compare(screen, busy, "one core (FFmpeg with one thread)", width, height, seconds, true)) return 1;
+  return 0;
 }

@@ -54,6 +54,7 @@ struct TStream {
   AVFrame* Surface = nullptr;
   int64_t LastPts = INT64_MIN;
   std::map<int64_t, int64_t> Durations;  // duration by pts of the frames in the encoder
+  bool HasPicture = false;               // Frame holds the last picture written, converted
 
   // Audio
   int InRate = 0, InChannels = 0, BlockAlign = 0;
@@ -757,37 +758,44 @@ HRESULT TMFSinkWriter::WriteSample(uint32_t AStreamIndex, const TMFSample& ASamp
   if (!s) return MF_E_INVALIDSTREAMNUMBER;
   if (!w.Begun || w.Finished) return MF_E_INVALIDREQUEST;
   if (FAILED(w.Error)) return w.Error;  // a writer that failed stays failed
-  if (!ASample.Data) return E_POINTER;
+  const bool again = ASample.Again && s->Video;
+  if (again ? !s->HasPicture : !ASample.Data) return E_POINTER;
   ++s->Stats.qwNumSamplesReceived;
   s->Stats.llLastTimestampReceived = ASample.Time;
 
   if (s->Video) {
-    if (ASample.Length < s->MinLength) return E_INVALIDARG;
+    if (!again && ASample.Length < s->MinLength) return E_INVALIDARG;
     const int64_t scale = s->FpsDen * kHundredNs;
     const int64_t pts = av_rescale_rnd(ASample.Time, s->FpsNum, scale, AV_ROUND_NEAR_INF);
     if (pts <= s->LastPts || ASample.Time < 0)
       return w.Fail(MF_E_INVALIDREQUEST, QStringLiteral("Video samples must come in time order"));
     const int64_t duration = std::max<int64_t>(1, av_rescale_rnd(ASample.Duration, s->FpsNum, scale, AV_ROUND_NEAR_INF));
     AVFrame* f = s->Frame;
-    if (av_frame_make_writable(f) < 0) return w.Fail(E_OUTOFMEMORY, QStringLiteral("Out of memory"));
-    w.Convert(*s, ASample);
-    // The packed 4:2:2 to 4:2:0 conversion writes chroma for pairs of rows only: the lone last row of
-    // an odd height takes its own chroma.
-    if (s->InFormat == AV_PIX_FMT_YUYV422 && (s->Height & 1)) {
-      const uint8_t* row = ASample.Data + size_t(s->InStride) * size_t(s->Height - 1);
-      uint8_t* u = f->data[1] + size_t(s->Height / 2) * size_t(f->linesize[1]);
-      uint8_t* v = f->data[2] + size_t(s->Height / 2) * size_t(f->linesize[2]);
-      for (int i = 0; i < (s->Width + 1) / 2; ++i) {
-        u[i] = row[4 * i + 1];
-        v[i] = row[4 * i + 3];
+    // The same picture again: the frame still holds it converted (the encoder copied it in).
+    if (!again) {
+      if (av_frame_make_writable(f) < 0) return w.Fail(E_OUTOFMEMORY, QStringLiteral("Out of memory"));
+      w.Convert(*s, ASample);
+      // The packed 4:2:2 to 4:2:0 conversion writes chroma for pairs of rows only: the lone last row of
+      // an odd height takes its own chroma.
+      if (s->InFormat == AV_PIX_FMT_YUYV422 && (s->Height & 1)) {
+        const uint8_t* row = ASample.Data + size_t(s->InStride) * size_t(s->Height - 1);
+        uint8_t* u = f->data[1] + size_t(s->Height / 2) * size_t(f->linesize[1]);
+        uint8_t* v = f->data[2] + size_t(s->Height / 2) * size_t(f->linesize[2]);
+        for (int i = 0; i < (s->Width + 1) / 2; ++i) {
+          u[i] = row[4 * i + 1];
+          v[i] = row[4 * i + 3];
+        }
       }
+      // Odd sides: repeat the last column and row into the padding.
+      if (s->Width & 1)
+        for (int y = 0; y < s->Height; ++y)
+          f->data[0][y * f->linesize[0] + s->Width] = f->data[0][y * f->linesize[0] + s->Width - 1];
+      if (s->Height & 1)
+        std::memcpy(f->data[0] + s->Height * f->linesize[0], f->data[0] + (s->Height - 1) * f->linesize[0],
+                    size_t(f->width));
+      FillBeyondPicture(f);
+      s->HasPicture = true;
     }
-    // Odd sides: repeat the last column and row into the padding.
-    if (s->Width & 1)
-      for (int y = 0; y < s->Height; ++y) f->data[0][y * f->linesize[0] + s->Width] = f->data[0][y * f->linesize[0] + s->Width - 1];
-    if (s->Height & 1)
-      std::memcpy(f->data[0] + s->Height * f->linesize[0], f->data[0] + (s->Height - 1) * f->linesize[0], size_t(f->width));
-    FillBeyondPicture(f);
     AVFrame* send = f;
     if (s->Hardware) {
       const HRESULT hr = w.Upload(*s);

@@ -127,6 +127,8 @@ struct TMFSample {
   int64_t Time = 0;      // 100-ns units
   int64_t Duration = 0;  // 100-ns units
   bool Discontinuity = false;
+  // Video only: the picture of the stream's last sample once more, as already converted (Data unused).
+  bool Again = false;
 };
 
 // What a writer has done with one stream so far.

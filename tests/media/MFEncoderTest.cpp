@@ -297,6 +297,52 @@ TEST_F(MFEncoderTest, VariableFrameRateWritesChangesAndRepeatsTheLast) {
   EXPECT_EQ(ProbeMedia(Base(QStringLiteral("cfr.mp4"))).Video()->PtsMs, GridMs({0, 3}, 30));
 }
 
+// A repeated frame is a frame of its own on the grid, showing the last picture written; before any
+// picture it only moves the clock on; odd sides keep their padded edge.
+TEST_F(MFEncoderTest, RepeatedFramesShowTheLastPictureOnTheGrid) {
+  for (const auto& [w, h] : {std::pair{160, 120}, std::pair{161, 119}}) {
+    SCOPED_TRACE(testing::Message() << w << " x " << h);
+    TMFEncoderH264Ex e;
+    const QString name = QStringLiteral("repeat%1").arg(w);
+    e.SetParams(w, h, 30, 80, false, 44100, 16000, Base(name));
+    ASSERT_EQ(e.StartEncode(), S_OK);
+    const auto a = SyntheticFrame(w, h, 0), b = SyntheticFrame(w, h, 9);
+    ASSERT_EQ(e.AddVideoFrame(a.data()), S_OK);
+    ASSERT_EQ(e.RepeatVideoFrame(), S_OK);
+    ASSERT_EQ(e.RepeatVideoFrame(), S_OK);
+    ASSERT_EQ(e.AddVideoFrame(b.data()), S_OK);
+    ASSERT_EQ(e.RepeatVideoFrame(), S_OK);
+    EXPECT_EQ(e.SampleVideoStartMS(), 166);
+    TMFSinkWriterStatistics s;
+    e.GetVideoStatistics(s);
+    EXPECT_EQ(s.qwNumSamplesReceived, 5u);
+    ASSERT_EQ(e.StopEncode(), S_OK);
+    const TProbe p = ProbeMedia(Base(name + QStringLiteral(".mp4")));
+    ASSERT_TRUE(p.Video());
+    EXPECT_EQ(p.Video()->PtsMs, GridMs({0, 1, 2, 3, 4}, 30));
+    int dw = 0, dh = 0;
+    const auto frames = DecodeVideo(Base(name + QStringLiteral(".mp4")), &dw, &dh);
+    ASSERT_EQ(frames.size(), 5u);
+    const std::vector<uint8_t>* shown[] = {&a, &a, &a, &b, &b};
+    for (size_t i = 0; i < 5; ++i) {
+      EXPECT_GT(PsnrBGRA(frames[i].BGRA.data(), shown[i]->data(), w, h, dw * 4), 30.0) << i;
+      // The same picture encoded again decodes to the same pixels as the first time.
+      if (i == 1 || i == 2 || i == 4)
+        EXPECT_GT(PsnrBGRA(frames[i].BGRA.data(), frames[i - 1].BGRA.data(), w, h, dw * 4, dw * 4), 45.0) << i;
+    }
+  }
+  // Before any picture there is nothing to repeat: the clock moves on, nothing is written.
+  TMFEncoderH264Ex e;
+  e.SetParams(160, 120, 30, 80, false, 44100, 16000, Base(QStringLiteral("early")));
+  ASSERT_EQ(e.StartEncode(), S_OK);
+  ASSERT_EQ(e.RepeatVideoFrame(), S_OK);
+  EXPECT_EQ(e.SampleVideoStartMS(), 33);
+  TMFSinkWriterStatistics s;
+  e.GetVideoStatistics(s);
+  EXPECT_EQ(s.qwNumSamplesReceived, 0u);
+  e.StopEncode();
+}
+
 TEST_F(MFEncoderTest, AudioAtRatesThatAreNoMultipleOfTheFrameRateDoesNotDrift) {
   TMFEncoderH264Ex e;
   e.SetParams(160, 120, 24, 80, true, 44100, 16000, Base(QStringLiteral("film")));

@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 #include "media/UMFEncoderH264.h"
 #include "recording/UKComposeFrame.h"
@@ -154,6 +155,78 @@ TEST(ComposeFrameTest, ClickRingGrowsAndFades) {
   cursor.LastLeft.Time = -1000;
   f.Composer->ComposeFrame(150, cursor);
   EXPECT_EQ(f.At(111, 100), 0u);
+}
+
+// A frame is drawn again only when its picture can differ from the one in the output: a new screen
+// picture, the pointer moved or changed shape, a click, a ring that is growing or has just gone;
+// a camera layer is always drawn.
+TEST(ComposeFrameTest, ChangedFramesOnlyAreDrawnAgain) {
+  TKVideoRecorderOptions o = ScreenOptions(200, 200);
+  o.ShowCursor = true;
+  o.ScaleCursor = 100;
+  o.LeftClick = true;
+  o.LEColor = 0x0000FF;
+  o.LEOpacity = 1;
+  o.LESize = 20;
+  o.LEThickness = 2;
+  o.LEDuration = 300;
+  TComposed f(o);
+  f.Fill(f.Composer->ScreenPixels(), 200, 200, 0x204060);
+  TKCursorFrame cursor;
+  cursor.HasPosition = true;
+  cursor.Cursor.Position = {50, 50};
+  QByteArray shape(8 * 8 * 4, char(0xFF));
+  cursor.Pointer.Width = cursor.Pointer.Height = 8;
+  cursor.Pointer.Pitch = 32;
+  cursor.Pointer.PointerShapeBufferSize = uint32_t(shape.size());
+  cursor.Pointer.PointerShapeBuffer = shape;
+
+  struct Step {
+    const char* Name;
+    int t;
+    bool ScreenChanged;
+    std::function<void(TKCursorFrame&)> Change;
+    bool Drawn;
+  };
+  const Step steps[] = {
+      {"first frame", 0, false, nullptr, true},
+      {"nothing changed", 33, false, nullptr, false},
+      {"the sample's time alone", 66, false, [](TKCursorFrame& c) { c.Cursor.Time = 66; }, false},
+      {"new screen picture", 100, true, nullptr, true},
+      {"still again", 133, false, nullptr, false},
+      {"pointer moved", 166, false,
+       [](TKCursorFrame& c) {
+         c.Cursor.Position = {60, 50};
+       },
+       true},
+      {"pointer shape", 200, false,
+       [](TKCursorFrame& c) { c.Pointer.PointerShapeBuffer = QByteArray(8 * 8 * 4, char(0x80)); }, true},
+      {"pointer hidden", 233, false, [](TKCursorFrame& c) { c.HasPosition = false; }, true},
+      {"pointer back", 266, false, [](TKCursorFrame& c) { c.HasPosition = true; }, true},
+      {"click: a ring grows", 300, false,
+       [](TKCursorFrame& c) {
+         c.LastLeft.Time = 290;
+         c.LastLeft.Position = {100, 100};
+       },
+       true},
+      {"ring still growing", 333, false, nullptr, true},
+      {"ring at its end", 590, false, nullptr, true},
+      {"ring just gone", 620, false, nullptr, true},
+      {"still after the ring", 653, false, nullptr, false},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.Name);
+    if (s.Change) s.Change(cursor);
+    if (s.ScreenChanged) f.Fill(f.Composer->ScreenPixels(), 200, 200, 0x406020);
+    EXPECT_EQ(f.Composer->ComposeChangedFrame(s.t, cursor, s.ScreenChanged), s.Drawn);
+  }
+  // What a skipped frame leaves in the output is the picture a drawn one would give.
+  const std::vector<uint8_t> kept = f.Output;
+  f.Composer->ComposeFrame(686, cursor);
+  EXPECT_EQ(f.Output, kept);
+
+  TComposed camera(CameraOptions(64, 48, 9, 0));
+  for (int t : {0, 33, 66}) EXPECT_TRUE(camera.Composer->ComposeChangedFrame(t, TKCursorFrame(), false)) << t;
 }
 
 TEST(ComposeFrameTest, PointerLandsByItsHotSpotAndScale) {

@@ -31,6 +31,7 @@ struct TEncoderLog {
   };
   mutable std::mutex M;
   std::vector<TFrame> Frames;
+  int Repeats = 0;  // frames that repeat the last picture without a new one
   std::vector<int16_t> ChunkFirstSamples;
   std::vector<int64_t> ChunkClocks;
 
@@ -65,6 +66,24 @@ public:
       FLog.Frames.push_back(f);
     }
     return TMFEncoderH264Ex::AddVideoFrame(P);
+  }
+  // The picture of the last frame written, again.
+  HRESULT RepeatVideoFrame() override {
+    TEncoderLog::TFrame f;
+    f.Time = SampleVideoStartMS();
+    f.Clock = MonotonicMs() - kStart;
+    f.Written = true;
+    {
+      std::lock_guard<std::mutex> lock(FLog.M);
+      for (auto i = FLog.Frames.rbegin(); i != FLog.Frames.rend(); ++i)
+        if (i->Written) {
+          f.Red = i->Red;
+          break;
+        }
+      ++FLog.Repeats;
+      FLog.Frames.push_back(f);
+    }
+    return TMFEncoderH264Ex::RepeatVideoFrame();
   }
   HRESULT AddAudioFrame(const uint8_t* P) override {
     {
@@ -251,6 +270,8 @@ TEST(VideoRecorderThreadTest, FrameRateRuleWithADrivenClock) {
       EXPECT_GE(skippedBeforeBehind, 1);
     }
     EXPECT_GE(skippedLast, 1);  // also when it has kept up since
+    // The still screen and pointer are encoded again from the last picture, not composed anew.
+    EXPECT_GT(thread.Log.Repeats, 20);
     // terminated while recording, finished, all cleaned up, no failure
     EXPECT_EQ(thread.GetStatus(), QStringLiteral("111117"));
   }
