@@ -20,37 +20,19 @@ TFramePropInteractivity::TFramePropInteractivity(QWidget* AParent) : TFrameProp(
   resize(Scaled(300), Scaled(160));
   panelInteractivity = MakeFramePanel(this, "panelInteractivity", "Interactivity", true, 25, 160);
   TKPanel* box = MakeFrameContainer(panelInteractivity, Scaled(133));
-  const int labelX = Scaled(30), labelW = Scaled(70), x = Scaled(106), w = Scaled(160), row = Scaled(22),
-            step = Scaled(26);
-  auto line = [&](QWidget* AParent, int ATop, const char* AName, const char* ACaption, QWidget* AControl) {
-    MakeFrameLabel(AParent, AName, ACaption)->setGeometry(labelX, ATop, labelW, row);
-    AControl->setGeometry(x, ATop, w, row);
-  };
+  const int step = ActionLineStep();
   cbevent = MakeFrameCombo(box, "cbevent", {"On Mouse Left Click", "On Mouse Right Click", "On Mouse Double Click"});
   cbhover = MakeFrameCombo(box, "cbhover", {"Default", "Hand Pointer"});
   cbaction = MakeFrameCombo(box, "cbaction", {"Stop", "Continue", "Go To Marker", "Go To URL"});
-  line(box, Scaled(4), "lbevent", "Event", cbevent);
-  line(box, Scaled(4) + step, "lbhover", "Cursor", cbhover);
-  line(box, Scaled(4) + 2 * step, "lbaction", "Action", cbaction);
-  const int rowsTop = Scaled(4) + 3 * step;
-  purl = new TKPanel(box);
-  purl->setObjectName(QStringLiteral("purl"));
-  purl->FrameSides = 0;
-  purl->Transparent = true;
-  purl->setGeometry(0, rowsTop, Scaled(300), 2 * step);
-  edurl = new QLineEdit(purl);
-  edurl->setObjectName(QStringLiteral("edurl"));
-  cbwindow = MakeFrameCombo(purl, "cbwindow", {"Current", "New", "Parent"});
-  line(purl, 0, "lburl", "URL", edurl);
-  line(purl, step, "lbwindow", "Window", cbwindow);
-  pmarker = new TKPanel(box);
-  pmarker->setObjectName(QStringLiteral("pmarker"));
-  pmarker->FrameSides = 0;
-  pmarker->Transparent = true;
-  pmarker->setGeometry(0, rowsTop, Scaled(300), step);
-  cbmarker = new QComboBox(pmarker);
-  cbmarker->setObjectName(QStringLiteral("cbmarker"));
-  line(pmarker, 0, "lbmarker", "Marker", cbmarker);
+  PlaceActionLine(box, Scaled(4), "lbevent", "Event", cbevent);
+  PlaceActionLine(box, Scaled(4) + step, "lbhover", "Cursor", cbhover);
+  PlaceActionLine(box, Scaled(4) + 2 * step, "lbaction", "Action", cbaction);
+  const TKActionTargetRows rows = MakeActionTargetRows(box, Scaled(4) + 3 * step);
+  purl = rows.purl;
+  edurl = rows.edurl;
+  cbwindow = rows.cbwindow;
+  pmarker = rows.pmarker;
+  cbmarker = rows.cbmarker;
   for (QComboBox* c : {cbevent, cbhover, cbmarker, cbwindow})
     connect(c, &QComboBox::currentIndexChanged, this, [this] { panelInteractivityChange(); });
   connect(cbaction, &QComboBox::currentIndexChanged, this, [this] { cbactionChange(); });

@@ -6,7 +6,10 @@
 #include <QString>
 
 class QComboBox;
+class QLineEdit;
+class QWidget;
 class TKObject;
+class TKPanel;
 
 // "[01:15] Intro": minutes and seconds of ATime (ms), two digits at least each.
 QString MarkerCaption(int ATime, const QString& AName);
@@ -17,3 +20,19 @@ void FillMarkerList(QComboBox* AList, TKObject* AObject);
 void SelectMarkerCode(QComboBox* AList, int ACode);
 // The code of the selected item; false when nothing is selected.
 bool SelectedMarkerCode(const QComboBox* AList, int& ACode);
+
+// A caption at the label column and its control at the value column of an action frame's line.
+void PlaceActionLine(QWidget* AParent, int ATop, const char* AName, const char* ACaption, QWidget* AControl);
+
+// The rows under an action list, both at ATop in AParent: the URL and its window for "Go To URL", the
+// marker list for "Go To Marker"; the frame shows the one its action needs.
+struct TKActionTargetRows {
+  TKPanel* purl;
+  QLineEdit* edurl;
+  QComboBox* cbwindow;
+  TKPanel* pmarker;
+  QComboBox* cbmarker;
+};
+TKActionTargetRows MakeActionTargetRows(QWidget* AParent, int ATop);
+// The distance from one line of an action frame to the next.
+int ActionLineStep();
