@@ -26,29 +26,16 @@ TFramePropTextAnimation::TFramePropTextAnimation(QWidget* AParent) : TFrameProp(
   FContainer = MakeFrameContainer(panelTextAnimation, Scaled(158));
   QWidget* c = FContainer;
   const int w = width(), labelLeft = Scaled(30), labelW = Scaled(66), left = Scaled(96), rowH = Scaled(21);
-  const int top = Scaled(2), button = Scaled(27), pitch = Scaled(29);
+  const int top = Scaled(2);
   const auto change = [this] { panelTextAnimationChange(); };
 
-  pName = MakeFrameRow(c, "pName", w);
-  MakeFrameLabel(pName, "lbName", "Name")->setGeometry(labelLeft, top, labelW, rowH);
-  cbName = new QComboBox(pName);
-  cbName->setObjectName(QStringLiteral("cbName"));
-  cbName->setGeometry(left, top, Scaled(130), rowH);
-  connect(cbName, &QComboBox::currentIndexChanged, this, [this] { cbNameChange(cbName); });
-  btnPlay = MakeToggleGlyph(pName, "btnPlay", "Play", giPlay);
-  btnPlay->setCheckable(false);
-  btnPlay->setGeometry(left + Scaled(134), top, button, rowH);
-  connect(btnPlay, &QToolButton::clicked, this, [this] { btnPlayClick(); });
-  btnEase = MakeToggleGlyph(pName, "btnEase", "Easing function", giEase);
-  btnEase->setCheckable(false);
-  btnEase->setGeometry(left + Scaled(134) + pitch, top, button, rowH);
-  pmEase = new QMenu(btnEase);
-  pmEase->setObjectName(QStringLiteral("pmEase"));
-  BuildEaseMenu(pmEase, [this](QAction* AItem) {
-    connect(AItem, &QAction::triggered, this, [this, AItem] { Linear1Click(AItem); });
-  });
-  btnEase->setMenu(pmEase);
-  btnEase->setPopupMode(QToolButton::InstantPopup);
+  const TKMotionNameRow name = MakeMotionNameRow(
+      c, w, [this] { cbNameChange(cbName); }, [this] { btnPlayClick(); }, [this](QAction* AItem) { Linear1Click(AItem); });
+  pName = name.Row;
+  cbName = name.Name;
+  btnPlay = name.Play;
+  btnEase = name.Ease;
+  pmEase = name.EaseMenu;
 
   pDirection = MakeFrameRow(c, "pDirection", w);
   MakeFrameLabel(pDirection, "lbDirection", "Direction")->setGeometry(labelLeft, top, labelW, rowH);
@@ -60,13 +47,7 @@ TFramePropTextAnimation::TFramePropTextAnimation(QWidget* AParent) : TFrameProp(
   btnCenterC = MakeToggleGlyph(pDirection, "btnCenterC", "Center (circle)", giDirCenterCircle);
   DirectionGroup = new QButtonGroup(this);
   DirectionGroup->setExclusive(true);
-  int x = left;
-  for (TKGlyphButton* b : DirectionButtons()) {
-    b->setGeometry(x, top, button, rowH);
-    x += pitch;
-    DirectionGroup->addButton(b);
-    connect(b, &QToolButton::clicked, this, change);
-  }
+  PlaceMotionButtons(DirectionButtons(), DirectionGroup, change);
 
   pMovement = MakeFrameRow(c, "pMovement", w);
   MakeFrameLabel(pMovement, "lbMovement", "Movement")->setGeometry(labelLeft, top, labelW, rowH);
@@ -76,12 +57,7 @@ TFramePropTextAnimation::TFramePropTextAnimation(QWidget* AParent) : TFrameProp(
   btnMoveRight = MakeToggleGlyph(pMovement, "btnMoveRight", "Right", giDirRight);
   btnMoveCenter = MakeToggleGlyph(pMovement, "btnMoveCenter", "Center", giDirCenter);
   MakeAtMostOneDown(MovementButtons());
-  x = left;
-  for (TKGlyphButton* b : MovementButtons()) {
-    b->setGeometry(x, top, button, rowH);
-    x += pitch;
-    connect(b, &QToolButton::clicked, this, change);
-  }
+  PlaceMotionButtons(MovementButtons(), nullptr, change);
 
   poutline = MakeFrameRow(c, "poutline", w);
   MakeFrameLabel(poutline, "lboutline", "Outline")->setGeometry(labelLeft, top, labelW, rowH);

@@ -125,6 +125,51 @@ void MakeAtMostOneDown(const std::vector<TKGlyphButton*>& AButtons) {
 
 int EaseItemTag(QAction* AItem) { return AItem ? AItem->property("Tag").toInt() : 0; }
 
+namespace {
+// The columns and sizes of a motion frame's rows at 96 DPI.
+constexpr int kValueLeft = 96, kRowTop = 2, kRowHeight = 21, kButton = 27, kPitch = 29;
+}  // namespace
+
+TKMotionNameRow MakeMotionNameRow(QWidget* AParent, int AWidth, const std::function<void()>& ANameChanged,
+                                  const std::function<void()>& APlay, const std::function<void(QAction*)>& AEase) {
+  const int left = ScalePPI(kValueLeft), top = ScalePPI(kRowTop), rowH = ScalePPI(kRowHeight);
+  TKMotionNameRow r{};
+  r.Row = MakeFrameRow(AParent, "pName", AWidth);
+  r.Label = MakeFrameLabel(r.Row, "lbName", "Name");
+  r.Label->setGeometry(ScalePPI(30), top, ScalePPI(66), rowH);
+  r.Name = new QComboBox(r.Row);
+  r.Name->setObjectName(QStringLiteral("cbName"));
+  r.Name->setGeometry(left, top, ScalePPI(130), rowH);
+  QObject::connect(r.Name, &QComboBox::currentIndexChanged, r.Name, ANameChanged);
+  r.Play = MakeToggleGlyph(r.Row, "btnPlay", "Play", giPlay);
+  r.Play->setCheckable(false);
+  r.Play->setGeometry(left + ScalePPI(134), top, ScalePPI(kButton), rowH);
+  QObject::connect(r.Play, &QToolButton::clicked, r.Play, APlay);
+  r.Ease = MakeToggleGlyph(r.Row, "btnEase", "Easing function", giEase);
+  r.Ease->setCheckable(false);
+  r.Ease->setGeometry(left + ScalePPI(134) + ScalePPI(kPitch), top, ScalePPI(kButton), rowH);
+  r.EaseMenu = new QMenu(r.Ease);
+  r.EaseMenu->setObjectName(QStringLiteral("pmEase"));
+  QMenu* menu = r.EaseMenu;
+  BuildEaseMenu(menu, [menu, AEase](QAction* AItem) {
+    QObject::connect(AItem, &QAction::triggered, menu, [AEase, AItem] { AEase(AItem); });
+  });
+  r.Ease->setMenu(menu);
+  r.Ease->setPopupMode(QToolButton::InstantPopup);
+  return r;
+}
+
+void PlaceMotionButtons(const std::vector<TKGlyphButton*>& AButtons, QButtonGroup* AGroup,
+                        const std::function<void()>& AClick) {
+  int x = ScalePPI(kValueLeft);
+  for (TKGlyphButton* b : AButtons) {
+    b->setGeometry(x, ScalePPI(kRowTop), ScalePPI(kButton), ScalePPI(kRowHeight));
+    x += ScalePPI(kPitch);
+    if (AGroup) AGroup->addButton(b);
+    QObject::connect(b, &QToolButton::clicked, b, AClick);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 
 TFramePropTransition::TFramePropTransition(QWidget* AParent) : TFrameProp(AParent) {
@@ -135,29 +180,16 @@ TFramePropTransition::TFramePropTransition(QWidget* AParent) : TFrameProp(AParen
   FContainer = MakeFrameContainer(panelTransition, Scaled(158));
   QWidget* c = FContainer;
   const int w = width(), labelLeft = Scaled(30), labelW = Scaled(66), left = Scaled(96), rowH = Scaled(21);
-  const int top = Scaled(2), button = Scaled(27), pitch = Scaled(29);
+  const int top = Scaled(2), button = Scaled(27);
 
-  pName = MakeFrameRow(c, "pName", w);
-  lbName = MakeFrameLabel(pName, "lbName", "Name");
-  lbName->setGeometry(labelLeft, top, labelW, rowH);
-  cbName = new QComboBox(pName);
-  cbName->setObjectName(QStringLiteral("cbName"));
-  cbName->setGeometry(left, top, Scaled(130), rowH);
-  connect(cbName, &QComboBox::currentIndexChanged, this, [this] { cbNameChange(cbName); });
-  btnPlay = MakeToggleGlyph(pName, "btnPlay", "Play", giPlay);
-  btnPlay->setCheckable(false);
-  btnPlay->setGeometry(left + Scaled(134), top, button, rowH);
-  connect(btnPlay, &QToolButton::clicked, this, [this] { btnPlayClick(); });
-  btnEase = MakeToggleGlyph(pName, "btnEase", "Easing function", giEase);
-  btnEase->setCheckable(false);
-  btnEase->setGeometry(left + Scaled(134) + pitch, top, button, rowH);
-  pmEase = new QMenu(btnEase);
-  pmEase->setObjectName(QStringLiteral("pmEase"));
-  BuildEaseMenu(pmEase, [this](QAction* AItem) {
-    connect(AItem, &QAction::triggered, this, [this, AItem] { Linear1Click(AItem); });
-  });
-  btnEase->setMenu(pmEase);
-  btnEase->setPopupMode(QToolButton::InstantPopup);
+  const TKMotionNameRow name = MakeMotionNameRow(
+      c, w, [this] { cbNameChange(cbName); }, [this] { btnPlayClick(); }, [this](QAction* AItem) { Linear1Click(AItem); });
+  pName = name.Row;
+  lbName = name.Label;
+  cbName = name.Name;
+  btnPlay = name.Play;
+  btnEase = name.Ease;
+  pmEase = name.EaseMenu;
 
   pType = MakeFrameRow(c, "pType", w);
   MakeFrameLabel(pType, "lbType", "Images")->setGeometry(labelLeft, top, labelW, rowH);
@@ -179,13 +211,7 @@ TFramePropTransition::TFramePropTransition(QWidget* AParent) : TFrameProp(AParen
   btnRight = MakeToggleGlyph(pDirection, "btnRight", "Right", giDirRight);
   DirectionGroup = new QButtonGroup(this);
   DirectionGroup->setExclusive(true);
-  int x = left;
-  for (TKGlyphButton* b : DirectionButtons()) {
-    b->setGeometry(x, top, button, rowH);
-    x += pitch;
-    DirectionGroup->addButton(b);
-    connect(b, &QToolButton::clicked, this, [this] { panelTransitionChange(); });
-  }
+  PlaceMotionButtons(DirectionButtons(), DirectionGroup, [this] { panelTransitionChange(); });
 
   pMovement = MakeFrameRow(c, "pMovement", w);
   MakeFrameLabel(pMovement, "lbMovement", "Movement")->setGeometry(labelLeft, top, labelW, rowH);
@@ -195,12 +221,7 @@ TFramePropTransition::TFramePropTransition(QWidget* AParent) : TFrameProp(AParen
   btnMoveRight = MakeToggleGlyph(pMovement, "btnMoveRight", "Right", giDirRight);
   btnMoveCenter = MakeToggleGlyph(pMovement, "btnMoveCenter", "Center", giDirCenter);
   MakeAtMostOneDown(MovementButtons());
-  x = left;
-  for (TKGlyphButton* b : MovementButtons()) {
-    b->setGeometry(x, top, button, rowH);
-    x += pitch;
-    connect(b, &QToolButton::clicked, this, [this] { panelTransitionChange(); });
-  }
+  PlaceMotionButtons(MovementButtons(), nullptr, [this] { panelTransitionChange(); });
 
   pCenter = MakeFrameRow(c, "pCenter", w);
   MakeFrameLabel(pCenter, "lbCenter", "Center X,Y")->setGeometry(labelLeft, top, labelW, rowH);
@@ -208,7 +229,7 @@ TFramePropTransition::TFramePropTransition(QWidget* AParent) : TFrameProp(AParen
   trackCenterY = new TKTrackBar(pCenter);
   trackCenterX->setObjectName(QStringLiteral("trackCenterX"));
   trackCenterY->setObjectName(QStringLiteral("trackCenterY"));
-  x = left;
+  int x = left;
   for (TKTrackBar* t : {trackCenterX, trackCenterY}) {
     t->setOrientation(Qt::Horizontal);
     t->setRange(-100, 100);

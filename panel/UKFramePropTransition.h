@@ -2,9 +2,10 @@
 // The transition frame: an object's entrance or exit transition, or a transition object. The names
 // offered depend on the kind and the object (the zoom transitions only for zoom areas), and the
 // frame shows only the rows the chosen transition uses. The easing menu stores the easing; play
-// previews the transition's range on the timeline. The direction and movement button rows, the row
-// stacking and the easing handler are shared with the text animation frame.
+// previews the transition's range on the timeline. The name row, the direction and movement button
+// rows, the row stacking and the easing handler are shared with the text animation frame.
 
+#include <functional>
 #include <vector>
 
 #include "panel/UKFrameProp.h"
@@ -49,6 +50,23 @@ void PressButton(const std::vector<TKGlyphButton*>& AButtons, int AValue, QButto
 void MakeAtMostOneDown(const std::vector<TKGlyphButton*>& AButtons);
 // The easing index an item of the easing menu carries.
 int EaseItemTag(QAction* AItem);
+
+// The name row both motion frames open with: the name list, play, and the easing menu. A change of
+// the name runs ANameChanged, play runs APlay, an easing item runs AEase with its item.
+struct TKMotionNameRow {
+  TKPanel* Row;
+  TKLabel* Label;
+  QComboBox* Name;
+  TKGlyphButton* Play;
+  TKGlyphButton* Ease;
+  QMenu* EaseMenu;
+};
+TKMotionNameRow MakeMotionNameRow(QWidget* AParent, int AWidth, const std::function<void()>& ANameChanged,
+                                  const std::function<void()>& APlay, const std::function<void(QAction*)>& AEase);
+// Lays AButtons side by side in a motion row's value column, in AGroup when one is given; a click
+// on any runs AClick.
+void PlaceMotionButtons(const std::vector<TKGlyphButton*>& AButtons, QButtonGroup* AGroup,
+                        const std::function<void()>& AClick);
 
 class TFramePropTransition : public TFrameProp {
   Q_OBJECT
