@@ -265,6 +265,18 @@ QWidget* TKRecorderFieldsDialog::AddPage(const QString& AName, const QString& AB
   return page;
 }
 
+QWidget* TKRecorderFieldsDialog::AddPage(const QString& AKey, QToolButton*& ATab) {
+  QWidget* page = AddPage(QStringLiteral("page") + AKey, QStringLiteral("btn") + AKey, AKey);
+  ATab = FTabs.back();
+  return page;
+}
+
+void TKRecorderFieldsDialog::HideWizardControls() {
+  for (QWidget* w : {static_cast<QWidget*>(btnBack), static_cast<QWidget*>(btnNext),
+                     static_cast<QWidget*>(cbDoNotShowConfigurator), static_cast<QWidget*>(pdivider)})
+    w->setVisible(false);
+}
+
 void TKRecorderFieldsDialog::TabClick(int AIndex) {
   pageOptions->setCurrentIndex(AIndex);
   UpdateNavigationButtons();

@@ -161,6 +161,10 @@ protected:
   // A new page at the end of the Back/Next order with its tab button; the page's content goes into
   // the returned widget.
   QWidget* AddPage(const QString& AName, const QString& AButtonName, const QString& ACaption);
+  // The same for a page named "page<AKey>" with its tab "btn<AKey>" captioned AKey; ATab gets the tab.
+  QWidget* AddPage(const QString& AKey, QToolButton*& ATab);
+  // A settings form outside the wizard: the wizard's Back, Next, divider and check box stay hidden.
+  void HideWizardControls();
   QToolButton* TabOf(int AIndex) const { return FTabs.at(size_t(AIndex)); }
   // The shared pages' controls, placed into the given layouts by the forms.
   void BuildHotkeysPage(QWidget* APage, bool ACameraFit);

@@ -67,17 +67,11 @@ TKRecorderSettings::TKRecorderSettings(QWidget* AParent) : TKRecorderFieldsDialo
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
   setFixedSize(ScalePPI(620), ScalePPI(520));
 
-  pageScreen = AddPage(QStringLiteral("pageScreen"), QStringLiteral("btnScreen"), QStringLiteral("Screen"));
-  pageCamera = AddPage(QStringLiteral("pageCamera"), QStringLiteral("btnCamera"), QStringLiteral("Camera"));
-  pageAudio = AddPage(QStringLiteral("pageAudio"), QStringLiteral("btnAudio"), QStringLiteral("Audio"));
-  pageScreenshot =
-      AddPage(QStringLiteral("pageScreenshot"), QStringLiteral("btnScreenshot"), QStringLiteral("Screenshot"));
-  pageHotkeys = AddPage(QStringLiteral("pageHotkeys"), QStringLiteral("btnHotkeys"), QStringLiteral("Hotkeys"));
-  btnScreen = TabOf(0);
-  btnCamera = TabOf(1);
-  btnAudio = TabOf(2);
-  btnScreenshot = TabOf(3);
-  btnHotkeys = TabOf(4);
+  pageScreen = AddPage(QStringLiteral("Screen"), btnScreen);
+  pageCamera = AddPage(QStringLiteral("Camera"), btnCamera);
+  pageAudio = AddPage(QStringLiteral("Audio"), btnAudio);
+  pageScreenshot = AddPage(QStringLiteral("Screenshot"), btnScreenshot);
+  pageHotkeys = AddPage(QStringLiteral("Hotkeys"), btnHotkeys);
 
   BuildScreenPage();
   BuildCameraPage();
@@ -86,10 +80,7 @@ TKRecorderSettings::TKRecorderSettings(QWidget* AParent) : TKRecorderFieldsDialo
   BuildHotkeysPage(pageHotkeys, false);
 
   connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
-  // The wizard's controls show only while it runs as one.
-  for (QWidget* w : {static_cast<QWidget*>(btnBack), static_cast<QWidget*>(btnNext),
-                     static_cast<QWidget*>(cbDoNotShowConfigurator), static_cast<QWidget*>(pdivider)})
-    w->setVisible(false);
+  HideWizardControls();
 }
 
 void TKRecorderSettings::BuildScreenPage() {

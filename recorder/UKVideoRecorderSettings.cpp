@@ -149,18 +149,12 @@ TKVideoRecorderSettings::TKVideoRecorderSettings(QWidget* AParent) : TKRecorderF
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
   setFixedSize(ScalePPI(700), ScalePPI(600));
 
-  pageScreen = AddPage(QStringLiteral("pageScreen"), QStringLiteral("btnScreen"), QStringLiteral("Screen"));
-  pageCamera = AddPage(QStringLiteral("pageCamera"), QStringLiteral("btnCamera"), QStringLiteral("Camera"));
-  pageAudio = AddPage(QStringLiteral("pageAudio"), QStringLiteral("btnAudio"), QStringLiteral("Audio"));
-  pageLogo = AddPage(QStringLiteral("pageLogo"), QStringLiteral("btnLogo"), QStringLiteral("Logo"));
-  pageOutput = AddPage(QStringLiteral("pageOutput"), QStringLiteral("btnOutput"), QStringLiteral("Output"));
-  pageHotkeys = AddPage(QStringLiteral("pageHotkeys"), QStringLiteral("btnHotkeys"), QStringLiteral("Hotkeys"));
-  btnScreen = TabOf(0);
-  btnCamera = TabOf(1);
-  btnAudio = TabOf(2);
-  btnLogo = TabOf(3);
-  btnOutput = TabOf(4);
-  btnHotkeys = TabOf(5);
+  pageScreen = AddPage(QStringLiteral("Screen"), btnScreen);
+  pageCamera = AddPage(QStringLiteral("Camera"), btnCamera);
+  pageAudio = AddPage(QStringLiteral("Audio"), btnAudio);
+  pageLogo = AddPage(QStringLiteral("Logo"), btnLogo);
+  pageOutput = AddPage(QStringLiteral("Output"), btnOutput);
+  pageHotkeys = AddPage(QStringLiteral("Hotkeys"), btnHotkeys);
 
   BuildScreenPage();
   BuildCameraPage();
@@ -170,9 +164,7 @@ TKVideoRecorderSettings::TKVideoRecorderSettings(QWidget* AParent) : TKRecorderF
   BuildHotkeysPage(pageHotkeys, true);
 
   connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
-  for (QWidget* w : {static_cast<QWidget*>(btnBack), static_cast<QWidget*>(btnNext),
-                     static_cast<QWidget*>(cbDoNotShowConfigurator), static_cast<QWidget*>(pdivider)})
-    w->setVisible(false);
+  HideWizardControls();
   Tag = 1;
 }
 
