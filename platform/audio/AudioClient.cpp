@@ -78,8 +78,8 @@ public:
   // Each keeps the time it came in: a packet read late still tells when it was captured.
   struct TArrived {
     std::vector<uint8_t> Bytes;
-    bool Silent;
-    double Start;  // as PacketStart
+    bool Silent = false;
+    double Start = 0;  // as PacketStart
   };
   std::deque<TArrived> Arrived;
   size_t ArrivedBytes = 0, ArrivedLimit = 0;
