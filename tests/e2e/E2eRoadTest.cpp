@@ -38,6 +38,8 @@
 #include "panel/UKFramePropAudio.h"
 #include "panel/UKFramePropText.h"
 #include "panel/UKFramePropTransition.h"
+#include "panel/UKPropName.h"
+#include "panel/UKPropertiesPage.h"
 #include "properties/UKPropAudio.h"
 #include "properties/UKPropPlacement.h"
 #include "properties/UKPropTransition.h"
@@ -127,9 +129,15 @@ void ChooseFromTimelineMenu(const char* AAction, const char* ASubmenu = nullptr)
 
 // The frame of the panel of kind T that shows now (of property kind AKind when given).
 template <class T>
-T* ShownFrame(TKPropertyType AKind = ptBase) {
+T* ShownFrame(TKPropertyType AKind) {
+  // the frame's category tab first, where the panel shows the frames by category
+  for (TFramePropName* name : Editor->ObjectInspector->findChildren<TFramePropName*>())
+    if (name->isVisibleTo(Editor->ObjectInspector)) {
+      TKGlyphButton* tab = name->btnCat[size_t(PropertyCategory(AKind))];
+      if (tab && tab->isVisibleTo(name)) QTest::mouseClick(tab, Qt::LeftButton);
+    }
   for (T* f : Editor->ObjectInspector->findChildren<T*>())
-    if (f->isVisibleTo(Editor->ObjectInspector) && (AKind == ptBase || f->PropertyType() == AKind)) return f;
+    if (f->isVisibleTo(Editor->ObjectInspector) && f->PropertyType() == AKind) return f;
   return nullptr;
 }
 
@@ -416,7 +424,7 @@ void E2eRoadTest::Edit(TKDialogAnswers& AAnswers, const TPlan& APlan) {
   ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(2, "actAddText"));
   ASSERT_EQ(ObjectsOf(otText).size(), 1u);
   TKObject* text = ObjectsOf(otText).front();
-  TFramePropText* textFrame = ShownFrame<TFramePropText>();
+  TFramePropText* textFrame = ShownFrame<TFramePropText>(ptText);
   ASSERT_NE(textFrame, nullptr);
   textFrame->edText->setFocus();
   textFrame->edText->selectAll();
@@ -425,9 +433,9 @@ void E2eRoadTest::Edit(TKDialogAnswers& AAnswers, const TPlan& APlan) {
   EXPECT_EQ(text->GetText(), QStringLiteral("On the road für Grüße"));
   TFramePropTransition* fadeIn = ShownFrame<TFramePropTransition>(ptTrIn);
   ASSERT_NE(fadeIn, nullptr);
-  QTest::mouseClick(fadeIn->panelTransition->KCheckBox(), Qt::LeftButton);
+  if (!fadeIn->panelTransition->Checked()) QTest::mouseClick(fadeIn->panelTransition->KCheckBox(), Qt::LeftButton);
   fadeIn->cbName->setCurrentIndex(fadeIn->cbName->findText(QStringLiteral("Custom")));
-  auto* in = text->GetPropertyAs<TKPropTransitionIn>(ptTrIn, true);
+  auto* in = dynamic_cast<TKPropTransitionIn*>(text->TrIn());
   ASSERT_NE(in, nullptr);
   EXPECT_TRUE(in->GetChecked());
   EXPECT_EQ(in->Name(), QStringLiteral("Custom"));
@@ -474,7 +482,7 @@ void E2eRoadTest::Edit(TKDialogAnswers& AAnswers, const TPlan& APlan) {
   ASSERT_EQ(ObjectsOf(otAudio).size(), sounds + 1);
   TKObject* musicObject = Active()->SelectedObject;
   ASSERT_EQ(musicObject->ObjectType(), otAudio);
-  TFramePropAudio* audioFrame = ShownFrame<TFramePropAudio>();
+  TFramePropAudio* audioFrame = ShownFrame<TFramePropAudio>(ptAudio);
   ASSERT_NE(audioFrame, nullptr);
   TypeNumber(audioFrame->edVolume, 30);
   auto* volume = musicObject->GetPropertyAs<TKPropAudio>(ptAudio, true);
