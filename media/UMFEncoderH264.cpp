@@ -29,63 +29,6 @@ void ArgbToYuy2x16Scalar(const uint8_t* ASource, uint8_t* ADest) {
 }
 
 #ifdef ORL_HAVE_SSSE3_KERNEL
-__attribute__((target("ssse3"))) void ArgbToYuy2x16SSSE3(const uint8_t* ASource, uint8_t* ADest) {
-  const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ASource));
-  const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ASource + 16));
-  const __m128i p2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ASource + 32));
-  const __m128i p3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ASource + 48));
-  // Per pixel the bytes are B, G, R, A; the products pair up as B·b + G·g and R·r + A·0.
-  const __m128i cy = _mm_setr_epi8(8, 79, 23, 0, 8, 79, 23, 0, 8, 79, 23, 0, 8, 79, 23, 0);
-  const __m128i cu = _mm_setr_epi8(112, -86, -26, 0, 112, -86, -26, 0, 112, -86, -26, 0, 112, -86, -26, 0);
-  const __m128i cv = _mm_setr_epi8(-10, -102, 112, 0, -10, -102, 112, 0, -10, -102, 112, 0, -10, -102, 112, 0);
-
-  const __m128i y0 = _mm_hadd_epi16(_mm_maddubs_epi16(p0, cy), _mm_maddubs_epi16(p1, cy));
-  const __m128i y1 = _mm_hadd_epi16(_mm_maddubs_epi16(p2, cy), _mm_maddubs_epi16(p3, cy));
-  const __m128i k16 = _mm_set1_epi16(16);
-  const __m128i y = _mm_packus_epi16(_mm_add_epi16(_mm_srli_epi16(y0, 7), k16),
-                                     _mm_add_epi16(_mm_srli_epi16(y1, 7), k16));
-
-  const __m128i k128 = _mm_set1_epi16(128);
-  const __m128i one = _mm_set1_epi16(1);
-  const __m128i u0 = _mm_add_epi16(
-      _mm_srai_epi16(_mm_hadd_epi16(_mm_maddubs_epi16(p0, cu), _mm_maddubs_epi16(p1, cu)), 8), k128);
-  const __m128i u1 = _mm_add_epi16(
-      _mm_srai_epi16(_mm_hadd_epi16(_mm_maddubs_epi16(p2, cu), _mm_maddubs_epi16(p3, cu)), 8), k128);
-  const __m128i v0 = _mm_add_epi16(
-      _mm_srai_epi16(_mm_hadd_epi16(_mm_maddubs_epi16(p0, cv), _mm_maddubs_epi16(p1, cv)), 8), k128);
-  const __m128i v1 = _mm_add_epi16(
-      _mm_srai_epi16(_mm_hadd_epi16(_mm_maddubs_epi16(p2, cv), _mm_maddubs_epi16(p3, cv)), 8), k128);
-  // Pairs of neighbours, rounded up at the half.
-  const __m128i u = _mm_srli_epi16(_mm_add_epi16(_mm_hadd_epi16(u0, u1), one), 1);
-  const __m128i v = _mm_srli_epi16(_mm_add_epi16(_mm_hadd_epi16(v0, v1), one), 1);
-  const __m128i uv = _mm_unpacklo_epi8(_mm_packus_epi16(u, u), _mm_packus_epi16(v, v));
-  _mm_store_si128(reinterpret_cast<__m128i*>(ADest), _mm_unpacklo_epi8(y, uv));
-  _mm_store_si128(reinterpret_cast<__m128i*>(ADest + 16), _mm_unpackhi_epi8(y, uv));
-}
-
-bool ArgbToYuy2HasSSSE3() { return CpuHasSSSE3(); }
-#else
-void ArgbToYuy2x16SSSE3(const uint8_t* ASource, uint8_t* ADest) { ArgbToYuy2x16Scalar(ASource, ADest); }
-bool ArgbToYuy2HasSSSE3() { return false; }
-#endif
-
-void ArgbToI420x16Scalar(const uint8_t* ARow0, const uint8_t* ARow1, uint8_t* AY0, uint8_t* AY1, uint8_t* AU,
-                         uint8_t* AV) {
-  uint8_t a[32], b[32];
-  ArgbToYuy2x16Scalar(ARow0, a);
-  ArgbToYuy2x16Scalar(ARow1, b);
-  for (int i = 0; i < 16; ++i) {
-    AY0[i] = a[2 * i];
-    AY1[i] = b[2 * i];
-  }
-  // The pair of rows as the writer's 4:2:2 to 4:2:0 step takes it: the mean, rounded up at the half.
-  for (int j = 0; j < 8; ++j) {
-    AU[j] = uint8_t((a[4 * j + 1] + b[4 * j + 1] + 1) >> 1);
-    AV[j] = uint8_t((a[4 * j + 3] + b[4 * j + 3] + 1) >> 1);
-  }
-}
-
-#ifdef ORL_HAVE_SSSE3_KERNEL
 namespace {
 
 struct TYuv16 {
@@ -93,7 +36,7 @@ struct TYuv16 {
   __m128i U, V;    // 8 chroma values of pixel pairs, 16 bits each
 };
 
-// 16 pixels of one row, with the arithmetic of ArgbToYuy2x16SSSE3.
+// 16 pixels of one row: the luma bytes and the chroma of each pair of pixels, rounded up at the half.
 __attribute__((target("ssse3"))) inline TYuv16 Yuv16(const uint8_t* ASource) {
   const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ASource));
   const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ASource + 16));
@@ -126,6 +69,36 @@ __attribute__((target("ssse3"))) inline TYuv16 Yuv16(const uint8_t* ASource) {
 
 }  // namespace
 
+__attribute__((target("ssse3"))) void ArgbToYuy2x16SSSE3(const uint8_t* ASource, uint8_t* ADest) {
+  const TYuv16 p = Yuv16(ASource);
+  const __m128i uv = _mm_unpacklo_epi8(_mm_packus_epi16(p.U, p.U), _mm_packus_epi16(p.V, p.V));
+  _mm_store_si128(reinterpret_cast<__m128i*>(ADest), _mm_unpacklo_epi8(p.Y, uv));
+  _mm_store_si128(reinterpret_cast<__m128i*>(ADest + 16), _mm_unpackhi_epi8(p.Y, uv));
+}
+
+bool ArgbToYuy2HasSSSE3() { return CpuHasSSSE3(); }
+#else
+void ArgbToYuy2x16SSSE3(const uint8_t* ASource, uint8_t* ADest) { ArgbToYuy2x16Scalar(ASource, ADest); }
+bool ArgbToYuy2HasSSSE3() { return false; }
+#endif
+
+void ArgbToI420x16Scalar(const uint8_t* ARow0, const uint8_t* ARow1, uint8_t* AY0, uint8_t* AY1, uint8_t* AU,
+                         uint8_t* AV) {
+  uint8_t a[32], b[32];
+  ArgbToYuy2x16Scalar(ARow0, a);
+  ArgbToYuy2x16Scalar(ARow1, b);
+  for (int i = 0; i < 16; ++i) {
+    AY0[i] = a[2 * i];
+    AY1[i] = b[2 * i];
+  }
+  // The pair of rows as the writer's 4:2:2 to 4:2:0 step takes it: the mean, rounded up at the half.
+  for (int j = 0; j < 8; ++j) {
+    AU[j] = uint8_t((a[4 * j + 1] + b[4 * j + 1] + 1) >> 1);
+    AV[j] = uint8_t((a[4 * j + 3] + b[4 * j + 3] + 1) >> 1);
+  }
+}
+
+#ifdef ORL_HAVE_SSSE3_KERNEL
 __attribute__((target("ssse3"))) void ArgbToI420x16SSSE3(const uint8_t* ARow0, const uint8_t* ARow1, uint8_t* AY0,
                                                         uint8_t* AY1, uint8_t* AU, uint8_t* AV) {
   const TYuv16 a = Yuv16(ARow0), b = Yuv16(ARow1);

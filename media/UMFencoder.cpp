@@ -215,10 +215,14 @@ HRESULT TMFEncoder::WriteVideoSample(const uint8_t* AData) {
   TMFSample sample;
   sample.Data = FSampleBuffer.data();
   sample.Length = RawBufferSizeInput;
-  sample.Time = FSampleVideoStart;
-  sample.Duration = FSampleVideoDuration;
-  sample.Discontinuity = FSampleVideoStart != 0 && FVideoGap;
-  const HRESULT hr = ppSinkWriter->WriteSample(VideoStreamIndex, sample);
+  return WriteVideoOnGrid(sample);
+}
+
+HRESULT TMFEncoder::WriteVideoOnGrid(TMFSample& ASample) {
+  ASample.Time = FSampleVideoStart;
+  ASample.Duration = FSampleVideoDuration;
+  ASample.Discontinuity = FSampleVideoStart != 0 && FVideoGap;
+  const HRESULT hr = ppSinkWriter->WriteSample(VideoStreamIndex, ASample);
   ++FNrVideoFrames;
   FSampleVideoStart = FrameTime(FNrVideoFrames);
   FVideoGap = false;
@@ -233,15 +237,7 @@ HRESULT TMFEncoder::RepeatVideoFrame() {
   if (UseVFR || !FPictureWritten) return SkippedFrame();
   TMFSample sample;
   sample.Again = true;
-  sample.Time = FSampleVideoStart;
-  sample.Duration = FSampleVideoDuration;
-  sample.Discontinuity = FSampleVideoStart != 0 && FVideoGap;
-  const HRESULT hr = ppSinkWriter->WriteSample(VideoStreamIndex, sample);
-  ++FNrVideoFrames;
-  FSampleVideoStart = FrameTime(FNrVideoFrames);
-  FVideoGap = false;
-  FPictureWritten = SUCCEEDED(hr);
-  return SetError(hr);
+  return WriteVideoOnGrid(sample);
 }
 
 HRESULT TMFEncoder::SkippedFrame() {

@@ -121,5 +121,7 @@ protected:
 
 private:
   HRESULT SkippedFrame();
+  // Writes ASample as the next picture of the constant-rate grid.
+  HRESULT WriteVideoOnGrid(TMFSample& ASample);
   HRESULT BuildVideoStream(const TMFAttributes* AAttributes);
 };
