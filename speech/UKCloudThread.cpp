@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "platform/HandOff.h"
 #include "platform/secrets/SecretStore.h"
 #include "speech/UKCloudGoogleTTS.h"
 
@@ -197,8 +198,7 @@ void TKCloudThread::PostToParent(int AMsg, int AWParam, int ALParam, const QStri
 }
 
 void TKCloudThread::PostAlways(const TCloudReply& AReply) {
-  QMetaObject::invokeMethod(
-      FParent, [handler = FOnReply, AReply] { handler(AReply); }, Qt::QueuedConnection);
+  PostCall(FParent, [handler = FOnReply, AReply] { handler(AReply); });
 }
 
 void TKCloudThread::AccessTokenReceived() {
