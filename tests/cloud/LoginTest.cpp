@@ -33,10 +33,10 @@ protected:
     Client.App().ClientId = QStringLiteral("client.apps");
     Client.App().Secret = QStringLiteral("s&cret");
     Client.OnReceivedAccessToken = [this](TKCloudBase*) {
-      {
-        std::lock_guard lock(Mutex);
-        ++Received;
-      }
+      // notified under the lock: the waiting test cannot end and take the condition away before
+      // the loopback thread is done with it
+      std::lock_guard lock(Mutex);
+      ++Received;
       Changed.notify_all();
     };
     Client.OnCommandGet = [this](TKCloudBase*) { ++CommandGets; };
