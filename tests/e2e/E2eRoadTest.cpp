@@ -506,7 +506,7 @@ void E2eRoadTest::SaveCloseReopenUndo(TKDialogAnswers& AAnswers, const QString& 
   ASSERT_TRUE(Editor->panelIntro->isVisible());
   QTest::mouseClick(Editor->panelIntro->btnrecent[1], Qt::LeftButton);
   ASSERT_TRUE(WaitFor([] { return Active() != nullptr; }, kDeadlineMs));
-  EXPECT_EQ(Active()->FileName, ASaved);
+  EXPECT_EQ(Active()->Path + Active()->FileName, ASaved);
   EXPECT_EQ(Seen(*Active()), made);
 
   // a change, undone from the Edit menu
