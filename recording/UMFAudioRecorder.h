@@ -96,9 +96,11 @@ private:
   // The recording's switches that fall in the capture time [AFrom, ATo) ms, and whether it was on
   // at AFrom; switches before AFrom are forgotten.
   bool SwitchesIn(double AFrom, double ATo, std::vector<std::pair<double, bool>>& ASwitches);
-  // One packet of AFrames source frames (AData, or silence) whose first frame was captured at
-  // AStartMs (ms of MonotonicMs): level, and the recorded parts into the rings.
-  void TakePacket(const uint8_t* AData, uint32_t AFrames, bool ASilent, double AStartMs, int& APeak);
+  // When the last frame of the packet just taken (AFrames long) was captured, in ms of MonotonicMs.
+  double PacketEndMs(uint32_t AFrames);
+  // One packet of AFrames source frames (AData, or silence): level, and the recorded parts into the
+  // rings.
+  void TakePacket(const uint8_t* AData, uint32_t AFrames, bool ASilent, int& APeak);
   // ACount source frames of AData into the rings, through the resampler when there is one.
   void Record(const int16_t* AData, uint32_t ACount);
   // Silence in the rings for the recorded part of the capture time [AFrom, ATo) ms that the

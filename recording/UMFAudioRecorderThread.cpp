@@ -219,6 +219,21 @@ bool TMFAudioRecorderThread::SwitchesIn(double AFrom, double ATo, std::vector<st
   return FRecordingBefore;
 }
 
+double TMFAudioRecorderThread::PacketEndMs(uint32_t AFrames) {
+  // Everything the stream holds beyond this packet was captured after it, the newest just now. The
+  // clock is read on both sides of the question, and once more when something came between.
+  for (int attempt = 0;; ++attempt) {
+    const int64_t before = MonotonicMs();
+    uint32_t waiting = 0;
+    Recorder_pAudioClient->GetCurrentPadding(waiting);
+    const int64_t after = MonotonicMs();
+    if (after - before <= 2 || attempt == 2) {
+      const uint32_t later = waiting > AFrames ? waiting - AFrames : 0;
+      return double(after) - double(later) * 1000.0 / double(FSamplesPerSecSource);
+    }
+  }
+}
+
 bool TMFAudioRecorderThread::CaughtUp(int64_t AEndAt, std::chrono::steady_clock::time_point AEnded,
                                       std::chrono::steady_clock::time_point ALastPacket) const {
   // The source's clock has passed the end: everything captured before it has been read.
@@ -286,8 +301,7 @@ void TMFAudioRecorderThread::SoonerAgain() {
   FHeldAudio.clear();
 }
 
-void TMFAudioRecorderThread::TakePacket(const uint8_t* AData, uint32_t AFrames, bool ASilent, double AStartMs,
-                                        int& APeak) {
+void TMFAudioRecorderThread::TakePacket(const uint8_t* AData, uint32_t AFrames, bool ASilent, int& APeak) {
   const size_t values = size_t(AFrames) * FNumChannelsSource;
   if (FHWin && AData && !ASilent) {
     const auto* samples = reinterpret_cast<const int16_t*>(AData);
@@ -300,15 +314,14 @@ void TMFAudioRecorderThread::TakePacket(const uint8_t* AData, uint32_t AFrames, 
   // The packet's frames belong to the recording by the moment each was captured, which lies behind
   // the moment it is read when the thread got no processor for a while. The source gives its frames
   // one after another at its rate, so frame n was captured at FClockBase + n frames. What a packet
-  // tells (the time it came into the stream's client less what came with it after it) is never
-  // before the truth and later than it by as long as the client's thread waited for a processor;
-  // how late this thread reads it does not matter: the base is the earliest it told. A source that
-  // gave nothing for a while (an idle or suspended device) tells later from then on, on every
-  // packet: once it kept that up for kGapSureMs the time it gave nothing for is silence in the
-  // recording, as a running device gives it. Until it is sure the audio waits, so that the silence
-  // goes where the gap was.
+  // read tells (the time it is read less what the stream holds after it) is never before the truth
+  // and later than it by as long as the thread, or the stream's client, waited for a processor: the
+  // base is the earliest it told. A source that gave nothing for a while (an idle or suspended
+  // device) tells later from then on, on every packet: once it kept that up for kGapSureMs the
+  // time it gave nothing for is silence in the recording, as a running device gives it. Until it
+  // is sure the audio waits, so that the silence goes where the gap was.
   const double frameMs = 1000.0 / double(FSamplesPerSecSource);
-  const double told = AStartMs - double(FClockFrames) * frameMs;
+  const double told = PacketEndMs(AFrames) - double(FClockFrames + AFrames) * frameMs;
   const int64_t now = MonotonicMs();
   uint32_t from = 0;
   if (FClockFrames == 0) {
@@ -420,13 +433,12 @@ void TMFAudioRecorderThread::Execute() {
     lastPacket = std::chrono::steady_clock::now();
     uint8_t* data = nullptr;
     uint32_t n = 0, flags = 0;
-    uint64_t capturedAt = 0;
-    if (FAILED(capture.GetBuffer(data, n, flags, &capturedAt))) {
+    if (FAILED(capture.GetBuffer(data, n, flags))) {
       if (endAt >= 0) break;
       continue;
     }
     if (n > 0) {
-      TakePacket(data, n, (flags & AUDCLNT_BUFFERFLAGS_SILENT) != 0, double(capturedAt) / 10000.0, peak);
+      TakePacket(data, n, (flags & AUDCLNT_BUFFERFLAGS_SILENT) != 0, peak);
     }
     capture.ReleaseBuffer(n);
     // No longer than the stream can hold.
