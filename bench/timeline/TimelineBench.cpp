@@ -142,9 +142,10 @@ void Summary() {
     floor[i] = MsPer(40, [&] { peer.Paint(); });
   }
   std::printf("timeline %dx%d: ratio 1 %.3f ms (%.0f fps), QPainter %.3f ms, %.2fx; ratio 2 %.3f ms (%.0f fps), "
-              "QPainter %.3f ms, %.2fx; ratio 2 against ratio 1 %.2f (goal 1); load %.2f\n",
+              "QPainter %.3f ms, %.2fx; ratio 2 against ratio 1 %.2f, the floor's %.2f (four times the pixels: "
+              "the goal is the same cost against the floor at both ratios); load %.2f\n",
               W, H, ms[0], 1000 / ms[0], floor[0], ms[0] / floor[0], ms[1], 1000 / ms[1], floor[1], ms[1] / floor[1],
-              ms[1] / ms[0], Load());
+              ms[1] / ms[0], floor[1] / floor[0], Load());
 }
 
 }  // namespace
