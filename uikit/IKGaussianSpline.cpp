@@ -158,7 +158,7 @@ void IKSplinePass(const TIKTexelView& AView, bool AVertical, const TIKSplinePlan
   const int strips = (across + kStrip - 1) / kStrip;
   D2DParallelFor(strips, 1, [&](int ABegin, int AEnd) {
     thread_local std::vector<uint32_t> px, line, done, zeros;
-    thread_local std::vector<float> work, sums;
+    thread_local std::vector<float> work;
     TIKSplineStrip st;
     st.InRows = rows;
     st.Lanes = 4 * kStrip;
@@ -170,12 +170,11 @@ void IKSplinePass(const TIKTexelView& AView, bool AVertical, const TIKSplinePlan
     st.OutRows = count;
     st.Edge = APlan.Edge;
     st.Coeff = APlan.Coeff.data();
+    st.Pack = D2DKernels().FloatToPixels;
     px.resize(size_t(rows) * kStrip);
     work.resize(IKSplineWorkFloats(st));
-    sums.resize(size_t(count) * size_t(st.Lanes));
     done.resize(size_t(count) * kStrip);
     st.In = reinterpret_cast<const uint8_t*>(px.data());
-    st.Out = sums.data();
     st.Work = work.data();
     for (int s = ABegin; s < AEnd; ++s) {
       const int a0 = s * kStrip, an = std::min(kStrip, across - a0);
@@ -217,8 +216,12 @@ void IKSplinePass(const TIKTexelView& AView, bool AVertical, const TIKSplinePlan
           for (int i = 0; i < rows; ++i) px[size_t(i) * kStrip + size_t(l)] = line[size_t(i)];
         }
       }
+      // a whole strip down the columns goes straight to its place in the pass
+      const bool direct = AVertical && an == kStrip;
+      st.Out = direct ? out + a0 : done.data();
+      st.OutStride = direct ? across : kStrip;
       IKKernels().SplineStrip(st);
-      D2DKernels().FloatToPixels(sums.data(), count * kStrip, done.data());
+      if (direct) continue;
       if (AVertical) {
         for (int o = 0; o < count; ++o) {
           uint32_t* dst = out + size_t(o) * size_t(across) + size_t(a0);

@@ -28,15 +28,18 @@ struct TIKTexelView {
 //   Edge · Σ |i| ≤ Reach  In[c + i·Step]  +  Σ j ≤ Terms − 1  Coeff[j] · (B(c + j·Box·Step) + B(c − j·Box·Step)),
 // the j = 0 term once, where B is the sum of four boxes of Box rows Step apart, centred on its row.
 // Every box sum is a whole number below 2^24 and so exact in floats; the terms are added in the
-// order written. Inputs must cover every output's reach; Out holds OutRows rows of Lanes floats;
-// Work holds IKSplineWorkFloats floats.
+// order written. Inputs must cover every output's reach. Each output row is packed by Pack (Lanes / 4
+// pixels) as soon as it is summed, so its floats never leave the cache: Out holds OutRows rows of
+// pixels, OutStride pixels apart. Work holds IKSplineWorkFloats floats.
 struct TIKSplineStrip {
   const uint8_t* In = nullptr;
   int InRows = 0, Lanes = 0;
   int Step = 1, Box = 1, Reach = 0, Terms = 0, First = 0, OutRows = 0;
   float Edge = 0;
   const float* Coeff = nullptr;
-  float* Out = nullptr;
+  void (*Pack)(const float* AIn, int APixels, uint32_t* AOut) = nullptr;
+  uint32_t* Out = nullptr;
+  ptrdiff_t OutStride = 0;
   float* Work = nullptr;
 };
 // Rows of the ring buffers a strip needs, and the floats of its work space.
