@@ -175,6 +175,8 @@ void IKSplinePass(const TIKTexelView& AView, bool AVertical, const TIKSplinePlan
     work.resize(IKSplineWorkFloats(st));
     done.resize(size_t(count) * kStrip);
     st.In = reinterpret_cast<const uint8_t*>(px.data());
+    st.Out = done.data();
+    st.OutStride = kStrip;
     st.Work = work.data();
     for (int s = ABegin; s < AEnd; ++s) {
       const int a0 = s * kStrip, an = std::min(kStrip, across - a0);
@@ -216,12 +218,9 @@ void IKSplinePass(const TIKTexelView& AView, bool AVertical, const TIKSplinePlan
           for (int i = 0; i < rows; ++i) px[size_t(i) * kStrip + size_t(l)] = line[size_t(i)];
         }
       }
-      // a whole strip down the columns goes straight to its place in the pass
-      const bool direct = AVertical && an == kStrip;
-      st.Out = direct ? out + a0 : done.data();
-      st.OutStride = direct ? across : kStrip;
+      // packed into the strip's own rows first: written straight down the columns of the pass, every
+      // row of a strip lands on a page of its own, which costs more than the copy
       IKKernels().SplineStrip(st);
-      if (direct) continue;
       if (AVertical) {
         for (int o = 0; o < count; ++o) {
           uint32_t* dst = out + size_t(o) * size_t(across) + size_t(a0);
