@@ -195,7 +195,7 @@ void IKSplinePass(const TIKTexelView& AView, bool AVertical, const TIKSplinePlan
         }
       } else if (AVertical) {
         fromPx();
-        // the part strip at the right: lanes past the picture read as zeros
+        // the narrower strip at the right: lanes past the picture read as zeros
         for (int i = 0; i < rows; ++i) {
           uint32_t* dst = px.data() + size_t(i) * kStrip;
           const uint32_t* r = IKRowOrNull(AView, m0 + i);
