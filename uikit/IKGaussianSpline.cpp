@@ -158,7 +158,8 @@ void IKSplinePass(const TIKTexelView& AView, bool AVertical, const TIKSplinePlan
   const int strips = (across + kStrip - 1) / kStrip;
   D2DParallelFor(strips, 1, [&](int ABegin, int AEnd) {
     thread_local std::vector<uint32_t> px, line, done, zeros;
-    thread_local std::vector<float> work, sums;
+    thread_local std::vector<const uint8_t*> in;
+    thread_local std::vector<float> work;
     TIKSplineStrip st;
     st.InRows = rows;
     st.Lanes = 4 * kStrip;
@@ -170,31 +171,41 @@ void IKSplinePass(const TIKTexelView& AView, bool AVertical, const TIKSplinePlan
     st.OutRows = count;
     st.Edge = APlan.Edge;
     st.Coeff = APlan.Coeff.data();
+    st.Pack = D2DKernels().FloatToPixels;
     px.resize(size_t(rows) * kStrip);
+    in.resize(size_t(rows));
+    if (zeros.size() < size_t(std::max(AView.Width, kStrip))) zeros.assign(size_t(std::max(AView.Width, kStrip)), 0u);
     work.resize(IKSplineWorkFloats(st));
-    sums.resize(size_t(count) * size_t(st.Lanes));
     done.resize(size_t(count) * kStrip);
-    st.In = reinterpret_cast<const uint8_t*>(px.data());
-    st.Out = sums.data();
+    st.In = in.data();
+    st.Out = done.data();
+    st.OutStride = kStrip;
     st.Work = work.data();
     for (int s = ABegin; s < AEnd; ++s) {
       const int a0 = s * kStrip, an = std::min(kStrip, across - a0);
+      auto fromPx = [&] {
+        for (int i = 0; i < rows; ++i) in[size_t(i)] = reinterpret_cast<const uint8_t*>(px.data() + size_t(i) * kStrip);
+      };
       // the texels of the strip in pass order, kStrip a row; lanes past the picture read as zeros
-      if (AVertical) {
+      if (AVertical && an == kStrip) {
+        // a whole strip down the columns is read where it lies, rows outside from a zero row
+        for (int i = 0; i < rows; ++i) {
+          const uint32_t* r = IKRowOrNull(AView, m0 + i);
+          in[size_t(i)] = reinterpret_cast<const uint8_t*>(r ? r + a0 : zeros.data());
+        }
+      } else if (AVertical) {
+        fromPx();
+        // the narrower strip at the right: lanes past the picture read as zeros
         for (int i = 0; i < rows; ++i) {
           uint32_t* dst = px.data() + size_t(i) * kStrip;
           const uint32_t* r = IKRowOrNull(AView, m0 + i);
-          if (r && an == kStrip) {
-            std::memcpy(dst, r + a0, sizeof(uint32_t) * kStrip);
-          } else {
-            std::memset(dst, 0, sizeof(uint32_t) * kStrip);
-            if (r) std::memcpy(dst, r + a0, sizeof(uint32_t) * size_t(an));
-          }
+          std::memset(dst, 0, sizeof(uint32_t) * kStrip);
+          if (r) std::memcpy(dst, r + a0, sizeof(uint32_t) * size_t(an));
         }
       } else if (AView.Address == TIKAddress::Border) {
         // a column of the strip a row of px: the texture's rows read side by side, zeros around them
+        fromPx();
         const uint32_t* src[kStrip];
-        if (zeros.size() < size_t(AView.Width)) zeros.assign(size_t(AView.Width), 0u);
         for (int l = 0; l < kStrip; ++l) {
           const uint32_t* r = l < an ? IKRowOrNull(AView, a0 + l) : nullptr;
           src[l] = r ? r : zeros.data();
@@ -210,6 +221,7 @@ void IKSplinePass(const TIKTexelView& AView, bool AVertical, const TIKSplinePlan
         }
         std::fill(px.begin() + ptrdiff_t(e) * kStrip, px.begin() + ptrdiff_t(rows) * kStrip, 0u);
       } else {
+        fromPx();
         line.resize(size_t(rows));
         if (an < kStrip) std::fill(px.begin(), px.end(), 0u);
         for (int l = 0; l < an; ++l) {
@@ -217,8 +229,9 @@ void IKSplinePass(const TIKTexelView& AView, bool AVertical, const TIKSplinePlan
           for (int i = 0; i < rows; ++i) px[size_t(i) * kStrip + size_t(l)] = line[size_t(i)];
         }
       }
+      // packed into the strip's own rows first: written straight down the columns of the pass, every
+      // row of a strip lands on a page of its own, which costs more than the copy
       IKKernels().SplineStrip(st);
-      D2DKernels().FloatToPixels(sums.data(), count * kStrip, done.data());
       if (AVertical) {
         for (int o = 0; o < count; ++o) {
           uint32_t* dst = out + size_t(o) * size_t(across) + size_t(a0);

@@ -23,20 +23,24 @@ struct TIKTexelView {
   const uint32_t* Row(int Y) const { return reinterpret_cast<const uint32_t*>(Bits + ptrdiff_t(Y) * Pitch); }
 };
 
-// A strip of Lanes byte lanes (a multiple of 8) down InRows rows, the pass running down the rows.
+// A strip of Lanes byte lanes (a multiple of 8) down InRows rows (In[i] the lanes of row i, read
+// where they lie), the pass running down the rows.
 // Output row o is centred on input row c = o + First:
 //   Edge · Σ |i| ≤ Reach  In[c + i·Step]  +  Σ j ≤ Terms − 1  Coeff[j] · (B(c + j·Box·Step) + B(c − j·Box·Step)),
 // the j = 0 term once, where B is the sum of four boxes of Box rows Step apart, centred on its row.
 // Every box sum is a whole number below 2^24 and so exact in floats; the terms are added in the
-// order written. Inputs must cover every output's reach; Out holds OutRows rows of Lanes floats;
-// Work holds IKSplineWorkFloats floats.
+// order written. Inputs must cover every output's reach. Each output row is packed by Pack (Lanes / 4
+// pixels) as soon as it is summed, so its floats never leave the cache: Out holds OutRows rows of
+// pixels, OutStride pixels apart. Work holds IKSplineWorkFloats floats.
 struct TIKSplineStrip {
-  const uint8_t* In = nullptr;
+  const uint8_t* const* In = nullptr;
   int InRows = 0, Lanes = 0;
   int Step = 1, Box = 1, Reach = 0, Terms = 0, First = 0, OutRows = 0;
   float Edge = 0;
   const float* Coeff = nullptr;
-  float* Out = nullptr;
+  void (*Pack)(const float* AIn, int APixels, uint32_t* AOut) = nullptr;
+  uint32_t* Out = nullptr;
+  ptrdiff_t OutStride = 0;
   float* Work = nullptr;
 };
 // Rows of the ring buffers a strip needs, and the floats of its work space.
