@@ -77,14 +77,15 @@ public:
     }
   }
 
-  // A new picture at ATimeMs.
-  void Add(const uint8_t* APicture, int64_t ATimeMs) {
+  // A new picture at ATimeMs. The live recorder may take APicture itself, handing back an earlier
+  // picture in its place.
+  void Add(std::vector<uint8_t>& APicture, int64_t ATimeMs) {
     if (Mode == 0)
-      AddToFile(APicture, ATimeMs);
+      AddToFile(APicture.data(), ATimeMs);
     else if (Mode == 1)
-      AddToEncoder(APicture, ATimeMs);
-    else if (T.FVideoRecorderThread)
-      T.FVideoRecorderThread->SetScreenData(APicture);
+      AddToEncoder(APicture.data(), ATimeMs);
+    else if (T.FVideoRecorderThread && !T.FVideoRecorderThread->SwapScreenData(APicture))
+      T.FVideoRecorderThread->SetScreenData(APicture.data());
   }
 
   // The file cannot grow any more: the recording of the screen ends here.
@@ -318,6 +319,7 @@ void TMFScreenRecorderThread::Capture() {
       continue;
     }
     if (Terminated()) break;
+    const uint64_t blackouts = grabber.Blackouts();
     if (!grabber.Grab(picture.data())) {
       // The screen changed under the read: look again after 10 ms, as long as the server answers.
       if (grabber.Lost() || ++failedReads > kMaxFailedReads) {
@@ -329,7 +331,10 @@ void TMFScreenRecorderThread::Capture() {
     }
     failedReads = 0;
     lastTime = PictureTime();
-    output.Add(picture.data(), lastTime);
+    output.Add(picture, lastTime);
+    // A picture handed back was grabbed before a blackout of the grabber: black it out too, as
+    // parts off every monitor are never written.
+    if (grabber.Blackouts() != blackouts) std::fill(picture.begin(), picture.end(), uint8_t(0));
     ++FPictureCount;
     if (!onChange) Idle(std::max<int>(1, period - int(MonotonicMs() - passStart)));
   }
