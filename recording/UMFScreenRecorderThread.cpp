@@ -58,7 +58,7 @@ public:
         T.Fail(E_FAIL, kScreenStepWriter);
         Writer.reset();
       }
-      if (OnChange) Held.assign(Stride * AHeight, 0);
+      if (OnChange) Held.reset(new uint8_t[Stride * size_t(AHeight)]);
     } else if (Mode == 1) {
       EncodeWidth = AWidth & ~1;
       EncodeHeight = AHeight & ~1;
@@ -95,7 +95,7 @@ public:
     if (Mode == 0) {
       T.m_status.store(2);
       if (Writer) {
-        if (HeldTime >= 0 && !FWriteFailed) Written(Writer->AddFrame(Held.data(), ptrdiff_t(Stride), int(HeldTime)));
+        if (HeldTime >= 0 && !FWriteFailed) Written(Writer->AddFrame(Held.get(), ptrdiff_t(Stride), int(HeldTime)));
         if (!Writer->StopWrite(int(std::clamp<int64_t>(AEndMs, 0, INT32_MAX))) && !FWriteFailed)
           T.Fail(HResultFromErrno(Writer->ErrorNumber), kScreenStepWrite);
         Writer.reset();
@@ -167,13 +167,13 @@ private:
     const int64_t slot = ScreenSlot(ATimeMs, T.FFramePS);
     if (slot > LastSlot) {
       if (slot - LastSlot > 1 && HeldTime >= 0)
-        Bytes += Written(Writer->AddFrame(Held.data(), ptrdiff_t(Stride), int(HeldTime)));
+        Bytes += Written(Writer->AddFrame(Held.get(), ptrdiff_t(Stride), int(HeldTime)));
       if (!FWriteFailed) Bytes += Written(Writer->AddFrame(APicture, ptrdiff_t(Stride), int(ATimeMs)));
       LastSlot = slot;
       HeldTime = -1;
       Report(ATimeMs, Bytes);
     } else {
-      std::memcpy(Held.data(), APicture, Held.size());
+      std::memcpy(Held.get(), APicture, Stride * size_t(Height));
       HeldTime = ATimeMs;
     }
   }
@@ -213,7 +213,7 @@ private:
   int Width = 0, Height = 0;
   size_t Stride = 0;
   std::unique_ptr<TVideoWriterQVC> Writer;
-  std::vector<uint8_t> Held;
+  std::unique_ptr<uint8_t[]> Held;  // uninitialised: read only once a picture was copied in
   int64_t HeldTime = -1;  // -1: nothing held
   int64_t LastSlot = -1;
   uint64_t Bytes = 0;
