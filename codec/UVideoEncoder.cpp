@@ -63,11 +63,15 @@ int TVideoEncoder::StartEncode(int AImg_Width, int AImg_Height, int AQStep, bool
     StopEncode();
     return 0;
   }
-  // Padding stays black (ARGB) or mid grey (YUY2) for the whole recording.
-  if (DataIsARGB)
-    std::memset(Buffer_ARGB.Data(), 0, pictureBytes);
-  else
-    std::memset(Buffer_ARGB.Data(), 128, size_t(Img_Width_Ex) * Img_Height_Ex * 2);
+  // Padding stays black (ARGB) or mid grey (YUY2) for the whole recording. The picture itself is
+  // written whole by the first Encode, so only the padding is filled here.
+  {
+    const uint8_t fill = DataIsARGB ? 0 : 128;
+    const size_t stride = size_t(Img_Width_Ex) * bpp, used = size_t(Img_Width) * bpp;
+    for (int y = 0; y < Img_Height && used < stride; ++y)
+      std::memset(Buffer_ARGB.Data() + stride * y + used, fill, stride - used);
+    std::memset(Buffer_ARGB.Data() + stride * Img_Height, fill, stride * size_t(Img_Height_Ex - Img_Height));
+  }
 
   const int s = Nr_encode_threads;
   const int d = Img_Height_mb / s;

@@ -13,7 +13,8 @@ TVideoWriterQVC::~TVideoWriterQVC() { Release(); }
 void TVideoWriterQVC::Release() {
   Encoder.reset();
   if (fsout.isOpen()) fsout.close();
-  std::vector<uint8_t>().swap(FBuffer);
+  FBuffer.reset();
+  FBufferSize = 0;
   bufferused = 0;
 }
 
@@ -56,7 +57,8 @@ bool TVideoWriterQVC::StartWrite(int AWidth, int AHeight, int AQuality, int ABac
   const size_t maxBytes = size_t(std::max(MaxBytes, 0));
   const size_t needed = maxBytes + encoder->MaxFrameSize() + 4;
   const size_t rule = std::max<size_t>(2 * maxBytes, size_t(AWidth) * AHeight * 6);
-  FBuffer.resize(std::max(needed, rule));
+  FBufferSize = std::max(needed, rule);
+  FBuffer.reset(new uint8_t[FBufferSize]);
   bufferused = 0;
   Encoder = std::move(encoder);
   NextIsKeyframe = true;
@@ -70,7 +72,7 @@ bool TVideoWriterQVC::StartWrite(int AWidth, int AHeight, int AQuality, int ABac
 bool TVideoWriterQVC::WriteBuffer() {
   if (bufferused == 0) return true;
   errno = 0;
-  if (fsout.write(reinterpret_cast<const char*>(FBuffer.data()), qint64(bufferused)) != qint64(bufferused)) {
+  if (fsout.write(reinterpret_cast<const char*>(FBuffer.get()), qint64(bufferused)) != qint64(bufferused)) {
     ErrorNumber = errno != 0 ? errno : EIO;
     ErrorText = QStringLiteral("Cannot write the file \"%1\": %2").arg(fsout.fileName(), fsout.errorString());
     FFailed = true;
@@ -94,14 +96,14 @@ int TVideoWriterQVC::AddFrame(const uint8_t* PSrc, ptrdiff_t Stride, int TimeMs)
   if (!Encoder) return 0;
   // The buffer was sized from MaxBytes at the start; should MaxBytes have grown since, a batch
   // ends early rather than let the next frame run past the buffer.
-  if (FBuffer.size() - bufferused < Encoder->MaxFrameSize() + 4 && !EndBatch()) return -1;
-  int size = Encoder->Encode(NextIsKeyframe, PSrc, Stride, FBuffer.data() + bufferused);
+  if (FBufferSize - bufferused < Encoder->MaxFrameSize() + 4 && !EndBatch()) return -1;
+  int size = Encoder->Encode(NextIsKeyframe, PSrc, Stride, FBuffer.get() + bufferused);
   if (size == 0) return 0;
   if (CurrentFrameId >= int(FFrames.size())) FFrames.resize(FFrames.size() + 600);
   FFrames[CurrentFrameId] = {CurrentFrameId, NextIsKeyframe, TimeMs, fsoutsize + int64_t(bufferused), size};
   ++CurrentFrameId;
   NextIsKeyframe = false;
-  PutU32(FBuffer.data() + bufferused + size, uint32_t(TimeMs));
+  PutU32(FBuffer.get() + bufferused + size, uint32_t(TimeMs));
   bufferused += size_t(size) + 4;
   ++NrFrames;
   if ((bufferused > size_t(std::max(MaxBytes, 0)) || NrFrames >= MaxNrFrames) && !EndBatch()) return -1;

@@ -66,7 +66,10 @@ private:
   void Release();
 
   QFile fsout;
-  std::vector<uint8_t> FBuffer;  // the batch buffer
+  // The batch buffer, left uninitialised: zeroing tens of megabytes at every start cost more than
+  // a still recording of minutes.
+  std::unique_ptr<uint8_t[]> FBuffer;
+  size_t FBufferSize = 0;
   size_t bufferused = 0;
   int64_t fsoutsize = 0;
   int BatchFirstId = 1;  // the first frame of the batch in the buffer

@@ -190,6 +190,8 @@ HRESULT TMFEncoder::StartEncode() {
     FSampleAudioDuration = FAudio ? RoundEven((long double)chunk * 10000000.0L / FAudioFramePS) : FSampleVideoDuration;
     FVideoGap = false;
     FPictureWritten = false;
+    FLastVideoSample = 0;
+    FRepeatPending = -1;
     FNrVideoFrames = 0;
     FNrAudioFrames = 0;
     FNrAudioSamples = 0;
@@ -223,10 +225,23 @@ HRESULT TMFEncoder::WriteVideoOnGrid(TMFSample& ASample) {
   ASample.Duration = FSampleVideoDuration;
   ASample.Discontinuity = FSampleVideoStart != 0 && FVideoGap;
   const HRESULT hr = ppSinkWriter->WriteSample(VideoStreamIndex, ASample);
+  FLastVideoSample = FSampleVideoStart;
   ++FNrVideoFrames;
   FSampleVideoStart = FrameTime(FNrVideoFrames);
   FVideoGap = false;
   FPictureWritten = SUCCEEDED(hr);
+  FRepeatPending = -1;
+  return SetError(hr);
+}
+
+HRESULT TMFEncoder::WriteAgainAt(int64_t ATime) {
+  TMFSample sample;
+  sample.Again = true;
+  sample.Time = ATime;
+  sample.Duration = FSampleVideoDuration;
+  const HRESULT hr = ppSinkWriter->WriteSample(VideoStreamIndex, sample);
+  FLastVideoSample = ATime;
+  FRepeatPending = -1;
   return SetError(hr);
 }
 
@@ -235,6 +250,13 @@ HRESULT TMFEncoder::RepeatVideoFrame() {
   if (!FVideo) return MF_E_INVALIDREQUEST;
   // A changes-only stream skips it anyway; without a picture there is nothing to repeat.
   if (UseVFR || !FPictureWritten) return SkippedFrame();
+  // Encoding the same picture again costs the encoder nearly a whole analysis of the frame.
+  if (FSampleVideoStart - FLastVideoSample < int64_t(kRepeatWriteMs) * 10000) {
+    FRepeatPending = FSampleVideoStart;
+    ++FNrVideoFrames;
+    FSampleVideoStart = FrameTime(FNrVideoFrames);
+    return S_OK;
+  }
   TMFSample sample;
   sample.Again = true;
   return WriteVideoOnGrid(sample);
@@ -311,6 +333,8 @@ HRESULT TMFEncoder::StopEncode() {
   // The last picture once more, so that a trailing run of unchanged frames keeps its length; nothing
   // when no picture was ever written.
   if (UseVFR && FVideo && !first) hr = WriteVideoSample(lastdata.data());
+  // A run of repeats at the end lasts until its last frame.
+  if (FRepeatPending >= 0 && FPictureWritten) hr = WriteAgainAt(FRepeatPending);
   const HRESULT finalized = ppSinkWriter->Finalize();
   if (SUCCEEDED(hr)) hr = finalized;
   SetError(hr);

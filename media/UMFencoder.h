@@ -17,6 +17,9 @@
 
 class TMFEncoder {
 public:
+  // An unchanged picture is written again at most this often (ms of the stream).
+  static constexpr int kRepeatWriteMs = 100;
+
   TMFEncoder();
   virtual ~TMFEncoder();
   TMFEncoder(const TMFEncoder&) = delete;
@@ -30,8 +33,11 @@ public:
   virtual HRESULT StartEncode();
   // One output frame of Width x Height BGRA pixels, top row first; nullptr: the frame did not change.
   virtual HRESULT AddVideoFrame(const uint8_t* PVideoDataRGB);
-  // The next output frame shows the same picture as the last one written: it is encoded again
-  // without being copied or converted. A plain AddVideoFrame(nullptr) where the writer cannot.
+  // The next output frame shows the same picture as the last one written. It is not encoded again
+  // each time: the last sample lasts on (the file's time stamps leave the gap, and its sample
+  // durations keep it) and is written again, without being copied or converted, once
+  // kRepeatWriteMs have passed since the last sample, so that the file keeps growing, and at
+  // StopEncode for a run of repeats at the end. A plain AddVideoFrame(nullptr) where the writer cannot.
   virtual HRESULT RepeatVideoFrame();
   // One chunk of AAudioFramePS div AVideoFramePS stereo 16-bit sample frames.
   virtual HRESULT AddAudioFrame(const uint8_t* PAudioData);
@@ -113,6 +119,8 @@ protected:
   int64_t FSampleAudioDuration = 0;
   bool FVideoGap = false;
   bool FPictureWritten = false;  // the writer holds the last picture written, converted
+  int64_t FLastVideoSample = 0;   // the time of the last video sample written
+  int64_t FRepeatPending = -1;    // the time of a repeated frame not written yet; -1: none
   bool first = true;
   std::vector<uint8_t> lastdata;
   // The writer's input buffer, made once per encode instead of once per frame.
@@ -123,5 +131,7 @@ private:
   HRESULT SkippedFrame();
   // Writes ASample as the next picture of the constant-rate grid.
   HRESULT WriteVideoOnGrid(TMFSample& ASample);
+  // Writes the last picture again at ATime.
+  HRESULT WriteAgainAt(int64_t ATime);
   HRESULT BuildVideoStream(const TMFAttributes* AAttributes);
 };

@@ -99,30 +99,39 @@ int TCircleBufferThread::CanWriteCount() const {
 // ---------------------------------------------------------------------------------------------
 
 TKBufferThread::TKBufferThread(int BuffSize) : FDatasize(BuffSize) {
-  if (BuffSize > 0) FData = std::make_unique<uint8_t[]>(size_t(BuffSize));
+  if (BuffSize > 0) FData.assign(size_t(BuffSize), 0);
 }
 
 TKBufferThread::~TKBufferThread() = default;
 
 void TKBufferThread::Write(const void* PSource) {
-  if (!PSource || !FData) return;
+  if (!PSource || FData.empty()) return;
   std::lock_guard g(FCS);
-  std::memcpy(FData.get(), PSource, size_t(FDatasize));
+  std::memcpy(FData.data(), PSource, size_t(FDatasize));
   FDataValid = true;
   ++FWrites;
 }
 
-void TKBufferThread::Read(void* PDest) const {
-  if (!PDest || !FData) return;
+bool TKBufferThread::Swap(std::vector<uint8_t>& ABlock) {
+  if (FData.empty() || ABlock.size() != FData.size()) return false;
   std::lock_guard g(FCS);
-  std::memcpy(PDest, FData.get(), size_t(FDatasize));
+  FData.swap(ABlock);
+  FDataValid = true;
+  ++FWrites;
+  return true;
+}
+
+void TKBufferThread::Read(void* PDest) const {
+  if (!PDest || FData.empty()) return;
+  std::lock_guard g(FCS);
+  std::memcpy(PDest, FData.data(), size_t(FDatasize));
 }
 
 uint64_t TKBufferThread::ReadNewer(void* PDest, uint64_t ASeen) const {
-  if (!PDest || !FData) return ASeen;
+  if (!PDest || FData.empty()) return ASeen;
   std::lock_guard g(FCS);
   if (FWrites == ASeen) return ASeen;
-  std::memcpy(PDest, FData.get(), size_t(FDatasize));
+  std::memcpy(PDest, FData.data(), size_t(FDatasize));
   return FWrites;
 }
 

@@ -75,6 +75,9 @@ public:
 
   // Copies one block from PSource; nothing without a source or a block.
   void Write(const void* PSource);
+  // Takes ABlock (DataSize bytes) as the block without a copy and hands back the one it held, for
+  // the writer to fill next. False, and nothing changed, when ABlock has another size.
+  bool Swap(std::vector<uint8_t>& ABlock);
   // Copies the block to PDest; nothing without a destination or a block.
   void Read(void* PDest) const;
   // Copies the block to PDest only when it was written after the write count ASeen (0: never
@@ -86,7 +89,7 @@ public:
 
 private:
   mutable std::mutex FCS;
-  std::unique_ptr<uint8_t[]> FData;
+  std::vector<uint8_t> FData;
   int FDatasize = 0;
   bool FDataValid = false;
   uint64_t FWrites = 0;

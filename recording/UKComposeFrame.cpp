@@ -279,8 +279,9 @@ void TKFrameComposer::ComposeFrame(int32_t t, const TKCursorFrame& ACursor) {
   const D2D1_MATRIX_3X2_F kept = C.GetTransform();
   C.BeginDraw();
   C.SetTransform(D2D1_MATRIX_3X2_F::Identity());
-  // The target ignores alpha: the colour shows as it is.
-  C.Clear(ColorOf(FData.OutputBkColor, 1));
+  // The target ignores alpha: the colour shows as it is. The opaque screen covers the whole
+  // output, so the colour would only be painted over.
+  if (!(FLayout.Screen && FScreenBitmap)) C.Clear(ColorOf(FData.OutputBkColor, 1));
   if (FLayout.Screen && FScreenBitmap) {
     const D2D1_RECT_F all{0, 0, float(FData.ScreenWidth), float(FData.ScreenHeight)};
     C.DrawBitmap(FScreenBitmap, &all, 1, D2D1_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC);

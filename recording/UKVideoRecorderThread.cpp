@@ -89,6 +89,10 @@ void TKVideoRecorderThread::SetScreenData(const uint8_t* PSource) {
   if (FScreenBuffer) FScreenBuffer->Write(PSource);
 }
 
+bool TKVideoRecorderThread::SwapScreenData(std::vector<uint8_t>& AFrame) {
+  return FScreenBuffer && FScreenBuffer->Swap(AFrame);
+}
+
 void TKVideoRecorderThread::SetCameraData(const uint8_t* PSource) {
   if (FCameraBuffer) FCameraBuffer->Write(PSource);
 }

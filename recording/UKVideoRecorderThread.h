@@ -75,6 +75,9 @@ public:
 
   // One screen frame of ScreenWidth × ScreenHeight × 4 bytes; nothing without the screen source.
   void SetScreenData(const uint8_t* PSource);
+  // The same without a copy: AFrame becomes the screen slot's frame, and AFrame holds an earlier
+  // frame afterwards. False (nothing taken) without the screen source or for another size.
+  bool SwapScreenData(std::vector<uint8_t>& AFrame);
   // One camera frame of CameraWidth × CameraHeight × 4 bytes; nothing without the camera source.
   void SetCameraData(const uint8_t* PSource) override;
 

@@ -58,7 +58,7 @@ public:
         T.Fail(E_FAIL, kScreenStepWriter);
         Writer.reset();
       }
-      if (OnChange) Held.assign(Stride * AHeight, 0);
+      if (OnChange) Held.reset(new uint8_t[Stride * size_t(AHeight)]);
     } else if (Mode == 1) {
       EncodeWidth = AWidth & ~1;
       EncodeHeight = AHeight & ~1;
@@ -77,14 +77,15 @@ public:
     }
   }
 
-  // A new picture at ATimeMs.
-  void Add(const uint8_t* APicture, int64_t ATimeMs) {
+  // A new picture at ATimeMs. The live recorder may take APicture itself, handing back an earlier
+  // picture in its place.
+  void Add(std::vector<uint8_t>& APicture, int64_t ATimeMs) {
     if (Mode == 0)
-      AddToFile(APicture, ATimeMs);
+      AddToFile(APicture.data(), ATimeMs);
     else if (Mode == 1)
-      AddToEncoder(APicture, ATimeMs);
-    else if (T.FVideoRecorderThread)
-      T.FVideoRecorderThread->SetScreenData(APicture);
+      AddToEncoder(APicture.data(), ATimeMs);
+    else if (T.FVideoRecorderThread && !T.FVideoRecorderThread->SwapScreenData(APicture))
+      T.FVideoRecorderThread->SetScreenData(APicture.data());
   }
 
   // The file cannot grow any more: the recording of the screen ends here.
@@ -94,7 +95,7 @@ public:
     if (Mode == 0) {
       T.m_status.store(2);
       if (Writer) {
-        if (HeldTime >= 0 && !FWriteFailed) Written(Writer->AddFrame(Held.data(), ptrdiff_t(Stride), int(HeldTime)));
+        if (HeldTime >= 0 && !FWriteFailed) Written(Writer->AddFrame(Held.get(), ptrdiff_t(Stride), int(HeldTime)));
         if (!Writer->StopWrite(int(std::clamp<int64_t>(AEndMs, 0, INT32_MAX))) && !FWriteFailed)
           T.Fail(HResultFromErrno(Writer->ErrorNumber), kScreenStepWrite);
         Writer.reset();
@@ -166,13 +167,13 @@ private:
     const int64_t slot = ScreenSlot(ATimeMs, T.FFramePS);
     if (slot > LastSlot) {
       if (slot - LastSlot > 1 && HeldTime >= 0)
-        Bytes += Written(Writer->AddFrame(Held.data(), ptrdiff_t(Stride), int(HeldTime)));
+        Bytes += Written(Writer->AddFrame(Held.get(), ptrdiff_t(Stride), int(HeldTime)));
       if (!FWriteFailed) Bytes += Written(Writer->AddFrame(APicture, ptrdiff_t(Stride), int(ATimeMs)));
       LastSlot = slot;
       HeldTime = -1;
       Report(ATimeMs, Bytes);
     } else {
-      std::memcpy(Held.data(), APicture, Held.size());
+      std::memcpy(Held.get(), APicture, Stride * size_t(Height));
       HeldTime = ATimeMs;
     }
   }
@@ -212,7 +213,7 @@ private:
   int Width = 0, Height = 0;
   size_t Stride = 0;
   std::unique_ptr<TVideoWriterQVC> Writer;
-  std::vector<uint8_t> Held;
+  std::unique_ptr<uint8_t[]> Held;  // uninitialised: read only once a picture was copied in
   int64_t HeldTime = -1;  // -1: nothing held
   int64_t LastSlot = -1;
   uint64_t Bytes = 0;
@@ -318,6 +319,7 @@ void TMFScreenRecorderThread::Capture() {
       continue;
     }
     if (Terminated()) break;
+    const uint64_t blackouts = grabber.Blackouts();
     if (!grabber.Grab(picture.data())) {
       // The screen changed under the read: look again after 10 ms, as long as the server answers.
       if (grabber.Lost() || ++failedReads > kMaxFailedReads) {
@@ -329,7 +331,10 @@ void TMFScreenRecorderThread::Capture() {
     }
     failedReads = 0;
     lastTime = PictureTime();
-    output.Add(picture.data(), lastTime);
+    output.Add(picture, lastTime);
+    // A picture handed back was grabbed before a blackout of the grabber: black it out too, as
+    // parts off every monitor are never written.
+    if (grabber.Blackouts() != blackouts) std::fill(picture.begin(), picture.end(), uint8_t(0));
     ++FPictureCount;
     if (!onChange) Idle(std::max<int>(1, period - int(MonotonicMs() - passStart)));
   }

@@ -12,6 +12,7 @@
 // after 1, 5 and 10 minutes (a shorter run by argument); it must not grow.
 //
 // Usage: bench_screen [seconds per recording (default 20)] [--memory SECONDS (default 600, 0: none)]
+//        [--memory-only] (the memory case alone, e.g. in the background on a display of its own)
 //        (needs a display of 1920 x 1080, e.g. Xvfb :99 -screen 0 1920x1080x24)
 
 #include <sched.h>
@@ -486,8 +487,11 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   double seconds = 20;
   int memory = 600;
+  bool memoryOnly = false;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--memory") == 0 && i + 1 < argc)
+    if (std::strcmp(argv[i], "--memory-only") == 0)
+      memoryOnly = true;
+    else if (std::strcmp(argv[i], "--memory") == 0 && i + 1 < argc)
       memory = std::max(0, std::atoi(argv[++i]));
     else
       seconds = std::max(1.0, std::atof(argv[i]));
@@ -506,6 +510,10 @@ int main(int argc, char** argv) {
   }
   std::printf("screen of %d x %d at 30 frames per second, %.0f s moving or still and %.1f s still per recording\n",
               width, height, seconds, kStillTail);
+  if (memoryOnly) {
+    Memory(screen, width, height, std::max(memory, 10));
+    return 0;
+  }
   for (bool busy : {false, true})
     if (!Compare(screen, busy, "all cores", width, height, seconds, false)) return 1;
   if (memory > 0) Memory(screen, width, height, memory);

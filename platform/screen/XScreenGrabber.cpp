@@ -332,6 +332,7 @@ bool TXScreenGrabber::Grab(uint8_t* APicture) {
   if (FReset) {
     if (!Prepare()) return false;
     std::memset(APicture, 0, size_t(FArea.Width) * FArea.Height * 4);
+    ++FBlackouts;
   }
   if (FRead.Width <= 0 || FRead.Height <= 0) return true;
   bool ok = false;

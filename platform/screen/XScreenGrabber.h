@@ -51,6 +51,9 @@ public:
   // it first blacks out the whole picture. False when the screen could not be read (the server is
   // gone, or the screen changed under the read: the next Grab tries again).
   bool Grab(uint8_t* APicture);
+  // How many times Grab has blacked out a whole picture: a caller that grabs into several buffers
+  // in turn blacks out the others itself when this changed.
+  uint64_t Blackouts() const { return FBlackouts; }
   // Ends a WaitChange or Sleep now, or the next one at once.
   void Wake();
   // Waits AMs without looking at the screen; Wake ends it early.
@@ -80,6 +83,7 @@ private:
   bool FShm = false;
   bool FDamage = false;
   bool FReset = true;  // prepare again before the next read
+  uint64_t FBlackouts = 0;
   int FLastError = 0;
   int FWake = -1;
 };

@@ -2,6 +2,8 @@
 // the recorded-video writer.
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstring>
+#include <memory>
 #include <random>
 
 #include "CodecTestUtil.h"
@@ -349,6 +351,38 @@ TEST(Encoder, FramesAreWellFormedForOddSizesAndNoise) {
       }
       EXPECT_EQ(rows, (h + 15) / 16);
       EXPECT_EQ(pf.QStep, q);
+    }
+  }
+}
+
+// The padding right of and below an odd-sized picture is coded as black whatever the memory held
+// before: an encoder started on memory that was just filled with white and freed gives the same
+// bytes as one on fresh memory, for ARGB and for YUY2 (mid grey there).
+TEST(Encoder, PaddingIsTheSameWhateverTheMemoryHeld) {
+  std::mt19937 r(5);
+  for (const bool argb : {true, false}) {
+    for (auto [w, h] : std::vector<std::pair<int, int>>{{33, 17}, {1366, 40}, {100, 9}}) {
+      SCOPED_TRACE(testing::Message() << w << " x " << h << (argb ? " ARGB" : " YUY2"));
+      TPicture p(w, h);
+      p.Noise(r);
+      std::vector<uint8_t> first;
+      {
+        TVideoEncoder e;
+        ASSERT_GT(e.StartEncode(w, h, 0, argb), 0);
+        first = EncodeOne(e, p, true);
+      }
+      for (int i = 0; i < 4; ++i) {
+        // Blocks of the sizes the encoder asks for, left white where it will look next.
+        std::vector<std::unique_ptr<uint8_t[]>> dirty;
+        for (size_t n : {size_t(RoundUp16(w)) * RoundUp16(h) * 4 + 16, size_t(1) << 20}) {
+          dirty.emplace_back(new uint8_t[n]);
+          std::memset(dirty.back().get(), 0xff, n);
+        }
+        dirty.clear();
+        TVideoEncoder e;
+        ASSERT_GT(e.StartEncode(w, h, 0, argb), 0);
+        EXPECT_EQ(EncodeOne(e, p, true), first) << i;
+      }
     }
   }
 }

@@ -1,6 +1,7 @@
 #include "media/UMFEncoderH264.h"
 #include "media/UMFencoderAAC.h"
 #include "media/UMFencoderWMV.h"
+#include "media/UVideoReaderMP4.h"
 #include "platform/media/MediaOutputFile.h"
 #include "tests/platform/media/MediaReadBack.h"
 #include "tests/support/TestSupport.h"
@@ -297,9 +298,11 @@ TEST_F(MFEncoderTest, VariableFrameRateWritesChangesAndRepeatsTheLast) {
   EXPECT_EQ(ProbeMedia(Base(QStringLiteral("cfr.mp4"))).Video()->PtsMs, GridMs({0, 3}, 30));
 }
 
-// A repeated frame is a frame of its own on the grid, showing the last picture written; before any
-// picture it only moves the clock on; odd sides keep their padded edge.
-TEST_F(MFEncoderTest, RepeatedFramesShowTheLastPictureOnTheGrid) {
+// A repeated frame shows the last picture written. It is encoded again only once 100 ms have
+// passed since the last sample; between, the last sample lasts on, and a run of repeats at the end
+// is written once at its last frame. Players (libavcodec) and our own reader see every frame at
+// its time; odd sides keep their padded edge. Before any picture a repeat only moves the clock on.
+TEST_F(MFEncoderTest, RepeatedFramesShowTheLastPictureAndAreEncodedAgainOnlyNowAndThen) {
   for (const auto& [w, h] : {std::pair{160, 120}, std::pair{161, 119}}) {
     SCOPED_TRACE(testing::Message() << w << " x " << h);
     TMFEncoderH264Ex e;
@@ -307,21 +310,23 @@ TEST_F(MFEncoderTest, RepeatedFramesShowTheLastPictureOnTheGrid) {
     e.SetParams(w, h, 30, 80, false, 44100, 16000, Base(name));
     ASSERT_EQ(e.StartEncode(), S_OK);
     const auto a = SyntheticFrame(w, h, 0), b = SyntheticFrame(w, h, 9);
+    // frames 0 (a), 1 to 7 (repeats), 8 (b), 9 (a repeat)
     ASSERT_EQ(e.AddVideoFrame(a.data()), S_OK);
-    ASSERT_EQ(e.RepeatVideoFrame(), S_OK);
-    ASSERT_EQ(e.RepeatVideoFrame(), S_OK);
+    for (int i = 1; i <= 7; ++i) ASSERT_EQ(e.RepeatVideoFrame(), S_OK) << i;
     ASSERT_EQ(e.AddVideoFrame(b.data()), S_OK);
     ASSERT_EQ(e.RepeatVideoFrame(), S_OK);
-    EXPECT_EQ(e.SampleVideoStartMS(), 166);
+    EXPECT_EQ(e.SampleVideoStartMS(), 333);
     TMFSinkWriterStatistics s;
     e.GetVideoStatistics(s);
-    EXPECT_EQ(s.qwNumSamplesReceived, 5u);
+    EXPECT_EQ(s.qwNumSamplesReceived, 4u);  // a, the repeats at 100 and 200 ms, b
     ASSERT_EQ(e.StopEncode(), S_OK);
-    const TProbe p = ProbeMedia(Base(name + QStringLiteral(".mp4")));
+    const QString file = Base(name + QStringLiteral(".mp4"));
+    const TProbe p = ProbeMedia(file);
     ASSERT_TRUE(p.Video());
-    EXPECT_EQ(p.Video()->PtsMs, GridMs({0, 1, 2, 3, 4}, 30));
+    EXPECT_EQ(p.Video()->PtsMs, GridMs({0, 3, 6, 8, 9}, 30));
+    EXPECT_NEAR(p.Video()->DurationS, 10 / 30.0, 0.002);
     int dw = 0, dh = 0;
-    const auto frames = DecodeVideo(Base(name + QStringLiteral(".mp4")), &dw, &dh);
+    const auto frames = DecodeVideo(file, &dw, &dh);
     ASSERT_EQ(frames.size(), 5u);
     const std::vector<uint8_t>* shown[] = {&a, &a, &a, &b, &b};
     for (size_t i = 0; i < 5; ++i) {
@@ -329,6 +334,19 @@ TEST_F(MFEncoderTest, RepeatedFramesShowTheLastPictureOnTheGrid) {
       // The same picture encoded again decodes to the same pixels as the first time.
       if (i == 1 || i == 2 || i == 4)
         EXPECT_GT(PsnrBGRA(frames[i].BGRA.data(), frames[i - 1].BGRA.data(), w, h, dw * 4, dw * 4), 45.0) << i;
+    }
+    TVideoReaderMP4 reader;
+    reader.OpenFile(file, 0, MF_SOURCE_READER_FIRST_VIDEO_STREAM);
+    ASSERT_TRUE(reader.IsValid());
+    EXPECT_NEAR(reader.DurationMs(), 333, 2);
+    std::vector<uint8_t> picture(size_t(reader.Width()) * reader.Height() * 4);
+    const struct {
+      int Ms;
+      const std::vector<uint8_t>* Shown;
+    } times[] = {{10, &a}, {50, &a}, {150, &a}, {260, &a}, {272, &b}, {320, &b}};
+    for (const auto& t : times) {
+      reader.GetFrame(MF_SOURCE_READER_FIRST_VIDEO_STREAM, t.Ms, picture.data());
+      EXPECT_GT(PsnrBGRA(picture.data(), t.Shown->data(), w, h, reader.Width() * 4), 30.0) << t.Ms << " ms";
     }
   }
   // Before any picture there is nothing to repeat: the clock moves on, nothing is written.

@@ -116,3 +116,34 @@ TEST(KBufferThread, KeepsTheNewestBlockForEveryRead) {
   empty.Read(a);
   EXPECT_FALSE(empty.HasData());
 }
+
+// A writer that hands its block over without a copy gets the slot's previous block back, to fill
+// next; a reader sees the handed block as a new write. A block of another size is refused.
+TEST(KBufferThread, SwapHandsTheBlockOverAndTheEarlierOneBack) {
+  TKBufferThread slot(4);
+  std::vector<uint8_t> block = {1, 2, 3, 4};
+  const uint8_t* handed = block.data();
+  ASSERT_TRUE(slot.Swap(block));
+  EXPECT_TRUE(slot.HasData());
+  EXPECT_EQ(block, std::vector<uint8_t>(4, 0));  // what the slot held before: nothing written yet
+  EXPECT_NE(block.data(), handed);
+  uint8_t a[4] = {};
+  const uint64_t seen = slot.ReadNewer(a, 0);
+  EXPECT_EQ(std::vector<uint8_t>(a, a + 4), (std::vector<uint8_t>{1, 2, 3, 4}));
+  EXPECT_EQ(slot.ReadNewer(a, seen), seen);  // nothing newer
+  block = {5, 6, 7, 8};
+  ASSERT_TRUE(slot.Swap(block));
+  EXPECT_EQ(block, (std::vector<uint8_t>{1, 2, 3, 4}));
+  EXPECT_GT(slot.ReadNewer(a, seen), seen);
+  EXPECT_EQ(std::vector<uint8_t>(a, a + 4), (std::vector<uint8_t>{5, 6, 7, 8}));
+
+  std::vector<uint8_t> wrong(5, 9);
+  EXPECT_FALSE(slot.Swap(wrong));
+  EXPECT_EQ(wrong, std::vector<uint8_t>(5, 9));
+  slot.Read(a);
+  EXPECT_EQ(std::vector<uint8_t>(a, a + 4), (std::vector<uint8_t>{5, 6, 7, 8}));
+  TKBufferThread empty(0);
+  std::vector<uint8_t> none;
+  EXPECT_FALSE(empty.Swap(none));
+  EXPECT_FALSE(empty.HasData());
+}

@@ -343,7 +343,16 @@ TEST(VideoRecorderThreadTest, WritesAnMp4WithMixedSound) {
   ASSERT_NE(audio, nullptr);
   EXPECT_EQ(video->Width, kW);
   EXPECT_EQ(video->Height, kH);
-  EXPECT_EQ(video->Packets, int64_t(thread.Log.Frames.size()));
+  // The still picture is encoded again only every 100 ms or so; each packet is a frame of the log,
+  // and the stream lasts as long as all of them.
+  EXPECT_LT(video->Packets, int64_t(thread.Log.Frames.size()) / 2);
+  for (size_t i = 0; i < video->PtsMs.size(); ++i) {
+    const int64_t pts = video->PtsMs[i];
+    EXPECT_TRUE(std::any_of(thread.Log.Frames.begin(), thread.Log.Frames.end(),
+                            [&](const TEncoderLog::TFrame& f) { return std::abs(f.Time - pts) <= 1; }))
+        << pts;
+    if (i > 0) EXPECT_LE(pts - video->PtsMs[i - 1], 101) << pts;
+  }
   EXPECT_NEAR(video->DurationS, thread.Log.Frames.size() / 30.0, 0.034);
   EXPECT_NEAR(audio->DurationS, video->DurationS, 1.0 / 30);
   EXPECT_EQ(audio->SampleRate, 44100);
