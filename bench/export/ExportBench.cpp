@@ -280,7 +280,8 @@ QString MeltXml(const QString& ADir, int ASeconds, bool ARoad) {
   }
   x += QStringLiteral("  </multitrack>\n");
   const auto affine = [&](int ATrack, const char* ARect) {
-    x += QStringLiteral("  <transition>") + prop("mlt_service", QStringLiteral("affine")) +
+    // The span given: without it melt runs keyframes back and forth over a length of its own.
+    x += QStringLiteral("  <transition in=\"0\" out=\"%1\">").arg(out) + prop("mlt_service", QStringLiteral("affine")) +
          prop("a_track", QStringLiteral("0")) + prop("b_track", QString::number(ATrack)) +
          prop("rect", QLatin1String(ARect)) + prop("distort", QStringLiteral("1")) + QStringLiteral("</transition>\n");
   };
