@@ -168,6 +168,7 @@ bool TMFEncoderH264::CreateEncodingParameters(TMFAttributes& AAttributes) {
   AAttributes.SetUINT32(CODECAPI_AVEncCommonRateControlMode, eAVEncCommonRateControlMode_Quality);
   AAttributes.SetUINT32(CODECAPI_AVEncCommonQuality, uint32_t(std::max(0, FQuality)));
   AAttributes.SetUINT32(CODECAPI_AVEncMPVDefaultBPictureCount, 0);
+  if (WorkerThreads > 0) AAttributes.SetUINT32(CODECAPI_AVEncNumWorkerThreads, WorkerThreads);
   return true;
 }
 

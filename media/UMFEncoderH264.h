@@ -6,6 +6,12 @@
 
 // What every H.264 and HEVC variant shares; never created itself.
 class TMFEncoderH264 : public TMFEncoder {
+public:
+  // Threads of the encoder; 0 lets it choose. With one, the same frames always give the same
+  // stream: with several, libx264 plans each frame's bits under the rate cap from the frames
+  // still being coded beside it, which depends on timing.
+  uint32_t WorkerThreads = 0;
+
 protected:
   HRESULT CreateVideoOutputType(TMFMediaType& AType) override;
   HRESULT CreateVideoInputType(TMFMediaType& AType) override;

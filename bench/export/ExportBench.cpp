@@ -22,6 +22,11 @@
 // bench_export [seconds]       the composition above (default 30 s)
 // bench_export pip [seconds]   the picture-in-picture case (default 10 s)
 // bench_export plain [seconds] the plain cut: the first clip alone, re-encoded by each side (default 60 s)
+// bench_export road [seconds]  the composition on two video tracks with transitions (default 60 s): the
+//                              first clip under the whole span, the second in its corner from a sixth
+//                              to five sixths of the span, fading in and out over a second, and the
+//                              text fading in over the first second; melt runs the same fades as
+//                              opacity keyframes of its composite transitions
 
 #include <sched.h>
 #include <sys/resource.h>
@@ -56,6 +61,7 @@
 #include "properties/UKPropPlacement.h"
 #include "properties/UKPropShadow.h"
 #include "properties/UKPropText.h"
+#include "properties/UKPropTransition.h"
 
 namespace {
 
@@ -170,27 +176,57 @@ bool SaveTextPicture(const QString& AFile) {
 // The composition in project coordinates (the centre is 0, 0): a placement's position is the
 // centre of the object's box. The boxes, as top-left corner and size in the picture, are those of
 // the MLT composition below.
-std::unique_ptr<TKProject> MakeProject(const QString& ADir, int ASeconds) {
+// A plain fade over AMs milliseconds: no blur, move, scale or spin.
+void Fade(TKPropBase* AProperty, int AMs) {
+  auto* tr = dynamic_cast<TKPropTransition*>(AProperty);
+  if (!tr) return;
+  tr->SetChecked(true);
+  tr->SetName(QStringLiteral("Custom"));
+  tr->SetDuration(AMs);
+  tr->SetEase(0);
+  tr->SetFade(true);
+  tr->SetBorderSize(0);
+  tr->SetMoveDirection(0);
+  tr->SetScale(1);
+  tr->SetSpin(false);
+}
+
+// The span of the second clip in the road case, in frames: a sixth to five sixths of the whole.
+int RoadFirstFrame(int ASeconds) { return ASeconds * 30 / 6; }
+int RoadLastFrame(int ASeconds) { return ASeconds * 30 * 5 / 6 - 1; }
+
+std::unique_ptr<TKProject> MakeProject(const QString& ADir, int ASeconds, bool ARoad) {
   auto project = std::make_unique<TKProject>();
   project->SetProjectSize(1920, 1080);
   int w = 0, h = 0;
   const int32_t end = ASeconds * 1000;
   TKObject* clip1 = project->AddVideo(ADir + QStringLiteral("/clip1.mp4"), w, h);
   TKObject* clip2 = project->AddVideo(ADir + QStringLiteral("/clip2.mp4"), w, h);
-  TKObject* image = project->AddImage(ADir + QStringLiteral("/image.png"), w, h);
+  TKObject* image = ARoad ? nullptr : project->AddImage(ADir + QStringLiteral("/image.png"), w, h);
   TKObject* text = project->AddText();
-  if (!clip1 || !clip2 || !image || !text) return nullptr;
+  if (!clip1 || !clip2 || (!image && !ARoad) || !text) return nullptr;
   const auto box = [](TKObject* AObject, float ALeft, float ATop, float AWidth, float AHeight) {
     Place(AObject, ALeft + AWidth / 2 - 960, ATop + AHeight / 2 - 540, AWidth, AHeight);
   };
   box(clip1, 0, 0, 1920, 1080);
   box(clip2, 960, 0, 960, 540);
-  box(image, 0, 780, 400, 300);
+  if (image) box(image, 0, 780, 400, 300);
   box(text, 60, 40, 800, 120);
   StyleText(text);
   for (TKObject* o : {clip1, clip2, image, text}) {
+    if (!o) continue;
     o->SetTimeStartField(0);
     o->SetTimeEnd(end);
+  }
+  if (ARoad) {
+    // Two tracks: the clips one above the other, the text on a third.
+    clip2->SetTrack(1);
+    text->SetTrack(2);
+    clip2->SetTimeStartField(RoadFirstFrame(ASeconds) * 1000 / 30);
+    clip2->SetTimeEnd((RoadLastFrame(ASeconds) + 1) * 1000 / 30);
+    Fade(clip2->TrIn(), 1000);
+    Fade(clip2->TrOut(), 1000);
+    Fade(text->TrIn(), 1000);
   }
   project->SetTimeEnd(end);
   TKProjectExportOptions& o = project->ExportOptions;
@@ -203,7 +239,7 @@ std::unique_ptr<TKProject> MakeProject(const QString& ADir, int ASeconds) {
   return project;
 }
 
-QString MeltXml(const QString& ADir, int ASeconds) {
+QString MeltXml(const QString& ADir, int ASeconds, bool ARoad) {
   const int out = ASeconds * 30 - 1;
   QString x;
   x += QStringLiteral(
@@ -219,26 +255,51 @@ QString MeltXml(const QString& ADir, int ASeconds) {
   };
   producer(QStringLiteral("clip1"), prop("resource", ADir + QStringLiteral("/clip1.mp4")));
   producer(QStringLiteral("clip2"), prop("resource", ADir + QStringLiteral("/clip2.mp4")));
-  producer(QStringLiteral("image"), prop("resource", ADir + QStringLiteral("/image.png")) +
-                                        prop("mlt_service", QStringLiteral("qimage")) +
-                                        prop("length", QString::number(out + 1)));
+  if (!ARoad)
+    producer(QStringLiteral("image"), prop("resource", ADir + QStringLiteral("/image.png")) +
+                                          prop("mlt_service", QStringLiteral("qimage")) +
+                                          prop("length", QString::number(out + 1)));
   producer(QStringLiteral("text"), prop("resource", ADir + QStringLiteral("/text.png")) +
                                        prop("mlt_service", QStringLiteral("qimage")) +
                                        prop("length", QString::number(out + 1)));
   x += QStringLiteral(" <tractor id=\"main\" in=\"0\" out=\"%1\">\n  <multitrack>\n").arg(out);
-  for (const char* id : {"clip1", "clip2", "image", "text"})
+  const int first = RoadFirstFrame(ASeconds), last = RoadLastFrame(ASeconds);
+  for (const char* id : ARoad ? std::vector<const char*>{"clip1", "clip2", "text"}
+                              : std::vector<const char*>{"clip1", "clip2", "image", "text"}) {
+    if (ARoad && QLatin1String(id) == QLatin1String("clip2")) {
+      // From the start of the clip, after a blank.
+      x += QStringLiteral("   <playlist id=\"t_clip2\"><blank length=\"%1\"/><entry producer=\"clip2\" in=\"0\" "
+                          "out=\"%2\"/></playlist>\n")
+               .arg(first)
+               .arg(last - first);
+      continue;
+    }
     x += QStringLiteral("   <playlist id=\"t_%1\"><entry producer=\"%1\" in=\"0\" out=\"%2\"/></playlist>\n")
              .arg(QLatin1String(id))
              .arg(out);
+  }
   x += QStringLiteral("  </multitrack>\n");
   const auto affine = [&](int ATrack, const char* ARect) {
-    x += QStringLiteral("  <transition>") + prop("mlt_service", QStringLiteral("affine")) +
+    // The span given: without it melt runs keyframes back and forth over a length of its own.
+    x += QStringLiteral("  <transition in=\"0\" out=\"%1\">").arg(out) + prop("mlt_service", QStringLiteral("affine")) +
          prop("a_track", QStringLiteral("0")) + prop("b_track", QString::number(ATrack)) +
          prop("rect", QLatin1String(ARect)) + prop("distort", QStringLiteral("1")) + QStringLiteral("</transition>\n");
   };
-  affine(1, "960 0 960 540 1");
-  affine(2, "0 780 400 300 1");
-  affine(3, "60 40 800 120 1");
+  if (!ARoad) {
+    affine(1, "960 0 960 540 1");
+    affine(2, "0 780 400 300 1");
+    affine(3, "60 40 800 120 1");
+  } else {
+    // The fades as opacity keyframes, a second (30 frames) each.
+    const QByteArray pip = QStringLiteral("%1=960 0 960 540 0;%2=960 0 960 540 1;%3=960 0 960 540 1;%4=960 0 960 540 0")
+                               .arg(first)
+                               .arg(first + 30)
+                               .arg(last - 30)
+                               .arg(last)
+                               .toLatin1();
+    affine(1, pip.constData());
+    affine(2, "0=60 40 800 120 0;30=60 40 800 120 1");
+  }
   x += QStringLiteral(" </tractor>\n</mlt>\n");
   return x;
 }
@@ -301,9 +362,9 @@ struct TResult {
   bool Ok = false;
 };
 
-TResult RunBoth(const QString& ADir, int ASeconds, int AThreads) {
+TResult RunBoth(const QString& ADir, int ASeconds, int AThreads, bool ARoad) {
   TResult r;
-  auto project = MakeProject(ADir, ASeconds);
+  auto project = MakeProject(ADir, ASeconds, ARoad);
   if (!project) {
     std::fprintf(stderr, "the project could not be built (video clips need the video object kind)\n");
     return r;
@@ -600,10 +661,11 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   const bool pip = argc > 1 && QLatin1String(argv[1]) == QLatin1String("pip");
   const bool plain = argc > 1 && QLatin1String(argv[1]) == QLatin1String("plain");
-  const int secondsArg = pip || plain ? 2 : 1;
-  const int seconds = argc > secondsArg ? std::max(1, QString::fromLocal8Bit(argv[secondsArg]).toInt())
+  const bool road = argc > 1 && QLatin1String(argv[1]) == QLatin1String("road");
+  const int secondsArg = pip || plain || road ? 2 : 1;
+  const int seconds = argc > secondsArg ? std::max(road ? 6 : 1, QString::fromLocal8Bit(argv[secondsArg]).toInt())
                       : pip             ? 10
-                      : plain           ? 60
+                      : plain || road   ? 60
                                         : 30;
   const int frames = seconds * 30;
 
@@ -639,16 +701,17 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   QFile xml(dir + QStringLiteral("/composition.mlt"));
-  if (!xml.open(QIODevice::WriteOnly) || xml.write(MeltXml(dir, seconds).toUtf8()) < 0) return 1;
+  if (!xml.open(QIODevice::WriteOnly) || xml.write(MeltXml(dir, seconds, road).toUtf8()) < 0) return 1;
   xml.close();
 
-  std::printf("export of %d s of 1080p30 (%d frames), H.264 veryfast crf 21\n", seconds, frames);
-  const TResult all = RunBoth(dir, seconds, 0);
+  std::printf("export of %d s of 1080p30 (%d frames)%s, H.264 veryfast crf 21\n", seconds, frames,
+              road ? " on two video tracks with fades" : "");
+  const TResult all = RunBoth(dir, seconds, 0, road);
   if (!all.Ok) return 1;
   Print("all threads", all, frames);
 
   if (!BindToOneProcessor()) return 1;
-  const TResult single = RunBoth(dir, seconds, 1);
+  const TResult single = RunBoth(dir, seconds, 1, road);
   if (!single.Ok) return 1;
   Print("one thread", single, frames);
   return 0;

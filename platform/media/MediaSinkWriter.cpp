@@ -150,6 +150,7 @@ struct TVideoRate {
   uint32_t Quality = 0;
   int BFrames = -1;          // -1: the encoder's own choice
   uint32_t Profile = 0;
+  int Threads = 0;           // 0: the encoder's own choice
 };
 
 TVideoRate VideoRateOf(const TMFMediaType& AOutput, const TMFAttributes* AParams) {
@@ -161,6 +162,7 @@ TVideoRate VideoRateOf(const TMFMediaType& AOutput, const TMFAttributes* AParams
   r.Quality = AParams->GetUINT32(CODECAPI_AVEncCommonQuality, 0);
   if (AParams->Has(CODECAPI_AVEncMPVDefaultBPictureCount))
     r.BFrames = int(AParams->GetUINT32(CODECAPI_AVEncMPVDefaultBPictureCount));
+  r.Threads = int(std::min<uint32_t>(AParams->GetUINT32(CODECAPI_AVEncNumWorkerThreads, 0), 64));
   return r;
 }
 
@@ -499,7 +501,7 @@ void TMFSinkWriter::TImpl::ConfigureVideo(TStream& S, AVCodecContext* c, uint32_
   c->framerate = AVRational{int(S.FpsNum), int(S.FpsDen)};
   const uint64_t par = S.Output.GetUINT64(MF_MT_PIXEL_ASPECT_RATIO, (uint64_t(1) << 32) | 1);
   if ((par >> 32) > 0 && uint32_t(par) > 0) c->sample_aspect_ratio = AVRational{int(par >> 32), int(uint32_t(par))};
-  c->thread_count = 0;
+  c->thread_count = ARate.Threads;
   if (ARate.BFrames >= 0) c->max_b_frames = ARate.BFrames;
   if (AMatrix == MFVideoTransferMatrix_BT709) {
     c->colorspace = AVCOL_SPC_BT709;

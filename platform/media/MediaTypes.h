@@ -77,6 +77,7 @@ enum class TMFKey : uint32_t {
   CODECAPI_AVEncCommonRateControlMode,
   CODECAPI_AVEncCommonQuality,
   CODECAPI_AVEncMPVDefaultBPictureCount,
+  CODECAPI_AVEncNumWorkerThreads,  // 0 or absent: as many as the encoder chooses
   MF_READWRITE_ENABLE_HARDWARE_TRANSFORMS,
   MF_PD_DURATION,   // 100-ns units
   MF_SD_STREAM_ID,  // the container's own number of a stream (the track id of MP4 and MOV)

@@ -202,7 +202,9 @@ TEST(ArgbToI420, TheYuy2KernelsBytesWithTheRowPairsChromaMean) {
 }
 
 // The export's encoder converts straight to 4:2:0 where the size allows: the video it writes
-// decodes to the same pictures as through YUY2 and the writer's own 4:2:0 step.
+// decodes to the same pictures as through YUY2 and the writer's own 4:2:0 step. One encoder thread
+// on both paths: with several, libx264 sizes each frame under the rate cap by how far the frames
+// coded beside it have got, so two encodes of the same pictures may differ from the second frame on.
 TEST_F(MFEncoderTest, PlanarInputWritesTheSameVideoAsThePackedPath) {
   struct TCase {
     int W, H;
@@ -215,12 +217,16 @@ TEST_F(MFEncoderTest, PlanarInputWritesTheSameVideoAsThePackedPath) {
     for (bool planar : {false, true}) {
       TOpen<TMFEncoderH264Ex> e;
       e.PlanarInput = planar;
+      e.WorkerThreads = 1;
       const QString name = Base(QStringLiteral("p%1").arg(planar));
       e.SetParams(c.W, c.H, 30, 80, false, 44100, 16000, name);
       TMFMediaType in;
       ASSERT_EQ(e.CreateVideoInputType(in), S_OK);
       EXPECT_EQ(in.GetGUID(MF_MT_SUBTYPE), planar && c.Planar ? MFVideoFormat_I420 : MFVideoFormat_YUY2);
       ASSERT_EQ(Encode(e, 8), S_OK);
+      // libx264 names its settings in the stream: the one thread asked for is the one it used.
+      const QByteArray bytes = ReadBytes(name + QStringLiteral(".mp4"));
+      EXPECT_TRUE(bytes.contains(" threads=1 ") && bytes.contains(" lookahead_threads=1 "));
       int fw = 0, fh = 0;
       decoded.push_back(DecodeVideo(name + QStringLiteral(".mp4"), &fw, &fh));
       ASSERT_EQ(decoded.back().size(), 8u);
