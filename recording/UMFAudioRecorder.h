@@ -80,6 +80,9 @@ public:
   // Test seam: while held the thread reads nothing, as when it gets no processor for a while; the
   // source goes on capturing into the stream.
   void HoldForTests(bool AHold) { FHeld = AHold; }
+  // Test seam: holds the stream's own client thread as well (after WaitCapturing, before Terminate;
+  // held and released by one thread).
+  void HoldClientForTests(bool AHold);
 
 protected:
   void Execute() override;

@@ -124,6 +124,10 @@ bool TMFAudioRecorderThread::WaitCapturing(int AMs) const {
   }
 }
 
+void TMFAudioRecorderThread::HoldClientForTests(bool AHold) {
+  if (Recorder_pAudioClient) Recorder_pAudioClient->HoldForTests(AHold);
+}
+
 void TMFAudioRecorderThread::CreateRecorder() {
   if (FAILED(TMMDeviceEnumerator::Create(Recorder_DeviceEnumerator))) return;
   const uint32_t flow = FDeviceType == 0 ? eRender : eCapture;

@@ -375,6 +375,13 @@ HRESULT TAudioClient::GetCurrentPadding(uint32_t& AFrames) {
   return hr;
 }
 
+void TAudioClient::HoldForTests(bool AHold) {
+  if (AHold)
+    pa_threaded_mainloop_lock(FStream->Loop);
+  else
+    pa_threaded_mainloop_unlock(FStream->Loop);
+}
+
 HRESULT TAudioClient::Start() { return FStream->Cork(false); }
 HRESULT TAudioClient::Stop() { return FStream->Cork(true); }
 HRESULT TAudioClient::Reset() { return FStream->Flush(); }

@@ -57,6 +57,11 @@ public:
   HRESULT GetRenderClient(std::unique_ptr<TAudioRenderClient>& AClient);
   HRESULT GetCaptureClient(std::unique_ptr<TAudioCaptureClient>& AClient);
 
+  // Test seam: while held the client's own thread takes nothing from the server, as when it gets no
+  // processor for a while, and every call waits; the server goes on sending. Held and released by
+  // one thread.
+  void HoldForTests(bool AHold);
+
   class TStream;
 
 private:
