@@ -347,9 +347,11 @@ TEST_F(AudioRecorderTest, AThreadThatWaitedForAProcessorAddsNoTime) {
     const int64_t held = MonotonicMs() - start;
     if (c.Thread) thread.HoldForTests(true);
     if (c.Client) thread.HoldClientForTests(true);
-    ASSERT_TRUE(WaitUntil([&] { return MonotonicMs() - start >= held + 700; }));
+    // (Released before any check, so that a failure cannot leave the stream's client locked.)
+    const bool waited = WaitUntil([&] { return MonotonicMs() - start >= held + 700; });
     if (c.Client) thread.HoldClientForTests(false);
     if (c.Thread) thread.HoldForTests(false);
+    ASSERT_TRUE(waited);
     const int64_t released = MonotonicMs() - start;
     ASSERT_TRUE(WaitUntil([&] { return MonotonicMs() - start >= released + 1500; }));
     const int64_t quiet = MonotonicMs() - start;

@@ -63,7 +63,7 @@ TEST(ProjectRecordingTest, SoundEndsWithThePicture) {
       sound.RecorderThread()->HoldClientForTests(true);
       mic.RecorderThread()->HoldClientForTests(true);
     }
-    if (c.Thread || c.Client) ASSERT_TRUE(WaitUntil([&] { return MonotonicMs() - start >= 4700; }));
+    const bool waited = !(c.Thread || c.Client) || WaitUntil([&] { return MonotonicMs() - start >= 4700; });
     // The panel's stop: pause every engine, take the pause time, end them, then stop them in order.
     screen.SetRecording(false);
     mic.SetRecording(false);
@@ -75,6 +75,7 @@ TEST(ProjectRecordingTest, SoundEndsWithThePicture) {
     }
     sound.RecorderThread()->HoldForTests(false);
     mic.RecorderThread()->HoldForTests(false);
+    EXPECT_TRUE(waited);
     screen.Terminate();
     mic.Terminate();
     sound.Terminate();
