@@ -80,6 +80,9 @@ public:
   // Test seam: while held the thread reads nothing, as when it gets no processor for a while; the
   // source goes on capturing into the stream.
   void HoldForTests(bool AHold) { FHeld = AHold; }
+  // Test seam: holds the stream's own client thread as well (after WaitCapturing, before Terminate;
+  // held and released by one thread).
+  void HoldClientForTests(bool AHold);
 
 protected:
   void Execute() override;
@@ -96,11 +99,9 @@ private:
   // The recording's switches that fall in the capture time [AFrom, ATo) ms, and whether it was on
   // at AFrom; switches before AFrom are forgotten.
   bool SwitchesIn(double AFrom, double ATo, std::vector<std::pair<double, bool>>& ASwitches);
-  // When the last frame of the packet just taken (AFrames long) was captured, in ms of MonotonicMs.
-  double PacketEndMs(uint32_t AFrames);
-  // One packet of AFrames source frames (AData, or silence): level, and the recorded parts into the
-  // rings.
-  void TakePacket(const uint8_t* AData, uint32_t AFrames, bool ASilent, int& APeak);
+  // One packet of AFrames source frames (AData, or silence) whose first frame was captured at
+  // AStartMs (ms of MonotonicMs): level, and the recorded parts into the rings.
+  void TakePacket(const uint8_t* AData, uint32_t AFrames, bool ASilent, double AStartMs, int& APeak);
   // ACount source frames of AData into the rings, through the resampler when there is one.
   void Record(const int16_t* AData, uint32_t ACount);
   // Silence in the rings for the recorded part of the capture time [AFrom, ATo) ms that the
@@ -111,8 +112,6 @@ private:
   // has been read, or will not come (ALastPacket: when the last packet was read, steady time).
   bool CaughtUp(int64_t AEndAt, std::chrono::steady_clock::time_point AEnded,
                 std::chrono::steady_clock::time_point ALastPacket) const;
-  // A gap was filled with AMs of silence and the source's clock goes on from ABase.
-  void Filled(double AMs, double ABase);
   // The source's audio comes when its clock says again (or a gap was filled): the audio that waited
   // goes into the rings.
   void SoonerAgain();
@@ -133,17 +132,14 @@ private:
   // The source's clock: frame n of the stream was captured at FClockBase + n frames (ms of MonotonicMs).
   uint64_t FClockFrames = 0;
   double FClockBase = 0;
-  // Since when (MonotonicMs, -1: not) the source's audio comes later than its clock says, and the
-  // earliest base it told since.
-  int64_t FLaterSince = -1;
+  // Since when (the arrival of its first packet, ms of MonotonicMs; -1: not) the source's audio
+  // comes later than its clock says, and the earliest base it told since.
+  double FLaterSince = -1;
   double FLaterLeast = 0;
   uint64_t FLaterFrames = 0;  // the stream's frames before it
   // Meanwhile the audio waits here (converted), so that silence can go before it.
   bool FHoldAudio = false;
   std::vector<int16_t> FHeldAudio;
-  // The silence put in for the last gap that audio read late may yet stand for, and when it was.
-  double FOwedMs = 0;
-  int64_t FOwedAt = 0;
   std::atomic<bool> FHeld{false};
   std::unique_ptr<TMMDeviceEnumerator> Recorder_DeviceEnumerator;
   std::unique_ptr<TAudioClient> Recorder_pAudioClient;

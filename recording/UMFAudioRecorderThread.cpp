@@ -25,10 +25,9 @@ QString Digit(bool AValue) { return AValue ? QStringLiteral("1") : QStringLitera
 // gave nothing for that time.
 constexpr double kAudioGapMs = 40;
 // How long a source must give its audio later than its clock says before that is taken as a time
-// it gave nothing for, not as a late read.
-constexpr int64_t kGapSureMs = 500;
-// How long after a gap was filled with silence the audio that comes back into its time is left out.
-constexpr int64_t kOwedForMs = 1000;
+// it gave nothing for, not as audio that reached us late: measured in the time the audio came in,
+// so that a backlog read in one go after a wait is never taken for a gap.
+constexpr double kGapSureMs = 500;
 // After the end, how long the stream is read at most: the audio captured before it reaches the
 // stream within what the stream can hold.
 constexpr auto kEndReadMax = std::chrono::milliseconds(2000);
@@ -122,6 +121,10 @@ bool TMFAudioRecorderThread::WaitCapturing(int AMs) const {
     // opening a source takes a few milliseconds
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+}
+
+void TMFAudioRecorderThread::HoldClientForTests(bool AHold) {
+  if (Recorder_pAudioClient) Recorder_pAudioClient->HoldForTests(AHold);
 }
 
 void TMFAudioRecorderThread::CreateRecorder() {
@@ -219,21 +222,6 @@ bool TMFAudioRecorderThread::SwitchesIn(double AFrom, double ATo, std::vector<st
   return FRecordingBefore;
 }
 
-double TMFAudioRecorderThread::PacketEndMs(uint32_t AFrames) {
-  // Everything the stream holds beyond this packet was captured after it, the newest just now. The
-  // clock is read on both sides of the question, and once more when something came between.
-  for (int attempt = 0;; ++attempt) {
-    const int64_t before = MonotonicMs();
-    uint32_t waiting = 0;
-    Recorder_pAudioClient->GetCurrentPadding(waiting);
-    const int64_t after = MonotonicMs();
-    if (after - before <= 2 || attempt == 2) {
-      const uint32_t later = waiting > AFrames ? waiting - AFrames : 0;
-      return double(after) - double(later) * 1000.0 / double(FSamplesPerSecSource);
-    }
-  }
-}
-
 bool TMFAudioRecorderThread::CaughtUp(int64_t AEndAt, std::chrono::steady_clock::time_point AEnded,
                                       std::chrono::steady_clock::time_point ALastPacket) const {
   // The source's clock has passed the end: everything captured before it has been read.
@@ -242,7 +230,7 @@ bool TMFAudioRecorderThread::CaughtUp(int64_t AEndAt, std::chrono::steady_clock:
   // gone: the rest is silence. Until then the audio of the last moments may still be on its way
   // (a server or a client that got no processor for a while delivers it late).
   const auto now = std::chrono::steady_clock::now();
-  return now - std::max(AEnded, ALastPacket) >= std::chrono::milliseconds(kGapSureMs) || now - AEnded >= kEndReadMax;
+  return now - std::max(AEnded, ALastPacket) >= std::chrono::milliseconds(int64_t(kGapSureMs)) || now - AEnded >= kEndReadMax;
 }
 
 void TMFAudioRecorderThread::Record(const int16_t* AData, uint32_t ACount) {
@@ -283,12 +271,6 @@ double TMFAudioRecorderThread::RecordSilence(double AFrom, double ATo, double AS
   return double(recorded) * frameMs;
 }
 
-void TMFAudioRecorderThread::Filled(double AMs, double ABase) {
-  FClockBase = ABase;
-  FOwedMs = AMs;
-  FOwedAt = MonotonicMs();
-}
-
 void TMFAudioRecorderThread::SoonerAgain() {
   FLaterSince = -1;
   FHoldAudio = false;
@@ -301,7 +283,8 @@ void TMFAudioRecorderThread::SoonerAgain() {
   FHeldAudio.clear();
 }
 
-void TMFAudioRecorderThread::TakePacket(const uint8_t* AData, uint32_t AFrames, bool ASilent, int& APeak) {
+void TMFAudioRecorderThread::TakePacket(const uint8_t* AData, uint32_t AFrames, bool ASilent, double AStartMs,
+                                        int& APeak) {
   const size_t values = size_t(AFrames) * FNumChannelsSource;
   if (FHWin && AData && !ASilent) {
     const auto* samples = reinterpret_cast<const int16_t*>(AData);
@@ -312,18 +295,19 @@ void TMFAudioRecorderThread::TakePacket(const uint8_t* AData, uint32_t AFrames, 
   else
     std::memcpy(pBufferAudio.data(), AData, values * sizeof(int16_t));
   // The packet's frames belong to the recording by the moment each was captured, which lies behind
-  // the moment it is read when the thread got no processor for a while. The source gives its frames
-  // one after another at its rate, so frame n was captured at FClockBase + n frames. What a packet
-  // read tells (the time it is read less what the stream holds after it) is never before the truth
-  // and later than it by as long as the thread, or the stream's client, waited for a processor: the
-  // base is the earliest it told. A source that gave nothing for a while (an idle or suspended
-  // device) tells later from then on, on every packet: once it kept that up for kGapSureMs the
-  // time it gave nothing for is silence in the recording, as a running device gives it. Until it
-  // is sure the audio waits, so that the silence goes where the gap was.
+  // the moment it is read when the thread got no processor for a while. The stream's own frames are
+  // the clock: frame n was captured at FClockBase + n frames. What a packet tells (the time it came
+  // into the stream's client less what came with it after it) is never before the truth, and later
+  // than it by as long as the client's thread or the server waited for a processor: a backlog comes
+  // in a burst whose first packets tell late and whose last tell true, however late this thread
+  // reads them. The base is the earliest told. A source that gave nothing for a while (an idle or
+  // suspended device) tells later from then on, on every packet: once it kept that up over
+  // kGapSureMs of its arrivals, the time it gave nothing for is silence in the recording, as a
+  // running device gives it. Until it is sure the audio waits, so that the silence goes where the
+  // gap was.
   const double frameMs = 1000.0 / double(FSamplesPerSecSource);
-  const double told = PacketEndMs(AFrames) - double(FClockFrames + AFrames) * frameMs;
-  const int64_t now = MonotonicMs();
-  uint32_t from = 0;
+  const double told = AStartMs - double(FClockFrames) * frameMs;
+  const double arrived = AStartMs + double(AFrames) * frameMs;
   if (FClockFrames == 0) {
     FClockBase = told;
     // A stream that gives its first audio late: silence from its start on, or from a switch on that
@@ -333,30 +317,28 @@ void TMFAudioRecorderThread::TakePacket(const uint8_t* AData, uint32_t AFrames, 
       std::lock_guard g(FSwitchLock);
       if (!FSwitches.empty()) silentFrom = std::min(silentFrom, double(FSwitches.front().first));
     }
-    Filled(RecordSilence(silentFrom, FClockBase, kAudioGapMs), FClockBase);
+    RecordSilence(silentFrom, FClockBase, kAudioGapMs);
+    FLastEnd = std::max(FLastEnd, FClockBase);
   } else if (told < FClockBase) {
-    // An earlier packet was read late. The silence put in for a gap just before it stood partly for
-    // audio: as much of this audio as the base moves back is left out, for the recording's length.
-    const double back = FClockBase - told;
+    // An earlier packet came in late: the clock goes back to the truth. The time since is already in
+    // the recording (audio or the silence put in for it), so what falls in it again is left out below.
     FClockBase = told;
     SoonerAgain();
-    if (FOwedMs > 0 && now - FOwedAt <= kOwedForMs) {
-      from = uint32_t(std::clamp(std::floor(std::min(back, FOwedMs) / frameMs), 0.0, double(AFrames)));
-      FOwedMs -= double(from) * frameMs;
-    }
   } else if (told - FClockBase > kAudioGapMs) {
     if (FLaterSince < 0) {
-      FLaterSince = now;
+      FLaterSince = arrived;
       FLaterLeast = told;
       FLaterFrames = FClockFrames;
       FHoldAudio = true;
     }
     FLaterLeast = std::min(FLaterLeast, told);
-    if (now - FLaterSince >= kGapSureMs) {
+    if (arrived - FLaterSince >= kGapSureMs) {
       const double at = FClockBase + double(FLaterFrames) * frameMs;
       const double base = FLaterLeast;
       FHoldAudio = false;
-      Filled(RecordSilence(at, at + base - FClockBase, kAudioGapMs), base);
+      RecordSilence(at, at + base - FClockBase, kAudioGapMs);
+      FLastEnd += base - FClockBase;
+      FClockBase = base;
       SoonerAgain();
     }
   } else {
@@ -365,7 +347,11 @@ void TMFAudioRecorderThread::TakePacket(const uint8_t* AData, uint32_t AFrames, 
   const double start = FClockBase + double(FClockFrames) * frameMs;
   const double end = start + double(AFrames) * frameMs;
   FClockFrames += AFrames;
-  FLastEnd = end;
+  // Nothing is recorded twice for one time, so the recording keeps its length however the told
+  // times jitter: frames that fall before the end of what is already in it are left out.
+  uint32_t from =
+      FLastEnd > start ? uint32_t(std::clamp(std::round((FLastEnd - start) / frameMs), 0.0, double(AFrames))) : 0;
+  FLastEnd = std::max(FLastEnd, end);
   std::vector<std::pair<double, bool>> switches;
   bool on = SwitchesIn(start, end, switches);
   auto take = [&](uint32_t ATo) {
@@ -433,12 +419,13 @@ void TMFAudioRecorderThread::Execute() {
     lastPacket = std::chrono::steady_clock::now();
     uint8_t* data = nullptr;
     uint32_t n = 0, flags = 0;
-    if (FAILED(capture.GetBuffer(data, n, flags))) {
+    uint64_t capturedAt = 0;
+    if (FAILED(capture.GetBuffer(data, n, flags, &capturedAt))) {
       if (endAt >= 0) break;
       continue;
     }
     if (n > 0) {
-      TakePacket(data, n, (flags & AUDCLNT_BUFFERFLAGS_SILENT) != 0, peak);
+      TakePacket(data, n, (flags & AUDCLNT_BUFFERFLAGS_SILENT) != 0, double(capturedAt) / 10000.0, peak);
     }
     capture.ReleaseBuffer(n);
     // No longer than the stream can hold.
@@ -464,3 +451,4 @@ void TMFAudioRecorderThread::Execute() {
   CleanupRecorder();
   m_status = 9;
 }
+

@@ -9,8 +9,10 @@
 #include <QByteArray>
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <vector>
 
+#include "platform/SystemInfo.h"
 #include "platform/audio/PulseSession.h"
 
 namespace {
@@ -45,6 +47,9 @@ public:
   HRESULT FreeFrames(uint32_t& AFrames) const;
   // Capture: makes the next packet current when none is; AHave tells whether one is.
   HRESULT TakePacket(bool& AHave);
+  // Capture, under the lock: moves what the stream holds into Arrived, each packet with the time it
+  // came in.
+  void TakeArrived();
   uint32_t PacketFrames() const {
     return std::min<uint32_t>(uint32_t((Packet.size() - PacketOffset) / FrameBytes), BufferFrames);
   }
@@ -57,7 +62,7 @@ public:
   pa_sample_spec DeviceSpec{};
   pa_channel_map DeviceMap{};
   bool Capture = false;
-  uint32_t FrameBytes = 0, BufferFrames = 0;
+  uint32_t FrameBytes = 0, BufferFrames = 0, Rate = 0;
   // Render: the buffer handed out and the frames taken.
   std::vector<uint8_t> RenderBuffer;
   uint32_t RenderTaken = 0;
@@ -66,6 +71,18 @@ public:
   size_t PacketOffset = 0;
   bool PacketSilent = false;
   uint32_t PacketTaken = 0;
+  // When the packet's first frame was captured, in 100-ns units of the recording clock.
+  double PacketStart = 0;
+  // Capture, under the lock: what the server sent, taken off the stream as it comes (a hole is
+  // silent), so that it stays readable after the endpoint went away; up to the buffer's length.
+  // Each keeps the time it came in: a packet read late still tells when it was captured.
+  struct TArrived {
+    std::vector<uint8_t> Bytes;
+    bool Silent = false;
+    double Start = 0;  // as PacketStart
+  };
+  std::deque<TArrived> Arrived;
+  size_t ArrivedBytes = 0, ArrivedLimit = 0;
 
 private:
   // Runs the loop (under its lock) until ADone, the deadline or a lost connection.
@@ -76,6 +93,7 @@ private:
   static void ContextChanged(pa_context*, void* AData) { Signal(AData); }
   static void StreamChanged(pa_stream*, void* AData) { Signal(AData); }
   static void OperationDone(pa_stream*, int, void* AData) { Signal(AData); }
+  static void DataArrived(pa_stream*, size_t, void* AData) { static_cast<TStream*>(AData)->TakeArrived(); }
   static void TimedOut(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* AData);
   static void SinkRead(pa_context*, const pa_sink_info* AInfo, int AEol, void* AData);
   static void SourceRead(pa_context*, const pa_source_info* AInfo, int AEol, void* AData);
@@ -195,6 +213,7 @@ HRESULT TAudioClient::TStream::Create(uint32_t AFlags, int64_t ABufferDuration, 
   else if (!pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_WAVEEX))
     return AUDCLNT_E_UNSUPPORTED_FORMAT;
   FrameBytes = uint32_t(pa_frame_size(&spec));
+  Rate = spec.rate;
   const int64_t frames = std::clamp<int64_t>(ABufferDuration * spec.rate / 10000000, 1, int64_t(spec.rate) * 10);
   const uint32_t bytes = uint32_t(frames) * FrameBytes;
 
@@ -212,6 +231,8 @@ HRESULT TAudioClient::TStream::Create(uint32_t AFlags, int64_t ABufferDuration, 
   if (Capture) {
     // Packets of about a period; what is not read within the buffer's length is lost.
     attr.maxlength = bytes;
+    ArrivedLimit = bytes;
+    pa_stream_set_read_callback(Stream, DataArrived, this);
     attr.fragsize = std::min(bytes, uint32_t(kDefaultPeriod * spec.rate / 10000000) * FrameBytes);
     // Not moved elsewhere when the endpoint goes away: a recording must not go on from another
     // microphone (or from a microphone instead of the system sound) without a word.
@@ -258,6 +279,8 @@ HRESULT TAudioClient::TStream::Flush() {
   PacketOffset = 0;
   PacketTaken = 0;
   TLoopLock lock(Loop);
+  Arrived.clear();
+  ArrivedBytes = 0;
   HRESULT hr = Check();
   if (FAILED(hr)) return hr;
   if (WaitOperation(pa_stream_flush(Stream, OperationDone, this))) return S_OK;
@@ -281,22 +304,52 @@ HRESULT TAudioClient::TStream::TakePacket(bool& AHave) {
   Packet.clear();
   PacketOffset = 0;
   TLoopLock lock(Loop);
-  const HRESULT hr = Check();
-  if (FAILED(hr)) return hr;
-  const void* data = nullptr;
-  size_t bytes = 0;
-  if (pa_stream_peek(Stream, &data, &bytes) < 0) return AUDCLNT_E_DEVICE_INVALIDATED;
-  if (bytes == 0) return S_OK;
-  // A copy, so that the packet stays whole whatever becomes of the stream before it is read.
-  const size_t whole = bytes - bytes % FrameBytes;
-  PacketSilent = data == nullptr;
-  if (data)
-    Packet.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + whole);
-  else
-    Packet.assign(whole, 0);
-  pa_stream_drop(Stream);
-  AHave = !Packet.empty();
-  return S_OK;
+  // What came before the endpoint went away is read first.
+  TakeArrived();
+  while (!Arrived.empty() && !AHave) {
+    Packet = std::move(Arrived.front().Bytes);
+    PacketSilent = Arrived.front().Silent;
+    PacketStart = Arrived.front().Start;
+    Arrived.pop_front();
+    ArrivedBytes -= Packet.size();
+    AHave = !Packet.empty();
+  }
+  return AHave ? S_OK : Check();
+}
+
+void TAudioClient::TStream::TakeArrived() {
+  if (Check() != S_OK) return;
+  // Everything the stream holds now came in by now, the newest last: a packet's last frame was
+  // captured as long before now as the frames behind it last.
+  const double now = double(MonotonicMs()) * 10000.0;
+  const size_t first = Arrived.size();
+  size_t lost = 0;  // frames behind the last packet kept
+  for (;;) {
+    const void* data = nullptr;
+    size_t bytes = 0;
+    if (pa_stream_peek(Stream, &data, &bytes) < 0 || bytes == 0) break;
+    const size_t whole = bytes - bytes % FrameBytes;
+    // Beyond the buffer's length the newest is lost, as the stream itself would lose it.
+    if (lost > 0 || ArrivedBytes + whole > ArrivedLimit) {
+      lost += whole / FrameBytes;
+    } else if (whole > 0) {
+      TArrived a;
+      a.Silent = data == nullptr;
+      if (data)
+        a.Bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + whole);
+      else
+        a.Bytes.assign(whole, 0);
+      ArrivedBytes += whole;
+      Arrived.push_back(std::move(a));
+    }
+    pa_stream_drop(Stream);
+  }
+  const double frame = 1e7 / double(Rate);
+  double start = now - double(lost) * frame;
+  for (size_t i = Arrived.size(); i-- > first;) {
+    start -= double(Arrived[i].Bytes.size() / FrameBytes) * frame;
+    Arrived[i].Start = start;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -362,17 +415,24 @@ HRESULT TAudioClient::GetCurrentPadding(uint32_t& AFrames) {
   TStream& s = *FStream;
   TLoopLock lock(s.Loop);
   if (s.Capture) {
+    s.TakeArrived();
+    const size_t held = s.ArrivedBytes + (s.Packet.size() - s.PacketOffset);
     const HRESULT hr = s.Check();
-    if (FAILED(hr)) return hr;
-    const size_t readable = pa_stream_readable_size(s.Stream);
-    if (readable == size_t(-1)) return AUDCLNT_E_DEVICE_INVALIDATED;
-    AFrames = uint32_t((readable + (s.Packet.size() - s.PacketOffset)) / s.FrameBytes);
+    if (FAILED(hr) && held == 0) return hr;
+    AFrames = uint32_t(held / s.FrameBytes);
     return S_OK;
   }
   uint32_t free = 0;
   const HRESULT hr = s.FreeFrames(free);
   if (SUCCEEDED(hr)) AFrames = s.BufferFrames - free;
   return hr;
+}
+
+void TAudioClient::HoldForTests(bool AHold) {
+  if (AHold)
+    pa_threaded_mainloop_lock(FStream->Loop);
+  else
+    pa_threaded_mainloop_unlock(FStream->Loop);
 }
 
 HRESULT TAudioClient::Start() { return FStream->Cork(false); }
@@ -446,10 +506,11 @@ HRESULT TAudioCaptureClient::GetNextPacketSize(uint32_t& AFrames) {
   return hr;
 }
 
-HRESULT TAudioCaptureClient::GetBuffer(uint8_t*& AData, uint32_t& AFrames, uint32_t& AFlags) {
+HRESULT TAudioCaptureClient::GetBuffer(uint8_t*& AData, uint32_t& AFrames, uint32_t& AFlags, uint64_t* AQPCPosition) {
   AData = nullptr;
   AFrames = 0;
   AFlags = 0;
+  if (AQPCPosition) *AQPCPosition = 0;
   TAudioClient::TStream& s = *FStream;
   if (s.PacketTaken > 0) return AUDCLNT_E_OUT_OF_ORDER;
   bool have = false;
@@ -459,6 +520,10 @@ HRESULT TAudioCaptureClient::GetBuffer(uint8_t*& AData, uint32_t& AFrames, uint3
   AData = s.Packet.data() + s.PacketOffset;
   AFrames = s.PacketFrames();
   AFlags = s.PacketSilent ? AUDCLNT_BUFFERFLAGS_SILENT : 0;
+  if (AQPCPosition) {
+    const double frame = 1e7 / double(s.Rate);
+    *AQPCPosition = uint64_t(std::max(0.0, s.PacketStart + double(s.PacketOffset / s.FrameBytes) * frame));
+  }
   s.PacketTaken = AFrames;
   return S_OK;
 }

@@ -57,6 +57,11 @@ public:
   HRESULT GetRenderClient(std::unique_ptr<TAudioRenderClient>& AClient);
   HRESULT GetCaptureClient(std::unique_ptr<TAudioCaptureClient>& AClient);
 
+  // Test seam: while held the client's own thread takes nothing from the server, as when it gets no
+  // processor for a while, and every call waits; the server goes on sending. Held and released by
+  // one thread.
+  void HoldForTests(bool AHold);
+
   class TStream;
 
 private:
@@ -79,6 +84,8 @@ private:
 
 // Reads a recording stream packet by packet. A packet that the server marked as a gap comes with
 // AUDCLNT_BUFFERFLAGS_SILENT (its data are zeros). A packet is at most the stream's buffer size.
+// What reached the stream before its endpoint went away is still read (up to the buffer's length);
+// only then do the calls fail.
 class TAudioCaptureClient {
 public:
   explicit TAudioCaptureClient(std::shared_ptr<TAudioClient::TStream> AStream);
@@ -86,8 +93,9 @@ public:
   // Frames in the next packet, 0 when none waits.
   HRESULT GetNextPacketSize(uint32_t& AFrames);
   // The next packet; AUDCLNT_S_BUFFER_EMPTY with no frames when none waits. The data stay valid
-  // until ReleaseBuffer.
-  HRESULT GetBuffer(uint8_t*& AData, uint32_t& AFrames, uint32_t& AFlags);
+  // until ReleaseBuffer. AQPCPosition: when its first frame was captured, in 100-ns units of the
+  // recording clock (MonotonicMs), as told by the time the packet came in, however late it is read.
+  HRESULT GetBuffer(uint8_t*& AData, uint32_t& AFrames, uint32_t& AFlags, uint64_t* AQPCPosition = nullptr);
   HRESULT ReleaseBuffer(uint32_t AFrames);
 
 private:

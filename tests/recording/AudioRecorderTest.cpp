@@ -317,6 +317,72 @@ TEST_F(AudioRecorderTest, ATimeTheSourceGaveNothingIsSilenceInItsPlace) {
   Player.Stop();
 }
 
+// A capture that got no processor for a while, its own thread or the stream's client thread, loses
+// nothing and adds nothing: what waited in the stream goes in its own time, not after silence put in
+// for the wait. A time the source really gave nothing for, later on, is still silence in its place.
+TEST_F(AudioRecorderTest, AThreadThatWaitedForAProcessorAddsNoTime) {
+  PlayTone();
+  TRemapSource source(Monitor(), 44100, 2);
+  ASSERT_TRUE(source.Loaded());
+  struct TCase {
+    const char* Name;
+    bool Thread, Client;
+  };
+  const TCase cases[] = {
+      {"the recorder's thread held", true, false},
+      {"the stream's client thread held", false, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QFile::remove(Path("mic.m4a"));
+    TMFAudioRecorder recorder;
+    recorder.SetParams(1, 44100, 24000, 1000, Path("mic"), true, source.Description);
+    recorder.Start(false);
+    ASSERT_TRUE(recorder.WaitCapturing(30000));
+    TMFAudioRecorderThread& thread = *recorder.RecorderThread();
+    const int64_t start = MonotonicMs();
+    recorder.SetRecording(true);
+    // (The monitor gives its first audio up to a second after the stream starts.)
+    ASSERT_TRUE(WaitUntil([&] { return MonotonicMs() - start >= 2000; }));
+    const int64_t held = MonotonicMs() - start;
+    if (c.Thread) thread.HoldForTests(true);
+    if (c.Client) thread.HoldClientForTests(true);
+    // (Released before any check, so that a failure cannot leave the stream's client locked.)
+    const bool waited = WaitUntil([&] { return MonotonicMs() - start >= held + 700; });
+    if (c.Client) thread.HoldClientForTests(false);
+    if (c.Thread) thread.HoldForTests(false);
+    ASSERT_TRUE(waited);
+    const int64_t released = MonotonicMs() - start;
+    ASSERT_TRUE(WaitUntil([&] { return MonotonicMs() - start >= released + 1500; }));
+    const int64_t quiet = MonotonicMs() - start;
+    ASSERT_FALSE(pulse::Pactl({QStringLiteral("suspend-source"), source.Name, QStringLiteral("1")}).isNull());
+    ASSERT_TRUE(WaitUntil([&] { return MonotonicMs() - start >= quiet + 1500; }));
+    ASSERT_FALSE(pulse::Pactl({QStringLiteral("suspend-source"), source.Name, QStringLiteral("0")}).isNull());
+    const int64_t resumed = MonotonicMs() - start;
+    ASSERT_TRUE(WaitUntil([&] { return MonotonicMs() - start >= resumed + 2500; }));
+    recorder.SetRecording(false);
+    const int64_t length = MonotonicMs() - start;
+    recorder.Terminate();
+    recorder.Stop();
+
+    const rec::TSound sound = rec::ReadSound(Path("mic.m4a"));
+    EXPECT_NEAR(double(sound.Duration), double(length), 50)
+        << "held " << held << " to " << released << " ms, suspended " << quiet << " to " << resumed << " ms";
+    // The tone in every quarter second from before the hold to the suspension, so that no silence
+    // went in for the hold; then silence where the source was suspended, and the tone after it.
+    auto amplitude = [&](int64_t AFromMs, int64_t AToMs) {
+      const size_t from = size_t(AFromMs) * 441 / 10 * 2, to = size_t(AToMs) * 441 / 10 * 2;
+      if (to > sound.Values.size() || from >= to) return -1.0;
+      return audio::BlockToneAmplitude({sound.Values.begin() + ptrdiff_t(from), sound.Values.begin() + ptrdiff_t(to)},
+                                       2, 0, 44100, 440);
+    };
+    for (int64_t at = 1500; at + 250 <= quiet - 150; at += 250) EXPECT_GT(amplitude(at, at + 250), 4000) << "at " << at << " ms";
+    EXPECT_LT(amplitude(quiet + 300, resumed - 300), 100);
+    EXPECT_GT(amplitude(resumed + 1500, length - 200), 4000);
+  }
+  Player.Stop();
+}
+
 TEST_F(AudioRecorderTest, StopRightAfterTheStartAndNoSoundServer) {
   {
     TMFAudioRecorder recorder;

@@ -1,7 +1,7 @@
 // A project recording as the recorder panel runs it, on the test display and sound server in real
 // time: the sound files end with the picture, with the sound that played to the end. Also when the
-// capture threads got no processor for a while just before the stop, so that the last of the sound
-// was still waiting in the stream.
+// capture threads, or the sound library's threads of their streams, got no processor for a while just
+// before the stop, so that the last of the sound was still waiting in the stream or at the server.
 
 #include <gtest/gtest.h>
 
@@ -25,9 +25,19 @@ TEST(ProjectRecordingTest, SoundEndsWithThePicture) {
   ASSERT_TRUE(player.SetFile(tone, 0, 0, MF_SOURCE_READER_FIRST_AUDIO_STREAM));
   player.Play();
 
-  for (const bool held : {false, true}) {
-    SCOPED_TRACE(held ? "capture held for 700 ms before the stop" : "capture in time");
-    const QString base = dir.filePath(held ? QStringLiteral("held_") : QStringLiteral("plain_"));
+  struct TCase {
+    const char* Name;
+    const char* Base;
+    bool Thread, Client;  // held for 700 ms before the stop: the capture threads, their streams' clients
+  };
+  const TCase cases[] = {
+      {"capture in time", "plain_", false, false},
+      {"capture threads held for 700 ms before the stop", "held_", true, false},
+      {"the streams' client threads held for 700 ms before the stop", "client_", false, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString base = dir.filePath(QString::fromLatin1(c.Base));
     // The sound engines run before the recording, for their meters.
     TMFAudioRecorder sound, mic;
     sound.SetParams(0, 44100, 24000, 1000, base + QStringLiteral("sound"), true, QString());
@@ -45,18 +55,27 @@ TEST(ProjectRecordingTest, SoundEndsWithThePicture) {
     mic.SetRecording(true);
     sound.SetRecording(true);
     ASSERT_TRUE(WaitUntil([&] { return MonotonicMs() - start >= 4000; }));
-    if (held) {
+    if (c.Thread) {
       sound.RecorderThread()->HoldForTests(true);
       mic.RecorderThread()->HoldForTests(true);
-      ASSERT_TRUE(WaitUntil([&] { return MonotonicMs() - start >= 4700; }));
     }
+    if (c.Client) {
+      sound.RecorderThread()->HoldClientForTests(true);
+      mic.RecorderThread()->HoldClientForTests(true);
+    }
+    const bool waited = !(c.Thread || c.Client) || WaitUntil([&] { return MonotonicMs() - start >= 4700; });
     // The panel's stop: pause every engine, take the pause time, end them, then stop them in order.
     screen.SetRecording(false);
     mic.SetRecording(false);
     sound.SetRecording(false);
     screen.SetPauseTime(MonotonicMs());
+    if (c.Client) {
+      sound.RecorderThread()->HoldClientForTests(false);
+      mic.RecorderThread()->HoldClientForTests(false);
+    }
     sound.RecorderThread()->HoldForTests(false);
     mic.RecorderThread()->HoldForTests(false);
+    EXPECT_TRUE(waited);
     screen.Terminate();
     mic.Terminate();
     sound.Terminate();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/SystemInfo.h"
 #include "platform/audio/AudioClient.h"
 #include "platform/audio/AudioDevices.h"
 #include "tests/platform/audio/PulseFixtures.h"
@@ -202,6 +203,52 @@ TEST_F(AudioClientTest, RecordingEndpointDeliversPacketsUntilItGoesAway) {
 
   std::unique_ptr<TAudioClient> gone;
   EXPECT_EQ(TAudioClient::Activate(source.Device, gone), AUDCLNT_E_DEVICE_INVALIDATED);
+}
+
+// Audio that reached the stream before its endpoint went away is still read, however late the reader
+// comes to it (it may be the last second of a recording), and each packet tells when it was
+// captured, not when it was read.
+TEST_F(AudioClientTest, WhatCameBeforeTheEndpointWentAwayIsStillRead) {
+  TFormatDevice source(true, QStringLiteral("s16le"), 48000, 1);
+  ASSERT_FALSE(source.Module.isEmpty());
+  std::unique_ptr<TAudioClient> client;
+  ASSERT_EQ(TAudioClient::Activate(source.Device, client), S_OK);
+  ASSERT_EQ(client->Initialize(AUDCLNT_SHAREMODE_SHARED, 0, 10000000, 0, Pcm16(48000, 1)), S_OK);
+  std::unique_ptr<TAudioCaptureClient> capture;
+  ASSERT_EQ(client->GetCaptureClient(capture), S_OK);
+  ASSERT_EQ(client->Start(), S_OK);
+  // A fifth of a second waits unread, then the endpoint goes and the stream with it.
+  uint32_t waiting = 0;
+  ASSERT_TRUE(pulse::WaitFor([&] { return SUCCEEDED(client->GetCurrentPadding(waiting)) && waiting >= 9600; }));
+  const int64_t seen = MonotonicMs();
+  source.Unload();
+  ASSERT_TRUE(pulse::WaitFor([&] { return client->Start() == AUDCLNT_E_DEVICE_INVALIDATED; }));
+
+  uint32_t held = 0;
+  ASSERT_EQ(client->GetCurrentPadding(held), S_OK);
+  EXPECT_GE(held, waiting);
+  uint64_t read = 0;
+  uint32_t next = 0;
+  double first = -1;
+  HRESULT hr;
+  while ((hr = capture->GetNextPacketSize(next)) == S_OK && next > 0) {
+    uint8_t* p = nullptr;
+    uint32_t n = 0, flags = 0;
+    uint64_t at = 0;
+    ASSERT_EQ(capture->GetBuffer(p, n, flags, &at), S_OK);
+    const double start = double(at) / 10000.0;
+    if (first < 0) first = start;
+    EXPECT_LE(start, double(MonotonicMs()));
+    read += n;
+    ASSERT_EQ(capture->ReleaseBuffer(n), S_OK);
+  }
+  EXPECT_EQ(hr, AUDCLNT_E_DEVICE_INVALIDATED);
+  EXPECT_EQ(read, held);
+  EXPECT_EQ(client->GetCurrentPadding(held), AUDCLNT_E_DEVICE_INVALIDATED);
+  // A fifth of a second had come in when it was seen waiting: the oldest was captured well before,
+  // however late it was read.
+  EXPECT_GT(first, 0);
+  EXPECT_LE(first, double(seen) - 100);
 }
 
 TEST_F(AudioClientTest, WithoutAServerNothingConnects) {
