@@ -170,7 +170,7 @@ TEST_F(ScreenCaptureTest, CameraShotIsTheFrameAsItIs) {
   Settings.ScreenshotCursor = true;  // a camera picture never has the pointer
   // a logo that cannot be read leaves the picture without one
   const QString broken = Home->File(QStringLiteral("broken.png"));
-  ASSERT_TRUE(WriteBytes(broken, QByteArray("\x89PNG\r\n\x1a\n broken", 17)));
+  ASSERT_TRUE(WriteBytes(broken, QByteArray("\x89PNG\r\n\x1a\n broken")));
   Settings.ScreenshotLogo = true;
   Settings.ScreenshotLogoFile.Set(broken);
   const TShot shot = Take({0, 0, 640, 480}, true, frame, nullptr, QStringLiteral("Camera 24-03-07 09-05-03-7"));
