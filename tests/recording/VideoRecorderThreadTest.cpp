@@ -351,7 +351,9 @@ TEST(VideoRecorderThreadTest, WritesAnMp4WithMixedSound) {
     EXPECT_TRUE(std::any_of(thread.Log.Frames.begin(), thread.Log.Frames.end(),
                             [&](const TEncoderLog::TFrame& f) { return std::abs(f.Time - pts) <= 1; }))
         << pts;
-    if (i > 0) EXPECT_LE(pts - video->PtsMs[i - 1], 101) << pts;
+    if (i > 0) {
+      EXPECT_LE(pts - video->PtsMs[i - 1], 101) << pts;
+    }
   }
   EXPECT_NEAR(video->DurationS, thread.Log.Frames.size() / 30.0, 0.034);
   EXPECT_NEAR(audio->DurationS, video->DurationS, 1.0 / 30);
