@@ -105,7 +105,7 @@ TKBufferThread::TKBufferThread(int BuffSize) : FDatasize(BuffSize) {
 TKBufferThread::~TKBufferThread() = default;
 
 void TKBufferThread::Write(const void* PSource) {
-  if (!PSource || FData.empty()) return;
+  if (!PSource || FDatasize <= 0) return;
   std::lock_guard g(FCS);
   std::memcpy(FData.data(), PSource, size_t(FDatasize));
   FDataValid = true;
@@ -113,7 +113,9 @@ void TKBufferThread::Write(const void* PSource) {
 }
 
 bool TKBufferThread::Swap(std::vector<uint8_t>& ABlock) {
-  if (FData.empty() || ABlock.size() != FData.size()) return false;
+  // The block's size is fixed at creation; FData itself is only looked at under the lock, since a
+  // swap moves it while a reader may be at it.
+  if (FDatasize <= 0 || ABlock.size() != size_t(FDatasize)) return false;
   std::lock_guard g(FCS);
   FData.swap(ABlock);
   FDataValid = true;
@@ -122,13 +124,13 @@ bool TKBufferThread::Swap(std::vector<uint8_t>& ABlock) {
 }
 
 void TKBufferThread::Read(void* PDest) const {
-  if (!PDest || FData.empty()) return;
+  if (!PDest || FDatasize <= 0) return;
   std::lock_guard g(FCS);
   std::memcpy(PDest, FData.data(), size_t(FDatasize));
 }
 
 uint64_t TKBufferThread::ReadNewer(void* PDest, uint64_t ASeen) const {
-  if (!PDest || FData.empty()) return ASeen;
+  if (!PDest || FDatasize <= 0) return ASeen;
   std::lock_guard g(FCS);
   if (FWrites == ASeen) return ASeen;
   std::memcpy(PDest, FData.data(), size_t(FDatasize));
