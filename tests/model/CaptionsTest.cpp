@@ -385,17 +385,7 @@ TEST_F(CaptionsTest, DeletingAllCaptionsIsOneStepAndLeavesNoReferenceBehind) {
   EXPECT_FALSE(project->Modified());
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr double SanitizerSlowdown = 5;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr double SanitizerSlowdown = 5;
-#else
-constexpr double SanitizerSlowdown = 1;
-#endif
-#else
-constexpr double SanitizerSlowdown = 1;
-#endif
+constexpr double SanitizerSlowdown = UnderSanitizer ? 5 : 1;
 
 // ACount blocks of one line each, one a second from 0, each two seconds long.
 QByteArray ManyBlocks(int ACount) {

@@ -150,7 +150,7 @@ TEST_F(LimitsTest, AFewKilobytesOfKeyframesTakeAFewMegabytes) {
     // tree of the whole description (which took some 30 times the text; now about 9 times).
     const long keptKB = PeakGrowthKB([&] { opened->AutoSave(); });
     const QByteArray text = ReadBytes(JoinPath(opened->TempFolder, QStringLiteral("project.xml")));
-    EXPECT_LT(keptKB, 16 * text.size() / 1024) << keptKB << " kB for " << text.size() << " bytes";
+    EXPECT_LT(keptKB, (UnderSanitizer ? 48 : 16) * text.size() / 1024) << keptKB << " kB for " << text.size() << " bytes";
     TXmlDocument kept;
     ASSERT_TRUE(kept.LoadFromXML(text));
     EXPECT_EQ(kept.DocumentElement().ChildNode(QStringLiteral("Objects")).ChildNode(QStringLiteral("Object"))

@@ -15,6 +15,20 @@
 #include <memory>
 #include <vector>
 
+// True in a sanitizer build: such builds run several times slower and keep redzones, shadow memory
+// and a quarantine of freed blocks, so bounds on time or resident memory allow for them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool UnderSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+inline constexpr bool UnderSanitizer = true;
+#else
+inline constexpr bool UnderSanitizer = false;
+#endif
+#else
+inline constexpr bool UnderSanitizer = false;
+#endif
+
 // Answers message boxes from a queue (the default button when it is empty) and keeps every request.
 class TScriptedMessageBoxes final : public IMessageBoxes {
 public:
