@@ -81,16 +81,6 @@ TPlan Plan() {
   return p;
 }
 
-TKProject* Active() { return Editor ? Editor->ActiveProject : nullptr; }
-
-std::vector<TKObject*> ObjectsOf(TKObjectType AType) {
-  std::vector<TKObject*> found;
-  if (Active())
-    for (const auto& o : Active()->Objects)
-      if (o && o->ObjectType() == AType) found.push_back(o.get());
-  return found;
-}
-
 
 // ---- the editor as a user drives it --------------------------------------------------------------
 
@@ -125,20 +115,6 @@ void ChooseFromTimelineMenu(const char* AAction, const char* ASubmenu = nullptr)
   ASSERT_NE(a, nullptr) << AAction;
   ASSERT_TRUE(a->isEnabled()) << AAction;
   QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
-}
-
-// The frame of the panel of kind T that shows now (of property kind AKind when given).
-template <class T>
-T* ShownFrame(TKPropertyType AKind) {
-  // the frame's category tab first, where the panel shows the frames by category
-  for (TFramePropName* name : Editor->ObjectInspector->findChildren<TFramePropName*>())
-    if (name->isVisibleTo(Editor->ObjectInspector)) {
-      TKGlyphButton* tab = name->btnCat[size_t(PropertyCategory(AKind))];
-      if (tab && tab->isVisibleTo(name)) QTest::mouseClick(tab, Qt::LeftButton);
-    }
-  for (T* f : Editor->ObjectInspector->findChildren<T*>())
-    if (f->isVisibleTo(Editor->ObjectInspector) && f->PropertyType() == AKind) return f;
-  return nullptr;
 }
 
 // A number typed into an edit of the panel, confirmed with Enter.
@@ -424,14 +400,14 @@ void E2eRoadTest::Edit(TKDialogAnswers& AAnswers, const TPlan& APlan) {
   ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(2, "actAddText"));
   ASSERT_EQ(ObjectsOf(otText).size(), 1u);
   TKObject* text = ObjectsOf(otText).front();
-  TFramePropText* textFrame = ShownFrame<TFramePropText>(ptText);
+  TFramePropText* textFrame = ShownOnItsTab<TFramePropText>(ptText);
   ASSERT_NE(textFrame, nullptr);
   textFrame->edText->setFocus();
   textFrame->edText->selectAll();
   QTest::keyClicks(textFrame->edText, QStringLiteral("On the road "));
   textFrame->edText->insertPlainText(QStringLiteral("für Grüße"));
   EXPECT_EQ(text->GetText(), QStringLiteral("On the road für Grüße"));
-  TFramePropTransition* fadeIn = ShownFrame<TFramePropTransition>(ptTrIn);
+  TFramePropTransition* fadeIn = ShownOnItsTab<TFramePropTransition>(ptTrIn);
   ASSERT_NE(fadeIn, nullptr);
   if (!fadeIn->panelTransition->Checked()) QTest::mouseClick(fadeIn->panelTransition->KCheckBox(), Qt::LeftButton);
   fadeIn->cbName->setCurrentIndex(fadeIn->cbName->findText(QStringLiteral("Custom")));
@@ -482,7 +458,7 @@ void E2eRoadTest::Edit(TKDialogAnswers& AAnswers, const TPlan& APlan) {
   ASSERT_EQ(ObjectsOf(otAudio).size(), sounds + 1);
   TKObject* musicObject = Active()->SelectedObject;
   ASSERT_EQ(musicObject->ObjectType(), otAudio);
-  TFramePropAudio* audioFrame = ShownFrame<TFramePropAudio>(ptAudio);
+  TFramePropAudio* audioFrame = ShownOnItsTab<TFramePropAudio>(ptAudio);
   ASSERT_NE(audioFrame, nullptr);
   TypeNumber(audioFrame->edVolume, 30);
   auto* volume = musicObject->GetPropertyAs<TKPropAudio>(ptAudio, true);
@@ -522,27 +498,16 @@ void E2eRoadTest::SaveCloseReopenUndo(TKDialogAnswers& AAnswers, const QString& 
 }
 
 void E2eRoadTest::Export(TKDialogAnswers& AAnswers, int AFormat, bool AHtml5, QString& AWritten) {
-  AAnswers.Next<Tkexport>([AFormat, AHtml5](Tkexport* D) {
-    D->cbformat->setCurrentIndex(D->cbformat->findData(AFormat));
-    if (D->edHtml5->isChecked() != AHtml5) QTest::mouseClick(D->edHtml5, Qt::LeftButton);
-    D->btnCreate->click();
-  });
   // while it runs, a second export is asked for from the keyboard and from the menu
   bool progress = false;
-  AAnswers.Next<TkProgressForm>([&](TkProgressForm* F) {
+  const int dialogs = Windows.ExportDialogs;
+  ASSERT_NO_FATAL_FAILURE(ExportFromMenu(AAnswers, AFormat, AWritten, AHtml5, [&](TkProgressForm* F) {
     progress = true;
     QTest::keyClick(F, Qt::Key_E, Qt::ControlModifier);
     QTest::keyClick(Editor, Qt::Key_E, Qt::ControlModifier);
     QMenuBar* bar = Editor->ActionMainMenuBar;
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(Editor->Menus[4]->menuAction()).center());
-  });
-  AAnswers.Next<TKExportSummary>([&AWritten](TKExportSummary* D) {
-    AWritten = D->FFileName;
-    D->btnClose->click();
-  });
-  const int dialogs = Windows.ExportDialogs;
-  ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(4, "actExport"));
-  ASSERT_TRUE(AAnswers.AllAnswered()) << "the export ended without its progress form or summary";
+  }));
   EXPECT_TRUE(progress);
   EXPECT_EQ(Windows.ExportDialogs, dialogs + 1) << "a second export started while the first ran";
 }
