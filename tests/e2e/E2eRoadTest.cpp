@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <cstring>
 
 #include "ExportChecks.h"
 #include "ProgramRun.h"
@@ -126,11 +127,16 @@ void TypeNumber(TKGPEditEx* AEdit, int AValue) {
   QTest::keyClick(edit, Qt::Key_Return);
 }
 
-// What a project holds: each object's kind, name and span.
-QStringList Seen(const TKProject& AProject) {
-  QStringList out;
+// What a project holds, in its paint order: each object's kind, name and span.
+std::vector<std::string> Seen(const TKProject& AProject) {
+  std::vector<std::string> out;
   for (const auto& o : AProject.Objects)
-    out << QStringLiteral("%1 %2 %3-%4").arg(int(o->ObjectType())).arg(o->ObjectName()).arg(o->TimeStart()).arg(o->TimeEnd());
+    out.push_back(QStringLiteral("%1 %2 %3-%4")
+                      .arg(int(o->ObjectType()))
+                      .arg(o->ObjectName())
+                      .arg(o->TimeStart())
+                      .arg(o->TimeEnd())
+                      .toStdString());
   return out;
 }
 
@@ -138,8 +144,9 @@ QStringList Seen(const TKProject& AProject) {
 
 // The first ms at which an exported video shows the flashing square; -1 when it never does. Read
 // with ffmpeg, which decodes every format the export writes: the grey level at the square's centre
-// in each frame, and the frames' times.
-int FlashIn(const QString& AFile) {
+// in each frame, and the frames' times. AFirst: the time of the first picture.
+int FlashIn(const QString& AFile, int& AFirst) {
+  AFirst = -1;
   const QStringList size =
       exportcheck::Run(QStringLiteral("ffprobe"),
                        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
@@ -157,22 +164,44 @@ int FlashIn(const QString& AFile) {
                 QStringLiteral("pipe:1")});
   if (!ffmpeg.waitForFinished(300000) || ffmpeg.exitCode() != 0) return -1;
   const QByteArray levels = ffmpeg.readAllStandardOutput();
-  const QStringList times =
-      exportcheck::Run(QStringLiteral("ffprobe"),
-                       {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
-                        QStringLiteral("-show_entries"), QStringLiteral("frame=best_effort_timestamp_time"),
-                        QStringLiteral("-of"), QStringLiteral("csv=p=0"), AFile})
-          .split(QLatin1Char('\n'));
+  // One line a frame by its key: in csv a frame with side data (x264's first) takes a line more.
+  const QString key = QStringLiteral("best_effort_timestamp_time=");
+  QStringList times;
+  for (const QString& line :
+       exportcheck::Run(QStringLiteral("ffprobe"),
+                        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+                         QStringLiteral("-show_entries"), QStringLiteral("frame=best_effort_timestamp_time"),
+                         QStringLiteral("-of"), QStringLiteral("default=nw=1"), AFile})
+           .split(QLatin1Char('\n')))
+    if (line.startsWith(key)) times << line.mid(key.size());
   if (levels.size() != times.size() * 4) {
     ADD_FAILURE() << levels.size() / 4 << " pictures, " << times.size() << " frame times in " << AFile.toStdString();
     return -1;
   }
+  if (!times.isEmpty()) AFirst = int(std::lround(times[0].toDouble() * 1000));
   for (qsizetype i = 0; i < times.size(); ++i) {
     const int level = (uint8_t(levels[i * 4]) + uint8_t(levels[i * 4 + 1]) + uint8_t(levels[i * 4 + 2]) +
                        uint8_t(levels[i * 4 + 3])) / 4;
     if (screen::CounterOf(level, 12) == 3) return int(std::lround(times[i].toDouble() * 1000));
   }
   return -1;
+}
+
+// The sound of a file as a player plays it (44.1 kHz stereo): each decoded block at its time. A
+// codec's delay at the start (WMA's in ASF, which has no means to hide it) is silence before the
+// first block, as the pictures wait for it too.
+std::vector<int16_t> SoundAsPlayed(const QString& AFile) {
+  QProcess ffmpeg;
+  ffmpeg.start(QStringLiteral("ffmpeg"),
+               {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), AFile, QStringLiteral("-map"),
+                QStringLiteral("0:a:0"), QStringLiteral("-af"), QStringLiteral("aresample=async=1:first_pts=0"),
+                QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-ac"), QStringLiteral("2"),
+                QStringLiteral("-ar"), QStringLiteral("44100"), QStringLiteral("pipe:1")});
+  if (!ffmpeg.waitForFinished(300000) || ffmpeg.exitCode() != 0) return {};
+  const QByteArray bytes = ffmpeg.readAllStandardOutput();
+  std::vector<int16_t> values(size_t(bytes.size()) / 2);
+  std::memcpy(values.data(), bytes.constData(), values.size() * 2);
+  return values;
 }
 
 // The sum of the delays of a GIF's frames, in ms.
@@ -475,7 +504,7 @@ void E2eRoadTest::SaveCloseReopenUndo(TKDialogAnswers& AAnswers, const QString& 
   ASSERT_TRUE(QFileInfo::exists(ASaved)) << ASaved.toStdString();
   EXPECT_FALSE(Active()->Modified());
   EXPECT_TRUE(Editor->windowTitle().contains(kProjectName));
-  const QStringList made = Seen(*Active());
+  const std::vector<std::string> made = Seen(*Active());
 
   ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(0, "actClose"));
   ASSERT_EQ(Active(), nullptr);
@@ -547,14 +576,17 @@ void E2eRoadTest::ExportAndCheck(TKDialogAnswers& AAnswers, const std::vector<in
     const QString written = folder + kProjectName + QLatin1String(extension);
     EXPECT_EQ(summary, withPage ? folder + kProjectName + QStringLiteral(".html") : written);
     EXPECT_EQ(exportcheck::StreamKinds(written), QStringLiteral("video\naudio"));
-    EXPECT_NEAR(exportcheck::DurationMs(written), end, kFrameMs);
-    const int flash = FlashIn(written);
-    int64_t duration = -1;
-    const int64_t tone = tone::ToneOnset(written, duration);
-    std::printf("%s: flash at %d ms, tone at %lld ms, recorded at %lld ms; %d ms long, timeline %d ms\n", extension,
-                flash, (long long)tone, (long long)firstFlash, exportcheck::DurationMs(written), end);
+    // as played: the pictures and the sound at their times; the WMA encoder's delay puts both later
+    // by as much in the WMV, and makes the file longer by it
+    int first = -1;
+    const int flash = FlashIn(written, first);
+    const int64_t tone = tone::ToneOnsetIn(SoundAsPlayed(written));
+    std::printf("%s: flash at %d ms, tone at %lld ms, first picture at %d ms, recorded at %lld ms; %d ms long, "
+                "timeline %d ms\n",
+                extension, flash, (long long)tone, first, (long long)firstFlash, exportcheck::DurationMs(written), end);
+    EXPECT_NEAR(exportcheck::DurationMs(written) - first, end, kFrameMs);
     EXPECT_NEAR(double(flash), double(tone), 40.0) << "the flash with its tone";
-    EXPECT_NEAR(double(flash), double(firstFlash), 60.0) << "the flash where it was recorded, the pause cut out";
+    EXPECT_NEAR(double(flash - first), double(firstFlash), 60.0) << "the flash where it was recorded, the pause cut out";
     if (format == efMP4H264Software) {
       mp4Flash = flash;
       std::vector<QImage> frames;
@@ -600,9 +632,8 @@ void E2eRoadTest::ExportAndCheck(TKDialogAnswers& AAnswers, const std::vector<in
     ASSERT_NO_FATAL_FAILURE(Export(AAnswers, efM4A, false, written));
     EXPECT_EQ(exportcheck::StreamKinds(written), QStringLiteral("audio"));
     EXPECT_NEAR(exportcheck::DurationMs(written), end, kFrameMs);
-    int64_t duration = -1;
-    const int64_t tone = tone::ToneOnset(written, duration);
-    std::printf("m4a: tone at %lld ms, %lld ms long\n", (long long)tone, (long long)duration);
+    const int64_t tone = tone::ToneOnsetIn(SoundAsPlayed(written));
+    std::printf("m4a: tone at %lld ms\n", (long long)tone);
     EXPECT_NEAR(double(tone), double(mp4Flash), 40.0);
     // every tone after the cut, also those after the microphone went away: the system sound went on
     const rec::TSound sound = rec::ReadSound(written);
