@@ -522,7 +522,14 @@ void E2eRoadTest::SaveCloseReopenUndo(TKDialogAnswers& AAnswers, const QString& 
   EXPECT_TRUE(ObjectsOf(otImage).empty());
   EXPECT_TRUE(Active()->Modified());
   ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(1, "actUndo"));
-  EXPECT_EQ(Seen(*Active()), made);
+  // the picture is made again from its snapshot and, as every re-created object, is painted on top
+  std::vector<std::string> undone = made;
+  const auto picture = std::find_if(undone.begin(), undone.end(), [](const std::string& AObject) {
+    return AObject.starts_with(std::to_string(int(otImage)) + ' ');
+  });
+  ASSERT_NE(picture, undone.end());
+  std::rotate(picture, picture + 1, undone.end());
+  EXPECT_EQ(Seen(*Active()), undone);
   EXPECT_TRUE(AAnswers.AllAnswered()) << "no question before the delete";
 }
 
