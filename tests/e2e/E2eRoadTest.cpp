@@ -22,6 +22,7 @@
 
 #include "ExportChecks.h"
 #include "ProgramRun.h"
+#include "SmallDisk.h"
 #include "editor/UEditor.h"
 #include "editor/UKFileDialogs.h"
 #include "editor/UKMessageBox.h"
@@ -281,11 +282,15 @@ protected:
   void ExportAndCheck(TKDialogAnswers& AAnswers, const std::vector<int64_t>& AHeard);
   // Export > Export Project with AFormat (and the HTML5 page when asked); gives the file written.
   void Export(TKDialogAnswers& AAnswers, int AFormat, bool AHtml5, QString& AWritten);
+  // The MP4 once more, into a folder on a disk with room for half of it.
+  void ExportToAFullDisk(TKDialogAnswers& AAnswers);
 
   const QString kProjectName = QStringLiteral("Straßen-Grüße café");
   TShownWindows Windows;
   // The picture's centre on the canvas (x, y) and its size.
   QRectF ImagePlace;
+  // The size of the MP4 the road exported.
+  qint64 Mp4Bytes = 0;
 
   // The system sound plays into one sink, the voice is what a second sink plays.
   pulse::TOwnDevice SoundSink{false, QStringLiteral("RoadSound")};
@@ -596,15 +601,20 @@ void E2eRoadTest::ExportAndCheck(TKDialogAnswers& AAnswers, const std::vector<in
     EXPECT_NEAR(double(flash - first), double(firstFlash), 60.0) << "the flash where it was recorded, the pause cut out";
     if (format == efMP4H264Software) {
       mp4Flash = flash;
+      Mp4Bytes = QFileInfo(written).size();
       std::vector<QImage> frames;
       for (size_t i = 0; i < std::size(shownAt); ++i) {
         frames.push_back(
             exportcheck::FrameAt(written, shownAt[i], Home->File(QStringLiteral("frame-%1.png").arg(shownAt[i]))));
         EXPECT_LE(exportcheck::WorstTileDifference(frames.back(), canvas[i]), 12) << "at " << shownAt[i] << " ms";
+        frames.back().save(TestOutputFolder() + QStringLiteral("/e2e-frame-%1.png").arg(shownAt[i]));
+        canvas[i].save(TestOutputFolder() + QStringLiteral("/e2e-canvas-%1.png").arg(shownAt[i]));
       }
       ASSERT_EQ(frames[2].size(), QSize(kCaptureW, kCaptureH));
-      // the picture's red quarter where the picture lies, from its time on
-      const QPoint red(int(ImagePlace.x() - ImagePlace.width() / 4), int(ImagePlace.y() - ImagePlace.height() / 4));
+      // the picture's red quarter where the picture lies, from its time on (its place is from the
+      // canvas centre)
+      const QPoint red(int(kCaptureW / 2 + ImagePlace.x() - ImagePlace.width() / 4),
+                       int(kCaptureH / 2 + ImagePlace.y() - ImagePlace.height() / 4));
       auto isRed = [&](const QImage& AFrame) {
         const QRgb p = AFrame.pixel(red);
         return qRed(p) > 180 && qGreen(p) < 80 && qBlue(p) < 80;
@@ -659,6 +669,48 @@ void E2eRoadTest::ExportAndCheck(TKDialogAnswers& AAnswers, const std::vector<in
   }
 }
 
+void E2eRoadTest::ExportToAFullDisk(TKDialogAnswers& AAnswers) {
+  const QString folder = Home->File(QStringLiteral("Kleine Platte"));
+  TSmallDisk disk(folder, int(std::max<qint64>(Mp4Bytes / 2 / 1024, 16)));
+  if (!disk.Mounted()) {
+    std::printf("no right to mount a small disk here: the export to a full disk is not tried\n");
+    return;
+  }
+  const std::vector<std::string> before = Seen(*Active());
+  const bool modified = Active()->Modified();
+  const QString target = JoinPath(folder, kProjectName + QStringLiteral(".mp4"));
+  AAnswers.Next<Tkexport>([](Tkexport* D) {
+    D->cbformat->setCurrentIndex(D->cbformat->findData(efMP4H264Software));
+    if (D->edHtml5->isChecked()) QTest::mouseClick(D->edHtml5, Qt::LeftButton);
+    QTest::mouseClick(D->btnFolder, Qt::LeftButton);
+    D->btnCreate->click();
+  });
+  AAnswers.Next<QFileDialog>([&](QFileDialog* D) { TypeFileName(D, target); });
+  // the copy finds no room: the user is told how much more it needs and gives up; then that the
+  // file stays in the working folder, and that the export failed
+  QStringList told;
+  AAnswers.Next<TKMessageBox>([&](TKMessageBox* D) {
+    told << D->lbtext->text();
+    Click(D, QStringLiteral("Cancel"));
+  });
+  for (int i = 0; i < 2; ++i)
+    AAnswers.Next<TKMessageBox>([&](TKMessageBox* D) {
+      told << D->lbtext->text();
+      Click(D, QStringLiteral("OK"));
+    });
+  ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(4, "actExport"));
+  EXPECT_TRUE(AAnswers.AllAnswered()) << "the failed copy went by without telling";
+  ASSERT_EQ(told.size(), 3) << told.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(told[0].contains(QStringLiteral("There is not enough space available on the disk"))) << told[0].toStdString();
+  EXPECT_TRUE(told[1].startsWith(QStringLiteral("Cannot copy the file to the destination directory"))) << told[1].toStdString();
+  EXPECT_TRUE(told[2].startsWith(QStringLiteral("There was an error while exporting video!"))) << told[2].toStdString();
+  // nothing half written is left on the disk, and the project is as it was
+  EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty())
+      << QDir(folder).entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(' ')).toStdString();
+  EXPECT_EQ(Seen(*Active()), before);
+  EXPECT_EQ(Active()->Modified(), modified);
+}
+
 TEST_F(E2eRoadTest, RecordEditSaveReopenAndExportAsAUserDoes) {
   const TPlan plan = Plan();
   SetMessageBoxes(nullptr);
@@ -704,6 +756,7 @@ TEST_F(E2eRoadTest, RecordEditSaveReopenAndExportAsAUserDoes) {
     const QString saved = JoinPath(GetProjectsFolder(Settings), kProjectName + QStringLiteral(".orq"));
     ASSERT_NO_FATAL_FAILURE(SaveCloseReopenUndo(answers, saved));
     ASSERT_NO_FATAL_FAILURE(ExportAndCheck(answers, heard));
+    ASSERT_NO_FATAL_FAILURE(ExportToAFullDisk(answers));
     EXPECT_TRUE(answers.Unexpected.isEmpty()) << answers.Unexpected.join(", ").toStdString();
     Editor->grab().save(TestOutputFolder() + QStringLiteral("/e2e-end.png"));
   });
