@@ -568,8 +568,10 @@ void E2eRoadTest::ExportAndCheck(TKDialogAnswers& AAnswers, const std::vector<in
   // zoom area and the blur
   const int shownAt[] = {250, 1250, 1917, 3517};
   std::vector<QImage> canvas;
+  std::vector<int> playHeads;
   for (const int t : shownAt) {
     Editor->SetPlayHead(t);
+    playHeads.push_back(Editor->Timeline->PlayHead);
     const QString png = Home->File(QStringLiteral("canvas-%1.png").arg(t));
     ASSERT_TRUE(Active()->ExportFrame(png, false));
     canvas.push_back(QImage(png).convertToFormat(QImage::Format_RGB32));
@@ -604,8 +606,10 @@ void E2eRoadTest::ExportAndCheck(TKDialogAnswers& AAnswers, const std::vector<in
       Mp4Bytes = QFileInfo(written).size();
       std::vector<QImage> frames;
       for (size_t i = 0; i < std::size(shownAt); ++i) {
-        frames.push_back(
-            exportcheck::FrameAt(written, shownAt[i], Home->File(QStringLiteral("frame-%1.png").arg(shownAt[i]))));
+        // ffmpeg's -ss gives the first frame at or after the time: from half a frame before the
+        // playhead's frame start, that is the frame the canvas showed
+        frames.push_back(exportcheck::FrameAt(written, first + playHeads[i] - kFrameMs / 2,
+                                              Home->File(QStringLiteral("frame-%1.png").arg(shownAt[i]))));
         EXPECT_LE(exportcheck::WorstTileDifference(frames.back(), canvas[i]), 12) << "at " << shownAt[i] << " ms";
         frames.back().save(TestOutputFolder() + QStringLiteral("/e2e-frame-%1.png").arg(shownAt[i]));
         canvas[i].save(TestOutputFolder() + QStringLiteral("/e2e-canvas-%1.png").arg(shownAt[i]));
