@@ -27,20 +27,6 @@ namespace {
 
 constexpr int kDeadlineMs = 120000;
 
-// The shown frame of class T for property kind AKind, with its category tab chosen first when the
-// panel shows the frames by category.
-template <class T>
-T* ShownOnItsTab(TKPropertyType AKind) {
-  for (TFramePropName* name : Editor->ObjectInspector->findChildren<TFramePropName*>())
-    if (name->isVisibleTo(Editor->ObjectInspector)) {
-      TKGlyphButton* tab = name->btnCat[size_t(PropertyCategory(AKind))];
-      if (tab && tab->isVisibleTo(name)) QTest::mouseClick(tab, Qt::LeftButton);
-    }
-  for (T* f : Editor->ObjectInspector->findChildren<T*>())
-    if (f->isVisibleTo(Editor->ObjectInspector) && f->PropertyType() == AKind) return f;
-  return nullptr;
-}
-
 // Switched on and open, as the user leaves it.
 void Open(TKGPPanelEx* APanel) {
   if (APanel->UseCheckBox && !APanel->Checked()) QTest::mouseClick(APanel->KCheckBox(), Qt::LeftButton);

@@ -35,25 +35,6 @@ namespace {
 
 constexpr int kDeadlineMs = 120000;
 
-// The frame of class T that the panel shows.
-template <class T>
-T* Shown() {
-  for (T* f : Editor->ObjectInspector->findChildren<T*>())
-    if (f->isVisibleTo(Editor->ObjectInspector)) return f;
-  return nullptr;
-}
-
-// The frame of class T for property kind AKind, with its category tab chosen first when the panel
-// shows the frames by category.
-template <class T>
-T* ShownOnItsTab(TKPropertyType AKind) {
-  if (auto* name = Shown<TFramePropName>()) {
-    TKGlyphButton* tab = name->btnCat[size_t(PropertyCategory(AKind))];
-    if (tab && tab->isVisibleTo(name)) QTest::mouseClick(tab, Qt::LeftButton);
-  }
-  return Shown<T>();
-}
-
 void Expand(TKGPPanelEx* APanel) {
   if (!APanel->Expanded()) QTest::mouseClick(APanel->KExpandButton(), Qt::LeftButton);
   ASSERT_TRUE(WaitFor([&] { return APanel->height() == APanel->HeightExpanded; }, kDeadlineMs));
@@ -147,7 +128,7 @@ TEST_F(PropertyFramesRoadTest, ANewUserEditsTheShapeSketchZoomSourceAndProgressB
     // the project's progress bar: nothing selected, switched on, then Undo
     Editor->SetSelectedObject(nullptr, true);
     ASSERT_EQ(project->SelectedObject, project);
-    auto* bar = Shown<TFramePropProgressBar>();
+    auto* bar = ShownOnItsTab<TFramePropProgressBar>(ptProgressBar);
     ASSERT_NE(bar, nullptr);
     auto* progress = dynamic_cast<TKPropProgressBar*>(project->GetProperty(ptProgressBar, true));
     ASSERT_NE(progress, nullptr);

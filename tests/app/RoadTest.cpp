@@ -70,16 +70,6 @@ QString MakeSound(const QString& AFile) {
 
 // ---- the program as a user drives it -------------------------------------------------------------
 
-TKProject* Active() { return Editor ? Editor->ActiveProject : nullptr; }
-
-std::vector<TKObject*> ObjectsOf(TKObjectType AType) {
-  std::vector<TKObject*> found;
-  if (Active())
-    for (const auto& o : Active()->Objects)
-      if (o && o->ObjectType() == AType) found.push_back(o.get());
-  return found;
-}
-
 // Where a canvas point shows in the scene.
 QPoint OnScene(D2D1_POINT_2F ACanvas) {
   const D2D1_POINT_2F p = Editor->Scene->mtransform.TransformPoint(ACanvas);
@@ -96,13 +86,6 @@ void Drag(QWidget* AWidget, QPoint A, QPoint B) {
     QApplication::sendEvent(AWidget, &move);
   }
   QTest::mouseRelease(AWidget, Qt::LeftButton, {}, B);
-}
-
-// The placement frame the panel shows now.
-TFramePropPlacement* ShownPlacementFrame() {
-  for (TFramePropPlacement* f : Editor->ObjectInspector->findChildren<TFramePropPlacement*>())
-    if (f->isVisibleTo(Editor->ObjectInspector)) return f;
-  return nullptr;
 }
 
 }  // namespace
@@ -174,7 +157,7 @@ TEST_F(RoadTest, ANewUserMakesSavesReopensAndExportsAProject) {
 
     // the video's opacity typed into the panel
     Editor->SetSelectedObject(clip, true);
-    TFramePropPlacement* frame = ShownPlacementFrame();
+    TFramePropPlacement* frame = ShownOnItsTab<TFramePropPlacement>(ptPlacement);
     ASSERT_NE(frame, nullptr);
     TKSpinEdit* opacity = frame->edOpacity->KEdit();
     opacity->setFocus();

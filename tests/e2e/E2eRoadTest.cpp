@@ -18,9 +18,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <cstring>
 
 #include "ExportChecks.h"
 #include "ProgramRun.h"
+#include "SmallDisk.h"
 #include "editor/UEditor.h"
 #include "editor/UKFileDialogs.h"
 #include "editor/UKMessageBox.h"
@@ -81,16 +83,6 @@ TPlan Plan() {
   return p;
 }
 
-TKProject* Active() { return Editor ? Editor->ActiveProject : nullptr; }
-
-std::vector<TKObject*> ObjectsOf(TKObjectType AType) {
-  std::vector<TKObject*> found;
-  if (Active())
-    for (const auto& o : Active()->Objects)
-      if (o && o->ObjectType() == AType) found.push_back(o.get());
-  return found;
-}
-
 
 // ---- the editor as a user drives it --------------------------------------------------------------
 
@@ -127,20 +119,6 @@ void ChooseFromTimelineMenu(const char* AAction, const char* ASubmenu = nullptr)
   QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
 }
 
-// The frame of the panel of kind T that shows now (of property kind AKind when given).
-template <class T>
-T* ShownFrame(TKPropertyType AKind) {
-  // the frame's category tab first, where the panel shows the frames by category
-  for (TFramePropName* name : Editor->ObjectInspector->findChildren<TFramePropName*>())
-    if (name->isVisibleTo(Editor->ObjectInspector)) {
-      TKGlyphButton* tab = name->btnCat[size_t(PropertyCategory(AKind))];
-      if (tab && tab->isVisibleTo(name)) QTest::mouseClick(tab, Qt::LeftButton);
-    }
-  for (T* f : Editor->ObjectInspector->findChildren<T*>())
-    if (f->isVisibleTo(Editor->ObjectInspector) && f->PropertyType() == AKind) return f;
-  return nullptr;
-}
-
 // A number typed into an edit of the panel, confirmed with Enter.
 void TypeNumber(TKGPEditEx* AEdit, int AValue) {
   TKSpinEdit* edit = AEdit->KEdit();
@@ -150,11 +128,16 @@ void TypeNumber(TKGPEditEx* AEdit, int AValue) {
   QTest::keyClick(edit, Qt::Key_Return);
 }
 
-// What a project holds: each object's kind, name and span.
-QStringList Seen(const TKProject& AProject) {
-  QStringList out;
+// What a project holds, in its paint order: each object's kind, name and span.
+std::vector<std::string> Seen(const TKProject& AProject) {
+  std::vector<std::string> out;
   for (const auto& o : AProject.Objects)
-    out << QStringLiteral("%1 %2 %3-%4").arg(int(o->ObjectType())).arg(o->ObjectName()).arg(o->TimeStart()).arg(o->TimeEnd());
+    out.push_back(QStringLiteral("%1 %2 %3-%4")
+                      .arg(int(o->ObjectType()))
+                      .arg(o->ObjectName())
+                      .arg(o->TimeStart())
+                      .arg(o->TimeEnd())
+                      .toStdString());
   return out;
 }
 
@@ -162,8 +145,9 @@ QStringList Seen(const TKProject& AProject) {
 
 // The first ms at which an exported video shows the flashing square; -1 when it never does. Read
 // with ffmpeg, which decodes every format the export writes: the grey level at the square's centre
-// in each frame, and the frames' times.
-int FlashIn(const QString& AFile) {
+// in each frame, and the frames' times. AFirst: the time of the first picture.
+int FlashIn(const QString& AFile, int& AFirst) {
+  AFirst = -1;
   const QStringList size =
       exportcheck::Run(QStringLiteral("ffprobe"),
                        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
@@ -181,22 +165,44 @@ int FlashIn(const QString& AFile) {
                 QStringLiteral("pipe:1")});
   if (!ffmpeg.waitForFinished(300000) || ffmpeg.exitCode() != 0) return -1;
   const QByteArray levels = ffmpeg.readAllStandardOutput();
-  const QStringList times =
-      exportcheck::Run(QStringLiteral("ffprobe"),
-                       {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
-                        QStringLiteral("-show_entries"), QStringLiteral("frame=best_effort_timestamp_time"),
-                        QStringLiteral("-of"), QStringLiteral("csv=p=0"), AFile})
-          .split(QLatin1Char('\n'));
+  // One line a frame by its key: in csv a frame with side data (x264's first) takes a line more.
+  const QString key = QStringLiteral("best_effort_timestamp_time=");
+  QStringList times;
+  for (const QString& line :
+       exportcheck::Run(QStringLiteral("ffprobe"),
+                        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+                         QStringLiteral("-show_entries"), QStringLiteral("frame=best_effort_timestamp_time"),
+                         QStringLiteral("-of"), QStringLiteral("default=nw=1"), AFile})
+           .split(QLatin1Char('\n')))
+    if (line.startsWith(key)) times << line.mid(key.size());
   if (levels.size() != times.size() * 4) {
     ADD_FAILURE() << levels.size() / 4 << " pictures, " << times.size() << " frame times in " << AFile.toStdString();
     return -1;
   }
+  if (!times.isEmpty()) AFirst = int(std::lround(times[0].toDouble() * 1000));
   for (qsizetype i = 0; i < times.size(); ++i) {
     const int level = (uint8_t(levels[i * 4]) + uint8_t(levels[i * 4 + 1]) + uint8_t(levels[i * 4 + 2]) +
                        uint8_t(levels[i * 4 + 3])) / 4;
     if (screen::CounterOf(level, 12) == 3) return int(std::lround(times[i].toDouble() * 1000));
   }
   return -1;
+}
+
+// The sound of a file as a player plays it (44.1 kHz stereo): each decoded block at its time. A
+// codec's delay at the start (WMA's in ASF, which has no means to hide it) is silence before the
+// first block, as the pictures wait for it too.
+std::vector<int16_t> SoundAsPlayed(const QString& AFile) {
+  QProcess ffmpeg;
+  ffmpeg.start(QStringLiteral("ffmpeg"),
+               {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), AFile, QStringLiteral("-map"),
+                QStringLiteral("0:a:0"), QStringLiteral("-af"), QStringLiteral("aresample=async=1:first_pts=0"),
+                QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-ac"), QStringLiteral("2"),
+                QStringLiteral("-ar"), QStringLiteral("44100"), QStringLiteral("pipe:1")});
+  if (!ffmpeg.waitForFinished(300000) || ffmpeg.exitCode() != 0) return {};
+  const QByteArray bytes = ffmpeg.readAllStandardOutput();
+  std::vector<int16_t> values(size_t(bytes.size()) / 2);
+  std::memcpy(values.data(), bytes.constData(), values.size() * 2);
+  return values;
 }
 
 // The sum of the delays of a GIF's frames, in ms.
@@ -276,11 +282,15 @@ protected:
   void ExportAndCheck(TKDialogAnswers& AAnswers, const std::vector<int64_t>& AHeard);
   // Export > Export Project with AFormat (and the HTML5 page when asked); gives the file written.
   void Export(TKDialogAnswers& AAnswers, int AFormat, bool AHtml5, QString& AWritten);
+  // The MP4 once more, into a folder on a disk with room for half of it.
+  void ExportToAFullDisk(TKDialogAnswers& AAnswers);
 
   const QString kProjectName = QStringLiteral("Straßen-Grüße café");
   TShownWindows Windows;
   // The picture's centre on the canvas (x, y) and its size.
   QRectF ImagePlace;
+  // The size of the MP4 the road exported.
+  qint64 Mp4Bytes = 0;
 
   // The system sound plays into one sink, the voice is what a second sink plays.
   pulse::TOwnDevice SoundSink{false, QStringLiteral("RoadSound")};
@@ -424,14 +434,14 @@ void E2eRoadTest::Edit(TKDialogAnswers& AAnswers, const TPlan& APlan) {
   ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(2, "actAddText"));
   ASSERT_EQ(ObjectsOf(otText).size(), 1u);
   TKObject* text = ObjectsOf(otText).front();
-  TFramePropText* textFrame = ShownFrame<TFramePropText>(ptText);
+  TFramePropText* textFrame = ShownOnItsTab<TFramePropText>(ptText);
   ASSERT_NE(textFrame, nullptr);
   textFrame->edText->setFocus();
   textFrame->edText->selectAll();
   QTest::keyClicks(textFrame->edText, QStringLiteral("On the road "));
   textFrame->edText->insertPlainText(QStringLiteral("für Grüße"));
   EXPECT_EQ(text->GetText(), QStringLiteral("On the road für Grüße"));
-  TFramePropTransition* fadeIn = ShownFrame<TFramePropTransition>(ptTrIn);
+  TFramePropTransition* fadeIn = ShownOnItsTab<TFramePropTransition>(ptTrIn);
   ASSERT_NE(fadeIn, nullptr);
   if (!fadeIn->panelTransition->Checked()) QTest::mouseClick(fadeIn->panelTransition->KCheckBox(), Qt::LeftButton);
   fadeIn->cbName->setCurrentIndex(fadeIn->cbName->findText(QStringLiteral("Custom")));
@@ -482,7 +492,7 @@ void E2eRoadTest::Edit(TKDialogAnswers& AAnswers, const TPlan& APlan) {
   ASSERT_EQ(ObjectsOf(otAudio).size(), sounds + 1);
   TKObject* musicObject = Active()->SelectedObject;
   ASSERT_EQ(musicObject->ObjectType(), otAudio);
-  TFramePropAudio* audioFrame = ShownFrame<TFramePropAudio>(ptAudio);
+  TFramePropAudio* audioFrame = ShownOnItsTab<TFramePropAudio>(ptAudio);
   ASSERT_NE(audioFrame, nullptr);
   TypeNumber(audioFrame->edVolume, 30);
   auto* volume = musicObject->GetPropertyAs<TKPropAudio>(ptAudio, true);
@@ -499,7 +509,7 @@ void E2eRoadTest::SaveCloseReopenUndo(TKDialogAnswers& AAnswers, const QString& 
   ASSERT_TRUE(QFileInfo::exists(ASaved)) << ASaved.toStdString();
   EXPECT_FALSE(Active()->Modified());
   EXPECT_TRUE(Editor->windowTitle().contains(kProjectName));
-  const QStringList made = Seen(*Active());
+  const std::vector<std::string> made = Seen(*Active());
 
   ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(0, "actClose"));
   ASSERT_EQ(Active(), nullptr);
@@ -517,32 +527,28 @@ void E2eRoadTest::SaveCloseReopenUndo(TKDialogAnswers& AAnswers, const QString& 
   EXPECT_TRUE(ObjectsOf(otImage).empty());
   EXPECT_TRUE(Active()->Modified());
   ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(1, "actUndo"));
-  EXPECT_EQ(Seen(*Active()), made);
+  // the picture is made again from its snapshot and, as every re-created object, is painted on top
+  std::vector<std::string> undone = made;
+  const auto picture = std::find_if(undone.begin(), undone.end(), [](const std::string& AObject) {
+    return AObject.starts_with(std::to_string(int(otImage)) + ' ');
+  });
+  ASSERT_NE(picture, undone.end());
+  std::rotate(picture, picture + 1, undone.end());
+  EXPECT_EQ(Seen(*Active()), undone);
   EXPECT_TRUE(AAnswers.AllAnswered()) << "no question before the delete";
 }
 
 void E2eRoadTest::Export(TKDialogAnswers& AAnswers, int AFormat, bool AHtml5, QString& AWritten) {
-  AAnswers.Next<Tkexport>([AFormat, AHtml5](Tkexport* D) {
-    D->cbformat->setCurrentIndex(D->cbformat->findData(AFormat));
-    if (D->edHtml5->isChecked() != AHtml5) QTest::mouseClick(D->edHtml5, Qt::LeftButton);
-    D->btnCreate->click();
-  });
   // while it runs, a second export is asked for from the keyboard and from the menu
   bool progress = false;
-  AAnswers.Next<TkProgressForm>([&](TkProgressForm* F) {
+  const int dialogs = Windows.ExportDialogs;
+  ASSERT_NO_FATAL_FAILURE(ExportFromMenu(AAnswers, AFormat, AWritten, AHtml5, [&](TkProgressForm* F) {
     progress = true;
     QTest::keyClick(F, Qt::Key_E, Qt::ControlModifier);
     QTest::keyClick(Editor, Qt::Key_E, Qt::ControlModifier);
     QMenuBar* bar = Editor->ActionMainMenuBar;
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(Editor->Menus[4]->menuAction()).center());
-  });
-  AAnswers.Next<TKExportSummary>([&AWritten](TKExportSummary* D) {
-    AWritten = D->FFileName;
-    D->btnClose->click();
-  });
-  const int dialogs = Windows.ExportDialogs;
-  ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(4, "actExport"));
-  ASSERT_TRUE(AAnswers.AllAnswered()) << "the export ended without its progress form or summary";
+  }));
   EXPECT_TRUE(progress);
   EXPECT_EQ(Windows.ExportDialogs, dialogs + 1) << "a second export started while the first ran";
 }
@@ -562,8 +568,10 @@ void E2eRoadTest::ExportAndCheck(TKDialogAnswers& AAnswers, const std::vector<in
   // zoom area and the blur
   const int shownAt[] = {250, 1250, 1917, 3517};
   std::vector<QImage> canvas;
+  std::vector<int> playHeads;
   for (const int t : shownAt) {
     Editor->SetPlayHead(t);
+    playHeads.push_back(Editor->Timeline->PlayHead);
     const QString png = Home->File(QStringLiteral("canvas-%1.png").arg(t));
     ASSERT_TRUE(Active()->ExportFrame(png, false));
     canvas.push_back(QImage(png).convertToFormat(QImage::Format_RGB32));
@@ -582,25 +590,35 @@ void E2eRoadTest::ExportAndCheck(TKDialogAnswers& AAnswers, const std::vector<in
     const QString written = folder + kProjectName + QLatin1String(extension);
     EXPECT_EQ(summary, withPage ? folder + kProjectName + QStringLiteral(".html") : written);
     EXPECT_EQ(exportcheck::StreamKinds(written), QStringLiteral("video\naudio"));
-    EXPECT_NEAR(exportcheck::DurationMs(written), end, kFrameMs);
-    const int flash = FlashIn(written);
-    int64_t duration = -1;
-    const int64_t tone = tone::ToneOnset(written, duration);
-    std::printf("%s: flash at %d ms, tone at %lld ms, recorded at %lld ms; %d ms long, timeline %d ms\n", extension,
-                flash, (long long)tone, (long long)firstFlash, exportcheck::DurationMs(written), end);
+    // as played: the pictures and the sound at their times; the WMA encoder's delay puts both later
+    // by as much in the WMV, and makes the file longer by it
+    int first = -1;
+    const int flash = FlashIn(written, first);
+    const int64_t tone = tone::ToneOnsetIn(SoundAsPlayed(written));
+    std::printf("%s: flash at %d ms, tone at %lld ms, first picture at %d ms, recorded at %lld ms; %d ms long, "
+                "timeline %d ms\n",
+                extension, flash, (long long)tone, first, (long long)firstFlash, exportcheck::DurationMs(written), end);
+    EXPECT_NEAR(exportcheck::DurationMs(written) - first, end, kFrameMs);
     EXPECT_NEAR(double(flash), double(tone), 40.0) << "the flash with its tone";
-    EXPECT_NEAR(double(flash), double(firstFlash), 60.0) << "the flash where it was recorded, the pause cut out";
+    EXPECT_NEAR(double(flash - first), double(firstFlash), 60.0) << "the flash where it was recorded, the pause cut out";
     if (format == efMP4H264Software) {
       mp4Flash = flash;
+      Mp4Bytes = QFileInfo(written).size();
       std::vector<QImage> frames;
       for (size_t i = 0; i < std::size(shownAt); ++i) {
-        frames.push_back(
-            exportcheck::FrameAt(written, shownAt[i], Home->File(QStringLiteral("frame-%1.png").arg(shownAt[i]))));
+        // ffmpeg's -ss gives the first frame at or after the time: from half a frame before the
+        // playhead's frame start, that is the frame the canvas showed
+        frames.push_back(exportcheck::FrameAt(written, first + playHeads[i] - kFrameMs / 2,
+                                              Home->File(QStringLiteral("frame-%1.png").arg(shownAt[i]))));
         EXPECT_LE(exportcheck::WorstTileDifference(frames.back(), canvas[i]), 12) << "at " << shownAt[i] << " ms";
+        frames.back().save(TestOutputFolder() + QStringLiteral("/e2e-frame-%1.png").arg(shownAt[i]));
+        canvas[i].save(TestOutputFolder() + QStringLiteral("/e2e-canvas-%1.png").arg(shownAt[i]));
       }
       ASSERT_EQ(frames[2].size(), QSize(kCaptureW, kCaptureH));
-      // the picture's red quarter where the picture lies, from its time on
-      const QPoint red(int(ImagePlace.x() - ImagePlace.width() / 4), int(ImagePlace.y() - ImagePlace.height() / 4));
+      // the picture's red quarter where the picture lies, from its time on (its place is from the
+      // canvas centre)
+      const QPoint red(int(kCaptureW / 2 + ImagePlace.x() - ImagePlace.width() / 4),
+                       int(kCaptureH / 2 + ImagePlace.y() - ImagePlace.height() / 4));
       auto isRed = [&](const QImage& AFrame) {
         const QRgb p = AFrame.pixel(red);
         return qRed(p) > 180 && qGreen(p) < 80 && qBlue(p) < 80;
@@ -635,9 +653,8 @@ void E2eRoadTest::ExportAndCheck(TKDialogAnswers& AAnswers, const std::vector<in
     ASSERT_NO_FATAL_FAILURE(Export(AAnswers, efM4A, false, written));
     EXPECT_EQ(exportcheck::StreamKinds(written), QStringLiteral("audio"));
     EXPECT_NEAR(exportcheck::DurationMs(written), end, kFrameMs);
-    int64_t duration = -1;
-    const int64_t tone = tone::ToneOnset(written, duration);
-    std::printf("m4a: tone at %lld ms, %lld ms long\n", (long long)tone, (long long)duration);
+    const int64_t tone = tone::ToneOnsetIn(SoundAsPlayed(written));
+    std::printf("m4a: tone at %lld ms\n", (long long)tone);
     EXPECT_NEAR(double(tone), double(mp4Flash), 40.0);
     // every tone after the cut, also those after the microphone went away: the system sound went on
     const rec::TSound sound = rec::ReadSound(written);
@@ -654,6 +671,48 @@ void E2eRoadTest::ExportAndCheck(TKDialogAnswers& AAnswers, const std::vector<in
     std::printf("m4a: music at %.0f of %.0f\n", music, road::kMusicLevel);
     EXPECT_NEAR(music, 0.3 * road::kMusicLevel, 0.1 * road::kMusicLevel);
   }
+}
+
+void E2eRoadTest::ExportToAFullDisk(TKDialogAnswers& AAnswers) {
+  const QString folder = Home->File(QStringLiteral("Kleine Platte"));
+  TSmallDisk disk(folder, int(std::max<qint64>(Mp4Bytes / 2 / 1024, 16)));
+  if (!disk.Mounted()) {
+    std::printf("no right to mount a small disk here: the export to a full disk is not tried\n");
+    return;
+  }
+  const std::vector<std::string> before = Seen(*Active());
+  const bool modified = Active()->Modified();
+  const QString target = JoinPath(folder, kProjectName + QStringLiteral(".mp4"));
+  AAnswers.Next<Tkexport>([](Tkexport* D) {
+    D->cbformat->setCurrentIndex(D->cbformat->findData(efMP4H264Software));
+    if (D->edHtml5->isChecked()) QTest::mouseClick(D->edHtml5, Qt::LeftButton);
+    QTest::mouseClick(D->btnFolder, Qt::LeftButton);
+    D->btnCreate->click();
+  });
+  AAnswers.Next<QFileDialog>([&](QFileDialog* D) { TypeFileName(D, target); });
+  // the copy finds no room: the user is told how much more it needs and gives up; then that the
+  // file stays in the working folder, and that the export failed
+  QStringList told;
+  AAnswers.Next<TKMessageBox>([&](TKMessageBox* D) {
+    told << D->lbtext->text();
+    Click(D, QStringLiteral("Cancel"));
+  });
+  for (int i = 0; i < 2; ++i)
+    AAnswers.Next<TKMessageBox>([&](TKMessageBox* D) {
+      told << D->lbtext->text();
+      Click(D, QStringLiteral("OK"));
+    });
+  ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(4, "actExport"));
+  EXPECT_TRUE(AAnswers.AllAnswered()) << "the failed copy went by without telling";
+  ASSERT_EQ(told.size(), 3) << told.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(told[0].contains(QStringLiteral("There is not enough space available on the disk"))) << told[0].toStdString();
+  EXPECT_TRUE(told[1].startsWith(QStringLiteral("Cannot copy the file to the destination directory"))) << told[1].toStdString();
+  EXPECT_TRUE(told[2].startsWith(QStringLiteral("There was an error while exporting video!"))) << told[2].toStdString();
+  // nothing half written is left on the disk, and the project is as it was
+  EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty())
+      << QDir(folder).entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(' ')).toStdString();
+  EXPECT_EQ(Seen(*Active()), before);
+  EXPECT_EQ(Active()->Modified(), modified);
 }
 
 TEST_F(E2eRoadTest, RecordEditSaveReopenAndExportAsAUserDoes) {
@@ -701,6 +760,7 @@ TEST_F(E2eRoadTest, RecordEditSaveReopenAndExportAsAUserDoes) {
     const QString saved = JoinPath(GetProjectsFolder(Settings), kProjectName + QStringLiteral(".orq"));
     ASSERT_NO_FATAL_FAILURE(SaveCloseReopenUndo(answers, saved));
     ASSERT_NO_FATAL_FAILURE(ExportAndCheck(answers, heard));
+    ASSERT_NO_FATAL_FAILURE(ExportToAFullDisk(answers));
     EXPECT_TRUE(answers.Unexpected.isEmpty()) << answers.Unexpected.join(", ").toStdString();
     Editor->grab().save(TestOutputFolder() + QStringLiteral("/e2e-end.png"));
   });

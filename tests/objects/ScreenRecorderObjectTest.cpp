@@ -250,3 +250,37 @@ TEST_F(ScreenRecorderObjectTest, ExportedClicksTakeTheSettingOfTheKeyframeAtTheC
   ASSERT_EQ(clicks.size(), 2u);
   EXPECT_EQ(clicks[1].first, 58u);
 }
+
+// The road's cut: split at 1 s, the first part ripple-deleted; frames painted one after another as the
+// export paints them must show the pointer at the media time of each.
+TEST_F(ScreenRecorderObjectTest, ThePointerFollowsTheMediaTimeAfterASplitAndRippleDeleteFrameByFrame) {
+  auto project = NewProject(200, 100);
+  std::vector<TTrackSample> samples;
+  for (int t = 0; t <= 4000; t += 100) samples.push_back({t, 10 + t * 180 / 4000, 50, 0, 0});
+  TKScreenRecorder* screen = Recording(*project, {{4, 4, 1, 1, 0xFFFF0000u}}, samples, 40);
+  ASSERT_NE(screen, nullptr);
+  Cursor(screen)->SetChecked(true);
+  project->DeleteSelection(true, 0, 1000);
+  ASSERT_EQ(project->Objects.size(), 1u);
+  // A zoom area, away from the pointer's row, paints the recording below itself into its picture.
+  TKObject* zoom = AddObject(*project, otZoomArea, {-70, -35}, {40, 20});
+  zoom->SetTimeStart(0);
+  zoom->SetTimeEnd(3000);
+  auto redX = [](const QImage& AImage) {
+    for (int x = 0; x < AImage.width(); ++x)
+      if (ColorNear(AImage.pixel(x, AImage.height() / 2 + 1), 0xFFFF0000u, 40)) return x;
+    return -1;
+  };
+  const QString target = Home->File("cut.orq");
+  ASSERT_EQ(project->SaveToFile(target), QString());
+  auto opened = NewProject();
+  ASSERT_EQ(opened->OpenFromFile(target), QString());
+  for (TKProject* p : {project.get(), opened.get()}) {
+    SCOPED_TRACE(p == project.get() ? "edited" : "reopened");
+    for (int at = 0; at <= 2500; at += 100) {
+      SCOPED_TRACE(at);
+      const int expected = 10 + (at + 1000) * 180 / 4000;
+      EXPECT_NEAR(redX(Frame(*p, at)), expected, 2);
+    }
+  }
+}

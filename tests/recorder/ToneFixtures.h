@@ -86,17 +86,15 @@ private:
   std::atomic<bool> FFailed{false};
 };
 
-// The ms at which the tone begins in a recorded file: the first 5 ms step from which on the tone
-// stands out of its neighbours in 10 ms windows for 50 ms; -1 when it never does.
-inline int64_t ToneOnset(const QString& AFile, int64_t& ADuration) {
-  const rec::TSound sound = rec::ReadSound(AFile);
-  ADuration = sound.Duration;
-  const size_t frames = sound.Values.size() / 2;
+// The ms at which the tone begins in 44.1 kHz stereo sound: the first 5 ms step from which on the
+// tone stands out of its neighbours in 10 ms windows for 50 ms; -1 when it never does.
+inline int64_t ToneOnsetIn(const std::vector<int16_t>& AValues) {
+  const size_t frames = AValues.size() / 2;
   const size_t window = kRate / 100, step = kRate / 200;
   auto clear = [&](size_t AAt) {
-    const double tone = audio::ToneAmplitude(sound.Values, 2, 0, kRate, kToneHz, AAt, AAt + window);
-    const double other = std::max(audio::ToneAmplitude(sound.Values, 2, 0, kRate, kToneHz * 1.7, AAt, AAt + window),
-                                  audio::ToneAmplitude(sound.Values, 2, 0, kRate, kToneHz * 0.45, AAt, AAt + window));
+    const double tone = audio::ToneAmplitude(AValues, 2, 0, kRate, kToneHz, AAt, AAt + window);
+    const double other = std::max(audio::ToneAmplitude(AValues, 2, 0, kRate, kToneHz * 1.7, AAt, AAt + window),
+                                  audio::ToneAmplitude(AValues, 2, 0, kRate, kToneHz * 0.45, AAt, AAt + window));
     return tone > 3000 && tone > 4 * other;
   };
   for (size_t at = 0; at + 11 * step + window <= frames; at += step) {
@@ -105,6 +103,13 @@ inline int64_t ToneOnset(const QString& AFile, int64_t& ADuration) {
     if (held) return int64_t(at) * 1000 / kRate;
   }
   return -1;
+}
+
+// Where the tone begins in a recorded file, as the program reads it.
+inline int64_t ToneOnset(const QString& AFile, int64_t& ADuration) {
+  const rec::TSound sound = rec::ReadSound(AFile);
+  ADuration = sound.Duration;
+  return ToneOnsetIn(sound.Values);
 }
 
 }  // namespace tone

@@ -13,9 +13,13 @@
 #include "editor/UEditor.h"
 #include "editor/UKMessageBox.h"
 #include "export/UKExport.h"
+#include "editor/UKProgress.h"
 #include "export/UKExportSummary.h"
 #include "uikit/UKWidgets.h"
 #include "model/UKProject.h"
+#include "panel/UKPropName.h"
+#include "panel/UKPropertiesPage.h"
+#include "uikit/UKPageViewer.h"
 
 namespace {
 
@@ -143,17 +147,39 @@ void ChooseFromMenu(int AMenu, const char* AAction) {
   QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
 }
 
-void ExportFromMenu(TKDialogAnswers& AAnswers, int AFormat, QString& AWritten) {
-  AAnswers.Next<Tkexport>([AFormat](Tkexport* D) {
+void ExportFromMenu(TKDialogAnswers& AAnswers, int AFormat, QString& AWritten, bool AHtml5,
+                    const std::function<void(TkProgressForm*)>& AWhileRunning) {
+  AAnswers.Next<Tkexport>([AFormat, AHtml5](Tkexport* D) {
     D->cbformat->setCurrentIndex(D->cbformat->findData(AFormat));
+    if (D->edHtml5->isChecked() != AHtml5) QTest::mouseClick(D->edHtml5, Qt::LeftButton);
     D->btnCreate->click();
   });
+  if (AWhileRunning) AAnswers.Next<TkProgressForm>(AWhileRunning);
   AAnswers.Next<TKExportSummary>([&AWritten](TKExportSummary* D) {
     AWritten = D->FFileName;
     D->btnClose->click();
   });
   ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(4, "actExport"));
-  ASSERT_TRUE(AAnswers.AllAnswered()) << "the export ended without its summary";
+  ASSERT_TRUE(AAnswers.AllAnswered()) << "the export ended without its progress form or summary";
+}
+
+TKProject* Active() { return Editor ? Editor->ActiveProject : nullptr; }
+
+std::vector<TKObject*> ObjectsOf(TKObjectType AType) {
+  std::vector<TKObject*> found;
+  if (Active())
+    for (const auto& o : Active()->Objects)
+      if (o && o->ObjectType() == AType) found.push_back(o.get());
+  return found;
+}
+
+QWidget* InspectorOnTabOf(TKPropertyType AKind) {
+  for (TFramePropName* name : Editor->ObjectInspector->findChildren<TFramePropName*>())
+    if (name->isVisibleTo(Editor->ObjectInspector)) {
+      TKGlyphButton* tab = name->btnCat[size_t(PropertyCategory(AKind))];
+      if (tab && tab->isVisibleTo(name)) QTest::mouseClick(tab, Qt::LeftButton);
+    }
+  return Editor->ObjectInspector;
 }
 
 void TypeFileName(QFileDialog* ADialog, const QString& AName) {

@@ -11,9 +11,13 @@
 #include <memory>
 
 #include "TestSupport.h"
+#include "model/UKPropBase.h"
 
 class QFileDialog;
 class TKMessageBox;
+class TKObject;
+class TKProject;
+class TkProgressForm;
 
 // Arms an answer to the next dialog of class T that shows: AAnswer runs inside the dialog's own
 // event loop, as soon as the dialog is up. Stays armed until such a dialog came.
@@ -50,10 +54,29 @@ int RunProgramWith(const std::function<void()>& ASteps, const QStringList& AArgs
 // Chooses AAction from menu AMenu of the main window's menu bar with the mouse, as a user does; fails
 // the test when the menu does not open or the command is missing or disabled.
 void ChooseFromMenu(int AMenu, const char* AAction);
-// Export > Export with AFormat chosen in the export dialog and Create; the summary closed. AWritten:
-// the file the summary names.
-void ExportFromMenu(TKDialogAnswers& AAnswers, int AFormat, QString& AWritten);
+// Export > Export with AFormat chosen in the export dialog (and its HTML5 page when AHtml5) and Create;
+// AWhileRunning, when given, runs once the progress form shows; the summary closed. AWritten: the
+// file the summary names.
+void ExportFromMenu(TKDialogAnswers& AAnswers, int AFormat, QString& AWritten, bool AHtml5 = false,
+                    const std::function<void(TkProgressForm*)>& AWhileRunning = {});
 // Types the name into Qt's file dialog and confirms it with Enter, as a user does.
 void TypeFileName(QFileDialog* ADialog, const QString& AName);
 // Presses the message box's button with that caption.
 void Click(TKMessageBox* ABox, const QString& ACaption);
+
+// The main window's active project; nullptr when none is open.
+TKProject* Active();
+// The active project's objects of kind AType, in its list order.
+std::vector<TKObject*> ObjectsOf(TKObjectType AType);
+
+// The properties panel with the category tab of AKind chosen, as a user opens it where the panel
+// shows its frames by category.
+QWidget* InspectorOnTabOf(TKPropertyType AKind);
+// The frame of class T for property kind AKind that the panel shows on its tab; nullptr when none.
+template <class T>
+T* ShownOnItsTab(TKPropertyType AKind) {
+  QWidget* inspector = InspectorOnTabOf(AKind);
+  for (T* f : inspector->findChildren<T*>())
+    if (f->isVisibleTo(inspector) && f->PropertyType() == AKind) return f;
+  return nullptr;
+}
