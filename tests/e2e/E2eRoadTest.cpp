@@ -599,10 +599,13 @@ void E2eRoadTest::ExportAndCheck(TKDialogAnswers& AAnswers, const std::vector<in
                 "timeline %d ms\n",
                 extension, flash, (long long)tone, first, (long long)firstFlash, exportcheck::DurationMs(written), end);
     EXPECT_NEAR(exportcheck::DurationMs(written) - first, end, kFrameMs);
-    EXPECT_NEAR(double(flash), double(tone), 40.0) << "the flash with its tone";
+    // The flash came on somewhere in the frame before the first one that shows it: the middle of that
+    // frame is the fair guess, where the frame's start alone would add up to a whole frame's lag.
+    const double flashOn = flash - kFrameMs / 2.0;
+    EXPECT_NEAR(flashOn, double(tone), 40.0) << "the flash with its tone";
     EXPECT_NEAR(double(flash - first), double(firstFlash), 60.0) << "the flash where it was recorded, the pause cut out";
     if (format == efMP4H264Software) {
-      mp4Flash = flash;
+      mp4Flash = int(std::lround(flashOn));
       Mp4Bytes = QFileInfo(written).size();
       std::vector<QImage> frames;
       for (size_t i = 0; i < std::size(shownAt); ++i) {
