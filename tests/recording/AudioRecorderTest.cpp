@@ -67,6 +67,17 @@ bool HasLevelAbove0(const TEvents& AEvents, size_t AFrom) {
   return false;
 }
 
+// Suspends the source for 1.5 s from now and lets it run 2.5 s after it resumes (a resumed source too
+// gives its first audio up to a second later); AQuiet and AResumed are counted from AStart.
+void SuspendAWhile(const QString& ASource, int64_t AStart, int64_t& AQuiet, int64_t& AResumed) {
+  AQuiet = MonotonicMs() - AStart;
+  ASSERT_FALSE(pulse::Pactl({QStringLiteral("suspend-source"), ASource, QStringLiteral("1")}).isNull());
+  ASSERT_TRUE(WaitUntil([&] { return MonotonicMs() - AStart >= AQuiet + 1500; }));
+  ASSERT_FALSE(pulse::Pactl({QStringLiteral("suspend-source"), ASource, QStringLiteral("0")}).isNull());
+  AResumed = MonotonicMs() - AStart;
+  ASSERT_TRUE(WaitUntil([&] { return MonotonicMs() - AStart >= AResumed + 2500; }));
+}
+
 }  // namespace
 
 TEST_F(AudioRecorderTest, SystemSoundWithItsMeterVolumeAndSize) {
@@ -282,13 +293,8 @@ TEST_F(AudioRecorderTest, ATimeTheSourceGaveNothingIsSilenceInItsPlace) {
     // (The monitor gives its first audio up to a second after the stream starts.)
     ASSERT_TRUE(WaitUntil([&] { return MonotonicMs() - start >= 2500; }));
     // A suspended source gives its streams nothing until it resumes.
-    const int64_t quiet = MonotonicMs() - start;
-    ASSERT_FALSE(pulse::Pactl({QStringLiteral("suspend-source"), source.Name, QStringLiteral("1")}).isNull());
-    ASSERT_TRUE(WaitUntil([&] { return MonotonicMs() - start >= quiet + 1500; }));
-    ASSERT_FALSE(pulse::Pactl({QStringLiteral("suspend-source"), source.Name, QStringLiteral("0")}).isNull());
-    const int64_t resumed = MonotonicMs() - start;
-    // (Resumed, it too gives its first audio up to a second later.)
-    ASSERT_TRUE(WaitUntil([&] { return MonotonicMs() - start >= resumed + 2500; }));
+    int64_t quiet = 0, resumed = 0;
+    ASSERT_NO_FATAL_FAILURE(SuspendAWhile(source.Name, start, quiet, resumed));
     recorder.SetRecording(false);
     const int64_t length = MonotonicMs() - start;
     recorder.Terminate();
@@ -354,12 +360,8 @@ TEST_F(AudioRecorderTest, AThreadThatWaitedForAProcessorAddsNoTime) {
     ASSERT_TRUE(waited);
     const int64_t released = MonotonicMs() - start;
     ASSERT_TRUE(WaitUntil([&] { return MonotonicMs() - start >= released + 1500; }));
-    const int64_t quiet = MonotonicMs() - start;
-    ASSERT_FALSE(pulse::Pactl({QStringLiteral("suspend-source"), source.Name, QStringLiteral("1")}).isNull());
-    ASSERT_TRUE(WaitUntil([&] { return MonotonicMs() - start >= quiet + 1500; }));
-    ASSERT_FALSE(pulse::Pactl({QStringLiteral("suspend-source"), source.Name, QStringLiteral("0")}).isNull());
-    const int64_t resumed = MonotonicMs() - start;
-    ASSERT_TRUE(WaitUntil([&] { return MonotonicMs() - start >= resumed + 2500; }));
+    int64_t quiet = 0, resumed = 0;
+    ASSERT_NO_FATAL_FAILURE(SuspendAWhile(source.Name, start, quiet, resumed));
     recorder.SetRecording(false);
     const int64_t length = MonotonicMs() - start;
     recorder.Terminate();
