@@ -354,6 +354,29 @@ bool SameFrame(const QString& ADir, int AFrame, const char* APeer = "melt") {
   return false;
 }
 
+// Our export of AProject, its wall and CPU seconds (this process) and the encoder's calls in ATimes;
+// false, with the reason printed, when there was no project or the export failed.
+bool ExportTimed(TKProject* AProject, TTimes& ATimes, double& ASeconds, double& ACpu) {
+  if (!AProject) {
+    std::fprintf(stderr, "the project could not be built (video clips need the video object kind)\n");
+    return false;
+  }
+  ExportHooks().CreateEncoder = [&ATimes](int) -> std::unique_ptr<TMFEncoder> {
+    return std::make_unique<TTimedEncoder>(ATimes);
+  };
+  TNoProgress progress;
+  const double c0 = CpuSeconds(RUSAGE_SELF);
+  const auto t0 = TClock::now();
+  ExportProjectToFile(AProject, progress);
+  ASeconds = Seconds(TClock::now() - t0);
+  ACpu = CpuSeconds(RUSAGE_SELF) - c0;
+  if (progress.Error()) {
+    std::fprintf(stderr, "export failed: %s\n", qPrintable(ExportErrorText));
+    return false;
+  }
+  return true;
+}
+
 struct TResult {
   double Ours = 0, Melt = 0;
   double OursCpu = 0, MeltCpu = 0;
@@ -365,23 +388,7 @@ struct TResult {
 TResult RunBoth(const QString& ADir, int ASeconds, int AThreads, bool ARoad) {
   TResult r;
   auto project = MakeProject(ADir, ASeconds, ARoad);
-  if (!project) {
-    std::fprintf(stderr, "the project could not be built (video clips need the video object kind)\n");
-    return r;
-  }
-  ExportHooks().CreateEncoder = [&r](int) -> std::unique_ptr<TMFEncoder> {
-    return std::make_unique<TTimedEncoder>(r.Times);
-  };
-  TNoProgress progress;
-  const double c0 = CpuSeconds(RUSAGE_SELF);
-  const auto t0 = TClock::now();
-  ExportProjectToFile(project.get(), progress);
-  r.Ours = Seconds(TClock::now() - t0);
-  r.OursCpu = CpuSeconds(RUSAGE_SELF) - c0;
-  if (progress.Error()) {
-    std::fprintf(stderr, "export failed: %s\n", qPrintable(ExportErrorText));
-    return r;
-  }
+  if (!ExportTimed(project.get(), r.Times, r.Ours, r.OursCpu)) return r;
   r.Paint = r.Ours - Seconds(r.Times.Encode);
   const QString threads = AThreads > 0 ? QString::number(AThreads) : QStringLiteral("0");
   const QString realTime = QStringLiteral("real_time=-%1").arg(AThreads > 0 ? AThreads : QThread::idealThreadCount());
@@ -539,23 +546,7 @@ bool Timed(const QString& AProgram, const QStringList& AArgs, double& ASeconds, 
 TPipResult RunPip(const QString& ADir, int ASeconds, int AThreads, bool APip) {
   TPipResult r;
   auto project = MakePipProject(ADir, ASeconds, APip);
-  if (!project) {
-    std::fprintf(stderr, "the project could not be built (video clips need the video object kind)\n");
-    return r;
-  }
-  ExportHooks().CreateEncoder = [&r](int) -> std::unique_ptr<TMFEncoder> {
-    return std::make_unique<TTimedEncoder>(r.Times);
-  };
-  TNoProgress progress;
-  const double c0 = CpuSeconds(RUSAGE_SELF);
-  const auto t0 = TClock::now();
-  ExportProjectToFile(project.get(), progress);
-  r.Ours = Seconds(TClock::now() - t0);
-  r.OursCpu = CpuSeconds(RUSAGE_SELF) - c0;
-  if (progress.Error()) {
-    std::fprintf(stderr, "export failed: %s\n", qPrintable(ExportErrorText));
-    return r;
-  }
+  if (!ExportTimed(project.get(), r.Times, r.Ours, r.OursCpu)) return r;
   const QString threads = QString::number(std::max(AThreads, 0));
   QStringList inputs{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"),
                      ADir + QStringLiteral("/pip1.mp4")};
