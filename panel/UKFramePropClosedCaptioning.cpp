@@ -21,7 +21,7 @@ TFramePropClosedCaptioning::TFramePropClosedCaptioning(QWidget* AParent) : TFram
   resize(Scaled(300), Scaled(260));
   panelCC = MakeFramePanel(this, "panelCC", "Closed Captioning", true, 25, 260);
   TKPanel* box = MakeFrameContainer(panelCC, Scaled(233));
-  const int labelX = Scaled(30), labelW = Scaled(110), x = Scaled(146), row = Scaled(22), step = Scaled(26);
+  const int labelX = Scaled(30), labelW = Scaled(110), row = Scaled(22), step = Scaled(26);
   int top = Scaled(4);
   MakeFrameLabel(box, "lbFont", "Font")->setGeometry(labelX, top, labelW, row);
   cbfontname = new QComboBox(box);

@@ -123,7 +123,9 @@ TEST(D2DDashes, PatternsTooFineToSeeAreDrawnAtTheirAverageCoverage) {
     view.MinPieceSpacing = kD2DMinDashSpacing;
     ASSERT_TRUE(D2DPlanStroke(*line, 1, style.get(), plan, &view));
     EXPECT_EQ(plan.Coverage < 1, !row.Laid && row.Coverage < 1);
-    if (!row.Laid) EXPECT_NEAR(plan.Coverage, std::min(row.Coverage, 1.0), 1e-4);
+    if (!row.Laid) {
+      EXPECT_NEAR(plan.Coverage, std::min(row.Coverage, 1.0), 1e-4);
+    }
     EXPECT_NEAR(meanAlpha(style), 255 * std::min(row.Coverage, 1.0), 255 * 0.06);
   }
 }
