@@ -445,7 +445,9 @@ TEST_F(PaintTest, TheBarLiesWhereTheTimelineSaysAndItsZonesAnswerTheHitTest) {
   for (const TRow& r : rows) {
     box->hitTransfIndex = -1;
     EXPECT_EQ(box->TestHitOnTimeline(r.X, 100), r.Hit) << r.X;
-    if (r.Index >= 0) EXPECT_EQ(box->hitTransfIndex, r.Index) << r.X;
+    if (r.Index >= 0) {
+      EXPECT_EQ(box->hitTransfIndex, r.Index) << r.X;
+    }
   }
   // Turning the in transition off moves its zone out of reach.
   box->TrIn()->SetChecked(false);

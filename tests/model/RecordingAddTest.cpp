@@ -95,10 +95,12 @@ TEST_F(RecordingAddTest, EachRecordedSoundEndsUpInOneObject) {
     EXPECT_EQ(sel, project.Objects[0].get());
     EXPECT_EQ(w, c.screen ? 1920 : 640);
     for (const auto& o : project.Objects) {
-      if (o->ObjectType() == otScreenRecorder)
+      if (o->ObjectType() == otScreenRecorder) {
         EXPECT_EQ(ReadBytes(project.TempFolder + o->AudioName()), c.screenAudio.toUtf8());
-      if (o->ObjectName().startsWith("Camera"))
+      }
+      if (o->ObjectName().startsWith("Camera")) {
         EXPECT_EQ(ReadBytes(project.TempFolder + o->AudioName()), c.cameraAudio.toUtf8());
+      }
     }
     // One undo takes the whole recording back.
     project.History_Undo();

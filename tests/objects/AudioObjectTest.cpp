@@ -213,12 +213,13 @@ TEST_F(AudioObjectTest, TheMixdownHoldsTheClipInItsFramesWithItsFadesAndVolume) 
   // Frames 30 to 75: (1000 + 2000 − 500) × 30 div 1000 = 75.
   for (size_t f = 0; f < levels.size(); ++f) {
     SCOPED_TRACE(f);
-    if (f < 30 || f > 75)
+    if (f < 30 || f > 75) {
       EXPECT_LT(levels[f], 1);
-    else if (f >= 37 && f < 72)
+    } else if (f >= 37 && f < 72) {
       EXPECT_NEAR(levels[f], 5000, 50);
-    else if (f != 36 && f != 72)
+    } else if (f != 36 && f != 72) {
       EXPECT_LT(levels[f], 5000 - 50);
+    }
   }
   EXPECT_LT(levels[31], levels[34]);
   EXPECT_GT(levels[73], levels[75]);

@@ -60,7 +60,7 @@ TEST_F(ScreenRecorderObjectTest, ARecordingIsAdoptedUnderNamesOfItsOwnWithItsTra
   ASSERT_TRUE(m.hasMatch()) << screen->MediaName().toStdString();
   EXPECT_EQ(screen->CursorName(), m.captured(1) + "screen.qcf");
   EXPECT_EQ(screen->AudioName(), m.captured(1) + "sound.m4a");
-  for (const QString& gone : {"screen.qvf", "screen.qcf", "sound.m4a"}) EXPECT_FALSE(QFileInfo::exists(folder + gone));
+  for (const char* gone : {"screen.qvf", "screen.qcf", "sound.m4a"}) EXPECT_FALSE(QFileInfo::exists(folder + gone));
   EXPECT_TRUE(QFileInfo::exists(folder + "screen.mp4"));
   EXPECT_EQ(Settings.LastStep.Get(), "OpenMedia_" + screen->MediaName() + "_End1");
   EXPECT_NEAR(screen->MediaEnd(), 1000, 1);
