@@ -60,7 +60,6 @@ struct TKVideoRecorderOptions {
   int32_t OutputFramePS = 0;
   int32_t OutputFrameMode = 0;  // 0 variable, 1 constant frame rate
   int32_t OutputVideoQuality = 0;
-  int32_t OutputEncoderThreads = 0;  // the video encoder's threads; 0 lets it choose
   TColor OutputBkColor = 0;
   int32_t OutputAudioBitrate = 0;  // AAC rate index: AudioBytesPerSecond
   int32_t OutputFrameGIF = 0;

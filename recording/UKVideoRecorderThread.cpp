@@ -208,7 +208,7 @@ std::unique_ptr<TMFEncoder> TKVideoRecorderThread::CreateEncoder(int32_t AOutput
   if (video) {
     // One conversion of the composed picture into the encoder's 4:2:0, not through YUY2.
     video->PlanarInput = true;
-    video->WorkerThreads = uint32_t(std::max(0, FData.OutputEncoderThreads));
+    video->WorkerThreads = uint32_t(std::max(0, EncoderThreads));
     e = std::move(video);
   }
   e->UseHardware = AOutputFormat == 2 || AOutputFormat == 4;

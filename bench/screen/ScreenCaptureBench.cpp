@@ -250,8 +250,7 @@ TResult RunOursQvf(TBusyScreen& AScreen, bool ABusy, int AWidth, int AHeight, do
   return r;
 }
 
-// AThreads: x264's threads, 0 for its own choice (as FFmpeg's side is given).
-TKVideoRecorderOptions DirectOptions(int AWidth, int AHeight, const QString& AFile, int AThreads) {
+TKVideoRecorderOptions DirectOptions(int AWidth, int AHeight, const QString& AFile) {
   TKVideoRecorderOptions o;
   o.RecordScreen = true;
   o.ScreenWidth = AWidth;
@@ -260,7 +259,6 @@ TKVideoRecorderOptions DirectOptions(int AWidth, int AHeight, const QString& AFi
   o.OutputFramePS = 30;
   o.OutputFrameMode = 1;
   o.OutputVideoQuality = kQuality;
-  o.OutputEncoderThreads = AThreads;
   o.OutputFileName = AFile;
   return o;
 }
@@ -269,8 +267,10 @@ TKVideoRecorderOptions DirectOptions(int AWidth, int AHeight, const QString& AFi
 struct TDirect {
   TKVideoRecorder Live;
   TMFScreenRecorder Screen;
+  // AThreads: x264's threads, 0 for its own choice (as FFmpeg's side is given).
   void Start(int AWidth, int AHeight, const QString& AFile, int AThreads = 0) {
-    Live.SetParams(DirectOptions(AWidth, AHeight, AFile, AThreads));
+    Live.SetParams(DirectOptions(AWidth, AHeight, AFile));
+    Live.SetEncoderThreads(AThreads);
     Live.Start(false);
     Screen.SetParams({0, 0, AWidth, AHeight}, QString(), 255, false, 30, kQuality, 0, Live.VideoRecorderThread());
     Screen.StartRecord();
