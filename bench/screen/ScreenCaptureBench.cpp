@@ -3,7 +3,8 @@
 //  - the project recording (compress mode 0, ".qvf") against x11grab converting to 4:2:0 and
 //    discarding it;
 //  - the direct recording (the live compositing thread's H.264 MP4) against x11grab encoding with
-//    the same x264 settings (veryfast, the CRF of our quality, no B-frames) into an MP4.
+//    the same x264 settings (veryfast, the CRF of our quality, no B-frames, the recorder's rate
+//    ceiling, the same thread count, printed) into an MP4.
 // The busy screen is a window of a child process that scrolls a page of text while a film plays in
 // a window over it; at the end of each recording it stands still, so that the last pictures of both
 // sides can be compared before any ratio is printed. Compared: the processor time per recorded
@@ -424,8 +425,11 @@ bool Compare(TBusyScreen& AScreen, bool ABusy, const char* ATitle, int AWidth, i
   const TResult mp4 = RunOursMp4(AScreen, ABusy, AWidth, AHeight, ASeconds, ours, AOneThread ? 1 : 0);
   const QImage oursScreen = ScreenPicture(AWidth, AHeight);
   std::vector<QByteArray> x264Args = Grab(AWidth, AHeight, ASeconds, AOneThread);
-  x264Args.insert(x264Args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "21", "-bf", "0", "-pix_fmt",
-                                   "yuv420p", dir.filePath(QStringLiteral("ffmpeg.mp4")).toLocal8Bit()});
+  // The recorder's constant quality has a ceiling by picture height (8 Mb/s over a 16 Mb buffer for
+  // 721 to 1080 lines): the peer gets the same, so that both run x264's VBV.
+  x264Args.insert(x264Args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "21", "-bf", "0", "-maxrate",
+                                   "8M", "-bufsize", "16M", "-pix_fmt", "yuv420p",
+                                   dir.filePath(QStringLiteral("ffmpeg.mp4")).toLocal8Bit()});
   if (AOneThread) x264Args.insert(x264Args.end() - 1, {"-threads", "1"});
   const TResult x264 = RunFFmpeg(AScreen, ABusy, ASeconds, x264Args);
   const QImage peerScreen = ScreenPicture(AWidth, AHeight);
