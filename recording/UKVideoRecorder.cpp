@@ -43,6 +43,7 @@ HRESULT TKVideoRecorder::Start(bool) {
   FHWinSize = std::make_unique<TAudioMessageWindow>([this](const TAudioMessage& M) { ReceiveSize(M); });
   // The thread always begins with recording off; Recording True starts it.
   FVideoRecorderThread = std::make_unique<TKVideoRecorderThread>(FData, FHWinSize.get());
+  FVideoRecorderThread->EncoderThreads = FEncoderThreads;
   FVideoRecorderThread->Start();
   return S_OK;
 }

@@ -43,6 +43,8 @@ public:
 
   // The options of the next Start; a running thread keeps the copy it was started with.
   void SetParams(const TKVideoRecorderOptions& Data);
+  // Threads of the video encoder from the next Start; 0 (the default) lets the encoder choose.
+  void SetEncoderThreads(int AThreads) { FEncoderThreads = AThreads; }
   // Stops a running thread first, then makes the size window and a new thread and starts it with
   // recording off (ARecording changes nothing). Always 0: failures show in the thread's status.
   HRESULT Start(bool ARecording);
@@ -74,6 +76,7 @@ public:
 
 private:
   TKVideoRecorderOptions FData;
+  int FEncoderThreads = 0;
   std::unique_ptr<TKVideoRecorderThread> FVideoRecorderThread;
   std::unique_ptr<TAudioMessageWindow> FHWinSize;
   HRESULT FFailureCode = 0;  // kept when the thread is freed

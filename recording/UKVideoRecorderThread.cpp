@@ -188,14 +188,15 @@ void TKVideoRecorderThread::PostSize(uint64_t ABytes) {
 
 std::unique_ptr<TMFEncoder> TKVideoRecorderThread::CreateEncoder(int32_t AOutputFormat) {
   std::unique_ptr<TMFEncoder> e;
+  std::unique_ptr<TMFEncoderH264Ex> video;
   switch (AOutputFormat) {
     case 1:
     case 2:
-      e = std::make_unique<TMFEncoderH264Ex>();
+      video = std::make_unique<TMFEncoderH264Ex>();
       break;
     case 3:
     case 4:
-      e = std::make_unique<TMFEncoderH265>();
+      video = std::make_unique<TMFEncoderH265>();
       break;
     case 6:
       // A GIF without a picture: the sound alone.
@@ -203,6 +204,12 @@ std::unique_ptr<TMFEncoder> TKVideoRecorderThread::CreateEncoder(int32_t AOutput
       break;
     default:
       return nullptr;
+  }
+  if (video) {
+    // One conversion of the composed picture into the encoder's 4:2:0, not through YUY2.
+    video->PlanarInput = true;
+    video->WorkerThreads = uint32_t(std::max(0, EncoderThreads));
+    e = std::move(video);
   }
   e->UseHardware = AOutputFormat == 2 || AOutputFormat == 4;
   e->UseFragments = true;

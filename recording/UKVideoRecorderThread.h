@@ -56,6 +56,8 @@ class TKVideoRecorderThread : public TThread, public IKCameraDataSink {
 public:
   // Created suspended; the owner starts it. AHWinSize receives WM_VIDEO_SIZE (may be nullptr).
   TKVideoRecorderThread(const TKVideoRecorderOptions& Data, QObject* AHWinSize);
+  // Threads of the video encoder, set before Start; 0 lets it choose.
+  int EncoderThreads = 0;
   ~TKVideoRecorderThread() override;
 
   void StartRecording() { FRecording.store(true); }

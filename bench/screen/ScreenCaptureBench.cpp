@@ -3,13 +3,14 @@
 //  - the project recording (compress mode 0, ".qvf") against x11grab converting to 4:2:0 and
 //    discarding it;
 //  - the direct recording (the live compositing thread's H.264 MP4) against x11grab encoding with
-//    the same x264 settings (veryfast, the CRF of our quality, no B-frames) into an MP4.
+//    the same x264 settings (veryfast, the CRF of our quality, no B-frames, the recorder's rate
+//    ceiling, the same thread count, printed) into an MP4.
 // The busy screen is a window of a child process that scrolls a page of text while a film plays in
 // a window over it; at the end of each recording it stands still, so that the last pictures of both
 // sides can be compared before any ratio is printed. Compared: the processor time per recorded
 // second (getrusage of this process for ours, of the FFmpeg child for it), all cores and one core.
 // Then the memory held while both recordings of ours run on the busy screen: the resident size
-// after 1, 5 and 10 minutes (a shorter run by argument); it must not grow.
+// after 1 minute and every 5 minutes (a longer or shorter run by argument); it must not grow.
 //
 // Usage: bench_screen [seconds per recording (default 20)] [--memory SECONDS (default 600, 0: none)]
 //        [--memory-only] (the memory case alone, e.g. in the background on a display of its own)
@@ -267,8 +268,10 @@ TKVideoRecorderOptions DirectOptions(int AWidth, int AHeight, const QString& AFi
 struct TDirect {
   TKVideoRecorder Live;
   TMFScreenRecorder Screen;
-  void Start(int AWidth, int AHeight, const QString& AFile) {
+  // AThreads: x264's threads, 0 for its own choice (as FFmpeg's side is given).
+  void Start(int AWidth, int AHeight, const QString& AFile, int AThreads = 0) {
     Live.SetParams(DirectOptions(AWidth, AHeight, AFile));
+    Live.SetEncoderThreads(AThreads);
     Live.Start(false);
     Screen.SetParams({0, 0, AWidth, AHeight}, QString(), 255, false, 30, kQuality, 0, Live.VideoRecorderThread());
     Screen.StartRecord();
@@ -295,14 +298,15 @@ struct TDirect {
   }
 };
 
-TResult RunOursMp4(TBusyScreen& AScreen, bool ABusy, int AWidth, int AHeight, double ASeconds, const QString& AFile) {
+TResult RunOursMp4(TBusyScreen& AScreen, bool ABusy, int AWidth, int AHeight, double ASeconds, const QString& AFile,
+                   int AThreads) {
   TResult r;
   const double cpu0 = CpuMs(RUSAGE_SELF);
   QElapsedTimer wall;
   wall.start();
   {
     TDirect d;
-    d.Start(AWidth, AHeight, AFile);
+    d.Start(AWidth, AHeight, AFile, AThreads);
     RecordStretch(AScreen, ABusy, ASeconds, [&] { d.Record(); });
     d.Stop();
   }
@@ -398,6 +402,9 @@ bool Compare(TBusyScreen& AScreen, bool ABusy, const char* ATitle, int AWidth, i
              bool AOneThread) {
   QTemporaryDir dir;
   const double recorded = ASeconds + kStillTail;
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  sched_getaffinity(0, sizeof(cores), &cores);
   std::printf("%s, %s screen (load before: %s)\n", ATitle, ABusy ? "busy" : "still", qPrintable(Load()));
   std::fflush(stdout);
 
@@ -415,11 +422,14 @@ bool Compare(TBusyScreen& AScreen, bool ABusy, const char* ATitle, int AWidth, i
 
   // Direct recording against x11grab with the same x264 settings.
   const QString ours = dir.filePath(QStringLiteral("direct"));
-  const TResult mp4 = RunOursMp4(AScreen, ABusy, AWidth, AHeight, ASeconds, ours);
+  const TResult mp4 = RunOursMp4(AScreen, ABusy, AWidth, AHeight, ASeconds, ours, AOneThread ? 1 : 0);
   const QImage oursScreen = ScreenPicture(AWidth, AHeight);
   std::vector<QByteArray> x264Args = Grab(AWidth, AHeight, ASeconds, AOneThread);
-  x264Args.insert(x264Args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "21", "-bf", "0", "-pix_fmt",
-                                   "yuv420p", dir.filePath(QStringLiteral("ffmpeg.mp4")).toLocal8Bit()});
+  // The recorder's constant quality has a ceiling by picture height (8 Mb/s over a 16 Mb buffer for
+  // 721 to 1080 lines): the peer gets the same, so that both run x264's VBV.
+  x264Args.insert(x264Args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "21", "-bf", "0", "-maxrate",
+                                   "8M", "-bufsize", "16M", "-pix_fmt", "yuv420p",
+                                   dir.filePath(QStringLiteral("ffmpeg.mp4")).toLocal8Bit()});
   if (AOneThread) x264Args.insert(x264Args.end() - 1, {"-threads", "1"});
   const TResult x264 = RunFFmpeg(AScreen, ABusy, ASeconds, x264Args);
   const QImage peerScreen = ScreenPicture(AWidth, AHeight);
@@ -433,6 +443,10 @@ bool Compare(TBusyScreen& AScreen, bool ABusy, const char* ATitle, int AWidth, i
   PrintRow("ours   (.qvf)", qvf, recorded);
   PrintRow("ffmpeg (x11grab, 4:2:0, no output)", grab, recorded);
   std::printf("  cpu ours / ffmpeg: %.4f (goal: at most 0.3333)\n", qvf.CpuMs / std::max(grab.CpuMs, 0.001));
+  if (AOneThread)
+    std::printf("  x264 threads: 1 on both sides\n");
+  else
+    std::printf("  x264 threads: its own choice on both sides (%d cores)\n", CPU_COUNT(&cores));
   PrintRow("ours   (direct MP4)", mp4, recorded);
   PrintRow("ffmpeg (x11grab, x264 veryfast)", x264, recorded);
   std::printf("  cpu ours / ffmpeg: %.4f (goal: at most 0.6667)\n", mp4.CpuMs / std::max(x264.CpuMs, 0.001));
@@ -456,9 +470,9 @@ void Memory(TBusyScreen& AScreen, int AWidth, int AHeight, int ASeconds) {
   qvf.SetStartTime(MonotonicMs());
   qvf.SetRecording(true);
   direct.Record();
-  std::vector<int> marks = {10};
-  for (int m : {60, 300, 600})
-    if (m < ASeconds) marks.push_back(m);
+  // 10 s, 1 minute, then every 5 minutes: growth keeps rising from mark to mark, warm-up levels off.
+  std::vector<int> marks = {10, 60};
+  for (int m = 300; m < ASeconds; m += 300) marks.push_back(m);
   marks.push_back(ASeconds);
   double first = -1, last = -1;
   int at = 0;

@@ -316,11 +316,15 @@ void TXScreenGrabber::CopyParts(uint8_t* APicture, const uint8_t* AImage, int AI
   for (const TScreenArea& p : FParts) {
     const int sx = p.X + FArea.X - FRead.X;
     const int sy = p.Y + FArea.Y - FRead.Y;
+    // The width in a local and the rows as restrict: a store to the picture could otherwise change
+    // p.Width as far as the compiler knows, which reloads it per pixel and keeps the loop scalar.
+    const int width = p.Width;
     for (int row = 0; row < p.Height; ++row) {
-      const auto* src = reinterpret_cast<const uint32_t*>(AImage + size_t(sy + row) * AImageStride + size_t(sx) * 4);
-      auto* dst = reinterpret_cast<uint32_t*>(APicture + size_t(p.Y + row) * stride + size_t(p.X) * 4);
+      const auto* __restrict src =
+          reinterpret_cast<const uint32_t*>(AImage + size_t(sy + row) * AImageStride + size_t(sx) * 4);
+      auto* __restrict dst = reinterpret_cast<uint32_t*>(APicture + size_t(p.Y + row) * stride + size_t(p.X) * 4);
       // The server leaves the fourth byte undefined; the screen is opaque.
-      for (int i = 0; i < p.Width; ++i) dst[i] = src[i] | 0xff000000u;
+      for (int i = 0; i < width; ++i) dst[i] = src[i] | 0xff000000u;
     }
   }
 }
