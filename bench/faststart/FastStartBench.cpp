@@ -7,6 +7,9 @@
 // in place of the old one; ffmpeg's time is also shown with its file flushed, and flushed and renamed
 // over a copy of its input, which is the same work. Before the ratios, both files are checked: the
 // index right after the file type, and every stream's packets the same as the input's.
+// Each is run with the input in the page cache (warm: just written) and without it (cold: the
+// file's pages dropped with POSIX_FADV_DONTNEED after a sync, as a user may not drop all caches;
+// the share of the file still cached is printed).
 //
 // bench_faststart [folder] [megabytes]   (default: a temporary folder, 1000)
 
@@ -22,9 +25,12 @@
 #include <cstdio>
 #include <sched.h>
 #include <spawn.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "export/UKFastStart.h"
 
@@ -114,7 +120,7 @@ bool SameResult(const char* AName, const QString& AIn, const QString& AOurs, con
   const QString oursLayout = Layout(AOurs), peerLayout = Layout(APeer);
   const bool ok = !in.isEmpty() && ours == in && peer == in && oursLayout.startsWith(QLatin1String("ftyp,moov,")) &&
                   peerLayout.startsWith(QLatin1String("ftyp,moov,"));
-  std::printf("%-12s check: boxes ours %s, ffmpeg %s; packets %s\n", AName, qPrintable(oursLayout), qPrintable(peerLayout),
+  std::printf("%-20s check: boxes ours %s, ffmpeg %s; packets %s\n", AName, qPrintable(oursLayout), qPrintable(peerLayout),
               ours == in && peer == in && !in.isEmpty() ? "the same as the input's in both" : "differ");
   if (!ok) {
     std::fflush(stdout);
@@ -123,12 +129,35 @@ bool SameResult(const char* AName, const QString& AIn, const QString& AOurs, con
   return ok;
 }
 
+// Drops the file's pages from the page cache; returns the share of them still cached, -1 when it
+// cannot tell. The file must be written to the disk before (sync), or its pages stay.
+double Evict(const QString& AFileName) {
+  const int fd = ::open(QFile::encodeName(AFileName).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  const off_t size = lseek(fd, 0, SEEK_END);
+  posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  double share = -1;
+  void* map = size > 0 ? mmap(nullptr, size_t(size), PROT_READ, MAP_SHARED, fd, 0) : MAP_FAILED;
+  if (map != MAP_FAILED) {
+    const long page = sysconf(_SC_PAGESIZE);
+    std::vector<unsigned char> in((size_t(size) + size_t(page) - 1) / size_t(page));
+    if (mincore(map, size_t(size), in.data()) == 0) {
+      size_t cached = 0;
+      for (unsigned char c : in) cached += c & 1;
+      share = double(cached) / double(in.size());
+    }
+    munmap(map, size_t(size));
+  }
+  ::close(fd);
+  return share;
+}
+
 bool Copy(const QString& AFrom, const QString& ATo) {
   QFile::remove(ATo);
   return QFile::copy(AFrom, ATo);
 }
 
-bool RunBoth(const char* AName, const QString& ADir, qint64 AMoovSize) {
+bool RunBoth(const char* AName, const QString& ADir, qint64 AMoovSize, bool ACold) {
   const QString in = ADir + QStringLiteral("/in.mp4");
   const QString ours = ADir + QStringLiteral("/ours.mp4");
   const QString peer = ADir + QStringLiteral("/peer.mp4");
@@ -139,9 +168,11 @@ bool RunBoth(const char* AName, const QString& ADir, qint64 AMoovSize) {
   const TRun idle = InChild([] { return true; });
   // Neither side pays for the disk writing what came before it (such as the copy just made).
   sync();
+  const double oursCached = ACold ? Evict(ours) : 1;
   const TRun a = InChild([&] { return MakeFastStartMp4(ADir, QStringLiteral("ours.mp4")).isEmpty(); });
   QFile::remove(peer);
   sync();
+  const double peerCached = ACold ? Evict(in) : 1;
   const TRun b = Spawn({QStringLiteral("ffmpeg"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
                         QStringLiteral("-i"), in, QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-movflags"),
                         QStringLiteral("+faststart"), peer});
@@ -166,15 +197,17 @@ bool RunBoth(const char* AName, const QString& ADir, qint64 AMoovSize) {
     return false;
   }
   if (!SameResult(AName, in, ours, peer)) return false;
-  std::printf("%-12s ours %6.2f s  ffmpeg %6.2f s  ours/ffmpeg speed %.2fx\n", AName, a.Seconds, b.Seconds,
+  if (ACold)
+    std::printf("%-20s input cached at the start: ours %.1f %%, ffmpeg %.1f %%\n", "", 100 * oursCached, 100 * peerCached);
+  std::printf("%-20s ours %6.2f s  ffmpeg %6.2f s  ours/ffmpeg speed %.2fx\n", AName, a.Seconds, b.Seconds,
               b.Seconds / a.Seconds);
   if (synced)
-    std::printf("%-12s ffmpeg with its file flushed to the disk %6.2f s  ours/ffmpeg speed %.2fx\n", "", b.Seconds + sync,
+    std::printf("%-20s ffmpeg with its file flushed to the disk %6.2f s  ours/ffmpeg speed %.2fx\n", "", b.Seconds + sync,
                 (b.Seconds + sync) / a.Seconds);
   if (synced && renamed)
-    std::printf("%-12s ffmpeg flushed and renamed over its input %6.2f s  ours/ffmpeg speed %.2fx\n", "",
+    std::printf("%-20s ffmpeg flushed and renamed over its input %6.2f s  ours/ffmpeg speed %.2fx\n", "",
                 b.Seconds + sync + rename, (b.Seconds + sync + rename) / a.Seconds);
-  std::printf("%-12s peak memory: ours %ld KB above an idle child (%ld KB in all; index %lld KB), ffmpeg %ld KB\n", "",
+  std::printf("%-20s peak memory: ours %ld KB above an idle child (%ld KB in all; index %lld KB), ffmpeg %ld KB\n", "",
               a.PeakKB - idle.PeakKB, a.PeakKB, static_cast<long long>(AMoovSize / 1024), b.PeakKB);
   return true;
 }
@@ -216,12 +249,13 @@ int main(int argc, char* argv[]) {
     return 1;
   }
 
-  if (!RunBoth("all threads", dir, moov)) return 1;
+  if (!RunBoth("all threads, warm", dir, moov, false) || !RunBoth("all threads, cold", dir, moov, true)) return 1;
   // Bound to one processor; the children inherit it.
   cpu_set_t one;
   CPU_ZERO(&one);
   CPU_SET(0, &one);
-  const bool single = sched_setaffinity(0, sizeof(one), &one) == 0 && RunBoth("one thread", dir, moov);
+  const bool single = sched_setaffinity(0, sizeof(one), &one) == 0 && RunBoth("one thread, warm", dir, moov, false) &&
+                      RunBoth("one thread, cold", dir, moov, true);
   for (const char* f : {"/clip.mp4", "/in.mp4", "/ours.mp4", "/peer.mp4"}) QFile::remove(dir + QLatin1String(f));
   return single ? 0 : 1;
 }
