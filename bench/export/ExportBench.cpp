@@ -23,10 +23,12 @@
 // bench_export pip [seconds]   the picture-in-picture case (default 10 s)
 // bench_export plain [seconds] the plain cut: the first clip alone, re-encoded by each side (default 60 s)
 // bench_export road [seconds]  the composition on two video tracks with transitions (default 60 s): the
-//                              first clip under the whole span, the second in its corner from a sixth
-//                              to five sixths of the span, fading in and out over a second, and the
-//                              text fading in over the first second; melt runs the same fades as
-//                              opacity keyframes of its composite transitions
+//                              first clip until a second past the middle, a third full-frame clip from
+//                              half a second before the middle to the end, dissolving in over the first
+//                              (the middle frame is halfway through), the second clip in its corner from
+//                              a sixth to five sixths of the span, fading in and out over a second, and
+//                              the text fading in over the first second; melt runs the same fades and
+//                              the dissolve as opacity keyframes of its composite transitions
 
 #include <sched.h>
 #include <sys/resource.h>
@@ -194,34 +196,45 @@ void Fade(TKPropBase* AProperty, int AMs) {
 // The span of the second clip in the road case, in frames: a sixth to five sixths of the whole.
 int RoadFirstFrame(int ASeconds) { return ASeconds * 30 / 6; }
 int RoadLastFrame(int ASeconds) { return ASeconds * 30 * 5 / 6 - 1; }
+// The whole-scene dissolve of the road case, a second (30 frames) from this frame: the middle frame
+// is halfway through it. A multiple of 3, so that its time is a whole millisecond.
+int RoadDissolveFrame(int ASeconds) { return ASeconds * 15 - 15; }
 
 std::unique_ptr<TKProject> MakeProject(const QString& ADir, int ASeconds, bool ARoad) {
   auto project = std::make_unique<TKProject>();
   project->SetProjectSize(1920, 1080);
   int w = 0, h = 0;
   const int32_t end = ASeconds * 1000;
+  // Painted in the order added: the third clip under the second.
   TKObject* clip1 = project->AddVideo(ADir + QStringLiteral("/clip1.mp4"), w, h);
+  TKObject* clip3 = ARoad ? project->AddVideo(ADir + QStringLiteral("/clip3.mp4"), w, h) : nullptr;
   TKObject* clip2 = project->AddVideo(ADir + QStringLiteral("/clip2.mp4"), w, h);
   TKObject* image = ARoad ? nullptr : project->AddImage(ADir + QStringLiteral("/image.png"), w, h);
   TKObject* text = project->AddText();
-  if (!clip1 || !clip2 || (!image && !ARoad) || !text) return nullptr;
+  if (!clip1 || !clip2 || (!image && !ARoad) || (!clip3 && ARoad) || !text) return nullptr;
   const auto box = [](TKObject* AObject, float ALeft, float ATop, float AWidth, float AHeight) {
     Place(AObject, ALeft + AWidth / 2 - 960, ATop + AHeight / 2 - 540, AWidth, AHeight);
   };
   box(clip1, 0, 0, 1920, 1080);
   box(clip2, 960, 0, 960, 540);
+  if (clip3) box(clip3, 0, 0, 1920, 1080);
   if (image) box(image, 0, 780, 400, 300);
   box(text, 60, 40, 800, 120);
   StyleText(text);
-  for (TKObject* o : {clip1, clip2, image, text}) {
+  for (TKObject* o : {clip1, clip2, clip3, image, text}) {
     if (!o) continue;
     o->SetTimeStartField(0);
     o->SetTimeEnd(end);
   }
   if (ARoad) {
-    // Two tracks: the clips one above the other, the text on a third.
-    clip2->SetTrack(1);
-    text->SetTrack(2);
+    // The full-frame clips on two tracks, the second clip above them, the text on top.
+    const int dissolve = RoadDissolveFrame(ASeconds);
+    clip1->SetTimeEnd((dissolve + 30) * 1000 / 30);
+    clip3->SetTrack(1);
+    clip3->SetTimeStartField(dissolve * 1000 / 30);
+    Fade(clip3->TrIn(), 1000);
+    clip2->SetTrack(2);
+    text->SetTrack(3);
     clip2->SetTimeStartField(RoadFirstFrame(ASeconds) * 1000 / 30);
     clip2->SetTimeEnd((RoadLastFrame(ASeconds) + 1) * 1000 / 30);
     Fade(clip2->TrIn(), 1000);
@@ -255,17 +268,32 @@ QString MeltXml(const QString& ADir, int ASeconds, bool ARoad) {
   };
   producer(QStringLiteral("clip1"), prop("resource", ADir + QStringLiteral("/clip1.mp4")));
   producer(QStringLiteral("clip2"), prop("resource", ADir + QStringLiteral("/clip2.mp4")));
-  if (!ARoad)
-    producer(QStringLiteral("image"), prop("resource", ADir + QStringLiteral("/image.png")) +
-                                          prop("mlt_service", QStringLiteral("qimage")) +
-                                          prop("length", QString::number(out + 1)));
-  producer(QStringLiteral("text"), prop("resource", ADir + QStringLiteral("/text.png")) +
-                                       prop("mlt_service", QStringLiteral("qimage")) +
-                                       prop("length", QString::number(out + 1)));
+  if (ARoad) producer(QStringLiteral("clip3"), prop("resource", ADir + QStringLiteral("/clip3.mp4")));
+  // The pictures through gdk-pixbuf: melt's Qt picture producer, asked by several rendering
+  // threads at once, now and then hands out a blank white picture for the whole run.
+  const auto picture = [&](const QString& AId, const QString& AFile) {
+    producer(AId, prop("resource", AFile) + prop("mlt_service", QStringLiteral("pixbuf")) +
+                      prop("length", QString::number(out + 1)));
+  };
+  if (!ARoad) picture(QStringLiteral("image"), ADir + QStringLiteral("/image.png"));
+  picture(QStringLiteral("text"), ADir + QStringLiteral("/text.png"));
   x += QStringLiteral(" <tractor id=\"main\" in=\"0\" out=\"%1\">\n  <multitrack>\n").arg(out);
-  const int first = RoadFirstFrame(ASeconds), last = RoadLastFrame(ASeconds);
-  for (const char* id : ARoad ? std::vector<const char*>{"clip1", "clip2", "text"}
+  const int first = RoadFirstFrame(ASeconds), last = RoadLastFrame(ASeconds), dissolve = RoadDissolveFrame(ASeconds);
+  for (const char* id : ARoad ? std::vector<const char*>{"clip1", "clip3", "clip2", "text"}
                               : std::vector<const char*>{"clip1", "clip2", "image", "text"}) {
+    if (ARoad && QLatin1String(id) == QLatin1String("clip1")) {
+      // Until the dissolve is over.
+      x += QStringLiteral("   <playlist id=\"t_clip1\"><entry producer=\"clip1\" in=\"0\" out=\"%1\"/></playlist>\n")
+               .arg(dissolve + 29);
+      continue;
+    }
+    if (ARoad && QLatin1String(id) == QLatin1String("clip3")) {
+      x += QStringLiteral("   <playlist id=\"t_clip3\"><blank length=\"%1\"/><entry producer=\"clip3\" in=\"0\" "
+                          "out=\"%2\"/></playlist>\n")
+               .arg(dissolve)
+               .arg(out - dissolve);
+      continue;
+    }
     if (ARoad && QLatin1String(id) == QLatin1String("clip2")) {
       // From the start of the clip, after a blank.
       x += QStringLiteral("   <playlist id=\"t_clip2\"><blank length=\"%1\"/><entry producer=\"clip2\" in=\"0\" "
@@ -297,8 +325,11 @@ QString MeltXml(const QString& ADir, int ASeconds, bool ARoad) {
                                .arg(last - 30)
                                .arg(last)
                                .toLatin1();
-    affine(1, pip.constData());
-    affine(2, "0=60 40 800 120 0;30=60 40 800 120 1");
+    const QByteArray scene =
+        QStringLiteral("%1=0 0 1920 1080 0;%2=0 0 1920 1080 1").arg(dissolve).arg(dissolve + 30).toLatin1();
+    affine(1, scene.constData());
+    affine(2, pip.constData());
+    affine(3, "0=60 40 800 120 0;30=60 40 800 120 1");
   }
   x += QStringLiteral(" </tractor>\n</mlt>\n");
   return x;
@@ -365,11 +396,15 @@ bool ExportTimed(TKProject* AProject, TTimes& ATimes, double& ASeconds, double& 
     return std::make_unique<TTimedEncoder>(ATimes);
   };
   TNoProgress progress;
+  // As the editor runs an export: without the flag, objects are painted as the still scene shows
+  // them, their in and out transitions left out.
+  AProject->Exporting = true;
   const double c0 = CpuSeconds(RUSAGE_SELF);
   const auto t0 = TClock::now();
   ExportProjectToFile(AProject, progress);
   ASeconds = Seconds(TClock::now() - t0);
   ACpu = CpuSeconds(RUSAGE_SELF) - c0;
+  AProject->Exporting = false;
   if (progress.Error()) {
     std::fprintf(stderr, "export failed: %s\n", qPrintable(ExportErrorText));
     return false;
@@ -672,14 +707,17 @@ int main(int argc, char* argv[]) {
   QDir().mkpath(dir);
   if (pip || plain) return RunPipCase(dir, seconds, pip);
   const QString length = QString::number(seconds);
-  if (!Ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-               QStringLiteral("testsrc2=size=1920x1080:rate=30:duration=") + length, QStringLiteral("-c:v"),
-               QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
-               QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), dir + QStringLiteral("/clip1.mp4")}) ||
-      !Ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-               QStringLiteral("testsrc=size=1920x1080:rate=30:duration=") + length, QStringLiteral("-c:v"),
-               QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
-               QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), dir + QStringLiteral("/clip2.mp4")})) {
+  const auto clip = [&](const char* ASource, const char* AName, const char* AFilter = "") {
+    return Ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                   QLatin1String(ASource) + QStringLiteral("=size=1920x1080:rate=30:duration=") + length +
+                       QLatin1String(AFilter),
+                   QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                   QStringLiteral("veryfast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+                   dir + QLatin1Char('/') + QLatin1String(AName)});
+  };
+  // The road's third clip: the first one's pattern in other colours.
+  if (!clip("testsrc2", "clip1.mp4") || !clip("testsrc", "clip2.mp4") ||
+      (road && !clip("testsrc2", "clip3.mp4", ",negate"))) {
     std::fprintf(stderr, "ffmpeg could not make the clips\n");
     return 1;
   }
