@@ -10,7 +10,7 @@
 namespace {
 
 // Shorter kernels are cheaper as taps.
-constexpr int kMinReach = 40;
+constexpr int kMinReach = 20;
 // Box sums of bytes stay whole numbers below 2^24 (exact in floats) up to this width: 255 · 15^4.
 constexpr int kMaxBox = 15;
 // Columns (or rows) of one piece of work.
