@@ -10,11 +10,11 @@
 namespace {
 
 // Shorter kernels are cheaper as taps.
-constexpr int kMinReach = 40;
+constexpr int kMinReach = 20;
 // Box sums of bytes stay whole numbers below 2^24 (exact in floats) up to this width: 255 · 15^4.
 constexpr int kMaxBox = 15;
 // Columns (or rows) of one piece of work.
-constexpr int kStrip = 32;
+constexpr int kStrip = 64;
 
 // Copies a block of 4 × 4 texels turned over: row r of the result (at ADst + r · ADstStride) holds
 // ASrc[0 … 3][r], each ASrc[l] + r read at ASrcOffset.

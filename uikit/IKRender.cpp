@@ -39,8 +39,10 @@ TDXTexelLine DXTexelLine(const TDXSpan& ASpan, const TIKTexelView& AView) {
 bool DXSpanIsAligned(const TDXSpan& ASpan, const TIKTexelView& AView, int& AX, int& AY) {
   if (AView.Width <= 0 || AView.Height <= 0) return false;
   const TDXTexelLine l = DXTexelLine(ASpan, AView);
-  // the positions are exact to far below this in double precision
-  constexpr double eps = 1e-4;
+  // texture coordinates arrive as floats: a texel position is off by up to a few float steps of
+  // the texture's size (1.2e-4 of a texel across 2,000 texels), which must not send a mapped pass
+  // down the bilinear path
+  const double eps = 1e-4 + double(std::max(AView.Width, AView.Height)) * 0x1p-20;
   const double n = ASpan.Count();
   if (!(std::fabs(l.DX - 1) * n <= eps && std::fabs(l.DY) * n <= eps)) return false;
   const double x = std::nearbyint(l.X), y = std::nearbyint(l.Y);

@@ -139,7 +139,7 @@ TEST(IKBlur, LongGaussianPassesOnEveryInstructionSetAndThreadCount) {
   const TPicture in = NoisePicture(150, 37, 19);
   const TIKRect extent{-7, 5, 150, 37};
   const TD2DSimdLevel best = D2DBestSimdLevel();
-  for (const float radius : {40.f, 60.f, 100.f})
+  for (const float radius : {20.f, 40.f, 60.f, 100.f})
     for (const bool vertical : {false, true}) {
       SCOPED_TRACE(std::to_string(radius) + (vertical ? " down" : " across"));
       auto img = ImageOf(in);

@@ -348,3 +348,39 @@ TEST(IKRender, DepthTestAgainstTheClearedDepth) {
     EXPECT_EQ(Pixels(*t), std::vector<uint32_t>(4, depth == 0 ? Px(9, 9, 9, 255) : 0u));
   }
 }
+
+TEST(IKRender, SpansAlignedWithinTheFloatErrorOfTheirTextureCoordinates) {
+  // a mapped pass reads texel 37 on, one texel a pixel, through texture coordinates held in floats
+  const double ulp = 0x1p-24;
+  struct Case {
+    const char* Name;
+    int Width;
+    double UOff, DUScale;  // U off by this many texture widths, DU scaled
+    bool Aligned;
+  };
+  const Case cases[] = {
+      {"exact", 1962, 0, 1, true},
+      {"three float steps off, 1962 texels", 1962, 3 * ulp, 1 + 2 * ulp, true},
+      {"three float steps off, 8192 texels", 8192, -3 * ulp, 1 - 2 * ulp, true},
+      {"a quarter texel off", 1962, 0.25 / 1962, 1, false},
+      {"drifting a quarter texel over the span", 1962, 0, 1 + 0.25 / 256, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TIKTexelView view;
+    view.Width = c.Width;
+    view.Height = 4;
+    TDXSpan span;
+    span.X0 = 0;
+    span.X1 = 256;
+    span.U = 37.5 / c.Width + c.UOff;
+    span.V = 2.5 / 4;
+    span.DU = c.DUScale / c.Width;
+    int x = -1, y = -1;
+    EXPECT_EQ(DXSpanIsAligned(span, view, x, y), c.Aligned);
+    if (c.Aligned) {
+      EXPECT_EQ(x, 37);
+      EXPECT_EQ(y, 2);
+    }
+  }
+}
