@@ -6,6 +6,7 @@
 #include "tests/platform/media/MediaReadBack.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <random>
 
@@ -214,6 +215,7 @@ TEST_F(MFEncoderTest, PlanarInputWritesTheSameVideoAsThePackedPath) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.W << "x" << c.H);
     std::vector<std::vector<TDecodedFrame>> decoded;
+    std::vector<QString> sizes;  // what each run wrote and decoded, for a failure's message
     for (bool planar : {false, true}) {
       TOpen<TMFEncoderH264Ex> e;
       e.PlanarInput = planar;
@@ -230,8 +232,16 @@ TEST_F(MFEncoderTest, PlanarInputWritesTheSameVideoAsThePackedPath) {
       int fw = 0, fh = 0;
       decoded.push_back(DecodeVideo(name + QStringLiteral(".mp4"), &fw, &fh));
       ASSERT_EQ(decoded.back().size(), 8u);
+      // (4:2:0 takes even sides: an odd one gains a copy of its edge.)
+      EXPECT_EQ(fw, c.W + (c.W & 1));
+      EXPECT_EQ(fh, c.H + (c.H & 1));
+      sizes.push_back(QStringLiteral("%1 bytes, md5 %2")
+                          .arg(bytes.size())
+                          .arg(QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex())));
     }
-    for (size_t i = 0; i < 8; ++i) EXPECT_TRUE(decoded[0][i].BGRA == decoded[1][i].BGRA) << "frame " << i;
+    for (size_t i = 0; i < 8; ++i)
+      EXPECT_TRUE(decoded[0][i].BGRA == decoded[1][i].BGRA)
+          << "frame " << i << "; packed: " << sizes[0].toStdString() << "; planar: " << sizes[1].toStdString();
   }
 }
 
@@ -338,8 +348,9 @@ TEST_F(MFEncoderTest, RepeatedFramesShowTheLastPictureAndAreEncodedAgainOnlyNowA
     for (size_t i = 0; i < 5; ++i) {
       EXPECT_GT(PsnrBGRA(frames[i].BGRA.data(), shown[i]->data(), w, h, dw * 4), 30.0) << i;
       // The same picture encoded again decodes to the same pixels as the first time.
-      if (i == 1 || i == 2 || i == 4)
+      if (i == 1 || i == 2 || i == 4) {
         EXPECT_GT(PsnrBGRA(frames[i].BGRA.data(), frames[i - 1].BGRA.data(), w, h, dw * 4, dw * 4), 45.0) << i;
+      }
     }
     TVideoReaderMP4 reader;
     reader.OpenFile(file, 0, MF_SOURCE_READER_FIRST_VIDEO_STREAM);
