@@ -145,7 +145,8 @@ TEST_F(LimitsTest, AFewKilobytesOfKeyframesTakeAFewMegabytes) {
     EXPECT_EQ(result, QString());
     ASSERT_EQ(opened->Objects.size(), 1u);
     EXPECT_EQ(opened->Objects[0]->Transformations().size(), size_t(Keyframes));
-    EXPECT_LT(peakKB / Keyframes, 24) << peakKB << " kB";
+    // (gcc's address checker keeps up to 61 kB a keyframe in its redzones and quarantine.)
+    EXPECT_LT(peakKB / Keyframes, UnderSanitizer ? 96 : 24) << peakKB << " kB";
     // Keeping it writes every keyframe out in full: the memory follows the text written, never a
     // tree of the whole description (which took some 30 times the text; now about 9 times).
     const long keptKB = PeakGrowthKB([&] { opened->AutoSave(); });
