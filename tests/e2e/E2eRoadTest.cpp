@@ -269,9 +269,14 @@ protected:
     ASSERT_TRUE(Mic.Loaded());
   }
 
+  // When a flash's tone was heard and when its square was on the screen, in ms of the recording.
+  struct TFlash {
+    int64_t Heard;
+    int64_t Shown;
+  };
   // Step 2: File > New Screen Recording, REC, the plan's flashes and tones, pause and resume, the
-  // microphone gone, Stop. AHeard: when each tone was heard, in ms of the recording.
-  void Record(TKDialogAnswers& AAnswers, const TPlan& APlan, std::vector<int64_t>& AHeard);
+  // microphone gone, Stop. AFlashes: each flash as it came.
+  void Record(TKDialogAnswers& AAnswers, const TPlan& APlan, std::vector<TFlash>& AFlashes);
 
   // Step 3: split at 5 s, the first part ripple-deleted; a text fading in, a zoom area, a blur, a
   // caption from a SubRip file, a picture, a spoken text and music at 30 % under it all.
@@ -279,7 +284,7 @@ protected:
   // Step 4: Save As, Close, the recent tile, and undo after a change.
   void SaveCloseReopenUndo(TKDialogAnswers& AAnswers, const QString& ASaved);
   // Step 5: every format through the export dialog and its progress form; the files checked.
-  void ExportAndCheck(TKDialogAnswers& AAnswers, const std::vector<int64_t>& AHeard);
+  void ExportAndCheck(TKDialogAnswers& AAnswers, const std::vector<TFlash>& AFlashes);
   // Export > Export Project with AFormat (and the HTML5 page when asked); gives the file written.
   void Export(TKDialogAnswers& AAnswers, int AFormat, bool AHtml5, QString& AWritten);
   // The MP4 once more, into a folder on a disk with room for half of it.
@@ -298,7 +303,7 @@ protected:
   rec::TRemapSource Mic{MicSink.Name + QStringLiteral(".monitor"), tone::kRate, 1};
 };
 
-void E2eRoadTest::Record(TKDialogAnswers& AAnswers, const TPlan& APlan, std::vector<int64_t>& AHeard) {
+void E2eRoadTest::Record(TKDialogAnswers& AAnswers, const TPlan& APlan, std::vector<TFlash>& AFlashes) {
   // what the user chose in the recorder before: this region, these devices, no countdown
   Settings.Countdown = 0;
   Settings.UnlimitedTime = true;
@@ -367,9 +372,12 @@ void E2eRoadTest::Record(TKDialogAnswers& AAnswers, const TPlan& APlan, std::vec
           ASSERT_TRUE(WaitFor([&] { return sound.HeardAt() != before || sound.Failed(); }, kDeadlineMs));
           ASSERT_FALSE(sound.Failed());
           ASSERT_TRUE(WaitFor([&] { return MonotonicMs() >= sound.HeardAt(); }, kDeadlineMs));
+          // On a busy machine this process may get its turn well after the tone: the square comes
+          // on while Draw runs, which returns once the server has drawn it.
+          const int64_t drawing = MonotonicMs();
           square.Draw(3);
-          AHeard.push_back(sound.HeardAt() - start - paused);
           const int64_t shown = MonotonicMs();
+          AFlashes.push_back({sound.HeardAt() - start - paused, (drawing + shown) / 2 - start - paused});
           ASSERT_TRUE(WaitFor([&] { return MonotonicMs() - shown >= 300; }, kDeadlineMs));
           square.Draw(0);
           ++flash;
@@ -553,14 +561,16 @@ void E2eRoadTest::Export(TKDialogAnswers& AAnswers, int AFormat, bool AHtml5, QS
   EXPECT_EQ(Windows.ExportDialogs, dialogs + 1) << "a second export started while the first ran";
 }
 
-void E2eRoadTest::ExportAndCheck(TKDialogAnswers& AAnswers, const std::vector<int64_t>& AHeard) {
+void E2eRoadTest::ExportAndCheck(TKDialogAnswers& AAnswers, const std::vector<TFlash>& AFlashes) {
   const int end = Active()->TimeEnd();
   constexpr int kFrameMs = 34;
   // the first flash after the cut, where the recording put it (the pause not counted)
-  int64_t firstFlash = -1;
-  for (const int64_t h : AHeard)
-    if (h >= 5000) {
-      firstFlash = h - 5000;
+  // and how much later than its tone the square came on
+  int64_t firstFlash = -1, shownLate = 0;
+  for (const TFlash& f : AFlashes)
+    if (f.Heard >= 5000) {
+      firstFlash = f.Shown - 5000;
+      shownLate = f.Shown - f.Heard;
       break;
     }
   ASSERT_GE(firstFlash, 0);
@@ -595,14 +605,15 @@ void E2eRoadTest::ExportAndCheck(TKDialogAnswers& AAnswers, const std::vector<in
     int first = -1;
     const int flash = FlashIn(written, first);
     const int64_t tone = tone::ToneOnsetIn(SoundAsPlayed(written));
-    std::printf("%s: flash at %d ms, tone at %lld ms, first picture at %d ms, recorded at %lld ms; %d ms long, "
-                "timeline %d ms\n",
-                extension, flash, (long long)tone, first, (long long)firstFlash, exportcheck::DurationMs(written), end);
+    std::printf("%s: flash at %d ms, tone at %lld ms, first picture at %d ms, recorded at %lld ms (%lld ms after "
+                "its tone); %d ms long, timeline %d ms\n",
+                extension, flash, (long long)tone, first, (long long)firstFlash, (long long)shownLate,
+                exportcheck::DurationMs(written), end);
     EXPECT_NEAR(exportcheck::DurationMs(written) - first, end, kFrameMs);
     // The flash came on somewhere in the frame before the first one that shows it: the middle of that
     // frame is the fair guess, where the frame's start alone would add up to a whole frame's lag.
     const double flashOn = flash - kFrameMs / 2.0;
-    EXPECT_NEAR(flashOn, double(tone), 40.0) << "the flash with its tone";
+    EXPECT_NEAR(flashOn - double(tone), double(shownLate), 40.0) << "the flash with its tone, as they came";
     EXPECT_NEAR(double(flash - first), double(firstFlash), 60.0) << "the flash where it was recorded, the pause cut out";
     if (format == efMP4H264Software) {
       mp4Flash = int(std::lround(flashOn));
@@ -658,10 +669,11 @@ void E2eRoadTest::ExportAndCheck(TKDialogAnswers& AAnswers, const std::vector<in
     EXPECT_NEAR(exportcheck::DurationMs(written), end, kFrameMs);
     const int64_t tone = tone::ToneOnsetIn(SoundAsPlayed(written));
     std::printf("m4a: tone at %lld ms\n", (long long)tone);
-    EXPECT_NEAR(double(tone), double(mp4Flash), 40.0);
+    EXPECT_NEAR(double(mp4Flash - tone), double(shownLate), 40.0);
     // every tone after the cut, also those after the microphone went away: the system sound went on
     const rec::TSound sound = rec::ReadSound(written);
-    for (const int64_t h : AHeard) {
+    for (const TFlash& f : AFlashes) {
+      const int64_t h = f.Heard;
       if (h < 5000) continue;
       const size_t from = size_t(h - 5000 + 30) * 44100 / 1000;  // the tone lasts 100 ms
       const double level = audio::ToneAmplitude(sound.Values, 2, 0, 44100, tone::kToneHz, from, from + 44100 / 25);
@@ -723,7 +735,7 @@ TEST_F(E2eRoadTest, RecordEditSaveReopenAndExportAsAUserDoes) {
   SetMessageBoxes(nullptr);
   SetNonNativeFileDialogs(true);
   TKDialogAnswers answers;
-  std::vector<int64_t> heard;
+  std::vector<TFlash> flashes;
 
   const int code = RunProgramWith([&] {
     // 1. a fresh home: the splash, then the main window with the start page
@@ -732,7 +744,7 @@ TEST_F(E2eRoadTest, RecordEditSaveReopenAndExportAsAUserDoes) {
     ASSERT_EQ(Active(), nullptr);
 
     // 2. the recording becomes a project with the screen, its cursor, the voice and the system sound
-    ASSERT_NO_FATAL_FAILURE(Record(answers, plan, heard));
+    ASSERT_NO_FATAL_FAILURE(Record(answers, plan, flashes));
     ASSERT_TRUE(WaitFor([&] { return !ObjectsOf(otScreenRecorder).empty() && Editor->isVisible(); }, kDeadlineMs));
     EXPECT_TRUE(answers.Unexpected.isEmpty()) << answers.Unexpected.join(", ").toStdString();
     int32_t width = 0, height = 0;
@@ -762,7 +774,7 @@ TEST_F(E2eRoadTest, RecordEditSaveReopenAndExportAsAUserDoes) {
     ASSERT_NO_FATAL_FAILURE(Edit(answers, plan));
     const QString saved = JoinPath(GetProjectsFolder(Settings), kProjectName + QStringLiteral(".orq"));
     ASSERT_NO_FATAL_FAILURE(SaveCloseReopenUndo(answers, saved));
-    ASSERT_NO_FATAL_FAILURE(ExportAndCheck(answers, heard));
+    ASSERT_NO_FATAL_FAILURE(ExportAndCheck(answers, flashes));
     ASSERT_NO_FATAL_FAILURE(ExportToAFullDisk(answers));
     EXPECT_TRUE(answers.Unexpected.isEmpty()) << answers.Unexpected.join(", ").toStdString();
     Editor->grab().save(TestOutputFolder() + QStringLiteral("/e2e-end.png"));
