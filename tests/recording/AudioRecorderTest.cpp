@@ -78,6 +78,16 @@ void SuspendAWhile(const QString& ASource, int64_t AStart, int64_t& AQuiet, int6
   ASSERT_TRUE(WaitUntil([&] { return MonotonicMs() - AStart >= AResumed + 2500; }));
 }
 
+// SuspendAWhile, then the recording stops; ALength: how long it ran from AStart.
+void SuspendAWhileAndStop(TMFAudioRecorder& ARecorder, const QString& ASource, int64_t AStart, int64_t& AQuiet,
+                          int64_t& AResumed, int64_t& ALength) {
+  ASSERT_NO_FATAL_FAILURE(SuspendAWhile(ASource, AStart, AQuiet, AResumed));
+  ARecorder.SetRecording(false);
+  ALength = MonotonicMs() - AStart;
+  ARecorder.Terminate();
+  ARecorder.Stop();
+}
+
 }  // namespace
 
 TEST_F(AudioRecorderTest, SystemSoundWithItsMeterVolumeAndSize) {
@@ -293,12 +303,8 @@ TEST_F(AudioRecorderTest, ATimeTheSourceGaveNothingIsSilenceInItsPlace) {
     // (The monitor gives its first audio up to a second after the stream starts.)
     ASSERT_TRUE(WaitUntil([&] { return MonotonicMs() - start >= 2500; }));
     // A suspended source gives its streams nothing until it resumes.
-    int64_t quiet = 0, resumed = 0;
-    ASSERT_NO_FATAL_FAILURE(SuspendAWhile(source.Name, start, quiet, resumed));
-    recorder.SetRecording(false);
-    const int64_t length = MonotonicMs() - start;
-    recorder.Terminate();
-    recorder.Stop();
+    int64_t quiet = 0, resumed = 0, length = 0;
+    ASSERT_NO_FATAL_FAILURE(SuspendAWhileAndStop(recorder, source.Name, start, quiet, resumed, length));
 
     rec::TSound sound;
     if (live) {
@@ -360,12 +366,8 @@ TEST_F(AudioRecorderTest, AThreadThatWaitedForAProcessorAddsNoTime) {
     ASSERT_TRUE(waited);
     const int64_t released = MonotonicMs() - start;
     ASSERT_TRUE(WaitUntil([&] { return MonotonicMs() - start >= released + 1500; }));
-    int64_t quiet = 0, resumed = 0;
-    ASSERT_NO_FATAL_FAILURE(SuspendAWhile(source.Name, start, quiet, resumed));
-    recorder.SetRecording(false);
-    const int64_t length = MonotonicMs() - start;
-    recorder.Terminate();
-    recorder.Stop();
+    int64_t quiet = 0, resumed = 0, length = 0;
+    ASSERT_NO_FATAL_FAILURE(SuspendAWhileAndStop(recorder, source.Name, start, quiet, resumed, length));
 
     const rec::TSound sound = rec::ReadSound(Path("mic.m4a"));
     EXPECT_NEAR(double(sound.Duration), double(length), 50)
