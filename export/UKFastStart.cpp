@@ -3,9 +3,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -129,7 +134,61 @@ bool CopyRange(QFile& ASource, int64_t AFrom, int64_t ATo, TSafeFileWriter& AWri
   return false;
 }
 
+// The old file's blocks are freed when its last descriptor is closed, which for a large video takes
+// about as long as writing it (a file system mounted with "discard" trims every freed block). The
+// rewrite holds the old file open across the rename, so that the rename only unlinks it, and closes
+// it here on a thread of its own. A close still running when the program ends is waited for; were
+// the process killed first, the system frees the blocks as it closes the descriptor itself.
+class TLateCloses {
+public:
+  ~TLateCloses() { WaitAll(); }
+
+  void Close(int AFd) {
+    std::lock_guard<std::mutex> guard(FMutex);
+    // Threads that are done are joined here, so that they do not pile up.
+    std::erase_if(FClosing, [](TClosing& AClosing) {
+      if (!AClosing.Done->load()) return false;
+      AClosing.Thread.join();
+      return true;
+    });
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    try {
+      FClosing.push_back({std::thread([AFd, done] {
+                            ::close(AFd);
+                            done->store(true);
+                          }),
+                          done});
+    } catch (const std::system_error&) {
+      ::close(AFd);  // no thread to be had: the caller waits instead
+    }
+  }
+
+  void WaitAll() {
+    std::vector<TClosing> closing;
+    {
+      std::lock_guard<std::mutex> guard(FMutex);
+      closing.swap(FClosing);
+    }
+    for (TClosing& c : closing) c.Thread.join();
+  }
+
+private:
+  struct TClosing {
+    std::thread Thread;
+    std::shared_ptr<std::atomic<bool>> Done;
+  };
+  std::mutex FMutex;
+  std::vector<TClosing> FClosing;
+};
+
+TLateCloses& LateCloses() {
+  static TLateCloses closes;
+  return closes;
+}
+
 }  // namespace
+
+void WaitForFastStartCloses() { LateCloses().WaitAll(); }
 
 QString MakeFastStartMp4(const QString& AFolder, const QString& AFileName) {
   const QString name = JoinPath(AFolder, AFileName);
@@ -192,7 +251,14 @@ QString MakeFastStartMp4(const QString& AFolder, const QString& AFileName) {
     writer.Cancel();
     return failure + error;
   }
+  // A second descriptor of the old file, held across the rename (see TLateCloses); without one the
+  // rename frees the blocks itself.
+  const int old = ::fcntl(source.handle(), F_DUPFD_CLOEXEC, 0);
   source.close();
-  if (!writer.Commit()) return failure + writer.ErrorString();
+  if (!writer.Commit()) {
+    if (old >= 0) ::close(old);
+    return failure + writer.ErrorString();
+  }
+  if (old >= 0) LateCloses().Close(old);
   return {};
 }
