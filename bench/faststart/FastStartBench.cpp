@@ -116,24 +116,37 @@ QByteArray FfmpegOutput(const QStringList& AArgs) {
   return p.readAllStandardOutput();
 }
 
+// Where the last two whole seconds of the file start. Both are taken from the input: ffmpeg's file
+// states a duration rounded differently, and seeking from the end would start elsewhere.
+QString LastTwoSeconds(const QString& AFileName) {
+  QProcess p;
+  p.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                                      QStringLiteral("format=duration"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), AFileName});
+  if (!p.waitForFinished(-1) || p.exitCode() != 0) return {};
+  bool ok = false;
+  const double duration = p.readAllStandardOutput().trimmed().toDouble(&ok);
+  return ok && duration >= 4 ? QString::number(int(duration) - 2) : QString();
+}
+
 // The hash of every stream's packets as a player reads them, then of the frames and sound decoded
-// from the first and from the last two seconds; empty when the file cannot be read.
-QByteArray StreamHashes(const QString& AFileName) {
+// from the first two seconds and from AEnd on for two seconds; empty when the file cannot be read.
+QByteArray StreamHashes(const QString& AFileName, const QString& AEnd) {
   const QStringList hash{QStringLiteral("-map"), QStringLiteral("0"), QStringLiteral("-f"), QStringLiteral("streamhash"),
                          QStringLiteral("-")};
   const QByteArray packets =
       FfmpegOutput(QStringList{QStringLiteral("-i"), AFileName, QStringLiteral("-c"), QStringLiteral("copy")} + hash);
   const QByteArray first = FfmpegOutput(QStringList{QStringLiteral("-t"), QStringLiteral("2"), QStringLiteral("-i"), AFileName} + hash);
-  const QByteArray last =
-      FfmpegOutput(QStringList{QStringLiteral("-sseof"), QStringLiteral("-2"), QStringLiteral("-i"), AFileName} + hash);
-  if (packets.isEmpty() || first.isEmpty() || last.isEmpty()) return {};
+  const QByteArray last = FfmpegOutput(
+      QStringList{QStringLiteral("-ss"), AEnd, QStringLiteral("-t"), QStringLiteral("2"), QStringLiteral("-i"), AFileName} + hash);
+  if (AEnd.isEmpty() || packets.isEmpty() || first.isEmpty() || last.isEmpty()) return {};
   return packets + "first 2 s decoded:\n" + first + "last 2 s decoded:\n" + last;
 }
 
 // Whether both rewrites made what a player needs: the index right after the file type, and the
 // same packets as the input in every stream.
 bool SameResult(const char* AName, const QString& AIn, const QString& AOurs, const QString& APeer) {
-  const QByteArray in = StreamHashes(AIn), ours = StreamHashes(AOurs), peer = StreamHashes(APeer);
+  const QString end = LastTwoSeconds(AIn);
+  const QByteArray in = StreamHashes(AIn, end), ours = StreamHashes(AOurs, end), peer = StreamHashes(APeer, end);
   const QString oursLayout = Layout(AOurs), peerLayout = Layout(APeer);
   const bool ok = !in.isEmpty() && ours == in && peer == in && oursLayout.startsWith(QLatin1String("ftyp,moov,")) &&
                   peerLayout.startsWith(QLatin1String("ftyp,moov,"));
