@@ -268,7 +268,8 @@ TEST_F(FastStartTest, AFailingWriteKeepsTheVideoAsItWas) {
 
 // A file of several copy steps, with a box after the index: every byte comes out where the old
 // layout puts it (ftyp, the index with its offsets shifted, then the rest in order), and once the
-// call's closes are done no descriptor holds the old file, whose space is then given back.
+// call's closes are done no descriptor holds the old file, whose space is then given back. A write
+// that fails half way leaves the file as it was and nothing open.
 TEST_F(FastStartTest, ALargeFileComesOutByteForByteInTheNewOrder) {
   const qsizetype dataSize = (qsizetype(33) << 20) + 12345;  // past two steps of the copy, not a multiple
   QByteArray data(dataSize, Qt::Uninitialized);
@@ -286,7 +287,16 @@ TEST_F(FastStartTest, ALargeFileComesOutByteForByteInTheNewOrder) {
   for (uint32_t c : chunks) shifted.push_back(c + uint32_t(moov.size()));
   const QByteArray tail = Box("udta", QByteArray(5000, 'u'));
   const QByteArray mdat = Be32(uint32_t(8 + dataSize)) + "mdat" + data;
-  ASSERT_TRUE(WriteBytes(Clip(), kFtyp + kFree + mdat + moov + tail));
+  const QByteArray before = kFtyp + kFree + mdat + moov + tail;
+  ASSERT_TRUE(WriteBytes(Clip(), before));
+
+  // A disk that fills up half way stops the copy while the disk is being sent what came before.
+  SetSafeFileFaultForTests(QStringLiteral("clip.mp4"), dataSize / 2);
+  EXPECT_NE(MakeFastStartMp4(Folder(), QStringLiteral("clip.mp4")), QString());
+  SetSafeFileFaultForTests(QString(), 0);
+  EXPECT_TRUE(ReadBytes(Clip()) == before);
+  EXPECT_EQ(FolderFiles(), QStringList{QStringLiteral("clip.mp4")});
+  EXPECT_EQ(OpenFilesUnder(Folder()), QStringList());
 
   EXPECT_EQ(MakeFastStartMp4(Folder(), QStringLiteral("clip.mp4")), QString());
 
