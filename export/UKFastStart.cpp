@@ -321,8 +321,8 @@ QString MakeFastStartMp4(const QString& AFolder, const QString& AFileName) {
   // ftyp, moov, then everything else in file order.
   TSafeFileWriter writer;
   if (!writer.Open(name)) return failure + writer.ErrorString();
-  // Measured on a 1 GB file with a cold cache: 4.4-6.8 s without reading ahead, 1.9-2.0 s with
-  // these, and no slower with a warm one.
+  // Measured on a 1 GB file with a cold cache: 4.4-6.8 s without reading ahead, 1.4-2.0 s with
+  // these steps; no slower with a warm one.
   constexpr int64_t kWindow = int64_t(128) << 20, kStep = int64_t(16) << 20;
   const std::vector<TRange> data{{layout.FtypEnd, layout.MoovStart}, {layout.MoovStart + layout.MoovSize, fileSize}};
   std::vector<TRange> reads{{0, layout.FtypEnd}};

@@ -96,7 +96,7 @@ public:
     FWake.notify_all();
     FThread.join();
   }
-  // The new file's bytes before AEnd are written into it.
+  // The copy has put the new file's bytes before AEnd into it.
   void Upto(qint64 AEnd) {
     {
       std::lock_guard<std::mutex> guard(FMutex);
