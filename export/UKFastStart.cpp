@@ -3,9 +3,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -122,14 +128,147 @@ bool HasHoles(const QString& AName, int64_t AFileSize) {
   return hole >= 0 && hole < AFileSize;
 }
 
-// Copies AFrom..ATo of the source into the writer.
-bool CopyRange(QFile& ASource, int64_t AFrom, int64_t ATo, TSafeFileWriter& AWriter, QString& AError) {
-  if (AWriter.CopyFrom(ASource.handle(), AFrom, ATo - AFrom)) return true;
-  AError = AWriter.ErrorString();
-  return false;
+struct TRange {
+  int64_t From = 0, To = 0;
+};
+
+// Reads the old file into the page cache a little ahead of the copy, on a thread of its own: the
+// copy then finds its pages there instead of waiting for each read in turn, while the disk is kept
+// busy. Reading ahead stays within AWindow bytes of what the copy has done, so that pages read are
+// still cached when the copy comes to them.
+class TReadAhead {
+public:
+  TReadAhead(int AFd, std::vector<TRange> ARanges, int64_t AWindow, int64_t AStep)
+      : FFd(AFd), FRanges(std::move(ARanges)), FWindow(AWindow), FStep(AStep) {
+    for (const TRange& r : FRanges) FTotal += r.To - r.From;
+    if (FWindow <= 0 || FTotal < 2 * FStep) return;
+    try {
+      FThread = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+      // Without a thread the copy reads for itself.
+    }
+  }
+  ~TReadAhead() {
+    {
+      std::lock_guard<std::mutex> guard(FMutex);
+      FStop = true;
+    }
+    FWake.notify_all();
+    if (FThread.joinable()) FThread.join();
+  }
+  // The copy has done ABytes of the ranges, counted in their order.
+  void Done(int64_t ABytes) {
+    {
+      std::lock_guard<std::mutex> guard(FMutex);
+      FDone = ABytes;
+    }
+    FWake.notify_all();
+  }
+
+private:
+  void Run() {
+    int64_t ahead = 0;  // counted like FDone
+    size_t range = 0;
+    int64_t inRange = 0;
+    while (ahead < FTotal) {
+      {
+        std::unique_lock<std::mutex> lock(FMutex);
+        FWake.wait(lock, [&] { return FStop || ahead - FDone < FWindow; });
+        if (FStop) return;
+      }
+      const TRange& r = FRanges[range];
+      const int64_t n = std::min(FStep, r.To - r.From - inRange);
+      ::readahead(FFd, r.From + inRange, size_t(n));
+      ahead += n;
+      inRange += n;
+      if (inRange == r.To - r.From) {
+        ++range;
+        inRange = 0;
+      }
+    }
+  }
+  const int FFd;
+  const std::vector<TRange> FRanges;
+  const int64_t FWindow, FStep;
+  int64_t FTotal = 0;
+  std::mutex FMutex;
+  std::condition_variable FWake;
+  int64_t FDone = 0;
+  bool FStop = false;
+  std::thread FThread;
+};
+
+// Copies the ranges of the source into the writer in their order, step by step, telling the read
+// ahead how far it got.
+bool CopyRanges(int AFd, const std::vector<TRange>& ARanges, int64_t AStep, TReadAhead& AAhead, TSafeFileWriter& AWriter,
+                int64_t& ADone) {
+  for (const TRange& r : ARanges) {
+    for (int64_t at = r.From; at < r.To;) {
+      const int64_t n = std::min(AStep, r.To - at);
+      if (!AWriter.CopyFrom(AFd, at, n)) return false;
+      at += n;
+      ADone += n;
+      AAhead.Done(ADone);
+    }
+  }
+  return true;
+}
+
+// The old file's blocks are freed when its last descriptor is closed, which for a large video takes
+// about as long as writing it (a file system mounted with "discard" trims every freed block). The
+// rewrite holds the old file open across the rename, so that the rename only unlinks it, and closes
+// it here on a thread of its own. A close still running when the program ends is waited for; were
+// the process killed first, the system frees the blocks as it closes the descriptor itself.
+class TLateCloses {
+public:
+  ~TLateCloses() { WaitAll(); }
+
+  void Close(int AFd) {
+    std::lock_guard<std::mutex> guard(FMutex);
+    // Threads that are done are joined here, so that they do not pile up.
+    std::erase_if(FClosing, [](TClosing& AClosing) {
+      if (!AClosing.Done->load()) return false;
+      AClosing.Thread.join();
+      return true;
+    });
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    try {
+      FClosing.push_back({std::thread([AFd, done] {
+                            ::close(AFd);
+                            done->store(true);
+                          }),
+                          done});
+    } catch (const std::system_error&) {
+      ::close(AFd);  // no thread to be had: the caller waits instead
+    }
+  }
+
+  void WaitAll() {
+    std::vector<TClosing> closing;
+    {
+      std::lock_guard<std::mutex> guard(FMutex);
+      closing.swap(FClosing);
+    }
+    for (TClosing& c : closing) c.Thread.join();
+  }
+
+private:
+  struct TClosing {
+    std::thread Thread;
+    std::shared_ptr<std::atomic<bool>> Done;
+  };
+  std::mutex FMutex;
+  std::vector<TClosing> FClosing;
+};
+
+TLateCloses& LateCloses() {
+  static TLateCloses closes;
+  return closes;
 }
 
 }  // namespace
+
+void WaitForFastStartCloses() { LateCloses().WaitAll(); }
 
 QString MakeFastStartMp4(const QString& AFolder, const QString& AFileName) {
   const QString name = JoinPath(AFolder, AFileName);
@@ -182,17 +321,33 @@ QString MakeFastStartMp4(const QString& AFolder, const QString& AFileName) {
   // ftyp, moov, then everything else in file order.
   TSafeFileWriter writer;
   if (!writer.Open(name)) return failure + writer.ErrorString();
-  QString error;
-  const bool ok = CopyRange(source, 0, layout.FtypEnd, writer, error) &&
-                  (writer.Write(reinterpret_cast<const char*>(moov.data()), qint64(moov.size())) ||
-                   (error = writer.ErrorString(), false)) &&
-                  CopyRange(source, layout.FtypEnd, layout.MoovStart, writer, error) &&
-                  CopyRange(source, layout.MoovStart + layout.MoovSize, fileSize, writer, error);
+  // Measured on a 1 GB file with a cold cache: 4.4-6.8 s without reading ahead, 1.4-2.0 s with
+  // these steps; no slower with a warm one.
+  constexpr int64_t kWindow = int64_t(128) << 20, kStep = int64_t(16) << 20;
+  const std::vector<TRange> data{{layout.FtypEnd, layout.MoovStart}, {layout.MoovStart + layout.MoovSize, fileSize}};
+  std::vector<TRange> reads{{0, layout.FtypEnd}};
+  reads.insert(reads.end(), data.begin(), data.end());
+  bool ok = false;
+  {
+    TReadAhead ahead(source.handle(), reads, kWindow, kStep);
+    int64_t done = 0;
+    ok = CopyRanges(source.handle(), {reads[0]}, kStep, ahead, writer, done) &&
+         writer.Write(reinterpret_cast<const char*>(moov.data()), qint64(moov.size())) &&
+         CopyRanges(source.handle(), data, kStep, ahead, writer, done);
+  }
   if (!ok) {
+    const QString error = writer.ErrorString();
     writer.Cancel();
     return failure + error;
   }
+  // A second descriptor of the old file, held across the rename (see TLateCloses); without one the
+  // rename frees the blocks itself.
+  const int old = ::fcntl(source.handle(), F_DUPFD_CLOEXEC, 0);
   source.close();
-  if (!writer.Commit()) return failure + writer.ErrorString();
+  if (!writer.Commit()) {
+    if (old >= 0) ::close(old);
+    return failure + writer.ErrorString();
+  }
+  if (old >= 0) LateCloses().Close(old);
   return {};
 }

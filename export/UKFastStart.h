@@ -13,4 +13,9 @@
 // The new file is written under a unique temporary name beside the old one and replaces it only when
 // written whole. Returns an error text when reading or writing failed (the file is then as it was);
 // empty otherwise, also for a missing file.
+// The old file's disk space is given back after the call returns, on a thread of its own.
 QString MakeFastStartMp4(const QString& AFolder, const QString& AFileName);
+
+// Waits until the old files of the rewrites so far have given back their disk space. The program
+// need not call it: that happens at its end in any case.
+void WaitForFastStartCloses();

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 
 class TSafeFileWriter {
 public:
@@ -18,6 +19,7 @@ public:
   bool Write(const QByteArray& AData) { return Write(AData.constData(), AData.size()); }
   // Appends ASize bytes of the open file ASourceFd from AOffset, copied inside the kernel where it
   // can (a shared extent on file systems that have them). The source's own position is not used.
+  // What is copied is sent on to the disk meanwhile, from a thread of the writer's once it is large.
   bool CopyFrom(int ASourceFd, qint64 AOffset, qint64 ASize);
   bool Commit();  // flush, then rename over the old file
   void Cancel();
@@ -28,7 +30,9 @@ public:
   QString TemporaryName() const { return FTemporary; }
 
 private:
+  class TWriteBack;
   bool Fail(int ACode, const QString& AText = QString());
+  void StopWriteBack();
   bool FlushBuffer();
   int FFd = -1;
   QByteArray FBuffer;  // small writes, gathered
@@ -36,6 +40,7 @@ private:
   QString FTemporary;  // the temporary file beside it
   qint64 FWritten = 0;
   qint64 FFlushedTo = 0;  // the new file's bytes before this are already on their way to the disk
+  std::unique_ptr<TWriteBack> FWriteBack;
   bool FFailed = false;
   QString FError;
   int FErrorCode = 0;

@@ -5,8 +5,12 @@
 // above that of an idle child of this program, beside the size of the index. Run once with every
 // processor and once bound to one processor (both sides). Ours ends with the new file on the disk
 // in place of the old one; ffmpeg's time is also shown with its file flushed, and flushed and renamed
-// over a copy of its input, which is the same work. Before the ratios, both files are checked: the
-// index right after the file type, and every stream's packets the same as the input's.
+// over a copy of its input, which is the same work. Our time is the caller's: until the call returns.
+// The old file's disk space is given back after that on a thread of ours; that time is shown apart,
+// and the ratios are also given for our whole process, which waits for it before it ends. Before the
+// ratios, both files are checked: the index right after the file type, every stream's packets the
+// same as the input's, and the frames and sound of the first and the last two seconds decoded the
+// same as the input's (decoding all of a 1 GB file three times would take minutes).
 // Each is run with the input in the page cache (warm: just written) and without it (cold: the
 // file's pages dropped with POSIX_FADV_DONTNEED after a sync, as a user may not drop all caches;
 // the share of the file still cached is printed).
@@ -23,6 +27,7 @@
 #include <QtEndian>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <sched.h>
 #include <spawn.h>
 #include <fcntl.h>
@@ -44,6 +49,7 @@ struct TRun {
   bool Ok = false;
   double Seconds = 0;
   long PeakKB = 0;
+  double Call = 0, Close = 0;  // ours: the call, and giving back the old file's space after it
 };
 
 TRun Wait(pid_t APid, TClock::time_point AStart) {
@@ -103,25 +109,49 @@ QString Layout(const QString& AFileName, qint64* AMoovSize = nullptr) {
   return types.join(QLatin1Char(','));
 }
 
-// The hash of every stream's packets as a player reads them; empty when the file cannot be read.
-QByteArray StreamHashes(const QString& AFileName) {
+QByteArray FfmpegOutput(const QStringList& AArgs) {
   QProcess p;
-  p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), AFileName,
-                                     QStringLiteral("-map"), QStringLiteral("0"), QStringLiteral("-c"), QStringLiteral("copy"),
-                                     QStringLiteral("-f"), QStringLiteral("streamhash"), QStringLiteral("-")});
+  p.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-v"), QStringLiteral("error")} + AArgs);
   if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return {};
   return p.readAllStandardOutput();
+}
+
+// Where the last two whole seconds of the file start. Both are taken from the input: ffmpeg's file
+// states a duration rounded differently, and seeking from the end would start elsewhere.
+QString LastTwoSeconds(const QString& AFileName) {
+  QProcess p;
+  p.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                                      QStringLiteral("format=duration"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), AFileName});
+  if (!p.waitForFinished(-1) || p.exitCode() != 0) return {};
+  bool ok = false;
+  const double duration = p.readAllStandardOutput().trimmed().toDouble(&ok);
+  return ok && duration >= 4 ? QString::number(int(duration) - 2) : QString();
+}
+
+// The hash of every stream's packets as a player reads them, then of the frames and sound decoded
+// from the first two seconds and from AEnd on for two seconds; empty when the file cannot be read.
+QByteArray StreamHashes(const QString& AFileName, const QString& AEnd) {
+  const QStringList hash{QStringLiteral("-map"), QStringLiteral("0"), QStringLiteral("-f"), QStringLiteral("streamhash"),
+                         QStringLiteral("-")};
+  const QByteArray packets =
+      FfmpegOutput(QStringList{QStringLiteral("-i"), AFileName, QStringLiteral("-c"), QStringLiteral("copy")} + hash);
+  const QByteArray first = FfmpegOutput(QStringList{QStringLiteral("-t"), QStringLiteral("2"), QStringLiteral("-i"), AFileName} + hash);
+  const QByteArray last = FfmpegOutput(
+      QStringList{QStringLiteral("-ss"), AEnd, QStringLiteral("-t"), QStringLiteral("2"), QStringLiteral("-i"), AFileName} + hash);
+  if (AEnd.isEmpty() || packets.isEmpty() || first.isEmpty() || last.isEmpty()) return {};
+  return packets + "first 2 s decoded:\n" + first + "last 2 s decoded:\n" + last;
 }
 
 // Whether both rewrites made what a player needs: the index right after the file type, and the
 // same packets as the input in every stream.
 bool SameResult(const char* AName, const QString& AIn, const QString& AOurs, const QString& APeer) {
-  const QByteArray in = StreamHashes(AIn), ours = StreamHashes(AOurs), peer = StreamHashes(APeer);
+  const QString end = LastTwoSeconds(AIn);
+  const QByteArray in = StreamHashes(AIn, end), ours = StreamHashes(AOurs, end), peer = StreamHashes(APeer, end);
   const QString oursLayout = Layout(AOurs), peerLayout = Layout(APeer);
   const bool ok = !in.isEmpty() && ours == in && peer == in && oursLayout.startsWith(QLatin1String("ftyp,moov,")) &&
                   peerLayout.startsWith(QLatin1String("ftyp,moov,"));
-  std::printf("%-20s check: boxes ours %s, ffmpeg %s; packets %s\n", AName, qPrintable(oursLayout), qPrintable(peerLayout),
-              ours == in && peer == in && !in.isEmpty() ? "the same as the input's in both" : "differ");
+  std::printf("%-20s check: boxes ours %s, ffmpeg %s; packets and decoded ends %s\n", AName, qPrintable(oursLayout),
+              qPrintable(peerLayout), ours == in && peer == in && !in.isEmpty() ? "the same as the input's in both" : "differ");
   if (!ok) {
     std::fflush(stdout);
     std::fprintf(stderr, "CHECK FAILED (%s): the two rewrites did not make the same file; no ratio is given\n", AName);
@@ -169,7 +199,26 @@ bool RunBoth(const char* AName, const QString& ADir, qint64 AMoovSize, bool ACol
   // Neither side pays for the disk writing what came before it (such as the copy just made).
   sync();
   const double oursCached = ACold ? Evict(ours) : 1;
-  const TRun a = InChild([&] { return MakeFastStartMp4(ADir, QStringLiteral("ours.mp4")).isEmpty(); });
+  double load[3] = {0, 0, 0};
+  getloadavg(load, 3);
+  // The child sends the time of the call and of the close after it.
+  int times[2];
+  if (pipe(times) != 0) return false;
+  TRun a = InChild([&] {
+    const auto start = TClock::now();
+    const bool ok = MakeFastStartMp4(ADir, QStringLiteral("ours.mp4")).isEmpty();
+    const auto called = TClock::now();
+    WaitForFastStartCloses();
+    const double t[2] = {std::chrono::duration<double>(called - start).count(),
+                         std::chrono::duration<double>(TClock::now() - called).count()};
+    return ok && write(times[1], t, sizeof t) == ssize_t(sizeof t);
+  });
+  ::close(times[1]);
+  double t[2] = {0, 0};
+  if (read(times[0], t, sizeof t) != ssize_t(sizeof t)) a.Ok = false;
+  ::close(times[0]);
+  a.Call = t[0];
+  a.Close = t[1];
   QFile::remove(peer);
   sync();
   const double peerCached = ACold ? Evict(in) : 1;
@@ -199,14 +248,17 @@ bool RunBoth(const char* AName, const QString& ADir, qint64 AMoovSize, bool ACol
   if (!SameResult(AName, in, ours, peer)) return false;
   if (ACold)
     std::printf("%-20s input cached at the start: ours %.1f %%, ffmpeg %.1f %%\n", "", 100 * oursCached, 100 * peerCached);
-  std::printf("%-20s ours %6.2f s  ffmpeg %6.2f s  ours/ffmpeg speed %.2fx\n", AName, a.Seconds, b.Seconds,
+  std::printf("%-20s load %.1f %.1f %.1f\n", "", load[0], load[1], load[2]);
+  std::printf("%-20s ours %6.2f s (the call; the old file's space given back after it: %.2f s; our process %.2f s)\n",
+              AName, a.Call, a.Close, a.Seconds);
+  std::printf("%-20s ffmpeg %6.2f s  ours/ffmpeg speed %.2fx (our process %.2fx)\n", "", b.Seconds, b.Seconds / a.Call,
               b.Seconds / a.Seconds);
   if (synced)
-    std::printf("%-20s ffmpeg with its file flushed to the disk %6.2f s  ours/ffmpeg speed %.2fx\n", "", b.Seconds + sync,
-                (b.Seconds + sync) / a.Seconds);
+    std::printf("%-20s ffmpeg with its file flushed to the disk %6.2f s  ours/ffmpeg speed %.2fx (our process %.2fx)\n",
+                "", b.Seconds + sync, (b.Seconds + sync) / a.Call, (b.Seconds + sync) / a.Seconds);
   if (synced && renamed)
-    std::printf("%-20s ffmpeg flushed and renamed over its input %6.2f s  ours/ffmpeg speed %.2fx\n", "",
-                b.Seconds + sync + rename, (b.Seconds + sync + rename) / a.Seconds);
+    std::printf("%-20s ffmpeg flushed and renamed over its input %6.2f s  ours/ffmpeg speed %.2fx (our process %.2fx)\n",
+                "", b.Seconds + sync + rename, (b.Seconds + sync + rename) / a.Call, (b.Seconds + sync + rename) / a.Seconds);
   std::printf("%-20s peak memory: ours %ld KB above an idle child (%ld KB in all; index %lld KB), ffmpeg %ld KB\n", "",
               a.PeakKB - idle.PeakKB, a.PeakKB, static_cast<long long>(AMoovSize / 1024), b.PeakKB);
   return true;

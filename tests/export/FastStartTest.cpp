@@ -117,6 +117,17 @@ std::vector<TPacket> Packets(const QString& AFileName) {
   return packets;
 }
 
+// The descriptors of this process open on files under AFolder, deleted ones included.
+QStringList OpenFilesUnder(const QString& AFolder) {
+  QStringList open;
+  const QDir fds(QStringLiteral("/proc/self/fd"));
+  for (const QString& fd : fds.entryList(QDir::Files | QDir::System)) {
+    const QString target = QFile::symLinkTarget(fds.filePath(fd));
+    if (target.startsWith(QDir(AFolder).absolutePath())) open << target;
+  }
+  return open;
+}
+
 class FastStartTest : public TExportTest {
 protected:
   QString Folder() const { return Home->File(QStringLiteral("work/")); }
@@ -250,6 +261,55 @@ TEST_F(FastStartTest, AFailingWriteKeepsTheVideoAsItWas) {
   EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot prepare clip.mp4 for fast start: "))) << error.toStdString();
   EXPECT_EQ(ReadBytes(Clip()), before);
   EXPECT_EQ(FolderFiles(), QStringList{QStringLiteral("clip.mp4")});
+  // Neither the video nor the new file stays open.
+  WaitForFastStartCloses();
+  EXPECT_EQ(OpenFilesUnder(Folder()), QStringList());
+}
+
+// A file of several copy steps, with a box after the index: every byte comes out where the old
+// layout puts it (ftyp, the index with its offsets shifted, then the rest in order), and once the
+// call's closes are done no descriptor holds the old file, whose space is then given back. A write
+// that fails half way leaves the file as it was and nothing open.
+TEST_F(FastStartTest, ALargeFileComesOutByteForByteInTheNewOrder) {
+  const qsizetype dataSize = (qsizetype(33) << 20) + 12345;  // past two steps of the copy, not a multiple
+  QByteArray data(dataSize, Qt::Uninitialized);
+  uint32_t x = 2463534242u;  // each byte its own, so that a piece out of place shows
+  for (char& c : data) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = char(x);
+  }
+  const uint32_t first = kChunk1, last = uint32_t(kChunk1 + dataSize - 1);
+  const std::vector<uint32_t> chunks{first, first + (16u << 20), first + (32u << 20) + 7, last};
+  std::vector<uint32_t> shifted;
+  const QByteArray moov = Moov(Stco(chunks));
+  for (uint32_t c : chunks) shifted.push_back(c + uint32_t(moov.size()));
+  const QByteArray tail = Box("udta", QByteArray(5000, 'u'));
+  const QByteArray mdat = Be32(uint32_t(8 + dataSize)) + "mdat" + data;
+  const QByteArray before = kFtyp + kFree + mdat + moov + tail;
+  ASSERT_TRUE(WriteBytes(Clip(), before));
+
+  // A disk that fills up half way stops the copy while the disk is being sent what came before.
+  SetSafeFileFaultForTests(QStringLiteral("clip.mp4"), dataSize / 2);
+  EXPECT_NE(MakeFastStartMp4(Folder(), QStringLiteral("clip.mp4")), QString());
+  SetSafeFileFaultForTests(QString(), 0);
+  EXPECT_TRUE(ReadBytes(Clip()) == before);
+  EXPECT_EQ(FolderFiles(), QStringList{QStringLiteral("clip.mp4")});
+  EXPECT_EQ(OpenFilesUnder(Folder()), QStringList());
+
+  EXPECT_EQ(MakeFastStartMp4(Folder(), QStringLiteral("clip.mp4")), QString());
+
+  const QByteArray after = ReadBytes(Clip());
+  const QByteArray expected = kFtyp + Moov(Stco(shifted)) + kFree + mdat + tail;
+  ASSERT_EQ(after.size(), expected.size());
+  // Compared in pieces, so that a failure names where.
+  constexpr qsizetype kPiece = 1 << 20;
+  for (qsizetype at = 0; at < expected.size(); at += kPiece)
+    ASSERT_TRUE(after.mid(at, kPiece) == expected.mid(at, kPiece)) << "differs in the MiB at " << at;
+  EXPECT_EQ(FolderFiles(), QStringList{QStringLiteral("clip.mp4")});
+  WaitForFastStartCloses();
+  EXPECT_EQ(OpenFilesUnder(Folder()), QStringList());
 }
 
 TEST_F(FastStartTest, FilesBeyond4GiBAreLeftAsTheyAre) {
