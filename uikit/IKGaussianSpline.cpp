@@ -122,23 +122,51 @@ double Fit(const std::vector<float>& AW, int AK, int AH, int AJ, float& AEdge, s
 bool IKFitSpline(const std::vector<float>& AW, int ATaps, int AStep, TIKSplinePlan& APlan) {
   const int k = ATaps - 1;
   if (k < kMinReach || AStep < 1 || int(AW.size()) < ATaps) return false;
-  // the widest boxes first: the fewest B-splines
-  for (int h = kMaxBox; h >= 3; h -= 2) {
-    const int c = 2 * h - 2;
-    for (const int j : {(k + c) / h, (k + c) / h + 1}) {
+  // A blur asks for the same kernel frame after frame: the last plan is kept.
+  static std::mutex lock;
+  static std::vector<float> lastWeights;
+  static TIKSplinePlan lastPlan;
+  static bool lastFits = false;
+  const std::vector<float> weights(AW.begin(), AW.begin() + ATaps);
+  {
+    std::lock_guard<std::mutex> l(lock);
+    if (weights == lastWeights) {
+      if (lastFits) {
+        APlan = lastPlan;
+        APlan.Step = AStep;
+      }
+      return lastFits;
+    }
+  }
+  // The fewest B-splines first, since each costs every output two loads and two additions; the
+  // box over all taps carries the kernel's ends, so the B-splines need not reach them. Among as
+  // many, the widest boxes.
+  TIKSplinePlan plan;
+  bool fits = false;
+  for (int j = 0; j <= k && !fits; ++j)
+    for (int h = kMaxBox; h >= 3 && !fits; h -= 2) {
+      if (j > (k + 2 * h - 2) / h + 1) continue;  // B-splines past the taps would not help
       float edge = 0;
       std::vector<float> coeff;
       const double l1 = Fit(AW, k, h, j, edge, coeff);
       if (l1 < 0 || 255 * l1 > kIKSplineBudget) continue;
-      APlan.Step = AStep;
-      APlan.Taps = ATaps;
-      APlan.Box = h;
-      APlan.Edge = edge;
-      APlan.Coeff = std::move(coeff);
-      return true;
+      plan.Taps = ATaps;
+      plan.Box = h;
+      plan.Edge = edge;
+      plan.Coeff = std::move(coeff);
+      fits = true;
     }
+  {
+    std::lock_guard<std::mutex> l(lock);
+    lastWeights = weights;
+    lastPlan = plan;
+    lastFits = fits;
   }
-  return false;
+  if (fits) {
+    APlan = std::move(plan);
+    APlan.Step = AStep;
+  }
+  return fits;
 }
 
 void IKSplinePass(const TIKTexelView& AView, bool AVertical, const TIKSplinePlan& APlan, TIKSplineResult& AOut) {
@@ -146,7 +174,7 @@ void IKSplinePass(const TIKTexelView& AView, bool AVertical, const TIKSplinePlan
   const int along = AVertical ? AView.Height : AView.Width, across = AVertical ? AView.Width : AView.Height;
   const int n0 = -k * q, count = along + 2 * k * q;
   // how far an output reads on either side: its widest B-spline (the box over all taps reaches less)
-  const int lead = (2 * h - 2 + jmax * h) * q;
+  const int lead = IKSplineLead(h, jmax, k) * q;
   const int m0 = n0 - lead, rows = count + 2 * lead;
   AOut.X0 = AVertical ? 0 : n0;
   AOut.Y0 = AVertical ? n0 : 0;
