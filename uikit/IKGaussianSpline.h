@@ -4,7 +4,8 @@
 // plus one box over all the taps, which carries the kernel's cut-off ends. A fit is taken only
 // when the absolute differences of all its weights from the exact ones add up to at most
 // kIKSplineBudget / 255: no output then moves by more than kIKSplineBudget of a level before the
-// store rounds it, whatever the picture.
+// store rounds it, whatever the picture, so every byte stays within one level of the exactly
+// rounded sum; what is left below a whole level covers the rounding of the float sums.
 
 #include <cstdint>
 #include <mutex>
@@ -13,7 +14,7 @@
 #include "platform/d2d/D2DEffectKernels.h"
 #include "uikit/IKKernels.h"
 
-constexpr double kIKSplineBudget = 0.3;
+constexpr double kIKSplineBudget = 0.5;
 
 struct TIKSplinePlan {
   int Step = 1;              // texels between taps

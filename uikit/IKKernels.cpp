@@ -138,8 +138,8 @@ TIKSplineRings IKSplineRings(const TIKSplineStrip& S) {
 
 size_t IKSplineWorkFloats(const TIKSplineStrip& S) {
   const TIKSplineRings r = IKSplineRings(S);
-  // the rings, then one output row before it is packed
-  return size_t(3 * r.T + r.B + r.E + 1) * size_t(S.Lanes);
+  // the rings, one output row before it is packed, and a row of zeros
+  return size_t(3 * r.T + r.B + r.E + 2) * size_t(S.Lanes);
 }
 
 int IKHueTurn(float AAngle) {

@@ -3,6 +3,7 @@
 #include "IKReference.h"
 #include "uikit/IKFilterBlur.h"
 #include "uikit/IKFilterCore.h"
+#include "uikit/IKGaussianSpline.h"
 
 using namespace iktest;
 
@@ -175,6 +176,74 @@ TEST(IKBlur, LongGaussianPassesOnEveryInstructionSetAndThreadCount) {
     }
   D2DSetSimdLevel(best);
   D2DSetKernelThreads(0);
+}
+
+TEST(IKBlur, LongGaussianPassesStayWithinALevelOnTheirWorstPicture) {
+  // A long pass sums B-splines fitted to the kernel, not the kernel itself. The picture that moves
+  // a sum furthest from the exact one is white wherever the fit weighs more than the kernel (or
+  // less) and transparent elsewhere; even there each byte must stay within a level.
+  for (const float radius : {20.f, 30.f, 50.f, 75.f, 100.f}) {
+    const int q = radius < 50 ? 2 : 3;
+    TIKGaussianKernel kernel;
+    IKGaussianKernel(kernel, radius / float(q));
+    const int k = kernel.Radius;
+    std::vector<float> exact;
+    for (int i = 0; i <= k; ++i) exact.push_back(kernel.Weight(i));
+    TIKSplinePlan plan;
+    ASSERT_TRUE(IKFitSpline(exact, k + 1, q, plan)) << radius;
+    // the fitted weights: the box over all taps and the cubic B-splines, each four boxes of Box taps
+    const int h = plan.Box;
+    std::vector<double> beta{1};
+    for (int b = 0; b < 4; ++b) {
+      std::vector<double> n(beta.size() + size_t(h) - 1, 0);
+      for (size_t i = 0; i < beta.size(); ++i)
+        for (int t = 0; t < h; ++t) n[i + size_t(t)] += beta[i];
+      beta.swap(n);
+    }
+    const int reach = std::max(k, int(plan.Coeff.size() - 1) * h + 2 * h - 2);
+    std::vector<double> fit(size_t(2 * reach + 1), 0);
+    for (int i = -k; i <= k; ++i) fit[size_t(i + reach)] += plan.Edge;
+    for (int j = 0; j < int(plan.Coeff.size()); ++j)
+      for (const int side : {1, -1}) {
+        if (j == 0 && side < 0) continue;
+        for (int t = 0; t < int(beta.size()); ++t)
+          fit[size_t(side * j * h + t - (2 * h - 2) + reach)] += double(plan.Coeff[size_t(j)]) * beta[size_t(t)];
+      }
+    double l1 = 0;
+    for (int i = -reach; i <= reach; ++i)
+      l1 += std::fabs(fit[size_t(i + reach)] - (std::abs(i) <= k ? double(exact[size_t(std::abs(i))]) : 0.0));
+    EXPECT_LT(255 * l1, 1.0) << radius;
+
+    for (const bool over : {true, false})
+      for (const bool vertical : {false, true}) {
+        SCOPED_TRACE(std::to_string(radius) + (over ? " over" : " under") + (vertical ? " down" : " across"));
+        const int n = 2 * reach * q + 1;
+        std::vector<uint32_t> line(size_t(n), 0);
+        for (int i = -reach; i <= reach; ++i) {
+          const double d = fit[size_t(i + reach)] - (std::abs(i) <= k ? double(exact[size_t(std::abs(i))]) : 0.0);
+          if (over ? d > 0 : d < 0) line[size_t((i + reach) * q)] = 0xffffffffu;
+        }
+        // three lines of it, across the pass
+        TPicture in{vertical ? 3 : n, vertical ? n : 3, {}};
+        for (int y = 0; y < in.H; ++y)
+          for (int x = 0; x < in.W; ++x) in.P.push_back(line[size_t(vertical ? y : x)]);
+        const TIKRect extent{0, 0, float(in.W), float(in.H)};
+        auto img = ImageOf(in);
+        std::unique_ptr<TIKCustomGaussionFilter> pass;
+        if (vertical)
+          pass = std::make_unique<TIKGaussianVFilter>();
+        else
+          pass = std::make_unique<TIKGaussianHFilter>();
+        pass->SetInputImage(img.get());
+        pass->SetInputRadius(radius);
+        int w, hh, rw, rh;
+        const auto out = Render(*pass, &w, &hh);
+        const auto ref = RefGaussianPass(in, extent, radius, vertical, false, rw, rh);
+        ASSERT_EQ(w, rw);
+        ASSERT_EQ(hh, rh);
+        EXPECT_TRUE(Near(out, ref, w));
+      }
+  }
 }
 
 TEST(IKBlur, GaussianBlurIsBothPassesStoredInBytes) {
