@@ -28,8 +28,17 @@ struct TIKSplinePlan {
 // is short enough for its taps or no fit keeps within the budget.
 bool IKFitSpline(const std::vector<float>& AW, int ATaps, int AStep, TIKSplinePlan& APlan);
 
-// The pass wherever it reads the texture: down the columns (AVertical; rows −R … Height + R − 1)
-// or along the rows (columns −R … Width + R − 1), R = (Taps − 1) · Step. Split over the threads.
+// The texels of a pass wherever it reads the texture: down the columns (AVertical; rows −R …
+// Height + R − 1) or along the rows (columns −R … Width + R − 1), R = (Taps − 1) · Step.
+struct TIKSplineExtent {
+  int X0 = 0, Y0 = 0, Width = 0, Height = 0;
+};
+TIKSplineExtent IKSplineExtent(const TIKTexelView& AView, bool AVertical, const TIKSplinePlan& APlan);
+// The part AWindow of the pass (within its extent): texel (x, y) at ABits + (y − AWindow.Y0) ·
+// AStride + x − AWindow.X0. Split over the threads; the bytes do not depend on the window.
+void IKSplinePass(const TIKTexelView& AView, bool AVertical, const TIKSplinePlan& APlan, const TIKSplineExtent& AWindow,
+                  uint32_t* ABits, ptrdiff_t AStride);
+// The whole pass into a buffer of its own.
 struct TIKSplineResult {
   std::vector<uint32_t, TD2DNoInitAllocator<uint32_t>> Pixels;
   int X0 = 0, Y0 = 0, Width = 0, Height = 0;
