@@ -178,6 +178,43 @@ TEST(IKBlur, LongGaussianPassesOnEveryInstructionSetAndThreadCount) {
   D2DSetKernelThreads(0);
 }
 
+TEST(IKBlur, LongGaussianPassesGiveTheSameBytesInAnyWindow) {
+  // A pass written straight into a target makes only the part the draw covers: each window of the
+  // pass, wherever it starts, holds the bytes of the whole pass. Windows of odd sizes tile the
+  // extent, across several strips and a part one, with both address modes.
+  const TPicture in = NoisePicture(150, 41, 23);
+  TIKTexelView view;
+  view.Bits = reinterpret_cast<const uint8_t*>(in.P.data());
+  view.Width = in.W;
+  view.Height = in.H;
+  view.Pitch = 4 * in.W;
+  for (const float radius : {20.f, 60.f})
+    for (const TIKAddress address : {TIKAddress::Border, TIKAddress::Clamp})
+      for (const bool vertical : {false, true}) {
+        SCOPED_TRACE(std::to_string(radius) + (address == TIKAddress::Border ? " border" : " clamp") +
+                     (vertical ? " down" : " across"));
+        view.Address = address;
+        const int q = radius < 50 ? 2 : 3;
+        TIKGaussianKernel kernel;
+        IKGaussianKernel(kernel, radius / float(q));
+        std::vector<float> w;
+        for (int i = 0; i <= kernel.Radius; ++i) w.push_back(kernel.Weight(i));
+        TIKSplinePlan plan;
+        ASSERT_TRUE(IKFitSpline(w, kernel.Radius + 1, q, plan));
+        TIKSplineResult whole;
+        IKSplinePass(view, vertical, plan, whole);
+        const TIKSplineExtent e = IKSplineExtent(view, vertical, plan);
+        ASSERT_EQ(whole.Pixels.size(), size_t(e.Width) * size_t(e.Height));
+        std::vector<uint32_t> tiled(whole.Pixels.size(), 0x12345678u);
+        for (int y = 0; y < e.Height; y += 29)
+          for (int x = 0; x < e.Width; x += 67) {
+            const TIKSplineExtent part{e.X0 + x, e.Y0 + y, std::min(67, e.Width - x), std::min(29, e.Height - y)};
+            IKSplinePass(view, vertical, plan, part, tiled.data() + size_t(y) * size_t(e.Width) + size_t(x), e.Width);
+          }
+        EXPECT_TRUE(std::equal(tiled.begin(), tiled.end(), whole.Pixels.begin()));
+      }
+}
+
 TEST(IKBlur, LongGaussianPassesStayWithinALevelOnTheirWorstPicture) {
   // A long pass sums B-splines fitted to the kernel, not the kernel itself. The picture that moves
   // a sum furthest from the exact one is white wherever the fit weighs more than the kernel (or
