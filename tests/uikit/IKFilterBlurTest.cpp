@@ -110,6 +110,7 @@ TEST(IKBlur, GaussianPassesAgainstTheirFormula) {
   };
   for (const Case& c : {Case{1.3f, false, {5, -3, 37, 23}}, Case{3, true, {5, -3, 37, 23}},
                         Case{25, false, {0, 0, 37, 23}}, Case{60, false, {0, 0, 37, 23}},
+                        Case{25, true, {0, 0, 37, 23}}, Case{60, true, {3, 4, 37, 23}},  // a part of a long pass
                         Case{150, false, {0, 0, 37, 23}}, Case{0, false, {0, 0, 37, 23}},
                         Case{2, false, {0, 0, 37.5f, 23}}}) {  // the last one does not meet texel centres
     for (const bool vertical : {false, true}) {
