@@ -74,16 +74,20 @@ private:
         while (FShift > 0 && largest * double(1 << FShift) > 32767) --FShift;
         for (int i = 0; i < FTaps; ++i) FInt.push_back(int16_t(std::lrint(double(FWeights[size_t(i)]) * (1 << FShift))));
         // long kernels: the whole pass at once, in a time that does not grow with the taps
-        TIKSplinePlan plan;
-        if (FView.Bits && IKFitSpline(FWeights, FTaps, FStep, plan)) {
-          FSpare->Take(FDone);
-          IKSplinePass(FView, FVertical, plan, FDone);
-          FHasDone = true;
-        }
+        FHasPlan = FView.Bits && IKFitSpline(FWeights, FTaps, FStep, FPlan);
       }
     }
     ~TJob() override {
       if (FHasDone) FSpare->Give(FDone);
+    }
+
+    bool Begin(const TDXRectDraw* ARect) override {
+      if (!FHasPlan) return false;
+      if (ARect && Straight(*ARect)) return true;
+      FSpare->Take(FDone);
+      IKSplinePass(FView, FVertical, FPlan, FDone);
+      FHasDone = true;
+      return false;
     }
 
     void Shade(const TDXSpan& ASpan, uint32_t* AOut) const override {
@@ -134,6 +138,48 @@ private:
     }
 
   private:
+    // The whole pass written where the rectangle lies, when its rows read the texture one texel a
+    // pixel at whole texels; the rest of the rectangle as its spans would have it.
+    bool Straight(const TDXRectDraw& ARect) {
+      int tx0 = 0, ty0 = 0;
+      for (size_t i = 0; i < ARect.Rows.size(); ++i) {
+        int x, y;
+        if (!DXSpanIsAligned(ARect.Rows[i], FView, x, y)) return false;
+        if (i == 0) {
+          tx0 = x;
+          ty0 = y;
+        } else if (x != tx0 || y != ty0 + int(i)) {
+          return false;
+        }
+      }
+      // texel (x, y) is pixel (x − dx, y − dy)
+      const int dx = tx0 - ARect.X0, dy = ty0 - ARect.Y0;
+      const int rx0 = ARect.X0 + dx, rx1 = ARect.X1 + dx, ry0 = ARect.Y0 + dy, ry1 = ARect.Y1 + dy;
+      const TIKSplineExtent e = IKSplineExtent(FView, FVertical, FPlan);
+      const int x0 = std::max(e.X0, rx0), x1 = std::min(e.X0 + e.Width, rx1);
+      const int y0 = std::max(e.Y0, ry0), y1 = std::min(e.Y0 + e.Height, ry1);
+      auto at = [&](int AX, int AY) { return ARect.Bits + ptrdiff_t(AY - dy) * ARect.Stride + (AX - dx); };
+      const bool inside = x0 < x1 && y0 < y1;
+      if (inside) IKSplinePass(FView, FVertical, FPlan, {x0, y0, x1 - x0, y1 - y0}, at(x0, y0), ARect.Stride);
+      // with a transparent border the pass ends where its taps stop reaching the texture
+      auto rest = [&](int AX, int AY, int ACount) {
+        if (ACount <= 0) return;
+        if (FView.Address == TIKAddress::Border)
+          std::memset(at(AX, AY), 0, sizeof(uint32_t) * size_t(ACount));
+        else
+          Taps(AX, AY, ACount, at(AX, AY));
+      };
+      for (int y = ry0; y < ry1; ++y) {
+        if (!inside || y < y0 || y >= y1) {
+          rest(rx0, y, rx1 - rx0);
+        } else {
+          rest(rx0, y, x0 - rx0);
+          rest(x1, y, rx1 - x1);
+        }
+      }
+      return true;
+    }
+
     void Taps(int AX, int AY, int ACount, uint32_t* AOut) const {
       if (FVertical)
         Vertical(AX, AY, ACount, AOut);
@@ -191,7 +237,8 @@ private:
     int FStep = 0, FShift = 0;
     std::vector<int16_t> FInt;
     TIKSplineSpare* FSpare;
-    bool FHasDone = false;
+    TIKSplinePlan FPlan;
+    bool FHasPlan = false, FHasDone = false;
     TIKSplineResult FDone;
   };
 

@@ -122,39 +122,81 @@ double Fit(const std::vector<float>& AW, int AK, int AH, int AJ, float& AEdge, s
 bool IKFitSpline(const std::vector<float>& AW, int ATaps, int AStep, TIKSplinePlan& APlan) {
   const int k = ATaps - 1;
   if (k < kMinReach || AStep < 1 || int(AW.size()) < ATaps) return false;
-  // the widest boxes first: the fewest B-splines
-  for (int h = kMaxBox; h >= 3; h -= 2) {
-    const int c = 2 * h - 2;
-    for (const int j : {(k + c) / h, (k + c) / h + 1}) {
+  // A blur asks for the same kernel frame after frame: the last plan is kept.
+  static std::mutex lock;
+  static std::vector<float> lastWeights;
+  static TIKSplinePlan lastPlan;
+  static bool lastFits = false;
+  const std::vector<float> weights(AW.begin(), AW.begin() + ATaps);
+  {
+    std::lock_guard<std::mutex> l(lock);
+    if (weights == lastWeights) {
+      if (lastFits) {
+        APlan = lastPlan;
+        APlan.Step = AStep;
+      }
+      return lastFits;
+    }
+  }
+  // The fewest B-splines first, since each costs every output two loads and two additions; the
+  // box over all taps carries the kernel's ends, so the B-splines need not reach them. Among as
+  // many, the widest boxes.
+  TIKSplinePlan plan;
+  bool fits = false;
+  for (int j = 0; j <= k && !fits; ++j)
+    for (int h = kMaxBox; h >= 3 && !fits; h -= 2) {
+      if (j > (k + 2 * h - 2) / h + 1) continue;  // B-splines past the taps would not help
       float edge = 0;
       std::vector<float> coeff;
       const double l1 = Fit(AW, k, h, j, edge, coeff);
       if (l1 < 0 || 255 * l1 > kIKSplineBudget) continue;
-      APlan.Step = AStep;
-      APlan.Taps = ATaps;
-      APlan.Box = h;
-      APlan.Edge = edge;
-      APlan.Coeff = std::move(coeff);
-      return true;
+      plan.Taps = ATaps;
+      plan.Box = h;
+      plan.Edge = edge;
+      plan.Coeff = std::move(coeff);
+      fits = true;
     }
+  {
+    std::lock_guard<std::mutex> l(lock);
+    lastWeights = weights;
+    lastPlan = plan;
+    lastFits = fits;
   }
-  return false;
+  if (fits) {
+    APlan = std::move(plan);
+    APlan.Step = AStep;
+  }
+  return fits;
+}
+
+TIKSplineExtent IKSplineExtent(const TIKTexelView& AView, bool AVertical, const TIKSplinePlan& APlan) {
+  const int r = (APlan.Taps - 1) * APlan.Step;
+  if (AVertical) return {0, -r, AView.Width, AView.Height + 2 * r};
+  return {-r, 0, AView.Width + 2 * r, AView.Height};
 }
 
 void IKSplinePass(const TIKTexelView& AView, bool AVertical, const TIKSplinePlan& APlan, TIKSplineResult& AOut) {
+  const TIKSplineExtent e = IKSplineExtent(AView, AVertical, APlan);
+  AOut.X0 = e.X0;
+  AOut.Y0 = e.Y0;
+  AOut.Width = e.Width;
+  AOut.Height = e.Height;
+  AOut.Pixels.resize(size_t(std::max(e.Width, 0)) * size_t(std::max(e.Height, 0)));
+  IKSplinePass(AView, AVertical, APlan, e, AOut.Pixels.data(), e.Width);
+}
+
+void IKSplinePass(const TIKTexelView& AView, bool AVertical, const TIKSplinePlan& APlan, const TIKSplineExtent& AWindow,
+                  uint32_t* ABits, ptrdiff_t AStride) {
   const int q = APlan.Step, k = APlan.Taps - 1, h = APlan.Box, jmax = int(APlan.Coeff.size()) - 1;
-  const int along = AVertical ? AView.Height : AView.Width, across = AVertical ? AView.Width : AView.Height;
-  const int n0 = -k * q, count = along + 2 * k * q;
+  // the window along the pass and across it; every output reads the same texels and sums them the
+  // same way wherever the window starts, as the box sums are whole numbers
+  const int n0 = AVertical ? AWindow.Y0 : AWindow.X0, count = AVertical ? AWindow.Height : AWindow.Width;
+  const int c0 = AVertical ? AWindow.X0 : AWindow.Y0, across = AVertical ? AWindow.Width : AWindow.Height;
   // how far an output reads on either side: its widest B-spline (the box over all taps reaches less)
-  const int lead = (2 * h - 2 + jmax * h) * q;
+  const int lead = IKSplineLead(h, jmax, k) * q;
   const int m0 = n0 - lead, rows = count + 2 * lead;
-  AOut.X0 = AVertical ? 0 : n0;
-  AOut.Y0 = AVertical ? n0 : 0;
-  AOut.Width = AVertical ? across : count;
-  AOut.Height = AVertical ? count : across;
-  AOut.Pixels.resize(size_t(count) * size_t(across));
-  if (across <= 0 || count <= 0 || !AView.Bits) return;
-  uint32_t* out = AOut.Pixels.data();
+  if (across <= 0 || count <= 0 || !AView.Bits || !ABits) return;
+  uint32_t* out = ABits;
   const int strips = (across + kStrip - 1) / kStrip;
   D2DParallelFor(strips, 1, [&](int ABegin, int AEnd) {
     thread_local std::vector<uint32_t> px, line, done, zeros;
@@ -182,7 +224,8 @@ void IKSplinePass(const TIKTexelView& AView, bool AVertical, const TIKSplinePlan
     st.OutStride = kStrip;
     st.Work = work.data();
     for (int s = ABegin; s < AEnd; ++s) {
-      const int a0 = s * kStrip, an = std::min(kStrip, across - a0);
+      // a0: the strip's first column (or row) of the texture; out a0 − c0 of the window
+      const int a0 = c0 + s * kStrip, an = std::min(kStrip, c0 + across - a0);
       auto fromPx = [&] {
         for (int i = 0; i < rows; ++i) in[size_t(i)] = reinterpret_cast<const uint8_t*>(px.data() + size_t(i) * kStrip);
       };
@@ -234,13 +277,13 @@ void IKSplinePass(const TIKTexelView& AView, bool AVertical, const TIKSplinePlan
       IKKernels().SplineStrip(st);
       if (AVertical) {
         for (int o = 0; o < count; ++o) {
-          uint32_t* dst = out + size_t(o) * size_t(across) + size_t(a0);
+          uint32_t* dst = out + ptrdiff_t(o) * AStride + (a0 - c0);
           const uint32_t* src = done.data() + size_t(o) * kStrip;
           for (int l = 0; l < an; ++l) dst[l] = src[l];
         }
       } else {
         uint32_t* dst[kStrip];
-        for (int l = 0; l < an; ++l) dst[l] = out + size_t(a0 + l) * size_t(count);
+        for (int l = 0; l < an; ++l) dst[l] = out + ptrdiff_t(a0 + l - c0) * AStride;
         // four outputs of four lanes at a time, turned back into the rows
         const int whole = an & ~3;
         int o = 0;

@@ -4,7 +4,8 @@
 // plus one box over all the taps, which carries the kernel's cut-off ends. A fit is taken only
 // when the absolute differences of all its weights from the exact ones add up to at most
 // kIKSplineBudget / 255: no output then moves by more than kIKSplineBudget of a level before the
-// store rounds it, whatever the picture.
+// store rounds it, whatever the picture, so every byte stays within one level of the exactly
+// rounded sum; what is left below a whole level covers the rounding of the float sums.
 
 #include <cstdint>
 #include <mutex>
@@ -13,7 +14,7 @@
 #include "platform/d2d/D2DEffectKernels.h"
 #include "uikit/IKKernels.h"
 
-constexpr double kIKSplineBudget = 0.3;
+constexpr double kIKSplineBudget = 0.5;
 
 struct TIKSplinePlan {
   int Step = 1;              // texels between taps
@@ -27,8 +28,17 @@ struct TIKSplinePlan {
 // is short enough for its taps or no fit keeps within the budget.
 bool IKFitSpline(const std::vector<float>& AW, int ATaps, int AStep, TIKSplinePlan& APlan);
 
-// The pass wherever it reads the texture: down the columns (AVertical; rows −R … Height + R − 1)
-// or along the rows (columns −R … Width + R − 1), R = (Taps − 1) · Step. Split over the threads.
+// The texels of a pass wherever it reads the texture: down the columns (AVertical; rows −R …
+// Height + R − 1) or along the rows (columns −R … Width + R − 1), R = (Taps − 1) · Step.
+struct TIKSplineExtent {
+  int X0 = 0, Y0 = 0, Width = 0, Height = 0;
+};
+TIKSplineExtent IKSplineExtent(const TIKTexelView& AView, bool AVertical, const TIKSplinePlan& APlan);
+// The part AWindow of the pass (within its extent): texel (x, y) at ABits + (y − AWindow.Y0) ·
+// AStride + x − AWindow.X0. Split over the threads; the bytes do not depend on the window.
+void IKSplinePass(const TIKTexelView& AView, bool AVertical, const TIKSplinePlan& APlan, const TIKSplineExtent& AWindow,
+                  uint32_t* ABits, ptrdiff_t AStride);
+// The whole pass into a buffer of its own.
 struct TIKSplineResult {
   std::vector<uint32_t, TD2DNoInitAllocator<uint32_t>> Pixels;
   int X0 = 0, Y0 = 0, Width = 0, Height = 0;

@@ -128,18 +128,18 @@ void IKSample(const TIKTexelView& AView, float AX, float AY, float* AOut) {
 TIKSplineRings IKSplineRings(const TIKSplineStrip& S) {
   // the strip runs one phase of Step rows at a time, so the rings count rows of one phase
   const int h = S.Box, jmax = S.Terms - 1;
-  const int lead = (2 * h - 2) + jmax * h;
+  const int lead = IKSplineLead(h, jmax, S.Reach);
   TIKSplineRings r;
   r.T = h + 1;
-  r.B = std::max(2 * jmax * h, 1) + 1;
+  r.B = std::max(lead - (2 * h - 2) + jmax * h, 1) + 1;
   r.E = std::max(lead - S.Reach, 1) + 1;
   return r;
 }
 
 size_t IKSplineWorkFloats(const TIKSplineStrip& S) {
   const TIKSplineRings r = IKSplineRings(S);
-  // the rings, then one output row before it is packed
-  return size_t(3 * r.T + r.B + r.E + 1) * size_t(S.Lanes);
+  // the rings, one output row before it is packed, and a row of zeros
+  return size_t(3 * r.T + r.B + r.E + 2) * size_t(S.Lanes);
 }
 
 int IKHueTurn(float AAngle) {

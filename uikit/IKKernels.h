@@ -48,6 +48,12 @@ struct TIKSplineRings {
   int T, B, E;
 };
 TIKSplineRings IKSplineRings(const TIKSplineStrip& AStrip);
+// Rows of one phase that an output lies behind the newest row it needs: its farthest B-spline
+// (boxes of ABox, terms up to AJ) or the box over all taps, whichever reaches further.
+inline int IKSplineLead(int ABox, int AJ, int AReach) {
+  const int b = 2 * ABox - 2 + AJ * ABox;
+  return b > AReach ? b : AReach;
+}
 size_t IKSplineWorkFloats(const TIKSplineStrip& AStrip);
 
 struct TIKKernelTable {

@@ -166,6 +166,76 @@ bool SamePlanes(const TSpanRec& A, const TSpanRec& B, int Y) {
   return same(A.T->U, B.T->U) && same(A.T->V, B.T->V) && same(A.T->Z, B.T->Z);
 }
 
+// The spans of row Y within columns [ASx0, ASx1); spans of one plane that meet become one (the
+// two halves of a quad).
+void RowSpans(const std::vector<TTriangle>& ATris, int Y, int ASx0, int ASx1, std::vector<TSpanRec>& ASpans) {
+  ASpans.clear();
+  for (const TTriangle& t : ATris) {
+    if (Y < t.Y0 || Y > t.Y1 || t.X1 < ASx0 || t.X0 >= ASx1) continue;
+    int a, b;
+    if (!RowSpan(t, Y, a, b)) continue;
+    a = std::max(a, ASx0);
+    b = std::min(b, ASx1);
+    if (a < b) ASpans.push_back({a, b, &t});
+  }
+  if (ASpans.empty()) return;
+  size_t n = 1;
+  for (size_t i = 1; i < ASpans.size(); ++i) {
+    TSpanRec& last = ASpans[n - 1];
+    if ((ASpans[i].X0 == last.X1 || ASpans[i].X1 == last.X0) && SamePlanes(last, ASpans[i], Y)) {
+      if (ASpans[i].X0 == last.X1)
+        last.X1 = ASpans[i].X1;
+      else {
+        // the plane of the earlier triangle is kept, evaluated from the new left end
+        last.X0 = ASpans[i].X0;
+      }
+    } else {
+      ASpans[n++] = ASpans[i];
+    }
+  }
+  ASpans.resize(n);
+}
+
+TDXSpan MakeSpan(const TSpanRec& ASpan, int Y) {
+  const TTriangle& t = *ASpan.T;
+  TDXSpan span;
+  span.Y = Y;
+  const double px = ASpan.X0 + 0.5, py = Y + 0.5;
+  span.U = t.U.At(px, py, t.OX, t.OY);
+  span.V = t.V.At(px, py, t.OX, t.OY);
+  span.DU = t.U.AX;
+  span.DV = t.V.AX;
+  span.X0 = ASpan.X0;
+  span.X1 = ASpan.X1;
+  return span;
+}
+
+// Whether the draw's spans within the clip make one rectangle, each row a single span.
+bool OneRectangle(const std::vector<TTriangle>& ATris, int ACx0, int ACy0, int ACx1, int ACy1, TDXRectDraw& ARect) {
+  std::vector<TSpanRec> spans;
+  ARect.Rows.clear();
+  for (int y = ACy0; y < ACy1; ++y) {
+    RowSpans(ATris, y, ACx0, ACx1, spans);
+    if (spans.empty()) {
+      if (!ARect.Rows.empty()) ARect.Y1 = std::min(ARect.Y1, y);
+      continue;
+    }
+    if (spans.size() != 1) return false;
+    if (ARect.Rows.empty()) {
+      ARect.X0 = spans[0].X0;
+      ARect.X1 = spans[0].X1;
+      ARect.Y0 = y;
+      ARect.Y1 = ACy1;
+    } else if (y >= ARect.Y1 || spans[0].X0 != ARect.X0 || spans[0].X1 != ARect.X1) {
+      return false;  // a second piece, or another width
+    }
+    ARect.Rows.push_back(MakeSpan(spans[0], y));
+  }
+  if (ARect.Rows.empty()) return false;
+  ARect.Y1 = ARect.Y0 + int(ARect.Rows.size());
+  return true;
+}
+
 }  // namespace
 
 void TDXDevice::DrawIndexed(const uint8_t* AVertices, int AStride, const uint16_t* AIndices, int AIndexCount) {
@@ -253,6 +323,31 @@ void TDXDevice::DrawIndexed(const uint8_t* AVertices, int AStride, const uint16_
   const bool fresh = target->Cleared && !depth;
   // a target cleared without writing gets each pixel written once: by the spans, or zero
   const bool pending = target->PendingClear;
+  {
+    // a job may write a whole rectangle of a cleared target itself
+    TDXRectDraw rect;
+    const bool one = fresh && target->Pitch() % 4 == 0 && OneRectangle(tris, cx0, cy0, cx1, cy1, rect);
+    if (one) {
+      rect.Bits = target->Row(0);
+      rect.Stride = target->Pitch() / 4;
+    }
+    if (job->Begin(one ? &rect : nullptr)) {
+      if (pending) {
+        for (int y = 0; y < target->Height(); ++y) {
+          uint32_t* row = target->Row(y);
+          if (y < rect.Y0 || y >= rect.Y1) {
+            std::memset(row, 0, size_t(target->Width()) * 4);
+            continue;
+          }
+          std::memset(row, 0, size_t(rect.X0) * 4);
+          std::memset(row + rect.X1, 0, size_t(target->Width() - rect.X1) * 4);
+        }
+        target->PendingClear = false;
+      }
+      target->Cleared = false;
+      return;
+    }
+  }
   const int strips = (cx1 - cx0 + kStripWidth - 1) / kStripWidth;
   const int bands = (cy1 - cy0 + kBandHeight - 1) / kBandHeight;
   const int grain = std::max(1, (1 << 16) / (kStripWidth * kBandHeight));
@@ -264,36 +359,12 @@ void TDXDevice::DrawIndexed(const uint8_t* AVertices, int AStride, const uint16_
       const int sx0 = cx0 + (unit / bands) * kStripWidth, sx1 = std::min(cx1, sx0 + kStripWidth);
       const int by0 = cy0 + (unit % bands) * kBandHeight, by1 = std::min(cy1, by0 + kBandHeight);
       for (int y = by0; y < by1; ++y) {
-        spans.clear();
-        for (const TTriangle& t : tris) {
-          if (y < t.Y0 || y > t.Y1 || t.X1 < sx0 || t.X0 >= sx1) continue;
-          int a, b;
-          if (!RowSpan(t, y, a, b)) continue;
-          a = std::max(a, sx0);
-          b = std::min(b, sx1);
-          if (a < b) spans.push_back({a, b, &t});
-        }
+        RowSpans(tris, y, sx0, sx1, spans);
         uint32_t* row = target->Row(y);
         if (spans.empty()) {
           if (pending) std::memset(row + sx0, 0, size_t(sx1 - sx0) * 4);
           continue;
         }
-        // spans of one plane that meet become one (the two halves of a quad)
-        size_t n = 1;
-        for (size_t i = 1; i < spans.size(); ++i) {
-          TSpanRec& last = spans[n - 1];
-          if ((spans[i].X0 == last.X1 || spans[i].X1 == last.X0) && SamePlanes(last, spans[i], y)) {
-            if (spans[i].X0 == last.X1)
-              last.X1 = spans[i].X1;
-            else {
-              // the plane of the earlier triangle is kept, evaluated from the new left end
-              last.X0 = spans[i].X0;
-            }
-          } else {
-            spans[n++] = spans[i];
-          }
-        }
-        spans.resize(n);
         bool overlap = false;
         if (fresh) {
           thread_local std::vector<std::pair<int, int>> r;
@@ -317,16 +388,9 @@ void TDXDevice::DrawIndexed(const uint8_t* AVertices, int AStride, const uint16_
         }
         for (const TSpanRec& s : spans) {
           const TTriangle& t = *s.T;
-          TDXSpan span;
-          span.Y = y;
-          const double px = s.X0 + 0.5, py = y + 0.5;
-          span.U = t.U.At(px, py, t.OX, t.OY);
-          span.V = t.V.At(px, py, t.OX, t.OY);
-          span.DU = t.U.AX;
-          span.DV = t.V.AX;
+          TDXSpan span = MakeSpan(s, y);
+          const double py = y + 0.5;
           if (!depth) {
-            span.X0 = s.X0;
-            span.X1 = s.X1;
             if (fresh && !overlap) {
               job->Shade(span, row + s.X0);
               continue;

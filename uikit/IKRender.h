@@ -116,10 +116,27 @@ TDXTexelLine DXTexelLine(const TDXSpan& ASpan, const TIKTexelView& AView);
 // the texel of its first pixel and every sample is that texel exactly.
 bool DXSpanIsAligned(const TDXSpan& ASpan, const TIKTexelView& AView, int& AX, int& AY);
 
+// A draw whose spans make one rectangle of the target, [X0, X1) × [Y0, Y1), each pixel written
+// once and unblended (the target was cleared): Rows[y − Y0] is row y's span. Pixel (x, y) lies at
+// Bits + y · Stride + x.
+struct TDXRectDraw {
+  int X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+  std::vector<TDXSpan> Rows;
+  uint32_t* Bits = nullptr;
+  ptrdiff_t Stride = 0;
+};
+
 // One draw's pixel work: shades spans, from several threads at once.
 class TDXPixelJob {
 public:
   virtual ~TDXPixelJob() = default;
+  // Called once before any span, with the rectangle when the draw is one (else null). True when the
+  // job has written every pixel of the rectangle itself: its spans are not shaded then. For a job
+  // whose whole output is cheaper made at once than span by span.
+  virtual bool Begin(const TDXRectDraw* ARect) {
+    (void)ARect;
+    return false;
+  }
   // AOut receives Count() pixels, stored as the target stores them.
   virtual void Shade(const TDXSpan& ASpan, uint32_t* AOut) const = 0;
 };

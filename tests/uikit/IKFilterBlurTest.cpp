@@ -3,6 +3,7 @@
 #include "IKReference.h"
 #include "uikit/IKFilterBlur.h"
 #include "uikit/IKFilterCore.h"
+#include "uikit/IKGaussianSpline.h"
 
 using namespace iktest;
 
@@ -109,6 +110,7 @@ TEST(IKBlur, GaussianPassesAgainstTheirFormula) {
   };
   for (const Case& c : {Case{1.3f, false, {5, -3, 37, 23}}, Case{3, true, {5, -3, 37, 23}},
                         Case{25, false, {0, 0, 37, 23}}, Case{60, false, {0, 0, 37, 23}},
+                        Case{25, true, {0, 0, 37, 23}}, Case{60, true, {3, 4, 37, 23}},  // a part of a long pass
                         Case{150, false, {0, 0, 37, 23}}, Case{0, false, {0, 0, 37, 23}},
                         Case{2, false, {0, 0, 37.5f, 23}}}) {  // the last one does not meet texel centres
     for (const bool vertical : {false, true}) {
@@ -175,6 +177,111 @@ TEST(IKBlur, LongGaussianPassesOnEveryInstructionSetAndThreadCount) {
     }
   D2DSetSimdLevel(best);
   D2DSetKernelThreads(0);
+}
+
+TEST(IKBlur, LongGaussianPassesGiveTheSameBytesInAnyWindow) {
+  // A pass written straight into a target makes only the part the draw covers: each window of the
+  // pass, wherever it starts, holds the bytes of the whole pass. Windows of odd sizes tile the
+  // extent, across several strips and a part one, with both address modes.
+  const TPicture in = NoisePicture(150, 41, 23);
+  TIKTexelView view;
+  view.Bits = reinterpret_cast<const uint8_t*>(in.P.data());
+  view.Width = in.W;
+  view.Height = in.H;
+  view.Pitch = 4 * in.W;
+  for (const float radius : {20.f, 60.f})
+    for (const TIKAddress address : {TIKAddress::Border, TIKAddress::Clamp})
+      for (const bool vertical : {false, true}) {
+        SCOPED_TRACE(std::to_string(radius) + (address == TIKAddress::Border ? " border" : " clamp") +
+                     (vertical ? " down" : " across"));
+        view.Address = address;
+        const int q = radius < 50 ? 2 : 3;
+        TIKGaussianKernel kernel;
+        IKGaussianKernel(kernel, radius / float(q));
+        std::vector<float> w;
+        for (int i = 0; i <= kernel.Radius; ++i) w.push_back(kernel.Weight(i));
+        TIKSplinePlan plan;
+        ASSERT_TRUE(IKFitSpline(w, kernel.Radius + 1, q, plan));
+        TIKSplineResult whole;
+        IKSplinePass(view, vertical, plan, whole);
+        const TIKSplineExtent e = IKSplineExtent(view, vertical, plan);
+        ASSERT_EQ(whole.Pixels.size(), size_t(e.Width) * size_t(e.Height));
+        std::vector<uint32_t> tiled(whole.Pixels.size(), 0x12345678u);
+        for (int y = 0; y < e.Height; y += 29)
+          for (int x = 0; x < e.Width; x += 67) {
+            const TIKSplineExtent part{e.X0 + x, e.Y0 + y, std::min(67, e.Width - x), std::min(29, e.Height - y)};
+            IKSplinePass(view, vertical, plan, part, tiled.data() + size_t(y) * size_t(e.Width) + size_t(x), e.Width);
+          }
+        EXPECT_TRUE(std::equal(tiled.begin(), tiled.end(), whole.Pixels.begin()));
+      }
+}
+
+TEST(IKBlur, LongGaussianPassesStayWithinALevelOnTheirWorstPicture) {
+  // A long pass sums B-splines fitted to the kernel, not the kernel itself. The picture that moves
+  // a sum furthest from the exact one is white wherever the fit weighs more than the kernel (or
+  // less) and transparent elsewhere; even there each byte must stay within a level.
+  for (const float radius : {20.f, 30.f, 50.f, 75.f, 100.f}) {
+    const int q = radius < 50 ? 2 : 3;
+    TIKGaussianKernel kernel;
+    IKGaussianKernel(kernel, radius / float(q));
+    const int k = kernel.Radius;
+    std::vector<float> exact;
+    for (int i = 0; i <= k; ++i) exact.push_back(kernel.Weight(i));
+    TIKSplinePlan plan;
+    ASSERT_TRUE(IKFitSpline(exact, k + 1, q, plan)) << radius;
+    // the fitted weights: the box over all taps and the cubic B-splines, each four boxes of Box taps
+    const int h = plan.Box;
+    std::vector<double> beta{1};
+    for (int b = 0; b < 4; ++b) {
+      std::vector<double> n(beta.size() + size_t(h) - 1, 0);
+      for (size_t i = 0; i < beta.size(); ++i)
+        for (int t = 0; t < h; ++t) n[i + size_t(t)] += beta[i];
+      beta.swap(n);
+    }
+    const int reach = std::max(k, int(plan.Coeff.size() - 1) * h + 2 * h - 2);
+    std::vector<double> fit(size_t(2 * reach + 1), 0);
+    for (int i = -k; i <= k; ++i) fit[size_t(i + reach)] += plan.Edge;
+    for (int j = 0; j < int(plan.Coeff.size()); ++j)
+      for (const int side : {1, -1}) {
+        if (j == 0 && side < 0) continue;
+        for (int t = 0; t < int(beta.size()); ++t)
+          fit[size_t(side * j * h + t - (2 * h - 2) + reach)] += double(plan.Coeff[size_t(j)]) * beta[size_t(t)];
+      }
+    double l1 = 0;
+    for (int i = -reach; i <= reach; ++i)
+      l1 += std::fabs(fit[size_t(i + reach)] - (std::abs(i) <= k ? double(exact[size_t(std::abs(i))]) : 0.0));
+    EXPECT_LT(255 * l1, 1.0) << radius;
+
+    for (const bool over : {true, false})
+      for (const bool vertical : {false, true}) {
+        SCOPED_TRACE(std::to_string(radius) + (over ? " over" : " under") + (vertical ? " down" : " across"));
+        const int n = 2 * reach * q + 1;
+        std::vector<uint32_t> line(size_t(n), 0);
+        for (int i = -reach; i <= reach; ++i) {
+          const double d = fit[size_t(i + reach)] - (std::abs(i) <= k ? double(exact[size_t(std::abs(i))]) : 0.0);
+          if (over ? d > 0 : d < 0) line[size_t((i + reach) * q)] = 0xffffffffu;
+        }
+        // three lines of it, across the pass
+        TPicture in{vertical ? 3 : n, vertical ? n : 3, {}};
+        for (int y = 0; y < in.H; ++y)
+          for (int x = 0; x < in.W; ++x) in.P.push_back(line[size_t(vertical ? y : x)]);
+        const TIKRect extent{0, 0, float(in.W), float(in.H)};
+        auto img = ImageOf(in);
+        std::unique_ptr<TIKCustomGaussionFilter> pass;
+        if (vertical)
+          pass = std::make_unique<TIKGaussianVFilter>();
+        else
+          pass = std::make_unique<TIKGaussianHFilter>();
+        pass->SetInputImage(img.get());
+        pass->SetInputRadius(radius);
+        int w, hh, rw, rh;
+        const auto out = Render(*pass, &w, &hh);
+        const auto ref = RefGaussianPass(in, extent, radius, vertical, false, rw, rh);
+        ASSERT_EQ(w, rw);
+        ASSERT_EQ(hh, rh);
+        EXPECT_TRUE(Near(out, ref, w));
+      }
+  }
 }
 
 TEST(IKBlur, GaussianBlurIsBothPassesStoredInBytes) {

@@ -62,6 +62,48 @@ public:
   std::unique_ptr<TDXPixelJob> Prepare(const TDXDrawInputs&) const override { return std::make_unique<TJob>(); }
 };
 
+// Spans opaque green; offered a rectangle, records it and (when asked) fills it blue itself.
+class TRectKernel final : public TDXPixelKernel {
+public:
+  struct TSeen {
+    bool Offered = false;
+    int X0 = 0, Y0 = 0, X1 = 0, Y1 = 0, Rows = 0;
+  };
+  TRectKernel(bool ATakes, TSeen* ASeen) : FTakes(ATakes), FSeen(ASeen) {}
+
+private:
+  class TJob final : public TDXPixelJob {
+  public:
+    TJob(bool ATakes, TSeen* ASeen) : FTakes(ATakes), FSeen(ASeen) {}
+    bool Begin(const TDXRectDraw* ARect) override {
+      *FSeen = {};
+      if (!ARect) return false;
+      *FSeen = {true, ARect->X0, ARect->Y0, ARect->X1, ARect->Y1, int(ARect->Rows.size())};
+      if (!FTakes) return false;
+      for (int y = ARect->Y0; y < ARect->Y1; ++y)
+        std::fill(ARect->Bits + y * ARect->Stride + ARect->X0, ARect->Bits + y * ARect->Stride + ARect->X1,
+                  Px(255, 0, 0, 255));
+      return true;
+    }
+    void Shade(const TDXSpan& ASpan, uint32_t* AOut) const override {
+      std::fill(AOut, AOut + ASpan.Count(), Px(0, 255, 0, 255));
+    }
+
+  private:
+    bool FTakes;
+    TSeen* FSeen;
+  };
+
+public:
+  std::unique_ptr<TDXPixelJob> Prepare(const TDXDrawInputs&) const override {
+    return std::make_unique<TJob>(FTakes, FSeen);
+  }
+
+private:
+  bool FTakes;
+  TSeen* FSeen;
+};
+
 }  // namespace
 
 TEST(IKRender, HelperMapsPixelsToDeviceCoordinatesAndSetsTheViewport) {
@@ -328,6 +370,59 @@ TEST(IKRender, SamplerFiltersAndAddressesAsTheTextureAsks) {
     dst->Render()->ComposeRect({0, 0, 4, 1}, src.get());
     dst->Render()->EndRender();
     EXPECT_EQ(Pixels(*dst), c.Out);
+  }
+}
+
+TEST(IKRender, AJobMayWriteTheRectangleOfADrawItself) {
+  // the target first holds a picture, so a clear that writes nothing leaves old bytes behind
+  auto v = [](float x, float y) { return TIKVertex{{x / 4 - 1, y / 4 - 1}, {0, 0}}; };
+  const std::vector<TIKVertex> part = {v(2, 1), v(6, 1), v(6, 5), v(2, 5)};
+  const uint32_t green = Px(0, 255, 0, 255), blue = Px(255, 0, 0, 255), old = Px(1, 2, 3, 4);
+  struct Case {
+    const char* Name;
+    std::vector<uint16_t> Indices;
+    bool Takes, Clear, Offered, Quad;
+    uint32_t Inside, Outside;  // in the quad's pixels, elsewhere
+  };
+  const Case cases[] = {
+      {"a quad, taken", {0, 1, 2, 0, 2, 3}, true, true, true, true, blue, 0},
+      {"a quad, declined", {0, 1, 2, 0, 2, 3}, false, true, true, true, green, 0},
+      {"a quad onto a drawn target", {0, 1, 2, 0, 2, 3}, true, false, false, true, green, old},
+      {"one triangle", {0, 1, 2}, true, true, false, false, 0, 0},
+      {"the same triangle twice", {0, 1, 2, 0, 1, 2}, true, true, false, false, 0, 0},
+  };
+  auto src = MapTexture(std::vector<uint32_t>(64, old), 8, 8, TIKTextureAttrs{TIKTextureAttr::taClampBorder});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRectKernel::TSeen seen;
+    TDXShader s(std::make_unique<TDXStandardVertexKernel>(), std::make_unique<TRectKernel>(c.Takes, &seen),
+                DXVertexLayout());
+    auto t = Target(8, 8);
+    TDXRenderHelper* r = t->Render();
+    r->BeginRender();
+    r->Clear();
+    r->ComposeRect({0, 0, 8, 8}, src.get());
+    if (c.Clear) r->Clear();
+    s.Activate();
+    r->FillTriangles(part.data(), c.Indices.data(), 4, int(c.Indices.size()), sizeof(TIKVertex));
+    s.Deactivate();
+    r->EndRender();
+    EXPECT_EQ(seen.Offered, c.Offered);
+    if (c.Offered) {
+      EXPECT_EQ(seen.X0, 2);
+      EXPECT_EQ(seen.Y0, 1);
+      EXPECT_EQ(seen.X1, 6);
+      EXPECT_EQ(seen.Y1, 5);
+      EXPECT_EQ(seen.Rows, 4);
+    }
+    if (!c.Quad) continue;  // the coverage of triangles is checked above
+    const auto p = Pixels(*t);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) {
+        SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+        const bool in = x >= 2 && x < 6 && y >= 1 && y < 5;
+        EXPECT_EQ(p[size_t(y) * 8 + x], in ? c.Inside : c.Outside);
+      }
   }
 }
 
