@@ -123,6 +123,24 @@ ORL_SSSE3 bool PlanesEqualSSSE3(const uint8_t* A, const uint8_t* B) {
   return true;
 }
 
+ORL_SSSE3 void CopyLineMarkChangedSSSE3(const uint8_t* Source, uint8_t* Dest, size_t Bytes, size_t MbBytes,
+                                        uint8_t* Changed) {
+  const size_t whole = (MbBytes == 64 || MbBytes == 32) ? Bytes / MbBytes : 0;
+  for (size_t i = 0; i < whole; ++i) {
+    const uint8_t* s = Source + i * MbBytes;
+    uint8_t* d = Dest + i * MbBytes;
+    __m128i x = _mm_setzero_si128();
+    for (size_t k = 0; k < MbBytes; k += 16)
+      x = _mm_or_si128(x, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k)),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k))));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_setzero_si128())) == 0xFFFF) continue;
+    for (size_t k = 0; k < MbBytes; k += 16)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k)));
+    Changed[i] = 1;
+  }
+  codec::CopyLineTail(Source, Dest, Bytes, MbBytes, Changed, whole);
+}
+
 // Forward transform and quantisation of two side-by-side blocks; x0..x3 are their four rows as
 // 16-bit samples (block A in lanes 0..3, block B in lanes 4..7).
 ORL_SSSE3 inline void Transform2(__m128i x0, __m128i x1, __m128i x2, __m128i x3, const __m128i* M, __m128i& zA,
@@ -221,6 +239,34 @@ ORL_AVX2 void ArgbToPlanesAVX2(const uint8_t* Source, uint8_t* Planes, ptrdiff_t
   }
 }
 
+ORL_AVX2 void CopyLineMarkChangedAVX2(const uint8_t* Source, uint8_t* Dest, size_t Bytes, size_t MbBytes,
+                                      uint8_t* Changed) {
+  size_t i = 0;
+  if (MbBytes == 64) {
+    for (const size_t whole = Bytes / 64; i < whole; ++i) {
+      const __m256i* s = reinterpret_cast<const __m256i*>(Source + 64 * i);
+      __m256i* d = reinterpret_cast<__m256i*>(Dest + 64 * i);
+      const __m256i a0 = _mm256_loadu_si256(s), a1 = _mm256_loadu_si256(s + 1);
+      const __m256i x = _mm256_or_si256(_mm256_xor_si256(a0, _mm256_loadu_si256(d)),
+                                        _mm256_xor_si256(a1, _mm256_loadu_si256(d + 1)));
+      if (_mm256_testz_si256(x, x)) continue;
+      _mm256_storeu_si256(d, a0);
+      _mm256_storeu_si256(d + 1, a1);
+      Changed[i] = 1;
+    }
+  } else if (MbBytes == 32) {
+    for (const size_t whole = Bytes / 32; i < whole; ++i) {
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Source + 32 * i));
+      __m256i* d = reinterpret_cast<__m256i*>(Dest + 32 * i);
+      const __m256i x = _mm256_xor_si256(a, _mm256_loadu_si256(d));
+      if (_mm256_testz_si256(x, x)) continue;
+      _mm256_storeu_si256(d, a);
+      Changed[i] = 1;
+    }
+  }
+  codec::CopyLineTail(Source, Dest, Bytes, MbBytes, Changed, i);
+}
+
 ORL_AVX2 bool PlanesEqualAVX2(const uint8_t* A, const uint8_t* B) {
   for (int i = 0; i < 256; i += 128) {
     __m256i e = _mm256_and_si256(
@@ -306,8 +352,8 @@ ORL_AVX2 uint8_t* EncodePlaneAVX2(const uint8_t* Plane, uint8_t* Out, int QStep,
 }  // namespace
 
 namespace codec {
-const TEncoderKernels kEncoderKernelsSSSE3 = {TKernelPath::kpSSSE3, ArgbToPlanesSSSE3, Yuy2ToPlanesSSSE3,
-                                              PlanesEqualSSSE3, EncodePlaneSSSE3};
-const TEncoderKernels kEncoderKernelsAVX2 = {TKernelPath::kpAVX2, ArgbToPlanesAVX2, Yuy2ToPlanesSSSE3, PlanesEqualAVX2,
-                                             EncodePlaneAVX2};
+const TEncoderKernels kEncoderKernelsSSSE3 = {TKernelPath::kpSSSE3,  ArgbToPlanesSSSE3, Yuy2ToPlanesSSSE3,
+                                              PlanesEqualSSSE3, EncodePlaneSSSE3,  CopyLineMarkChangedSSSE3};
+const TEncoderKernels kEncoderKernelsAVX2 = {TKernelPath::kpAVX2,  ArgbToPlanesAVX2, Yuy2ToPlanesSSSE3,
+                                             PlanesEqualAVX2, EncodePlaneAVX2,  CopyLineMarkChangedAVX2};
 }  // namespace codec

@@ -186,13 +186,10 @@ void TVideoEncoder::EncodeRow(int ARow) {
   for (int y = 0; y < lines; ++y) {
     const uint8_t* src = Job.Input + ptrdiff_t(r * 16 + y) * Job.InputStride;
     uint8_t* dst = Job.Source + size_t(r * 16 + y) * Job.SourceStride;
-    if (FHavePlanes && std::memcmp(src, dst, rowBytes) == 0) continue;
-    for (int mx = 0; mx < mbw; ++mx) {
-      size_t off = size_t(mx) * 16 * bpp;
-      size_t n = std::min<size_t>(16 * bpp, rowBytes - off);
-      if (!flags[mx] && std::memcmp(src + off, dst + off, n) != 0) flags[mx] = 1;
-    }
-    std::memcpy(dst, src, rowBytes);
+    if (FHavePlanes)
+      k.CopyLineMarkChanged(src, dst, rowBytes, size_t(16) * bpp, flags);
+    else
+      std::memcpy(dst, src, rowBytes);
   }
 
   uint32_t* counts = RowCounts.data() + size_t(ARow) * kCountsSize;

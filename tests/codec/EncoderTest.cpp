@@ -137,6 +137,45 @@ TEST(EncoderKernels, PlanesEqualSeesTheLastByte) {
   }
 }
 
+// The change test of a picture line: which macroblocks' stretches differ, on every path, for
+// ARGB (64 bytes a macroblock) and YUY2 (32) lines, with a short last stretch as odd widths give.
+TEST(EncoderKernels, CopyLineMarksExactlyTheChangedStretches) {
+  struct TCase {
+    const char* Name;
+    size_t Bytes, MbBytes;
+    std::vector<size_t> Touched;  // bytes that differ from the line held
+    std::vector<uint8_t> Changed;
+  };
+  const std::vector<TCase> cases = {
+      {"equal line", 256, 64, {}, {0, 0, 0, 0}},
+      {"first and last byte of a stretch", 256, 64, {64, 191}, {0, 1, 1, 0}},
+      {"last byte of the line", 256, 64, {255}, {0, 0, 0, 1}},
+      {"short last stretch (odd width)", 64 * 3 + 12, 64, {200}, {0, 0, 0, 1}},
+      {"byte before a short last stretch", 64 * 3 + 12, 64, {191}, {0, 0, 1, 0}},
+      {"YUY2 stretches", 160, 32, {0, 33, 159}, {1, 1, 0, 0, 1}},
+      {"YUY2 short last stretch", 32 * 2 + 8, 32, {70}, {0, 0, 1}},
+  };
+  for (const TEncoderKernels* k : {GetEncoderKernels(TKernelPath::kpScalar), GetEncoderKernels(TKernelPath::kpSSSE3),
+                                   GetEncoderKernels(TKernelPath::kpAVX2)}) {
+    if (!k) continue;
+    for (const TCase& c : cases) {
+      std::mt19937 r(3);
+      std::vector<uint8_t> held(c.Bytes + 64), source(c.Bytes + 64);
+      for (uint8_t& b : held) b = uint8_t(r());
+      std::copy(held.begin(), held.end(), source.begin());
+      for (size_t t : c.Touched) source[t] ^= 0x40;
+      // Bytes past the line stay as they are: they belong to the padding or the next row.
+      source[c.Bytes] ^= 1;
+      std::vector<uint8_t> changed(c.Changed.size(), 0);
+      k->CopyLineMarkChanged(source.data(), held.data(), c.Bytes, c.MbBytes, changed.data());
+      EXPECT_EQ(changed, c.Changed) << c.Name << ", path " << int(k->Path);
+      EXPECT_TRUE(std::equal(source.begin(), source.begin() + ptrdiff_t(c.Bytes), held.begin()))
+          << c.Name << ", path " << int(k->Path);
+      EXPECT_NE(held[c.Bytes], source[c.Bytes]) << c.Name << ", path " << int(k->Path);
+    }
+  }
+}
+
 TEST(EncoderKernels, PlaneRecords) {
   for (const TEncoderKernels* k : {GetEncoderKernels(TKernelPath::kpScalar), GetEncoderKernels(TKernelPath::kpSSSE3),
                                    GetEncoderKernels(TKernelPath::kpAVX2)}) {
