@@ -108,6 +108,7 @@ int TVideoEncoder::StartEncode(int AImg_Width, int AImg_Height, int AQStep, bool
     }
   }
   RowCounts.assign(size_t(Img_Height_mb) * kCountsSize, 0);
+  FRowsLeft = std::make_unique<std::atomic<int>[]>(size_t(s));
   FHavePlanes = false;
   return int(std::min<size_t>(pictureBytes, INT32_MAX));
 }
@@ -122,6 +123,7 @@ void TVideoEncoder::StopEncode() {
   ArrayThreadsData.clear();
   ArrayRows.clear();
   RowCounts.clear();
+  FRowsLeft.reset();
   Buffer_ARGB.Free();
   BufferYUV.Free();
   FHavePlanes = false;
@@ -136,12 +138,22 @@ int TVideoEncoder::Encode(bool Keyframe, const uint8_t* Pargb, ptrdiff_t Stride,
     job.Input = Pargb + ptrdiff_t(job.FirstRow) * 16 * Stride;
     job.InputStride = Stride;
   }
-  std::atomic<int> next{0};
+  FNextRow.store(0, std::memory_order_relaxed);
+  for (size_t i = 0; i < ArrayThreadsData.size(); ++i)
+    FRowsLeft[i].store(ArrayThreadsData[i].Rows, std::memory_order_relaxed);
+  // One hand-out for the whole frame: whoever codes the last row of a slice finishes that slice, so
+  // no thread waits between the rows and the slices. The lambda holds one pointer, so that
+  // std::function keeps it without an allocation.
   const int workers = MultiThread ? std::min(CodecProcessorCount(), Img_Height_mb) : 1;
-  RunCodecJobs(workers, MultiThread, [&](int) {
-    for (int r; (r = next.fetch_add(1, std::memory_order_relaxed)) < Img_Height_mb;) EncodeRow(r);
+  RunCodecJobs(workers, MultiThread, [this](int) {
+    for (int r; (r = FNextRow.fetch_add(1, std::memory_order_relaxed)) < Img_Height_mb;) {
+      EncodeRow(r);
+      const int slice = ArrayRows[size_t(r)].Slice;
+      // acq_rel: the finishing thread sees every row the others coded for this slice.
+      if (FRowsLeft[size_t(slice)].fetch_sub(1, std::memory_order_acq_rel) == 1)
+        FinishSlice(ArrayThreadsData[size_t(slice)]);
+    }
   });
-  RunCodecJobs(int(ArrayThreadsData.size()), MultiThread, [this](int i) { FinishSlice(ArrayThreadsData[i]); });
   FHavePlanes = true;
 
   const int s = int(ArrayThreadsData.size());

@@ -2,8 +2,10 @@
 // The screen encoder: turns same-sized pictures into codec frames, slices coded in parallel.
 
 #include <QString>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "codec/UEncoderKernels.h"
@@ -78,4 +80,6 @@ private:
   std::vector<EncoderRowJob> ArrayRows;
   std::vector<uint32_t> RowCounts;  // kCountsSize counters per macroblock row
   bool FHavePlanes = false;  // the planes hold the last picture given
+  std::atomic<int> FNextRow{0};                   // the next macroblock row to hand out
+  std::unique_ptr<std::atomic<int>[]> FRowsLeft;  // per slice: rows not yet coded this frame
 };
