@@ -98,14 +98,36 @@ struct TBitWriter {
     Acc |= uint64_t(ACode) << Pending;
     Pending += ALength;
   }
+  // A code word pair of at most 45 bits, its length in the top byte.
+  void PutPair(uint64_t AEntry) {
+    Acc |= (AEntry & ((uint64_t(1) << 56) - 1)) << Pending;
+    Pending += uint32_t(AEntry >> 56);
+  }
+  // Pending never reaches 64 (at most 7 + 2 + 15 + 31 bits between flushes), so at most 7 whole
+  // bytes leave and the shift stays below 64.
   void Flush() {
     std::memcpy(Pos, &Acc, 8);
     uint32_t bytes = Pending >> 3;
     Pos += bytes;
-    Acc = bytes == 8 ? 0 : Acc >> (bytes * 8);
+    Acc >>= bytes * 8;
     Pending &= 7;
   }
 };
+
+// The code words of a run and a level as one entry, indexed by run * 256 + level: one lookup and
+// one append per pair instead of two. Runs are 1..15.
+constexpr int kPairEntries = 16 * 256;
+void BuildPairCodes(const THuffmanCode* ARuns, const THuffmanCode* ALevels, uint64_t* APairs) {
+  for (int run = 1; run < 16; ++run) {
+    uint64_t* row = APairs + 256 * run;
+    const THuffmanCode r = ARuns[run];
+    if (!r.Length) continue;  // never read: no pair has this run
+    for (int level = 0; level < 256; ++level) {
+      const THuffmanCode l = ALevels[level];
+      row[level] = (uint64_t(r.Length + l.Length) << 56) | (uint64_t(l.Code) << r.Length) | r.Code;
+    }
+  }
+}
 
 }  // namespace
 
@@ -145,6 +167,10 @@ size_t PackSlice(const TSliceCodeTables& Tables, const uint8_t* Symbols, uint8_t
   const THuffmanCode* t2 = Tables.Table(2);
   const THuffmanCode* t3 = Tables.Table(3);
   const THuffmanCode* t4 = Tables.Table(4);
+  // Per thread: 32 KB, rebuilt for every slice.
+  thread_local std::vector<uint64_t> pairStore(kPairEntries);
+  uint64_t* pairs = pairStore.data();
+  BuildPairCodes(t1, t4, pairs);
   uint8_t* lengths = o;
   o += 4 * ARows;
   const uint8_t* s = Symbols;
@@ -186,8 +212,7 @@ size_t PackSlice(const TSliceCodeTables& Tables, const uint8_t* Symbols, uint8_t
         w.Flush();
         s += 3;
         for (int i = 1; i < n; ++i, s += 2) {
-          w.Put(t1[s[0]].Code, t1[s[0]].Length);
-          w.Put(t4[s[1]].Code, t4[s[1]].Length);
+          w.PutPair(pairs[256 * s[0] + s[1]]);
           w.Flush();
         }
       }
