@@ -21,6 +21,7 @@ struct TEncoderKernels {
   bool (*PlanesEqual)(const uint8_t* A, const uint8_t* B);
   // Codes one 16-byte aligned plane at QStep, appends its symbol record at Out, counts its
   // symbols into the 1535 counters of the five tables, returns the position after the record.
+  // Out needs room for kMaxPlaneRecord + kPlaneRecordSlack bytes.
   uint8_t* (*EncodePlane)(const uint8_t* Plane, uint8_t* Out, int QStep, uint32_t* Counts);
   // Brings one picture line of Bytes bytes from Source into Dest in one pass, setting Changed[i]
   // to 1 for every stretch i of MbBytes bytes (one macroblock's part of the line, 64 or 32) that

@@ -15,6 +15,7 @@ constexpr size_t kWorkHeader = 18420;  // counts and code tables before the symb
 // Room past a row's worst case, so that a kernel's wide store never reaches the next row, which
 // another thread may be writing.
 constexpr size_t kRowSlack = 64;
+static_assert(kRowSlack >= kPlaneRecordSlack);
 size_t RowStretch(int AMbPerRow) { return size_t(AMbPerRow) * kMaxMbRecord + kRowSlack; }
 }
 

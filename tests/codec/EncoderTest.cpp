@@ -101,7 +101,7 @@ TEST(EncoderKernels, AllPathsBitIdenticalOnRandomMacroblocks) {
     alignas(16) uint8_t planesRef[768], yuyRef[768];
     ref.ArgbMacroblockToPlanes(src + 1, planesRef, 80);
     ref.Yuy2MacroblockToPlanes(src, yuyRef, 80);
-    std::vector<uint8_t> outRef(3 * kMaxPlaneRecord);
+    std::vector<uint8_t> outRef(3 * kMaxPlaneRecord + kPlaneRecordSlack);
     std::vector<uint32_t> countsRef(kCountsSize, 0);
     uint8_t* endRef = outRef.data();
     for (int p = 0; p < 3; ++p) endRef = ref.EncodePlane(planesRef + 256 * p, endRef, qstep, countsRef.data());
@@ -111,7 +111,7 @@ TEST(EncoderKernels, AllPathsBitIdenticalOnRandomMacroblocks) {
       k->Yuy2MacroblockToPlanes(src, yuy, 80);
       ASSERT_EQ(0, std::memcmp(planes, planesRef, 768)) << "path " << int(k->Path) << " round " << round;
       ASSERT_EQ(0, std::memcmp(yuy, yuyRef, 768)) << "path " << int(k->Path);
-      std::vector<uint8_t> out(3 * kMaxPlaneRecord);
+      std::vector<uint8_t> out(3 * kMaxPlaneRecord + kPlaneRecordSlack);
       std::vector<uint32_t> counts(kCountsSize, 0);
       uint8_t* end = out.data();
       for (int p = 0; p < 3; ++p) end = k->EncodePlane(planes + 256 * p, end, qstep, counts.data());
@@ -181,7 +181,7 @@ TEST(EncoderKernels, PlaneRecords) {
                                    GetEncoderKernels(TKernelPath::kpAVX2)}) {
     if (!k) continue;
     alignas(16) uint8_t plane[256];
-    uint8_t out[kMaxPlaneRecord];
+    uint8_t out[kMaxPlaneRecord + kPlaneRecordSlack];
     std::vector<uint32_t> counts(kCountsSize, 0);
     // A flat plane: 190 and its DC.
     std::memset(plane, 100, 256);
