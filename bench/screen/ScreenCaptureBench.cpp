@@ -14,8 +14,8 @@
 //
 // Usage: bench_screen [seconds per recording (default 20)] [--memory SECONDS (default 600, 0: none)]
 //        [--memory-only] (the memory case alone, e.g. in the background on a display of its own)
-//        [--project-only [ROUNDS]] (the project recording against x11grab alone, ROUNDS times (1),
-//        busy screen only, to profile it or to see the spread)
+//        [--project-only [ROUNDS]] (the project recording against x11grab alone on the busy screen,
+//        ROUNDS times (1) on all cores, then on one core: to profile it or to see the spread)
 //        (needs a display of 1920 x 1080, e.g. Xvfb :99 -screen 0 1920x1080x24)
 
 #include <sched.h>
@@ -541,14 +541,13 @@ int main(int argc, char** argv) {
     Memory(screen, width, height, std::max(memory, 10));
     return 0;
   }
-  if (projectRounds > 0) {
-    for (int r = 0; r < projectRounds; ++r)
-      if (!Compare(screen, true, "all cores", width, height, seconds, false, true)) return 1;
-    return 0;
+  for (int r = 0; r < projectRounds; ++r)
+    if (!Compare(screen, true, "all cores", width, height, seconds, false, true)) return 1;
+  if (projectRounds == 0) {
+    for (bool busy : {false, true})
+      if (!Compare(screen, busy, "all cores", width, height, seconds, false)) return 1;
+    if (memory > 0) Memory(screen, width, height, memory);
   }
-  for (bool busy : {false, true})
-    if (!Compare(screen, busy, "all cores", width, height, seconds, false)) return 1;
-  if (memory > 0) Memory(screen, width, height, memory);
   // Every thread of ours on one core (the pools' threads too), and what is started from here on,
   // FFmpeg's child process as well; the busy window keeps its own.
   cpu_set_t one;
@@ -556,6 +555,9 @@ int main(int argc, char** argv) {
   CPU_SET(0, &one);
   for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
     sched_setaffinity(pid_t(task.toInt()), sizeof(one), &one);
+  for (int r = 0; r < projectRounds; ++r)
+    if (!Compare(screen, true, "one core (FFmpeg with one thread)", width, height, seconds, true, true)) return 1;
+  if (projectRounds > 0) return 0;
   for (bool busy : {false, true})
     if (!Compare(screen, busy, "one core (FFmpeg with one thread)", width, height, seconds, true)) return 1;
   return 0;
