@@ -131,7 +131,11 @@ void BuildPairCodes(const THuffmanCode* ARuns, const THuffmanCode* ALevels, uint
 
 }  // namespace
 
-size_t PackSlice(const TSliceCodeTables& Tables, const uint8_t* Symbols, uint8_t* Output, int ARows, int AMbPerRow) {
+namespace {
+
+// ARowSymbols: where each row's symbols begin; nullptr when every row follows the one before.
+size_t PackRows(const TSliceCodeTables& Tables, const uint8_t* Symbols, const TSymbolRange* ARowSymbols,
+                uint8_t* Output, int ARows, int AMbPerRow) {
   PutU16(Output + 4, uint16_t(ARows));
   PutU16(Output + 6, uint16_t(AMbPerRow));
   uint8_t* o = Output + 13;
@@ -175,6 +179,7 @@ size_t PackSlice(const TSliceCodeTables& Tables, const uint8_t* Symbols, uint8_t
   o += 4 * ARows;
   const uint8_t* s = Symbols;
   for (int r = 0; r < ARows; ++r) {
+    if (ARowSymbols) s = ARowSymbols[r].Begin;
     uint8_t* rowStart = o;
     TBitWriter w{o};
     bool anyChanged = false;
@@ -233,7 +238,23 @@ size_t PackSlice(const TSliceCodeTables& Tables, const uint8_t* Symbols, uint8_t
   return size;
 }
 
+}  // namespace
+
+size_t PackSlice(const TSliceCodeTables& Tables, const uint8_t* Symbols, uint8_t* Output, int ARows, int AMbPerRow) {
+  return PackRows(Tables, Symbols, nullptr, Output, ARows, AMbPerRow);
+}
+
+size_t PackSlice(const TSliceCodeTables& Tables, const TSymbolRange* ARowSymbols, uint8_t* Output, int ARows,
+                 int AMbPerRow) {
+  return PackRows(Tables, nullptr, ARowSymbols, Output, ARows, AMbPerRow);
+}
+
 bool LimitDcAlphabet(uint8_t* Symbols, const uint8_t* SymbolsEnd, uint32_t* Counts) {
+  const TSymbolRange all{Symbols, const_cast<uint8_t*>(SymbolsEnd)};
+  return LimitDcAlphabet(&all, 1, Counts);
+}
+
+bool LimitDcAlphabet(const TSymbolRange* ARows, int ARowCount, uint32_t* Counts) {
   uint32_t* t2 = Counts + kTableOffset[2];
   uint32_t* t3 = Counts + kTableOffset[3];
   for (int d = 0; d < 256; ++d)
@@ -243,27 +264,29 @@ bool LimitDcAlphabet(uint8_t* Symbols, const uint8_t* SymbolsEnd, uint32_t* Coun
     if (t2[d] < t2[rare]) rare = d;
   const int to = rare == 255 ? 254 : rare + 1;
   // A flat plane may not carry DC 0; "to" is never 0.
-  for (uint8_t* s = Symbols; s < SymbolsEnd;) {
-    if (*s == kSymUnchanged) {
-      ++s;
-    } else if (*s == kSymFlat) {
-      if (s[1] == rare) s[1] = uint8_t(to);
-      s += 2;
-    } else {
-      uint8_t* block0 = s;
-      bool moved = block0[1] == rare;
-      if (moved) block0[1] = uint8_t(to);
-      for (int b = 0; b < 16; ++b) {
-        int n = s[0];
-        if (moved && (b == 1 || b == 4)) {
-          // Blocks 1 and 4 refer to block 0.
-          int diff = int16_t(GetU16(s + 1));
-          --t3[diff + 255];
-          diff -= to - rare;
-          ++t3[diff + 255];
-          PutU16(s + 1, uint16_t(int16_t(diff)));
+  for (int row = 0; row < ARowCount; ++row) {
+    for (uint8_t *s = ARows[row].Begin, *end = ARows[row].End; s < end;) {
+      if (*s == kSymUnchanged) {
+        ++s;
+      } else if (*s == kSymFlat) {
+        if (s[1] == rare) s[1] = uint8_t(to);
+        s += 2;
+      } else {
+        uint8_t* block0 = s;
+        bool moved = block0[1] == rare;
+        if (moved) block0[1] = uint8_t(to);
+        for (int b = 0; b < 16; ++b) {
+          int n = s[0];
+          if (moved && (b == 1 || b == 4)) {
+            // Blocks 1 and 4 refer to block 0.
+            int diff = int16_t(GetU16(s + 1));
+            --t3[diff + 255];
+            diff -= to - rare;
+            ++t3[diff + 255];
+            PutU16(s + 1, uint16_t(int16_t(diff)));
+          }
+          s += 1 + 2 * n;
         }
-        s += 1 + 2 * n;
       }
     }
   }

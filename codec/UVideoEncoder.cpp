@@ -90,6 +90,7 @@ int TVideoEncoder::StartEncode(int AImg_Width, int AImg_Height, int AQStep, bool
     job.QStep = QStep;
     const size_t mbs = size_t(job.Rows) * Img_Width_mb;
     job.Changed.assign(mbs, 1);
+    job.RowSymbols.assign(size_t(job.Rows), TSymbolRange{});
     if (!job.WorkBuffer.Allocate(kWorkHeader + size_t(job.Rows) * RowStretch(Img_Width_mb) + 64) ||
         !job.OutputBuffer.Allocate(MaxSliceBytes(job.Rows, Img_Width_mb))) {
       ErrorText = QStringLiteral("Not enough memory to record.");
@@ -240,21 +241,17 @@ void TVideoEncoder::EncodeRow(int ARow) {
 void TVideoEncoder::FinishSlice(EncoderSliceJob& Job) {
   uint32_t* counts = reinterpret_cast<uint32_t*>(Job.WorkBuffer.Data());
   std::memset(Job.WorkBuffer.Data(), 0, kWorkHeader);
-  uint8_t* symbols = Job.WorkBuffer.Data() + kWorkHeader;
-  uint8_t* o = symbols;
-  // The rows' symbols one after the other, as the packer reads them; the counts summed.
+  // The rows' symbols stay where their rows left them; the counts are summed.
   for (int r = 0; r < Job.Rows; ++r) {
     const EncoderRowJob& row = ArrayRows[size_t(Job.FirstRow + r)];
-    const size_t n = size_t(row.SymbolsEnd - row.Symbols);
-    if (o != row.Symbols) std::memmove(o, row.Symbols, n);
-    o += n;
+    Job.RowSymbols[size_t(r)] = {row.Symbols, row.SymbolsEnd};
     const uint32_t* rc = RowCounts.data() + size_t(Job.FirstRow + r) * kCountsSize;
     for (int i = 0; i < kCountsSize; ++i) counts[i] += rc[i];
   }
 
-  LimitDcAlphabet(symbols, o, counts);
+  LimitDcAlphabet(Job.RowSymbols.data(), Job.Rows, counts);
   auto* tables = reinterpret_cast<TSliceCodeTables*>(Job.WorkBuffer.Data() + 6140);
   for (int n = 0; n < kTableCount; ++n)
     BuildHuffmanCodes(counts + kTableOffset[n], kAlphabet[n], tables->Table(n), kMaxLength[n]);
-  PackSlice(*tables, symbols, Job.OutputBuffer.Data(), Job.Rows, Job.MbPerRow);
+  PackSlice(*tables, Job.RowSymbols.data(), Job.OutputBuffer.Data(), Job.Rows, Job.MbPerRow);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "codec/UEncoderKernels.h"
+#include "codec/UHuffman.h"
 #include "foundation/UKAligned.h"
 
 struct EncoderSliceJob {
@@ -27,6 +28,7 @@ struct EncoderSliceJob {
   const uint8_t* Input = nullptr;
   ptrdiff_t InputStride = 0;
   std::vector<uint8_t> Changed;  // per macroblock: its pixels differ from the last picture
+  std::vector<TSymbolRange> RowSymbols;  // per row: its symbols in the work buffer
 };
 
 // Where one macroblock row's symbols ended up before its slice gathers them.
@@ -70,7 +72,8 @@ public:
 
 private:
   // Rows are coded by whichever thread is free, so uneven pictures keep every core busy; each
-  // slice then gathers its rows' symbols and counts, builds its code tables and packs its record.
+  // slice then sums its rows' counts, builds its code tables and packs the rows' symbols where
+  // they lie.
   void EncodeRow(int ARow);
   void FinishSlice(EncoderSliceJob& Job);
 
