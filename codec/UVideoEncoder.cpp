@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cmath>
 #include <cstring>
 
 #include "codec/UCodecFormat.h"
@@ -111,6 +113,8 @@ int TVideoEncoder::StartEncode(int AImg_Width, int AImg_Height, int AQStep, bool
   }
   RowCounts.assign(size_t(Img_Height_mb) * kCountsSize, 0);
   FRowsLeft = std::make_unique<std::atomic<int>[]>(size_t(s));
+  // The first frame is a keyframe, the heaviest: every processor takes part.
+  FWorkers = CodecProcessorCount();
   FHavePlanes = false;
   return int(std::min<size_t>(pictureBytes, INT32_MAX));
 }
@@ -146,7 +150,10 @@ int TVideoEncoder::Encode(bool Keyframe, const uint8_t* Pargb, ptrdiff_t Stride,
   // One hand-out for the whole frame: whoever codes the last row of a slice finishes that slice, so
   // no thread waits between the rows and the slices. The lambda holds one pointer, so that
   // std::function keeps it without an allocation.
-  const int workers = MultiThread ? std::min(CodecProcessorCount(), Img_Height_mb) : 1;
+  const int maxWorkers = MultiThread ? std::min(CodecProcessorCount(), Img_Height_mb) : 1;
+  const bool budget = MultiThread && FrameBudgetMs > 0;
+  const int workers = budget ? std::clamp(FWorkers, 1, maxWorkers) : maxWorkers;
+  const auto start = std::chrono::steady_clock::now();
   RunCodecJobs(workers, MultiThread, [this](int) {
     for (int r; (r = FNextRow.fetch_add(1, std::memory_order_relaxed)) < Img_Height_mb;) {
       EncodeRow(r);
@@ -156,6 +163,11 @@ int TVideoEncoder::Encode(bool Keyframe, const uint8_t* Pargb, ptrdiff_t Stride,
         FinishSlice(ArrayThreadsData[size_t(slice)]);
     }
   });
+  if (budget) {
+    // This frame's work in thread-milliseconds, over the budget: the threads the next one needs.
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    FWorkers = std::clamp(int(std::ceil(ms * workers / FrameBudgetMs)), 1, maxWorkers);
+  }
   FHavePlanes = true;
 
   const int s = int(ArrayThreadsData.size());

@@ -31,7 +31,7 @@ struct EncoderSliceJob {
   std::vector<TSymbolRange> RowSymbols;  // per row: its symbols in the work buffer
 };
 
-// Where one macroblock row's symbols ended up before its slice gathers them.
+// Where one macroblock row's symbols are, for its slice to pack.
 struct EncoderRowJob {
   int Slice = 0;
   uint8_t* Symbols = nullptr;  // the row's own stretch of its slice's work buffer
@@ -66,6 +66,10 @@ public:
   bool DataIsARGB = true;
   int Nr_mb_y = 0;
   bool MultiThread = false;
+  // With MultiThread: a frame is spread over as few threads as the last frame's work says keep it
+  // within this many milliseconds; 0 spreads every frame over all processors. Each further thread
+  // costs wake-ups and cache misses, so a recording, whose pictures come at the frame rate, sets it.
+  int FrameBudgetMs = 0;
   // Kernels used by the slices; the fastest of this processor unless a caller picks another.
   const TEncoderKernels* Kernels = &BestEncoderKernels();
   QString ErrorText;
@@ -83,6 +87,7 @@ private:
   std::vector<EncoderRowJob> ArrayRows;
   std::vector<uint32_t> RowCounts;  // kCountsSize counters per macroblock row
   bool FHavePlanes = false;  // the planes hold the last picture given
+  int FWorkers = 1;                               // threads for the next frame, within the budget
   std::atomic<int> FNextRow{0};                   // the next macroblock row to hand out
   std::unique_ptr<std::atomic<int>[]> FRowsLeft;  // per slice: rows not yet coded this frame
 };

@@ -215,6 +215,7 @@ private:
 struct TResult {
   double CpuMs = 0, WallMs = 0;
   bool Ok = false;
+  int Pictures = -1;  // ours: pictures read from the screen
 };
 
 // Records AAnimated seconds of the screen (moving when ABusy) and kStillTail seconds of it
@@ -245,6 +246,7 @@ TResult RunOursQvf(TBusyScreen& AScreen, bool ABusy, int AWidth, int AHeight, do
     recorder.SetRecording(false);
     recorder.SetPauseTime(MonotonicMs());
     recorder.Terminate();
+    if (recorder.ScreenRecorderThread()) r.Pictures = recorder.ScreenRecorderThread()->PictureCount();
     recorder.StopRecord();
   }
   r.WallMs = double(wall.elapsed());
@@ -423,6 +425,11 @@ bool Compare(TBusyScreen& AScreen, bool ABusy, const char* ATitle, int AWidth, i
     return false;
   if (AProjectOnly) {
     PrintRow("ours   (.qvf)", qvf, recorded);
+    {
+      TVideoReaderQVC reader;
+      reader.OpenFile(dir.filePath(QStringLiteral("screen.qvf")), 0, 0);
+      std::printf("  ours: %d pictures read, %d frames stored\n", qvf.Pictures, reader.IsValid() ? reader.NrFrames() : -1);
+    }
     PrintRow("ffmpeg (x11grab, 4:2:0, no output)", grab, recorded);
     std::printf("  cpu ours / ffmpeg: %.4f (goal: at most 0.3333)\n", qvf.CpuMs / std::max(grab.CpuMs, 0.001));
     std::printf("  (load after: %s)\n", qPrintable(Load()));

@@ -442,9 +442,10 @@ TEST(Encoder, ThreadsAndKernelPathsGiveIdenticalFrames) {
     seq.push_back(p);
   }
   seq.push_back(seq.back());  // unchanged
-  auto run = [&](bool mt, TKernelPath path) {
+  auto run = [&](bool mt, TKernelPath path, int budgetMs = 0) {
     TVideoEncoder e;
     e.MultiThread = mt;
+    e.FrameBudgetMs = budgetMs;
     e.Kernels = GetEncoderKernels(path);
     EXPECT_GT(e.StartEncode(w, h, 4, true), 0);
     std::vector<std::vector<uint8_t>> frames;
@@ -466,6 +467,8 @@ TEST(Encoder, ThreadsAndKernelPathsGiveIdenticalFrames) {
   for (TKernelPath p : {TKernelPath::kpScalar, TKernelPath::kpSSSE3, TKernelPath::kpAVX2}) {
     if (!GetEncoderKernels(p)) continue;
     EXPECT_EQ(run(true, p), single) << int(p);
+    // A budget sets each frame's thread count from the last frame's time: any count, same bytes.
+    EXPECT_EQ(run(true, p, 1), single) << int(p);
   }
 }
 
