@@ -22,6 +22,9 @@ inline constexpr int kMaxCodeLength = 31;
 inline constexpr int kPlaneBytes = 256;
 inline constexpr int kMbPlanesBytes = 768;
 inline constexpr int kMaxPlaneRecord = 528;  // 16 blocks of 33 bytes
+// The vector kernels store whole registers: coding a plane may write up to this many bytes past
+// the record it returns, so its buffer needs kMaxPlaneRecord + kPlaneRecordSlack bytes.
+inline constexpr int kPlaneRecordSlack = 32;
 inline constexpr int kMaxMbRecord = 3 * kMaxPlaneRecord;
 inline constexpr int kCoefPlaneBytes = 512;
 inline constexpr int kCoefMbBytes = 1536;

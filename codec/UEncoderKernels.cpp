@@ -1,5 +1,6 @@
 #include "codec/UEncoderKernels.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -53,6 +54,11 @@ void Yuy2ToPlanesScalar(const uint8_t* Source, uint8_t* Planes, ptrdiff_t Stride
 
 bool PlanesEqualScalar(const uint8_t* A, const uint8_t* B) { return std::memcmp(A, B, 256) == 0; }
 
+void CopyLineMarkChangedScalar(const uint8_t* Source, uint8_t* Dest, size_t Bytes, size_t MbBytes,
+                               uint8_t* Changed) {
+  codec::CopyLineTail(Source, Dest, Bytes, MbBytes, Changed, 0);
+}
+
 constexpr int kC[4][4] = {{1, 1, 1, 1}, {2, 1, -1, -2}, {1, -1, -1, 1}, {1, -2, 2, -1}};
 
 uint8_t* EncodePlaneScalar(const uint8_t* Plane, uint8_t* Out, int QStep, uint32_t* Counts) {
@@ -86,8 +92,8 @@ uint8_t* EncodePlaneScalar(const uint8_t* Plane, uint8_t* Out, int QStep, uint32
   return codec::WritePlaneSymbols(zz, masks, Out, Counts);
 }
 
-const TEncoderKernels kScalar = {TKernelPath::kpScalar, ArgbToPlanesScalar, Yuy2ToPlanesScalar, PlanesEqualScalar,
-                                 EncodePlaneScalar};
+const TEncoderKernels kScalar = {TKernelPath::kpScalar, ArgbToPlanesScalar,       Yuy2ToPlanesScalar,
+                                 PlanesEqualScalar,     EncodePlaneScalar,        CopyLineMarkChangedScalar};
 
 const TEncoderKernels& PickBest() {
   if (CpuHasAVX2()) return codec::kEncoderKernelsAVX2;
@@ -112,6 +118,15 @@ alignas(16) const int16_t QuantTable[36][16] = {
 #undef ORL_Q
 
 namespace codec {
+
+void CopyLineTail(const uint8_t* Source, uint8_t* Dest, size_t Bytes, size_t MbBytes, uint8_t* Changed, size_t AFirst) {
+  for (size_t off = AFirst * MbBytes, i = AFirst; off < Bytes; off += MbBytes, ++i) {
+    const size_t n = std::min(MbBytes, Bytes - off);
+    if (std::memcmp(Source + off, Dest + off, n) == 0) continue;
+    std::memcpy(Dest + off, Source + off, n);
+    Changed[i] = 1;
+  }
+}
 
 uint8_t* WritePlaneSymbols(const uint8_t (*Blocks)[16], const uint32_t* Masks, uint8_t* Out, uint32_t* Counts) {
   uint32_t* t0 = Counts + kTableOffset[0];
@@ -157,7 +172,9 @@ uint8_t* WritePlaneSymbols(const uint8_t (*Blocks)[16], const uint32_t* Masks, u
       last = k;
       o += 2;
     }
-    int n = 1 + std::popcount(masks[b]);
+    // The pairs just written give the count: a popcount here is a library call on the baseline
+    // instruction set.
+    int n = 1 + int(o - head - 3) / 2;
     head[0] = uint8_t(n);
     ++t0[n];
   }

@@ -21,7 +21,12 @@ struct TEncoderKernels {
   bool (*PlanesEqual)(const uint8_t* A, const uint8_t* B);
   // Codes one 16-byte aligned plane at QStep, appends its symbol record at Out, counts its
   // symbols into the 1535 counters of the five tables, returns the position after the record.
+  // Out needs room for kMaxPlaneRecord + kPlaneRecordSlack bytes.
   uint8_t* (*EncodePlane)(const uint8_t* Plane, uint8_t* Out, int QStep, uint32_t* Counts);
+  // Brings one picture line of Bytes bytes from Source into Dest in one pass, setting Changed[i]
+  // to 1 for every stretch i of MbBytes bytes (one macroblock's part of the line, 64 or 32) that
+  // differed; a stretch found equal is not written. The last stretch may be shorter.
+  void (*CopyLineMarkChanged)(const uint8_t* Source, uint8_t* Dest, size_t Bytes, size_t MbBytes, uint8_t* Changed);
 };
 
 // The kernels of one path, or nullptr when this processor cannot run it.
@@ -41,6 +46,8 @@ extern const TEncoderKernels kEncoderKernelsSSSE3;
 extern const TEncoderKernels kEncoderKernelsAVX2;
 // The shared tail of every EncodePlane path: writes the record of 16 zigzagged blocks. Masks[b]
 // holds bit k set when scan position k (1..15) of block b is not 0.
+// The part of CopyLineMarkChanged the vector paths share: from stretch AFirst on, byte by byte.
+void CopyLineTail(const uint8_t* Source, uint8_t* Dest, size_t Bytes, size_t MbBytes, uint8_t* Changed, size_t AFirst);
 uint8_t* WritePlaneSymbols(const uint8_t (*Blocks)[16], const uint32_t* Masks, uint8_t* Out, uint32_t* Counts);
 // DC byte of a plane whose 256 samples all equal S.
 inline int FlatDc(int S, int QStep) { return (16 * S * QuantTable[QStep][0] + 16384) >> 15; }

@@ -60,6 +60,95 @@ inline uint8_t* TryFlat(const uint8_t* Plane, uint8_t* Out, int QStep, uint32_t*
   return Out + 2;
 }
 
+// For each 8-bit mask: the positions of its set bits, in order (the rest 0x80), for positions
+// 0..7 and 8..15, and how many there are.
+struct TCompactMasks {
+  alignas(16) uint8_t Low[256][8];
+  alignas(16) uint8_t High[256][8];
+  uint8_t Count[256];
+};
+constexpr TCompactMasks MakeCompactMasks() {
+  TCompactMasks m{};
+  for (int x = 0; x < 256; ++x) {
+    int n = 0;
+    for (int j = 0; j < 8; ++j)
+      if (x & (1 << j)) {
+        m.Low[x][n] = uint8_t(j);
+        m.High[x][n] = uint8_t(j + 8);
+        ++n;
+      }
+    for (int j = n; j < 8; ++j) m.Low[x][j] = m.High[x][j] = 0x80;
+    m.Count[x] = uint8_t(n);
+  }
+  return m;
+}
+constexpr TCompactMasks kCompact = MakeCompactMasks();
+
+// The record of 16 zigzagged blocks, as codec::WritePlaneSymbols writes it; the run and level
+// pairs of a block come from byte shuffles instead of a loop over its bits. Writes up to 32 bytes
+// past a block's pairs, which the symbol buffers leave room for.
+ORL_SSSE3 uint8_t* WritePlaneSymbolsSSSE3(const uint8_t (*Blocks)[16], const uint32_t* Masks, uint8_t* Out,
+                                         uint32_t* Counts) {
+  uint32_t* t0 = Counts + codec::kTableOffset[0];
+  uint32_t* t1 = Counts + codec::kTableOffset[1];
+  uint32_t* t2 = Counts + codec::kTableOffset[2];
+  uint32_t* t3 = Counts + codec::kTableOffset[3];
+  uint32_t* t4 = Counts + codec::kTableOffset[4];
+  if (Blocks[0][0] != 0 && Masks[0] == 0) {
+    const __m128i first = _mm_load_si128(reinterpret_cast<const __m128i*>(Blocks[0]));
+    bool flat = true;
+    for (int b = 1; flat && b < 16; ++b)
+      flat = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(Blocks[b])), first)) ==
+             0xFFFF;
+    if (flat) {
+      Out[0] = codec::kSymFlat;
+      Out[1] = Blocks[0][0];
+      ++t2[Blocks[0][0]];
+      return Out + 2;
+    }
+  }
+  uint8_t* o = Out;
+  alignas(16) uint8_t pos[24], lev[24];
+  for (int b = 0; b < 16; ++b) {
+    uint8_t* head = o;
+    const int d = Blocks[b][0];
+    if (b == 0) {
+      head[1] = uint8_t(d);
+      head[2] = 0;
+      ++t2[d];
+    } else {
+      const int diff = d - Blocks[(b & 3) ? b - 1 : b - 4][0];
+      codec::PutU16(head + 1, uint16_t(int16_t(diff)));
+      ++t3[diff + 255];
+    }
+    o += 3;
+    const uint32_t lo = Masks[b] & 0xFF, hi = (Masks[b] >> 8) & 0xFF;
+    const int nlo = kCompact.Count[lo], n = nlo + kCompact.Count[hi];
+    head[0] = uint8_t(n + 1);
+    ++t0[n + 1];
+    if (n == 0) continue;
+    const __m128i z = _mm_load_si128(reinterpret_cast<const __m128i*>(Blocks[b]));
+    const __m128i plo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kCompact.Low[lo]));
+    const __m128i phi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kCompact.High[hi]));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(pos), plo);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(pos + nlo), phi);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(lev), _mm_shuffle_epi8(z, plo));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(lev + nlo), _mm_shuffle_epi8(z, phi));
+    const __m128i p = _mm_load_si128(reinterpret_cast<const __m128i*>(pos));
+    const __m128i l = _mm_load_si128(reinterpret_cast<const __m128i*>(lev));
+    // Each run is the distance from the position before (0 before the first).
+    const __m128i runs = _mm_sub_epi8(p, _mm_slli_si128(p, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(runs, l));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), _mm_unpackhi_epi8(runs, l));
+    for (int i = 0; i < n; ++i) {
+      ++t1[o[2 * i]];
+      ++t4[o[2 * i + 1]];
+    }
+    o += 2 * n;
+  }
+  return o;
+}
+
 // ---------------------------------------------------------------------------------------------
 // SSSE3
 
@@ -121,6 +210,24 @@ ORL_SSSE3 bool PlanesEqualSSSE3(const uint8_t* A, const uint8_t* B) {
     if (_mm_movemask_epi8(e) != 0xFFFF) return false;
   }
   return true;
+}
+
+ORL_SSSE3 void CopyLineMarkChangedSSSE3(const uint8_t* Source, uint8_t* Dest, size_t Bytes, size_t MbBytes,
+                                        uint8_t* Changed) {
+  const size_t whole = (MbBytes == 64 || MbBytes == 32) ? Bytes / MbBytes : 0;
+  for (size_t i = 0; i < whole; ++i) {
+    const uint8_t* s = Source + i * MbBytes;
+    uint8_t* d = Dest + i * MbBytes;
+    __m128i x = _mm_setzero_si128();
+    for (size_t k = 0; k < MbBytes; k += 16)
+      x = _mm_or_si128(x, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k)),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k))));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_setzero_si128())) == 0xFFFF) continue;
+    for (size_t k = 0; k < MbBytes; k += 16)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k)));
+    Changed[i] = 1;
+  }
+  codec::CopyLineTail(Source, Dest, Bytes, MbBytes, Changed, whole);
 }
 
 // Forward transform and quantisation of two side-by-side blocks; x0..x3 are their four rows as
@@ -189,7 +296,7 @@ ORL_SSSE3 uint8_t* EncodePlaneSSSE3(const uint8_t* Plane, uint8_t* Out, int QSte
     masks[4 * br + 2] = AcMask(zA);
     masks[4 * br + 3] = AcMask(zB);
   }
-  return codec::WritePlaneSymbols(zz, masks, Out, Counts);
+  return WritePlaneSymbolsSSSE3(zz, masks, Out, Counts);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -219,6 +326,34 @@ ORL_AVX2 void ArgbToPlanesAVX2(const uint8_t* Source, uint8_t* Planes, ptrdiff_t
     _mm_store_si128(reinterpret_cast<__m128i*>(Planes + 256 + 16 * y), _mm256_extracti128_si256(yu, 1));
     _mm_store_si128(reinterpret_cast<__m128i*>(Planes + 512 + 16 * y), _mm256_castsi256_si128(vv));
   }
+}
+
+ORL_AVX2 void CopyLineMarkChangedAVX2(const uint8_t* Source, uint8_t* Dest, size_t Bytes, size_t MbBytes,
+                                      uint8_t* Changed) {
+  size_t i = 0;
+  if (MbBytes == 64) {
+    for (const size_t whole = Bytes / 64; i < whole; ++i) {
+      const __m256i* s = reinterpret_cast<const __m256i*>(Source + 64 * i);
+      __m256i* d = reinterpret_cast<__m256i*>(Dest + 64 * i);
+      const __m256i a0 = _mm256_loadu_si256(s), a1 = _mm256_loadu_si256(s + 1);
+      const __m256i x = _mm256_or_si256(_mm256_xor_si256(a0, _mm256_loadu_si256(d)),
+                                        _mm256_xor_si256(a1, _mm256_loadu_si256(d + 1)));
+      if (_mm256_testz_si256(x, x)) continue;
+      _mm256_storeu_si256(d, a0);
+      _mm256_storeu_si256(d + 1, a1);
+      Changed[i] = 1;
+    }
+  } else if (MbBytes == 32) {
+    for (const size_t whole = Bytes / 32; i < whole; ++i) {
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Source + 32 * i));
+      __m256i* d = reinterpret_cast<__m256i*>(Dest + 32 * i);
+      const __m256i x = _mm256_xor_si256(a, _mm256_loadu_si256(d));
+      if (_mm256_testz_si256(x, x)) continue;
+      _mm256_storeu_si256(d, a);
+      Changed[i] = 1;
+    }
+  }
+  codec::CopyLineTail(Source, Dest, Bytes, MbBytes, Changed, i);
 }
 
 ORL_AVX2 bool PlanesEqualAVX2(const uint8_t* A, const uint8_t* B) {
@@ -300,14 +435,14 @@ ORL_AVX2 uint8_t* EncodePlaneAVX2(const uint8_t* Plane, uint8_t* Out, int QStep,
     masks[4 * br + 1] = mbd & 0xFFFEu;
     masks[4 * br + 3] = (mbd >> 16) & 0xFFFEu;
   }
-  return codec::WritePlaneSymbols(zz, masks, Out, Counts);
+  return WritePlaneSymbolsSSSE3(zz, masks, Out, Counts);
 }
 
 }  // namespace
 
 namespace codec {
-const TEncoderKernels kEncoderKernelsSSSE3 = {TKernelPath::kpSSSE3, ArgbToPlanesSSSE3, Yuy2ToPlanesSSSE3,
-                                              PlanesEqualSSSE3, EncodePlaneSSSE3};
-const TEncoderKernels kEncoderKernelsAVX2 = {TKernelPath::kpAVX2, ArgbToPlanesAVX2, Yuy2ToPlanesSSSE3, PlanesEqualAVX2,
-                                             EncodePlaneAVX2};
+const TEncoderKernels kEncoderKernelsSSSE3 = {TKernelPath::kpSSSE3,  ArgbToPlanesSSSE3, Yuy2ToPlanesSSSE3,
+                                              PlanesEqualSSSE3, EncodePlaneSSSE3,  CopyLineMarkChangedSSSE3};
+const TEncoderKernels kEncoderKernelsAVX2 = {TKernelPath::kpAVX2,  ArgbToPlanesAVX2, Yuy2ToPlanesSSSE3,
+                                             PlanesEqualAVX2, EncodePlaneAVX2,  CopyLineMarkChangedAVX2};
 }  // namespace codec

@@ -98,18 +98,44 @@ struct TBitWriter {
     Acc |= uint64_t(ACode) << Pending;
     Pending += ALength;
   }
+  // A code word pair of at most 45 bits, its length in the top byte.
+  void PutPair(uint64_t AEntry) {
+    Acc |= (AEntry & ((uint64_t(1) << 56) - 1)) << Pending;
+    Pending += uint32_t(AEntry >> 56);
+  }
+  // Pending never reaches 64 (at most 7 + 2 + 15 + 31 bits between flushes), so at most 7 whole
+  // bytes leave and the shift stays below 64.
   void Flush() {
     std::memcpy(Pos, &Acc, 8);
     uint32_t bytes = Pending >> 3;
     Pos += bytes;
-    Acc = bytes == 8 ? 0 : Acc >> (bytes * 8);
+    Acc >>= bytes * 8;
     Pending &= 7;
   }
 };
 
+// The code words of a run and a level as one entry, indexed by run * 256 + level: one lookup and
+// one append per pair instead of two. Runs are 1..15.
+constexpr int kPairEntries = 16 * 256;
+void BuildPairCodes(const THuffmanCode* ARuns, const THuffmanCode* ALevels, uint64_t* APairs) {
+  for (int run = 1; run < 16; ++run) {
+    uint64_t* row = APairs + 256 * run;
+    const THuffmanCode r = ARuns[run];
+    if (!r.Length) continue;  // never read: no pair has this run
+    for (int level = 0; level < 256; ++level) {
+      const THuffmanCode l = ALevels[level];
+      row[level] = (uint64_t(r.Length + l.Length) << 56) | (uint64_t(l.Code) << r.Length) | r.Code;
+    }
+  }
+}
+
 }  // namespace
 
-size_t PackSlice(const TSliceCodeTables& Tables, const uint8_t* Symbols, uint8_t* Output, int ARows, int AMbPerRow) {
+namespace {
+
+// ARowSymbols: where each row's symbols begin; nullptr when every row follows the one before.
+size_t PackRows(const TSliceCodeTables& Tables, const uint8_t* Symbols, const TSymbolRange* ARowSymbols,
+                uint8_t* Output, int ARows, int AMbPerRow) {
   PutU16(Output + 4, uint16_t(ARows));
   PutU16(Output + 6, uint16_t(AMbPerRow));
   uint8_t* o = Output + 13;
@@ -145,10 +171,15 @@ size_t PackSlice(const TSliceCodeTables& Tables, const uint8_t* Symbols, uint8_t
   const THuffmanCode* t2 = Tables.Table(2);
   const THuffmanCode* t3 = Tables.Table(3);
   const THuffmanCode* t4 = Tables.Table(4);
+  // Per thread: 32 KB, rebuilt for every slice.
+  thread_local std::vector<uint64_t> pairStore(kPairEntries);
+  uint64_t* pairs = pairStore.data();
+  BuildPairCodes(t1, t4, pairs);
   uint8_t* lengths = o;
   o += 4 * ARows;
   const uint8_t* s = Symbols;
   for (int r = 0; r < ARows; ++r) {
+    if (ARowSymbols) s = ARowSymbols[r].Begin;
     uint8_t* rowStart = o;
     TBitWriter w{o};
     bool anyChanged = false;
@@ -186,8 +217,7 @@ size_t PackSlice(const TSliceCodeTables& Tables, const uint8_t* Symbols, uint8_t
         w.Flush();
         s += 3;
         for (int i = 1; i < n; ++i, s += 2) {
-          w.Put(t1[s[0]].Code, t1[s[0]].Length);
-          w.Put(t4[s[1]].Code, t4[s[1]].Length);
+          w.PutPair(pairs[256 * s[0] + s[1]]);
           w.Flush();
         }
       }
@@ -208,7 +238,23 @@ size_t PackSlice(const TSliceCodeTables& Tables, const uint8_t* Symbols, uint8_t
   return size;
 }
 
+}  // namespace
+
+size_t PackSlice(const TSliceCodeTables& Tables, const uint8_t* Symbols, uint8_t* Output, int ARows, int AMbPerRow) {
+  return PackRows(Tables, Symbols, nullptr, Output, ARows, AMbPerRow);
+}
+
+size_t PackSlice(const TSliceCodeTables& Tables, const TSymbolRange* ARowSymbols, uint8_t* Output, int ARows,
+                 int AMbPerRow) {
+  return PackRows(Tables, nullptr, ARowSymbols, Output, ARows, AMbPerRow);
+}
+
 bool LimitDcAlphabet(uint8_t* Symbols, const uint8_t* SymbolsEnd, uint32_t* Counts) {
+  const TSymbolRange all{Symbols, const_cast<uint8_t*>(SymbolsEnd)};
+  return LimitDcAlphabet(&all, 1, Counts);
+}
+
+bool LimitDcAlphabet(const TSymbolRange* ARows, int ARowCount, uint32_t* Counts) {
   uint32_t* t2 = Counts + kTableOffset[2];
   uint32_t* t3 = Counts + kTableOffset[3];
   for (int d = 0; d < 256; ++d)
@@ -218,27 +264,29 @@ bool LimitDcAlphabet(uint8_t* Symbols, const uint8_t* SymbolsEnd, uint32_t* Coun
     if (t2[d] < t2[rare]) rare = d;
   const int to = rare == 255 ? 254 : rare + 1;
   // A flat plane may not carry DC 0; "to" is never 0.
-  for (uint8_t* s = Symbols; s < SymbolsEnd;) {
-    if (*s == kSymUnchanged) {
-      ++s;
-    } else if (*s == kSymFlat) {
-      if (s[1] == rare) s[1] = uint8_t(to);
-      s += 2;
-    } else {
-      uint8_t* block0 = s;
-      bool moved = block0[1] == rare;
-      if (moved) block0[1] = uint8_t(to);
-      for (int b = 0; b < 16; ++b) {
-        int n = s[0];
-        if (moved && (b == 1 || b == 4)) {
-          // Blocks 1 and 4 refer to block 0.
-          int diff = int16_t(GetU16(s + 1));
-          --t3[diff + 255];
-          diff -= to - rare;
-          ++t3[diff + 255];
-          PutU16(s + 1, uint16_t(int16_t(diff)));
+  for (int row = 0; row < ARowCount; ++row) {
+    for (uint8_t *s = ARows[row].Begin, *end = ARows[row].End; s < end;) {
+      if (*s == kSymUnchanged) {
+        ++s;
+      } else if (*s == kSymFlat) {
+        if (s[1] == rare) s[1] = uint8_t(to);
+        s += 2;
+      } else {
+        uint8_t* block0 = s;
+        bool moved = block0[1] == rare;
+        if (moved) block0[1] = uint8_t(to);
+        for (int b = 0; b < 16; ++b) {
+          int n = s[0];
+          if (moved && (b == 1 || b == 4)) {
+            // Blocks 1 and 4 refer to block 0.
+            int diff = int16_t(GetU16(s + 1));
+            --t3[diff + 255];
+            diff -= to - rare;
+            ++t3[diff + 255];
+            PutU16(s + 1, uint16_t(int16_t(diff)));
+          }
+          s += 1 + 2 * n;
         }
-        s += 1 + 2 * n;
       }
     }
   }

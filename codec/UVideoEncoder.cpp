@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cmath>
 #include <cstring>
 
 #include "codec/UCodecFormat.h"
@@ -15,6 +17,7 @@ constexpr size_t kWorkHeader = 18420;  // counts and code tables before the symb
 // Room past a row's worst case, so that a kernel's wide store never reaches the next row, which
 // another thread may be writing.
 constexpr size_t kRowSlack = 64;
+static_assert(kRowSlack >= kPlaneRecordSlack);
 size_t RowStretch(int AMbPerRow) { return size_t(AMbPerRow) * kMaxMbRecord + kRowSlack; }
 }
 
@@ -89,6 +92,7 @@ int TVideoEncoder::StartEncode(int AImg_Width, int AImg_Height, int AQStep, bool
     job.QStep = QStep;
     const size_t mbs = size_t(job.Rows) * Img_Width_mb;
     job.Changed.assign(mbs, 1);
+    job.RowSymbols.assign(size_t(job.Rows), TSymbolRange{});
     if (!job.WorkBuffer.Allocate(kWorkHeader + size_t(job.Rows) * RowStretch(Img_Width_mb) + 64) ||
         !job.OutputBuffer.Allocate(MaxSliceBytes(job.Rows, Img_Width_mb))) {
       ErrorText = QStringLiteral("Not enough memory to record.");
@@ -108,6 +112,9 @@ int TVideoEncoder::StartEncode(int AImg_Width, int AImg_Height, int AQStep, bool
     }
   }
   RowCounts.assign(size_t(Img_Height_mb) * kCountsSize, 0);
+  FRowsLeft = std::make_unique<std::atomic<int>[]>(size_t(s));
+  // The first frame is a keyframe, the heaviest: every processor takes part.
+  FWorkers = CodecProcessorCount();
   FHavePlanes = false;
   return int(std::min<size_t>(pictureBytes, INT32_MAX));
 }
@@ -122,6 +129,7 @@ void TVideoEncoder::StopEncode() {
   ArrayThreadsData.clear();
   ArrayRows.clear();
   RowCounts.clear();
+  FRowsLeft.reset();
   Buffer_ARGB.Free();
   BufferYUV.Free();
   FHavePlanes = false;
@@ -136,12 +144,30 @@ int TVideoEncoder::Encode(bool Keyframe, const uint8_t* Pargb, ptrdiff_t Stride,
     job.Input = Pargb + ptrdiff_t(job.FirstRow) * 16 * Stride;
     job.InputStride = Stride;
   }
-  std::atomic<int> next{0};
-  const int workers = MultiThread ? std::min(CodecProcessorCount(), Img_Height_mb) : 1;
-  RunCodecJobs(workers, MultiThread, [&](int) {
-    for (int r; (r = next.fetch_add(1, std::memory_order_relaxed)) < Img_Height_mb;) EncodeRow(r);
+  FNextRow.store(0, std::memory_order_relaxed);
+  for (size_t i = 0; i < ArrayThreadsData.size(); ++i)
+    FRowsLeft[i].store(ArrayThreadsData[i].Rows, std::memory_order_relaxed);
+  // One hand-out for the whole frame: whoever codes the last row of a slice finishes that slice, so
+  // no thread waits between the rows and the slices. The lambda holds one pointer, so that
+  // std::function keeps it without an allocation.
+  const int maxWorkers = MultiThread ? std::min(CodecProcessorCount(), Img_Height_mb) : 1;
+  const bool budget = MultiThread && FrameBudgetMs > 0;
+  const int workers = budget ? std::clamp(FWorkers, 1, maxWorkers) : maxWorkers;
+  const auto start = std::chrono::steady_clock::now();
+  RunCodecJobs(workers, MultiThread, [this](int) {
+    for (int r; (r = FNextRow.fetch_add(1, std::memory_order_relaxed)) < Img_Height_mb;) {
+      EncodeRow(r);
+      const int slice = ArrayRows[size_t(r)].Slice;
+      // acq_rel: the finishing thread sees every row the others coded for this slice.
+      if (FRowsLeft[size_t(slice)].fetch_sub(1, std::memory_order_acq_rel) == 1)
+        FinishSlice(ArrayThreadsData[size_t(slice)]);
+    }
   });
-  RunCodecJobs(int(ArrayThreadsData.size()), MultiThread, [this](int i) { FinishSlice(ArrayThreadsData[i]); });
+  if (budget) {
+    // This frame's work in thread-milliseconds, over the budget: the threads the next one needs.
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    FWorkers = std::clamp(int(std::ceil(ms * workers / FrameBudgetMs)), 1, maxWorkers);
+  }
   FHavePlanes = true;
 
   const int s = int(ArrayThreadsData.size());
@@ -186,13 +212,10 @@ void TVideoEncoder::EncodeRow(int ARow) {
   for (int y = 0; y < lines; ++y) {
     const uint8_t* src = Job.Input + ptrdiff_t(r * 16 + y) * Job.InputStride;
     uint8_t* dst = Job.Source + size_t(r * 16 + y) * Job.SourceStride;
-    if (FHavePlanes && std::memcmp(src, dst, rowBytes) == 0) continue;
-    for (int mx = 0; mx < mbw; ++mx) {
-      size_t off = size_t(mx) * 16 * bpp;
-      size_t n = std::min<size_t>(16 * bpp, rowBytes - off);
-      if (!flags[mx] && std::memcmp(src + off, dst + off, n) != 0) flags[mx] = 1;
-    }
-    std::memcpy(dst, src, rowBytes);
+    if (FHavePlanes)
+      k.CopyLineMarkChanged(src, dst, rowBytes, size_t(16) * bpp, flags);
+    else
+      std::memcpy(dst, src, rowBytes);
   }
 
   uint32_t* counts = RowCounts.data() + size_t(ARow) * kCountsSize;
@@ -230,21 +253,17 @@ void TVideoEncoder::EncodeRow(int ARow) {
 void TVideoEncoder::FinishSlice(EncoderSliceJob& Job) {
   uint32_t* counts = reinterpret_cast<uint32_t*>(Job.WorkBuffer.Data());
   std::memset(Job.WorkBuffer.Data(), 0, kWorkHeader);
-  uint8_t* symbols = Job.WorkBuffer.Data() + kWorkHeader;
-  uint8_t* o = symbols;
-  // The rows' symbols one after the other, as the packer reads them; the counts summed.
+  // The rows' symbols stay where their rows left them; the counts are summed.
   for (int r = 0; r < Job.Rows; ++r) {
     const EncoderRowJob& row = ArrayRows[size_t(Job.FirstRow + r)];
-    const size_t n = size_t(row.SymbolsEnd - row.Symbols);
-    if (o != row.Symbols) std::memmove(o, row.Symbols, n);
-    o += n;
+    Job.RowSymbols[size_t(r)] = {row.Symbols, row.SymbolsEnd};
     const uint32_t* rc = RowCounts.data() + size_t(Job.FirstRow + r) * kCountsSize;
     for (int i = 0; i < kCountsSize; ++i) counts[i] += rc[i];
   }
 
-  LimitDcAlphabet(symbols, o, counts);
+  LimitDcAlphabet(Job.RowSymbols.data(), Job.Rows, counts);
   auto* tables = reinterpret_cast<TSliceCodeTables*>(Job.WorkBuffer.Data() + 6140);
   for (int n = 0; n < kTableCount; ++n)
     BuildHuffmanCodes(counts + kTableOffset[n], kAlphabet[n], tables->Table(n), kMaxLength[n]);
-  PackSlice(*tables, symbols, Job.OutputBuffer.Data(), Job.Rows, Job.MbPerRow);
+  PackSlice(*tables, Job.RowSymbols.data(), Job.OutputBuffer.Data(), Job.Rows, Job.MbPerRow);
 }

@@ -2,11 +2,14 @@
 // The screen encoder: turns same-sized pictures into codec frames, slices coded in parallel.
 
 #include <QString>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "codec/UEncoderKernels.h"
+#include "codec/UHuffman.h"
 #include "foundation/UKAligned.h"
 
 struct EncoderSliceJob {
@@ -25,9 +28,10 @@ struct EncoderSliceJob {
   const uint8_t* Input = nullptr;
   ptrdiff_t InputStride = 0;
   std::vector<uint8_t> Changed;  // per macroblock: its pixels differ from the last picture
+  std::vector<TSymbolRange> RowSymbols;  // per row: its symbols in the work buffer
 };
 
-// Where one macroblock row's symbols ended up before its slice gathers them.
+// Where one macroblock row's symbols are, for its slice to pack.
 struct EncoderRowJob {
   int Slice = 0;
   uint8_t* Symbols = nullptr;  // the row's own stretch of its slice's work buffer
@@ -62,13 +66,18 @@ public:
   bool DataIsARGB = true;
   int Nr_mb_y = 0;
   bool MultiThread = false;
+  // With MultiThread: a frame is spread over as few threads as the last frame's work says keep it
+  // within this many milliseconds; 0 spreads every frame over all processors. Each further thread
+  // costs wake-ups and cache misses, so a recording, whose pictures come at the frame rate, sets it.
+  int FrameBudgetMs = 0;
   // Kernels used by the slices; the fastest of this processor unless a caller picks another.
   const TEncoderKernels* Kernels = &BestEncoderKernels();
   QString ErrorText;
 
 private:
   // Rows are coded by whichever thread is free, so uneven pictures keep every core busy; each
-  // slice then gathers its rows' symbols and counts, builds its code tables and packs its record.
+  // slice then sums its rows' counts, builds its code tables and packs the rows' symbols where
+  // they lie.
   void EncodeRow(int ARow);
   void FinishSlice(EncoderSliceJob& Job);
 
@@ -78,4 +87,7 @@ private:
   std::vector<EncoderRowJob> ArrayRows;
   std::vector<uint32_t> RowCounts;  // kCountsSize counters per macroblock row
   bool FHavePlanes = false;  // the planes hold the last picture given
+  int FWorkers = 1;                               // threads for the next frame, within the budget
+  std::atomic<int> FNextRow{0};                   // the next macroblock row to hand out
+  std::unique_ptr<std::atomic<int>[]> FRowsLeft;  // per slice: rows not yet coded this frame
 };

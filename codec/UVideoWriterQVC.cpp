@@ -8,6 +8,10 @@
 
 using namespace codec;
 
+namespace {
+constexpr int kFrameBudgetMs = 10;
+}
+
 TVideoWriterQVC::~TVideoWriterQVC() { Release(); }
 
 void TVideoWriterQVC::Release() {
@@ -31,6 +35,9 @@ bool TVideoWriterQVC::StartWrite(int AWidth, int AHeight, int AQuality, int ABac
 
   auto encoder = std::make_unique<TVideoEncoder>();
   encoder->MultiThread = true;
+  // Pictures come at the frame rate: a third of a 30 fps period per frame keeps up with room to
+  // spare, on as few threads as that takes.
+  encoder->FrameBudgetMs = kFrameBudgetMs;
   if (!encoder->StartEncode(AWidth, AHeight, AQuality, ADataIsARGB)) {
     ErrorText = encoder->ErrorText;
     return false;

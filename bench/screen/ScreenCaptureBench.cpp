@@ -14,6 +14,8 @@
 //
 // Usage: bench_screen [seconds per recording (default 20)] [--memory SECONDS (default 600, 0: none)]
 //        [--memory-only] (the memory case alone, e.g. in the background on a display of its own)
+//        [--project-only [ROUNDS]] (the project recording against x11grab alone on the busy screen,
+//        ROUNDS times (1) on all cores, then on one core: to profile it or to see the spread)
 //        (needs a display of 1920 x 1080, e.g. Xvfb :99 -screen 0 1920x1080x24)
 
 #include <sched.h>
@@ -213,6 +215,7 @@ private:
 struct TResult {
   double CpuMs = 0, WallMs = 0;
   bool Ok = false;
+  int Pictures = -1;  // ours: pictures read from the screen
 };
 
 // Records AAnimated seconds of the screen (moving when ABusy) and kStillTail seconds of it
@@ -243,6 +246,7 @@ TResult RunOursQvf(TBusyScreen& AScreen, bool ABusy, int AWidth, int AHeight, do
     recorder.SetRecording(false);
     recorder.SetPauseTime(MonotonicMs());
     recorder.Terminate();
+    if (recorder.ScreenRecorderThread()) r.Pictures = recorder.ScreenRecorderThread()->PictureCount();
     recorder.StopRecord();
   }
   r.WallMs = double(wall.elapsed());
@@ -399,7 +403,7 @@ void PrintRow(const char* AName, const TResult& R, double ASeconds) {
 }
 
 bool Compare(TBusyScreen& AScreen, bool ABusy, const char* ATitle, int AWidth, int AHeight, double ASeconds,
-             bool AOneThread) {
+             bool AOneThread, bool AProjectOnly = false) {
   QTemporaryDir dir;
   const double recorded = ASeconds + kStillTail;
   cpu_set_t cores;
@@ -419,6 +423,19 @@ bool Compare(TBusyScreen& AScreen, bool ABusy, const char* ATitle, int AWidth, i
   if (!grab.Ok || !SamePicture(ABusy ? "busy screen (.qvf, x11grab)" : "still screen (.qvf, x11grab)",
                                QvfPicture(dir.filePath(QStringLiteral("screen.qvf"))), screen, 30))
     return false;
+  if (AProjectOnly) {
+    PrintRow("ours   (.qvf)", qvf, recorded);
+    {
+      TVideoReaderQVC reader;
+      reader.OpenFile(dir.filePath(QStringLiteral("screen.qvf")), 0, 0);
+      std::printf("  ours: %d pictures read, %d frames stored\n", qvf.Pictures, reader.IsValid() ? reader.NrFrames() : -1);
+    }
+    PrintRow("ffmpeg (x11grab, 4:2:0, no output)", grab, recorded);
+    std::printf("  cpu ours / ffmpeg: %.4f (goal: at most 0.3333)\n", qvf.CpuMs / std::max(grab.CpuMs, 0.001));
+    std::printf("  (load after: %s)\n", qPrintable(Load()));
+    std::fflush(stdout);
+    return true;
+  }
 
   // Direct recording against x11grab with the same x264 settings.
   const QString ours = dir.filePath(QStringLiteral("direct"));
@@ -502,9 +519,12 @@ int main(int argc, char** argv) {
   double seconds = 20;
   int memory = 600;
   bool memoryOnly = false;
+  int projectRounds = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--memory-only") == 0)
       memoryOnly = true;
+    else if (std::strcmp(argv[i], "--project-only") == 0)
+      projectRounds = i + 1 < argc && std::atoi(argv[i + 1]) > 0 ? std::atoi(argv[++i]) : 1;
     else if (std::strcmp(argv[i], "--memory") == 0 && i + 1 < argc)
       memory = std::max(0, std::atoi(argv[++i]));
     else
@@ -528,9 +548,13 @@ int main(int argc, char** argv) {
     Memory(screen, width, height, std::max(memory, 10));
     return 0;
   }
-  for (bool busy : {false, true})
-    if (!Compare(screen, busy, "all cores", width, height, seconds, false)) return 1;
-  if (memory > 0) Memory(screen, width, height, memory);
+  for (int r = 0; r < projectRounds; ++r)
+    if (!Compare(screen, true, "all cores", width, height, seconds, false, true)) return 1;
+  if (projectRounds == 0) {
+    for (bool busy : {false, true})
+      if (!Compare(screen, busy, "all cores", width, height, seconds, false)) return 1;
+    if (memory > 0) Memory(screen, width, height, memory);
+  }
   // Every thread of ours on one core (the pools' threads too), and what is started from here on,
   // FFmpeg's child process as well; the busy window keeps its own.
   cpu_set_t one;
@@ -538,6 +562,9 @@ int main(int argc, char** argv) {
   CPU_SET(0, &one);
   for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
     sched_setaffinity(pid_t(task.toInt()), sizeof(one), &one);
+  for (int r = 0; r < projectRounds; ++r)
+    if (!Compare(screen, true, "one core (FFmpeg with one thread)", width, height, seconds, true, true)) return 1;
+  if (projectRounds > 0) return 0;
   for (bool busy : {false, true})
     if (!Compare(screen, busy, "one core (FFmpeg with one thread)", width, height, seconds, true)) return 1;
   return 0;

@@ -916,6 +916,47 @@ TEST(Decoder, Yuy2PictureWithAll256DcValues) {
   EXPECT_LE(moved, 1);
 }
 
+// The same over a slice of two rows whose rarest DC value lies in its second row only: the move
+// must reach every row of the slice, not just the first.
+TEST(Decoder, Yuy2SliceOfTwoRowsWithAll256DcValues) {
+  const int w = 16 * 256, h = 48;
+  auto luma = [](int row, int m) { return row == 0 ? 16 : row == 1 && m == 200 ? 0 : m; };
+  std::vector<uint8_t> yuy2(size_t(w) * h * 2);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; x += 2) {
+      uint8_t* p = yuy2.data() + (size_t(y) * w + x) * 2;
+      p[0] = p[2] = uint8_t(luma(y / 16, x / 16));
+      p[1] = 128;
+      p[3] = 128;
+    }
+  TVideoEncoder e;
+  ASSERT_GT(e.StartEncode(w, h, 0, false), 0);
+  ASSERT_EQ(e.Nr_encode_threads, 2);  // rows 1 and 2 form the second slice
+  std::vector<uint8_t> f(e.MaxFrameSize());
+  f.resize(size_t(e.Encode(true, yuy2.data(), w * 2, f.data())));
+  TParsedFrame pf = ParseFrame(f.data(), f.size());
+  ASSERT_TRUE(pf.Ok);
+  ASSERT_EQ(pf.Slices, 2);
+  EXPECT_EQ(pf.Slice[1].TableCount[2], 255);
+  TVideoDecoder d;
+  ASSERT_TRUE(d.StartDecode(w, h, 0));
+  std::vector<uint8_t> pic(size_t(w) * h * 4);
+  ASSERT_TRUE(d.Decode(f.data(), f.size(), pic.data()));
+  std::vector<std::pair<int, int>> moved;
+  for (int row = 1; row < 3; ++row)
+    for (int m = 0; m < 256; ++m) {
+      alignas(16) uint8_t planes[48];
+      std::memset(planes, luma(row, m), 16);
+      std::memset(planes + 16, 128, 32);
+      uint8_t want[64];
+      YuvToArgb16(planes, want, 16);
+      const uint8_t* got = pic.data() + (size_t(row) * 16 * w + size_t(m) * 16) * 4;
+      if (std::memcmp(got, want, 64) != 0) moved.push_back({row, m});
+    }
+  // Only the one macroblock of the rare value, in the second row, comes back one step off.
+  EXPECT_EQ(moved, (std::vector<std::pair<int, int>>{{2, 200}}));
+}
+
 // YUY2 input: chroma pairs are repeated, so flat areas come back as the kernels convert them.
 TEST(Decoder, Yuy2RoundTrip) {
   const int w = 64, h = 32;

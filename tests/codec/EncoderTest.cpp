@@ -101,7 +101,7 @@ TEST(EncoderKernels, AllPathsBitIdenticalOnRandomMacroblocks) {
     alignas(16) uint8_t planesRef[768], yuyRef[768];
     ref.ArgbMacroblockToPlanes(src + 1, planesRef, 80);
     ref.Yuy2MacroblockToPlanes(src, yuyRef, 80);
-    std::vector<uint8_t> outRef(3 * kMaxPlaneRecord);
+    std::vector<uint8_t> outRef(3 * kMaxPlaneRecord + kPlaneRecordSlack);
     std::vector<uint32_t> countsRef(kCountsSize, 0);
     uint8_t* endRef = outRef.data();
     for (int p = 0; p < 3; ++p) endRef = ref.EncodePlane(planesRef + 256 * p, endRef, qstep, countsRef.data());
@@ -111,7 +111,7 @@ TEST(EncoderKernels, AllPathsBitIdenticalOnRandomMacroblocks) {
       k->Yuy2MacroblockToPlanes(src, yuy, 80);
       ASSERT_EQ(0, std::memcmp(planes, planesRef, 768)) << "path " << int(k->Path) << " round " << round;
       ASSERT_EQ(0, std::memcmp(yuy, yuyRef, 768)) << "path " << int(k->Path);
-      std::vector<uint8_t> out(3 * kMaxPlaneRecord);
+      std::vector<uint8_t> out(3 * kMaxPlaneRecord + kPlaneRecordSlack);
       std::vector<uint32_t> counts(kCountsSize, 0);
       uint8_t* end = out.data();
       for (int p = 0; p < 3; ++p) end = k->EncodePlane(planes + 256 * p, end, qstep, counts.data());
@@ -137,12 +137,51 @@ TEST(EncoderKernels, PlanesEqualSeesTheLastByte) {
   }
 }
 
+// The change test of a picture line: which macroblocks' stretches differ, on every path, for
+// ARGB (64 bytes a macroblock) and YUY2 (32) lines, with a short last stretch as odd widths give.
+TEST(EncoderKernels, CopyLineMarksExactlyTheChangedStretches) {
+  struct TCase {
+    const char* Name;
+    size_t Bytes, MbBytes;
+    std::vector<size_t> Touched;  // bytes that differ from the line held
+    std::vector<uint8_t> Changed;
+  };
+  const std::vector<TCase> cases = {
+      {"equal line", 256, 64, {}, {0, 0, 0, 0}},
+      {"first and last byte of a stretch", 256, 64, {64, 191}, {0, 1, 1, 0}},
+      {"last byte of the line", 256, 64, {255}, {0, 0, 0, 1}},
+      {"short last stretch (odd width)", 64 * 3 + 12, 64, {200}, {0, 0, 0, 1}},
+      {"byte before a short last stretch", 64 * 3 + 12, 64, {191}, {0, 0, 1, 0}},
+      {"YUY2 stretches", 160, 32, {0, 33, 159}, {1, 1, 0, 0, 1}},
+      {"YUY2 short last stretch", 32 * 2 + 8, 32, {70}, {0, 0, 1}},
+  };
+  for (const TEncoderKernels* k : {GetEncoderKernels(TKernelPath::kpScalar), GetEncoderKernels(TKernelPath::kpSSSE3),
+                                   GetEncoderKernels(TKernelPath::kpAVX2)}) {
+    if (!k) continue;
+    for (const TCase& c : cases) {
+      std::mt19937 r(3);
+      std::vector<uint8_t> held(c.Bytes + 64), source(c.Bytes + 64);
+      for (uint8_t& b : held) b = uint8_t(r());
+      std::copy(held.begin(), held.end(), source.begin());
+      for (size_t t : c.Touched) source[t] ^= 0x40;
+      // Bytes past the line stay as they are: they belong to the padding or the next row.
+      source[c.Bytes] ^= 1;
+      std::vector<uint8_t> changed(c.Changed.size(), 0);
+      k->CopyLineMarkChanged(source.data(), held.data(), c.Bytes, c.MbBytes, changed.data());
+      EXPECT_EQ(changed, c.Changed) << c.Name << ", path " << int(k->Path);
+      EXPECT_TRUE(std::equal(source.begin(), source.begin() + ptrdiff_t(c.Bytes), held.begin()))
+          << c.Name << ", path " << int(k->Path);
+      EXPECT_NE(held[c.Bytes], source[c.Bytes]) << c.Name << ", path " << int(k->Path);
+    }
+  }
+}
+
 TEST(EncoderKernels, PlaneRecords) {
   for (const TEncoderKernels* k : {GetEncoderKernels(TKernelPath::kpScalar), GetEncoderKernels(TKernelPath::kpSSSE3),
                                    GetEncoderKernels(TKernelPath::kpAVX2)}) {
     if (!k) continue;
     alignas(16) uint8_t plane[256];
-    uint8_t out[kMaxPlaneRecord];
+    uint8_t out[kMaxPlaneRecord + kPlaneRecordSlack];
     std::vector<uint32_t> counts(kCountsSize, 0);
     // A flat plane: 190 and its DC.
     std::memset(plane, 100, 256);
@@ -403,9 +442,10 @@ TEST(Encoder, ThreadsAndKernelPathsGiveIdenticalFrames) {
     seq.push_back(p);
   }
   seq.push_back(seq.back());  // unchanged
-  auto run = [&](bool mt, TKernelPath path) {
+  auto run = [&](bool mt, TKernelPath path, int budgetMs = 0) {
     TVideoEncoder e;
     e.MultiThread = mt;
+    e.FrameBudgetMs = budgetMs;
     e.Kernels = GetEncoderKernels(path);
     EXPECT_GT(e.StartEncode(w, h, 4, true), 0);
     std::vector<std::vector<uint8_t>> frames;
@@ -427,6 +467,8 @@ TEST(Encoder, ThreadsAndKernelPathsGiveIdenticalFrames) {
   for (TKernelPath p : {TKernelPath::kpScalar, TKernelPath::kpSSSE3, TKernelPath::kpAVX2}) {
     if (!GetEncoderKernels(p)) continue;
     EXPECT_EQ(run(true, p), single) << int(p);
+    // A budget sets each frame's thread count from the last frame's time: any count, same bytes.
+    EXPECT_EQ(run(true, p, 1), single) << int(p);
   }
 }
 
