@@ -54,6 +54,8 @@ public:
 protected:
   HRESULT CreateVideoInputType(TMFMediaType& AType) override;
   void CopyFrameToBuffer(const uint8_t* ASource, uint8_t* ADestination) override;
+  // 4:2:0 pictures are converted straight into the writer's own picture.
+  HRESULT WriteVideoSample(const uint8_t* AData) override;
 
   int FWidth16 = 0;
   bool FPlanar = false;
@@ -89,6 +91,9 @@ void ArgbToI420x16SSSE3(const uint8_t* ARow0, const uint8_t* ARow1, uint8_t* AY0
 // A whole picture whose width is a multiple of 16 and whose height is even, into the planes Y, U, V
 // one after the other (I420), with the fastest kernel the processor has.
 void ArgbToI420(const uint8_t* ASource, int AWidth, int AHeight, uint8_t* ADest);
+// The same into planes with rows of the strides given.
+void ArgbToI420Planes(const uint8_t* ASource, int AWidth, int AHeight, uint8_t* AY, int AYStride, uint8_t* AU,
+                      int AUStride, uint8_t* AV, int AVStride);
 // ACount blocks of 16 pixels, with the fastest kernel the processor has.
 void ArgbToYuy2Blocks(const uint8_t* ASource, uint8_t* ADest, size_t ACount);
 bool ArgbToYuy2HasSSSE3();

@@ -92,6 +92,8 @@ protected:
   HRESULT CheckParams();
   HRESULT SetError(HRESULT AResult, const QString& AText = QString());
   int64_t FrameTime(int64_t AFrames) const;
+  // Writes ASample as the next picture of the constant-rate grid.
+  HRESULT WriteVideoOnGrid(TMFSample& ASample);
 
   int FVideoFramePS = 30;
   int FWidth = 1920;
@@ -129,8 +131,6 @@ protected:
 
 private:
   HRESULT SkippedFrame();
-  // Writes ASample as the next picture of the constant-rate grid.
-  HRESULT WriteVideoOnGrid(TMFSample& ASample);
   // Writes the last picture again at ATime.
   HRESULT WriteAgainAt(int64_t ATime);
   HRESULT BuildVideoStream(const TMFAttributes* AAttributes);
