@@ -77,7 +77,17 @@ TKFrameComposer::~TKFrameComposer() { FreeGraphics(); }
 
 bool TKFrameComposer::Ready() const { return FLayout.Video && FDevice2DContext && FTargetBitmap && pOutputData; }
 
-uint8_t* TKFrameComposer::ScreenPixels() { return FScreenBitmap ? FScreenBitmap->Image().bits() : nullptr; }
+uint8_t* TKFrameComposer::ScreenPixels() { return FScreenBitmap ? FScreenBlock.data() : nullptr; }
+
+std::vector<uint8_t>* TKFrameComposer::ScreenBlock() { return FScreenBitmap ? &FScreenBlock : nullptr; }
+
+void TKFrameComposer::ScreenBlockSwapped() {
+  if (!FScreenBitmap || FScreenBitmap->Image().constBits() == FScreenBlock.data()) return;
+  // A bitmap is a view of the block: a new one for the new block, the pixels stay where they are.
+  const QImage view(FScreenBlock.data(), FData.ScreenWidth, FData.ScreenHeight, FData.ScreenWidth * 4,
+                    QImage::Format_RGB32);
+  FScreenBitmap = std::make_shared<TD2DBitmap>(view, Props(D2D1_ALPHA_MODE_IGNORE, D2D1_BITMAP_OPTIONS_TARGET));
+}
 
 uint8_t* TKFrameComposer::CameraPixels() { return FCameraBitmap ? FCameraBitmap->Image().bits() : nullptr; }
 
@@ -103,9 +113,12 @@ void TKFrameComposer::CreateDevices() {
     FDevice2DContext->SetTarget(FTargetBitmap);
   }
   const D2D1_BITMAP_PROPERTIES1 frame = Props(D2D1_ALPHA_MODE_IGNORE, D2D1_BITMAP_OPTIONS_TARGET);
-  if (FLayout.Screen)
-    FScreenBitmap =
-        FDevice2DContext->CreateBitmap({uint32_t(FData.ScreenWidth), uint32_t(FData.ScreenHeight)}, nullptr, 0, frame);
+  if (FLayout.Screen) {
+    FScreenBlock.assign(size_t(FData.ScreenWidth) * FData.ScreenHeight * 4, 0);
+    const QImage view(FScreenBlock.data(), FData.ScreenWidth, FData.ScreenHeight, FData.ScreenWidth * 4,
+                      QImage::Format_RGB32);
+    FScreenBitmap = std::make_shared<TD2DBitmap>(view, frame);
+  }
   if (FLayout.Camera)
     FCameraBitmap =
         FDevice2DContext->CreateBitmap({uint32_t(FData.CameraWidth), uint32_t(FData.CameraHeight)}, nullptr, 0, frame);
@@ -207,6 +220,7 @@ void TKFrameComposer::LoadLogo() {
 void TKFrameComposer::FreeGraphics() {
   FTargetBitmap = nullptr;
   FScreenBitmap = nullptr;
+  FScreenBlock = {};
   FCameraBitmap = nullptr;
   FCursorBitmap = nullptr;
   FLogoBitmap = nullptr;
@@ -260,17 +274,34 @@ bool SamePointer(const TKCursorFrame& A, const TKCursorFrame& B) {
 
 }  // namespace
 
+bool TKFrameComposer::ScreenAlone(int32_t t, const TKCursorFrame& ACursor) const {
+  if (!FLayout.Screen || !FScreenBitmap || FLayout.Camera || FLogoBitmap) return false;
+  if (FLayout.VideoWidth != FData.ScreenWidth || FLayout.VideoHeight != FData.ScreenHeight) return false;
+  if (ACursor.HasPosition && (FData.CursorEffect || (FData.ShowCursor && ACursor.Pointer.Width > 0))) return false;
+  return !RingShows(t, ACursor);
+}
+
 bool TKFrameComposer::ComposeChangedFrame(int32_t t, const TKCursorFrame& ACursor, bool AScreenChanged) {
   if (!Ready()) return false;
   const bool ring = FLayout.Screen && RingShows(t, ACursor);
-  if (FDrawn && !AScreenChanged && !ring && !FDrawnRing && !FLayout.Camera && SamePointer(ACursor, FDrawnCursor) &&
-      SameRecord(ACursor.LastLeft, FDrawnCursor.LastLeft) && SameRecord(ACursor.LastRight, FDrawnCursor.LastRight))
+  if (FShown == TFrame::Output && !AScreenChanged && !ring && !FDrawnRing && !FLayout.Camera &&
+      SamePointer(ACursor, FDrawnCursor) && SameRecord(ACursor.LastLeft, FDrawnCursor.LastLeft) &&
+      SameRecord(ACursor.LastRight, FDrawnCursor.LastRight))
     return false;
   ComposeFrame(t, ACursor);
-  FDrawn = true;
+  FShown = TFrame::Output;
   FDrawnRing = ring;
   FDrawnCursor = ACursor;
   return true;
+}
+
+TKFrameComposer::TFrame TKFrameComposer::ComposeOrTakeScreen(int32_t t, const TKCursorFrame& ACursor,
+                                                             bool AScreenChanged) {
+  if (!Ready()) return TFrame::Unchanged;
+  if (!ScreenAlone(t, ACursor)) return ComposeChangedFrame(t, ACursor, AScreenChanged) ? TFrame::Output : TFrame::Unchanged;
+  if (FShown == TFrame::Screen && !AScreenChanged) return TFrame::Unchanged;
+  FShown = TFrame::Screen;
+  return TFrame::Screen;
 }
 
 void TKFrameComposer::ComposeFrame(int32_t t, const TKCursorFrame& ACursor) {

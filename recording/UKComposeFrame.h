@@ -12,6 +12,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/d2d/D2DContext.h"
 #include "properties/UCursorReader.h"
@@ -64,6 +65,10 @@ public:
   // bytes; nullptr without that source.
   uint8_t* ScreenPixels();
   uint8_t* CameraPixels();
+  // The screen picture's block itself (capture size × 4 bytes), for a slot to swap with instead of
+  // copying into it; call ScreenBlockSwapped after. nullptr without the screen source.
+  std::vector<uint8_t>* ScreenBlock();
+  void ScreenBlockSwapped();
 
   // Draws the frame of recording time t into the output.
   void ComposeFrame(int32_t t, const TKCursorFrame& ACursor);
@@ -71,6 +76,19 @@ public:
   // (AScreenChanged false), nor the pointer, and nothing moves by itself (a click ring, the camera).
   // True when it drew.
   bool ComposeChangedFrame(int32_t t, const TKCursorFrame& ACursor, bool AScreenChanged);
+
+  // What a frame is made of.
+  enum class TFrame {
+    Unchanged,  // the picture of the last frame
+    Output,     // the output, drawn
+    Screen,     // the screen picture as it is (ScreenPixels): nothing goes over it
+  };
+  // ComposeChangedFrame, except that a frame with nothing over the screen (no pointer, effect or
+  // click ring drawn, no camera, no logo, the output of the screen's size) is not drawn at all: its
+  // picture is the screen's own block, which holds the same colours as the output would.
+  TFrame ComposeOrTakeScreen(int32_t t, const TKCursorFrame& ACursor, bool AScreenChanged);
+  // Nothing is drawn over the screen at t.
+  bool ScreenAlone(int32_t t, const TKCursorFrame& ACursor) const;
 
   bool HasLogo() const { return FLogoBitmap != nullptr; }
   bool HasBackground() const { return FBackBitmap != nullptr; }
@@ -123,8 +141,10 @@ private:
   ID2D1Effect m_magnifyeffect;
   ID2D1Effect m_fisheyelensffect;
   bool FChromaRegistered = false, FMagnifyRegistered = false, FFisheyeRegistered = false;
-  // What the output shows, for ComposeChangedFrame.
-  bool FDrawn = false;
+  // The screen picture; FScreenBitmap draws from it.
+  std::vector<uint8_t> FScreenBlock;
+  // What the last frame was, for ComposeChangedFrame.
+  TFrame FShown = TFrame::Unchanged;  // Unchanged: nothing yet
   bool FDrawnRing = false;
   TKCursorFrame FDrawnCursor;
 };
