@@ -175,12 +175,13 @@ bool TKVideoRecorderThread::ComposeFrame(int32_t t) {
   }
   if (!FScreenAlone) {
     if (!FComposer->ComposeChangedFrame(t, cursor, FScreenChanged)) return false;
-    FFrameIsScreen = false;
+    FFrameIsScreen = FFrameHasPart = false;
   } else {
     // The encoder converts the screen's own block when nothing goes over it.
     const TKFrameComposer::TFrame frame = FComposer->ComposeOrTakeScreen(t, cursor, FScreenChanged);
     if (frame == TKFrameComposer::TFrame::Unchanged) return false;
     FFrameIsScreen = frame == TKFrameComposer::TFrame::Screen;
+    FFrameHasPart = frame == TKFrameComposer::TFrame::ScreenAndPart;
   }
   FScreenChanged = false;
   FOutputWritten = false;
@@ -189,7 +190,13 @@ bool TKVideoRecorderThread::ComposeFrame(int32_t t) {
 
 HRESULT TKVideoRecorderThread::AddOutputFrame(TMFEncoder& AEncoder, bool ANew) {
   if (!ANew && FOutputWritten) return AEncoder.RepeatVideoFrame();
-  const HRESULT hr = AEncoder.AddVideoFrame(FFrameIsScreen ? FComposer->ScreenPixels() : pOutputData.data());
+  HRESULT hr;
+  if (FFrameHasPart) {
+    const TKPart& p = FComposer->DrawnPart();
+    hr = AEncoder.AddVideoFrameParts(FComposer->ScreenPixels(), pOutputData.data(), p.X, p.Y, p.W, p.H);
+  } else {
+    hr = AEncoder.AddVideoFrame(FFrameIsScreen ? FComposer->ScreenPixels() : pOutputData.data());
+  }
   FOutputWritten = SUCCEEDED(hr);
   return hr;
 }

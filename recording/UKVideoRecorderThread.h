@@ -146,6 +146,7 @@ private:
   bool FOutputWritten = false;       // the encoder was given the output since it last changed
   bool FScreenAlone = false;         // a frame may be the screen's block alone (MP4, not GIF)
   bool FFrameIsScreen = false;       // the last frame is the screen's block, not the output
+  bool FFrameHasPart = false;        // the last frame is the screen's block and a part of the output
   std::unique_ptr<TKFrameComposer> FComposer;
 
   bool m_audio = false;
