@@ -16,7 +16,7 @@
 //        [--memory-only] (the memory case alone, e.g. in the background on a display of its own)
 //        [--rounds N] (the direct recording's comparison N times, both sides in each, with the spread)
 //        [--direct-only] (the direct recording's comparison alone, no memory case)
-//        [--busy-only] (the busy screen alone, e.g. under a profiler)
+//        [--busy-only] (the busy screen alone, e.g. under a profiler) [--all-cores-only]
 //        (needs a display of 1920 x 1080, e.g. Xvfb :99 -screen 0 1920x1080x24)
 
 #include <sched.h>
@@ -435,7 +435,8 @@ bool CompareX264(const QString& AOurs, const QString& APeer) {
     std::printf("  x264 settings: not found in %s\n", ours.empty() ? "ours" : "ffmpeg's");
     return false;
   }
-  std::printf("  x264 settings of both:");
+  // Both ask for the preset veryfast and no tuning; the stream names what that and the rest made.
+  std::printf("  x264 settings (ours):");
   for (const char* key : {"threads", "lookahead_threads", "sliced_threads", "rc_lookahead", "bframes", "keyint", "crf",
                           "vbv_maxrate", "vbv_bufsize", "subme", "ref", "me", "trellis"}) {
     const auto it = ours.find(key);
@@ -495,11 +496,16 @@ bool Compare(TBusyScreen& AScreen, bool ABusy, const char* ATitle, int AWidth, i
   const TResult mp4 = RunOursMp4(AScreen, ABusy, AWidth, AHeight, ASeconds, ours, AOneThread ? 1 : 0);
   const QImage oursScreen = ScreenPicture(AWidth, AHeight);
   std::vector<QByteArray> x264Args = Grab(AWidth, AHeight, ASeconds, AOneThread);
-  // The recorder's constant quality has a ceiling by picture height (8 Mb/s over a 16 Mb buffer for
-  // 721 to 1080 lines): the peer gets the same, so that both run x264's VBV.
-  x264Args.insert(x264Args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "21", "-bf", "0", "-maxrate",
-                                   "8M", "-bufsize", "16M", "-pix_fmt", "yuv420p",
-                                   dir.filePath(QStringLiteral("ffmpeg.mp4")).toLocal8Bit()});
+  // The recorder's constant quality has a rate ceiling: the peer gets the one our stream names, so
+  // that both run x264's VBV alike; and the same conversion (BT.709, video levels) and colour labels.
+  const auto settings = X264Settings(ours + QStringLiteral(".mp4"));
+  const QByteArray maxrate = settings.count("vbv_maxrate") ? settings.at("vbv_maxrate") + "k" : QByteArray("10M");
+  const QByteArray bufsize = settings.count("vbv_bufsize") ? settings.at("vbv_bufsize") + "k" : QByteArray("20M");
+  x264Args.insert(x264Args.end(),
+                  {"-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p", "-c:v", "libx264", "-preset",
+                   "veryfast", "-crf", "21", "-bf", "0", "-maxrate", maxrate, "-bufsize", bufsize, "-color_range", "tv",
+                   "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+                   dir.filePath(QStringLiteral("ffmpeg.mp4")).toLocal8Bit()});
   if (AOneThread) x264Args.insert(x264Args.end() - 1, {"-threads", "1"});
   const TResult x264 = RunFFmpeg(AScreen, ABusy, ASeconds, x264Args);
   const QImage peerScreen = ScreenPicture(AWidth, AHeight);
@@ -576,7 +582,7 @@ int main(int argc, char** argv) {
   double seconds = 20;
   int memory = 600;
   int rounds = 1;
-  bool memoryOnly = false, directOnly = false, busyOnly = false;
+  bool memoryOnly = false, directOnly = false, busyOnly = false, allCoresOnly = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--memory-only") == 0)
       memoryOnly = true;
@@ -584,6 +590,8 @@ int main(int argc, char** argv) {
       directOnly = true;
     else if (std::strcmp(argv[i], "--busy-only") == 0)
       busyOnly = true;
+    else if (std::strcmp(argv[i], "--all-cores-only") == 0)
+      allCoresOnly = true;
     else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
       rounds = std::max(1, std::atoi(argv[++i]));
     else if (std::strcmp(argv[i], "--memory") == 0 && i + 1 < argc)
@@ -625,6 +633,7 @@ int main(int argc, char** argv) {
   };
   if (!round(false)) return 1;
   if (memory > 0 && !directOnly) Memory(screen, width, height, memory);
+  if (allCoresOnly) return 0;
   // Every thread of ours on one core (the pools' threads too), and what is started from here on,
   // FFmpeg's child process as well; the busy window keeps its own.
   cpu_set_t one;
