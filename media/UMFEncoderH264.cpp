@@ -117,18 +117,22 @@ void ArgbToI420x16SSSE3(const uint8_t* ARow0, const uint8_t* ARow1, uint8_t* AY0
 #endif
 
 void ArgbToI420(const uint8_t* ASource, int AWidth, int AHeight, uint8_t* ADest) {
-  static const bool vector = ArgbToYuy2HasSSSE3();
   const size_t w = size_t(AWidth), h = size_t(AHeight);
-  uint8_t* y = ADest;
   uint8_t* u = ADest + w * h;
-  uint8_t* v = u + w * h / 4;
+  ArgbToI420Planes(ASource, AWidth * 4, AWidth, AHeight, ADest, AWidth, u, AWidth / 2, u + w * h / 4, AWidth / 2);
+}
+
+void ArgbToI420Planes(const uint8_t* ASource, int ASourceStride, int AWidth, int AHeight, uint8_t* AY, int AYStride,
+                      uint8_t* AU, int AUStride, uint8_t* AV, int AVStride) {
+  static const bool vector = ArgbToYuy2HasSSSE3();
+  const size_t w = size_t(AWidth), h = size_t(AHeight), stride = size_t(ASourceStride);
   for (size_t row = 0; row < h; row += 2) {
-    const uint8_t* s0 = ASource + row * w * 4;
-    const uint8_t* s1 = s0 + w * 4;
-    uint8_t* y0 = y + row * w;
-    uint8_t* y1 = y0 + w;
-    uint8_t* ur = u + row / 2 * (w / 2);
-    uint8_t* vr = v + row / 2 * (w / 2);
+    const uint8_t* s0 = ASource + row * stride;
+    const uint8_t* s1 = s0 + stride;
+    uint8_t* y0 = AY + row * size_t(AYStride);
+    uint8_t* y1 = y0 + AYStride;
+    uint8_t* ur = AU + row / 2 * size_t(AUStride);
+    uint8_t* vr = AV + row / 2 * size_t(AVStride);
     for (size_t x = 0; x < w; x += 16) {
       if (vector)
         ArgbToI420x16SSSE3(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, ur + x / 2, vr + x / 2);
@@ -136,6 +140,18 @@ void ArgbToI420(const uint8_t* ASource, int AWidth, int AHeight, uint8_t* ADest)
         ArgbToI420x16Scalar(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, ur + x / 2, vr + x / 2);
     }
   }
+}
+
+void ArgbToI420WithPart(const uint8_t* ABase, const uint8_t* APart, int AWidth, int AHeight, const TI420Part& APartRect,
+                        uint8_t* const APlanes[3], const int AStrides[3]) {
+  const int row = AWidth * 4;
+  ArgbToI420Planes(ABase, row, AWidth, AHeight, APlanes[0], AStrides[0], APlanes[1], AStrides[1], APlanes[2],
+                   AStrides[2]);
+  const auto [x, y, w, h] = APartRect;
+  if (w <= 0 || h <= 0) return;
+  ArgbToI420Planes(APart + ptrdiff_t(y) * row + ptrdiff_t(x) * 4, row, w, h, APlanes[0] + ptrdiff_t(y) * AStrides[0] + x,
+                   AStrides[0], APlanes[1] + ptrdiff_t(y / 2) * AStrides[1] + x / 2, AStrides[1],
+                   APlanes[2] + ptrdiff_t(y / 2) * AStrides[2] + x / 2, AStrides[2]);
 }
 
 void ArgbToYuy2Blocks(const uint8_t* ASource, uint8_t* ADest, size_t ACount) {
@@ -245,6 +261,34 @@ HRESULT TMFEncoderH264Ex::CreateVideoInputType(TMFMediaType& AType) {
   if (FAILED(hr)) return hr;
   AType.SetUINT32(MF_MT_DEFAULT_STRIDE, uint32_t(FPlanar ? FWidth : YUY2RowBytes()));
   return AType.SetUINT32(MF_MT_YUV_MATRIX, MFVideoTransferMatrix_BT709);
+}
+
+HRESULT TMFEncoderH264Ex::WriteVideoSample(const uint8_t* AData) {
+  uint8_t* planes[3] = {};
+  int strides[3] = {};
+  if (!FPlanar || !ppSinkWriter || !ppSinkWriter->PicturePlanes(VideoStreamIndex, planes, strides))
+    return TMFEncoderH264::WriteVideoSample(AData);
+  ArgbToI420Planes(AData, FWidth * 4, FWidth, FHeight, planes[0], strides[0], planes[1], strides[1], planes[2],
+                   strides[2]);
+  TMFSample sample;
+  sample.Prepared = true;
+  return WriteVideoOnGrid(sample);
+}
+
+HRESULT TMFEncoderH264Ex::AddVideoFrameParts(const uint8_t* ABase, const uint8_t* APart, int AX, int AY, int AW,
+                                             int AH) {
+  uint8_t* planes[3] = {};
+  int strides[3] = {};
+  // The part's blocks are whole for the kernel (16 columns, pairs of rows): they convert as they
+  // would within the whole picture.
+  const bool blocks = AX % 16 == 0 && AW % 16 == 0 && AY % 2 == 0 && AH % 2 == 0;
+  if (!IsValid || !ppSinkWriter || !FVideo || UseVFR || !FPlanar || !ABase || !APart || !blocks ||
+      !PartInside(AX, AY, AW, AH) || !ppSinkWriter->PicturePlanes(VideoStreamIndex, planes, strides))
+    return TMFEncoderH264::AddVideoFrameParts(ABase, APart, AX, AY, AW, AH);
+  ArgbToI420WithPart(ABase, APart, FWidth, FHeight, {AX, AY, AW, AH}, planes, strides);
+  TMFSample sample;
+  sample.Prepared = true;
+  return WriteVideoOnGrid(sample);
 }
 
 void TMFEncoderH264Ex::CopyFrameToBuffer(const uint8_t* ASource, uint8_t* ADestination) {

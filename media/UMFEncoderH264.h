@@ -54,7 +54,14 @@ public:
 protected:
   HRESULT CreateVideoInputType(TMFMediaType& AType) override;
   void CopyFrameToBuffer(const uint8_t* ASource, uint8_t* ADestination) override;
+  // 4:2:0 pictures are converted straight into the writer's own picture.
+  HRESULT WriteVideoSample(const uint8_t* AData) override;
 
+public:
+  // Each picture converted straight into the writer's own picture, where it takes 4:2:0.
+  HRESULT AddVideoFrameParts(const uint8_t* ABase, const uint8_t* APart, int AX, int AY, int AW, int AH) override;
+
+protected:
   int FWidth16 = 0;
   bool FPlanar = false;
   uint8_t* PARGBBase = nullptr;
@@ -89,6 +96,17 @@ void ArgbToI420x16SSSE3(const uint8_t* ARow0, const uint8_t* ARow1, uint8_t* AY0
 // A whole picture whose width is a multiple of 16 and whose height is even, into the planes Y, U, V
 // one after the other (I420), with the fastest kernel the processor has.
 void ArgbToI420(const uint8_t* ASource, int AWidth, int AHeight, uint8_t* ADest);
+// The same from rows ASourceStride bytes apart into planes with rows of the strides given.
+void ArgbToI420Planes(const uint8_t* ASource, int ASourceStride, int AWidth, int AHeight, uint8_t* AY, int AYStride,
+                      uint8_t* AU, int AUStride, uint8_t* AV, int AVStride);
+// A rectangle of whole kernel blocks: X and W multiples of 16, Y and H even.
+struct TI420Part {
+  int X = 0, Y = 0, W = 0, H = 0;
+};
+// ABase into the planes, except within APartRect, where APart is converted (both AWidth × AHeight
+// pictures): the same planes as converting the one picture they make together.
+void ArgbToI420WithPart(const uint8_t* ABase, const uint8_t* APart, int AWidth, int AHeight, const TI420Part& APartRect,
+                        uint8_t* const APlanes[3], const int AStrides[3]);
 // ACount blocks of 16 pixels, with the fastest kernel the processor has.
 void ArgbToYuy2Blocks(const uint8_t* ASource, uint8_t* ADest, size_t ACount);
 bool ArgbToYuy2HasSSSE3();

@@ -288,6 +288,23 @@ HRESULT TMFEncoder::AddVideoFrame(const uint8_t* PVideoDataRGB) {
   return hr;
 }
 
+HRESULT TMFEncoder::AddVideoFrameParts(const uint8_t* ABase, const uint8_t* APart, int AX, int AY, int AW, int AH) {
+  if (!IsValid || !ppSinkWriter) return S_FALSE;
+  if (!FVideo) return MF_E_INVALIDREQUEST;
+  if (!ABase || !APart) return E_POINTER;
+  if (!PartInside(AX, AY, AW, AH)) return E_INVALIDARG;
+  try {
+    FPartsBuffer.resize(RawBufferSizeRGB32);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  std::memcpy(FPartsBuffer.data(), ABase, RawBufferSizeRGB32);
+  const size_t row = size_t(FWidth) * 4;
+  for (int y = AY; y < AY + AH; ++y)
+    std::memcpy(FPartsBuffer.data() + y * row + size_t(AX) * 4, APart + y * row + size_t(AX) * 4, size_t(AW) * 4);
+  return AddVideoFrame(FPartsBuffer.data());
+}
+
 HRESULT TMFEncoder::AddAudioFrame(const uint8_t* PAudioData) {
   if (!IsValid || !ppSinkWriter) return S_FALSE;
   if (!FAudio) return MF_E_INVALIDREQUEST;
@@ -343,6 +360,7 @@ HRESULT TMFEncoder::StopEncode() {
   lastdata.shrink_to_fit();
   FSampleBuffer.clear();
   FSampleBuffer.shrink_to_fit();
+  FPartsBuffer = {};
   return hr;
 }
 

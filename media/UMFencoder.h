@@ -39,6 +39,10 @@ public:
   // kRepeatWriteMs have passed since the last sample, so that the file keeps growing, and at
   // StopEncode for a run of repeats at the end. A plain AddVideoFrame(nullptr) where the writer cannot.
   virtual HRESULT RepeatVideoFrame();
+  // One output frame of two pictures of Width x Height BGRA pixels: ABase, except within the
+  // rectangle AX, AY, AW, AH, where it is APart. Picture encoders convert both straight; here the
+  // two are put together first.
+  virtual HRESULT AddVideoFrameParts(const uint8_t* ABase, const uint8_t* APart, int AX, int AY, int AW, int AH);
   // One chunk of AAudioFramePS div AVideoFramePS stereo 16-bit sample frames.
   virtual HRESULT AddAudioFrame(const uint8_t* PAudioData);
   // ACount stereo 16-bit sample frames (1 to AAudioFramePS); stamped by the samples written before,
@@ -91,7 +95,13 @@ protected:
   // The checks that keep the arithmetic of StartEncode sound.
   HRESULT CheckParams();
   HRESULT SetError(HRESULT AResult, const QString& AText = QString());
+  // The rectangle lies within the picture.
+  bool PartInside(int AX, int AY, int AW, int AH) const {
+    return AX >= 0 && AY >= 0 && AW >= 0 && AH >= 0 && AX <= FWidth - AW && AY <= FHeight - AH;
+  }
   int64_t FrameTime(int64_t AFrames) const;
+  // Writes ASample as the next picture of the constant-rate grid.
+  HRESULT WriteVideoOnGrid(TMFSample& ASample);
 
   int FVideoFramePS = 30;
   int FWidth = 1920;
@@ -125,12 +135,12 @@ protected:
   std::vector<uint8_t> lastdata;
   // The writer's input buffer, made once per encode instead of once per frame.
   std::vector<uint8_t> FSampleBuffer;
+  // The two pictures of AddVideoFrameParts put together, made when first needed.
+  std::vector<uint8_t> FPartsBuffer;
   QString FErrorText;
 
 private:
   HRESULT SkippedFrame();
-  // Writes ASample as the next picture of the constant-rate grid.
-  HRESULT WriteVideoOnGrid(TMFSample& ASample);
   // Writes the last picture again at ATime.
   HRESULT WriteAgainAt(int64_t ATime);
   HRESULT BuildVideoStream(const TMFAttributes* AAttributes);

@@ -137,6 +137,14 @@ uint64_t TKBufferThread::ReadNewer(void* PDest, uint64_t ASeen) const {
   return FWrites;
 }
 
+uint64_t TKBufferThread::SwapNewer(std::vector<uint8_t>& ABlock, uint64_t ASeen) {
+  if (FDatasize <= 0 || ABlock.size() != size_t(FDatasize)) return ASeen;
+  std::lock_guard g(FCS);
+  if (FWrites == ASeen) return ASeen;
+  FData.swap(ABlock);
+  return FWrites;
+}
+
 bool TKBufferThread::HasData() const {
   std::lock_guard g(FCS);
   return FDataValid;

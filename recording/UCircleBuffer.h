@@ -83,6 +83,10 @@ public:
   // Copies the block to PDest only when it was written after the write count ASeen (0: never
   // read); returns the write count of what PDest now holds.
   uint64_t ReadNewer(void* PDest, uint64_t ASeen) const;
+  // The same without a copy: when the block was written after ASeen, ABlock (DataSize bytes) and
+  // the block change places, and the slot holds the reader's old block until the next write.
+  // Returns the write count of what ABlock now holds; ASeen when nothing moved.
+  uint64_t SwapNewer(std::vector<uint8_t>& ABlock, uint64_t ASeen);
   // True once any block was written.
   bool HasData() const;
   int DataSize() const { return FDatasize; }

@@ -77,7 +77,17 @@ TKFrameComposer::~TKFrameComposer() { FreeGraphics(); }
 
 bool TKFrameComposer::Ready() const { return FLayout.Video && FDevice2DContext && FTargetBitmap && pOutputData; }
 
-uint8_t* TKFrameComposer::ScreenPixels() { return FScreenBitmap ? FScreenBitmap->Image().bits() : nullptr; }
+uint8_t* TKFrameComposer::ScreenPixels() { return FScreenBitmap ? FScreenBlock.data() : nullptr; }
+
+std::vector<uint8_t>* TKFrameComposer::ScreenBlock() { return FScreenBitmap ? &FScreenBlock : nullptr; }
+
+void TKFrameComposer::ScreenBlockSwapped() {
+  if (!FScreenBitmap || FScreenBitmap->Image().constBits() == FScreenBlock.data()) return;
+  // A bitmap is a view of the block: a new one for the new block, the pixels stay where they are.
+  const QImage view(FScreenBlock.data(), FData.ScreenWidth, FData.ScreenHeight, FData.ScreenWidth * 4,
+                    QImage::Format_RGB32);
+  FScreenBitmap = std::make_shared<TD2DBitmap>(view, Props(D2D1_ALPHA_MODE_IGNORE, D2D1_BITMAP_OPTIONS_TARGET));
+}
 
 uint8_t* TKFrameComposer::CameraPixels() { return FCameraBitmap ? FCameraBitmap->Image().bits() : nullptr; }
 
@@ -103,9 +113,12 @@ void TKFrameComposer::CreateDevices() {
     FDevice2DContext->SetTarget(FTargetBitmap);
   }
   const D2D1_BITMAP_PROPERTIES1 frame = Props(D2D1_ALPHA_MODE_IGNORE, D2D1_BITMAP_OPTIONS_TARGET);
-  if (FLayout.Screen)
-    FScreenBitmap =
-        FDevice2DContext->CreateBitmap({uint32_t(FData.ScreenWidth), uint32_t(FData.ScreenHeight)}, nullptr, 0, frame);
+  if (FLayout.Screen) {
+    FScreenBlock.assign(size_t(FData.ScreenWidth) * FData.ScreenHeight * 4, 0);
+    const QImage view(FScreenBlock.data(), FData.ScreenWidth, FData.ScreenHeight, FData.ScreenWidth * 4,
+                      QImage::Format_RGB32);
+    FScreenBitmap = std::make_shared<TD2DBitmap>(view, frame);
+  }
   if (FLayout.Camera)
     FCameraBitmap =
         FDevice2DContext->CreateBitmap({uint32_t(FData.CameraWidth), uint32_t(FData.CameraHeight)}, nullptr, 0, frame);
@@ -207,6 +220,7 @@ void TKFrameComposer::LoadLogo() {
 void TKFrameComposer::FreeGraphics() {
   FTargetBitmap = nullptr;
   FScreenBitmap = nullptr;
+  FScreenBlock = {};
   FCameraBitmap = nullptr;
   FCursorBitmap = nullptr;
   FLogoBitmap = nullptr;
@@ -260,25 +274,110 @@ bool SamePointer(const TKCursorFrame& A, const TKCursorFrame& B) {
 
 }  // namespace
 
+bool TKFrameComposer::ScreenCanBeBase() const {
+  return FLayout.Screen && FScreenBitmap && !FLayout.Camera && !FLogoBitmap &&
+         FLayout.VideoWidth == FData.ScreenWidth && FLayout.VideoHeight == FData.ScreenHeight;
+}
+
+TKPart TKFrameComposer::OverScreen(int32_t t, const TKCursorFrame& ACursor) const {
+  float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f;
+  auto add = [&](float ALeft, float ATop, float ARight, float ABottom) {
+    left = std::min(left, ALeft);
+    top = std::min(top, ATop);
+    right = std::max(right, ARight);
+    bottom = std::max(bottom, ABottom);
+  };
+  if (ACursor.HasPosition) {
+    const float x = float(ACursor.Cursor.Position.X), y = float(ACursor.Cursor.Position.Y);
+    if (FData.CursorEffect) add(x - FData.CESize - 1, y - FData.CESize - 1, x + FData.CESize + 1, y + FData.CESize + 1);
+    const TDXGI_OUTDUPL_POINTER_SHAPE_INFO_EX& shape = ACursor.Pointer;
+    if (FData.ShowCursor && shape.Width > 0 && shape.Height > 0) {
+      const D2D1_RECT_F r = PointerRectOf(ACursor.Cursor.Position.X, ACursor.Cursor.Position.Y, shape.HotSpot,
+                                          shape.Width, shape.Height, FData.ScaleCursor);
+      add(std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right), std::max(r.top, r.bottom));
+    }
+  }
+  auto ring = [&](bool AOn, const TCursorRecord& AClick, float AOpacity, float ASize, float AThickness,
+                  float ADuration) {
+    if (!AOn) return;
+    const TKClickRing r = ClickRingOf(t, AClick.Time, AOpacity, ASize, AThickness, ADuration);
+    if (r.Visible)
+      add(AClick.Position.X - r.Radius, AClick.Position.Y - r.Radius, AClick.Position.X + r.Radius,
+          AClick.Position.Y + r.Radius);
+  };
+  ring(FData.LeftClick, ACursor.LastLeft, FData.LEOpacity, FData.LESize, FData.LEThickness, FData.LEDuration);
+  ring(FData.RightClick, ACursor.LastRight, FData.REOpacity, FData.RESize, FData.REThickness, FData.REDuration);
+  TKPart part;
+  if (!(right > left && bottom > top)) return part;
+  // Two pixels more on every side for the smoothing filters, then whole blocks of the 4:2:0 kernel.
+  const int w = FLayout.VideoWidth, h = FLayout.VideoHeight;
+  const int x0 = std::clamp(int(std::floor(left)) - 2, 0, w), x1 = std::clamp(int(std::ceil(right)) + 2, 0, w);
+  const int y0 = std::clamp(int(std::floor(top)) - 2, 0, h), y1 = std::clamp(int(std::ceil(bottom)) + 2, 0, h);
+  if (x1 <= x0 || y1 <= y0) return part;
+  part.X = x0 / 16 * 16;
+  part.Y = y0 / 2 * 2;
+  part.W = std::min(w, (x1 + 15) / 16 * 16) - part.X;
+  part.H = std::min(h, (y1 + 1) / 2 * 2) - part.Y;
+  return part;
+}
+
+bool TKFrameComposer::ScreenAlone(int32_t t, const TKCursorFrame& ACursor) const {
+  return ScreenCanBeBase() && OverScreen(t, ACursor).W == 0;
+}
+
+bool TKFrameComposer::OutputCurrent(const TKCursorFrame& ACursor, bool AScreenChanged, bool ARing) const {
+  return (FShown == TFrame::Output || FShown == TFrame::ScreenAndPart) && !AScreenChanged && !ARing && !FDrawnRing &&
+         !FLayout.Camera && SamePointer(ACursor, FDrawnCursor) && SameRecord(ACursor.LastLeft, FDrawnCursor.LastLeft) &&
+         SameRecord(ACursor.LastRight, FDrawnCursor.LastRight);
+}
+
 bool TKFrameComposer::ComposeChangedFrame(int32_t t, const TKCursorFrame& ACursor, bool AScreenChanged) {
   if (!Ready()) return false;
   const bool ring = FLayout.Screen && RingShows(t, ACursor);
-  if (FDrawn && !AScreenChanged && !ring && !FDrawnRing && !FLayout.Camera && SamePointer(ACursor, FDrawnCursor) &&
-      SameRecord(ACursor.LastLeft, FDrawnCursor.LastLeft) && SameRecord(ACursor.LastRight, FDrawnCursor.LastRight))
-    return false;
+  // A frame drawn in part leaves the rest of the output behind: it is drawn whole here.
+  if (FShown == TFrame::Output && OutputCurrent(ACursor, AScreenChanged, ring)) return false;
   ComposeFrame(t, ACursor);
-  FDrawn = true;
+  FShown = TFrame::Output;
   FDrawnRing = ring;
   FDrawnCursor = ACursor;
   return true;
 }
 
-void TKFrameComposer::ComposeFrame(int32_t t, const TKCursorFrame& ACursor) {
+TKFrameComposer::TFrame TKFrameComposer::ComposeOrTakeScreen(int32_t t, const TKCursorFrame& ACursor,
+                                                             bool AScreenChanged) {
+  if (!Ready()) return TFrame::Unchanged;
+  if (!ScreenCanBeBase()) return ComposeChangedFrame(t, ACursor, AScreenChanged) ? TFrame::Output : TFrame::Unchanged;
+  const TKPart part = OverScreen(t, ACursor);
+  if (part.W == 0) {
+    if (FShown == TFrame::Screen && !AScreenChanged) return TFrame::Unchanged;
+    FShown = TFrame::Screen;
+    return TFrame::Screen;
+  }
+  const bool ring = RingShows(t, ACursor);
+  if (OutputCurrent(ACursor, AScreenChanged, ring)) return TFrame::Unchanged;
+  FDrawnRing = ring;
+  FDrawnCursor = ACursor;
+  // Past half the picture, drawing it whole costs about the same.
+  if (int64_t(part.W) * part.H * 2 > int64_t(FLayout.VideoWidth) * FLayout.VideoHeight) {
+    ComposeFrame(t, ACursor);
+    FShown = TFrame::Output;
+    return TFrame::Output;
+  }
+  ComposeFrame(t, ACursor, &part);
+  FPart = part;
+  FShown = TFrame::ScreenAndPart;
+  return TFrame::ScreenAndPart;
+}
+
+void TKFrameComposer::ComposeFrame(int32_t t, const TKCursorFrame& ACursor, const TKPart* AClip) {
   if (!Ready()) return;
   TD2DDeviceContext& C = *FDevice2DContext;
   const D2D1_MATRIX_3X2_F kept = C.GetTransform();
   C.BeginDraw();
   C.SetTransform(D2D1_MATRIX_3X2_F::Identity());
+  if (AClip)
+    C.PushAxisAlignedClip({float(AClip->X), float(AClip->Y), float(AClip->X + AClip->W), float(AClip->Y + AClip->H)},
+                          D2D1_ANTIALIAS_MODE_ALIASED);
   // The target ignores alpha: the colour shows as it is. The opaque screen covers the whole
   // output, so the colour would only be painted over.
   if (!(FLayout.Screen && FScreenBitmap)) C.Clear(ColorOf(FData.OutputBkColor, 1));
@@ -296,6 +395,10 @@ void TKFrameComposer::ComposeFrame(int32_t t, const TKCursorFrame& ACursor) {
   }
   if (FLayout.Camera && FCameraBitmap) DrawCamera(t);
   if (FLogoBitmap) DrawLogo();
+  if (AClip) {
+    C.SetTransform(D2D1_MATRIX_3X2_F::Identity());
+    C.PopAxisAlignedClip();
+  }
   C.EndDraw();
   C.SetTransform(kept);
   // Drawing never copies the target's pixels away from the output buffer; should it ever, the frame

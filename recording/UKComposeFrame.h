@@ -12,6 +12,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/d2d/D2DContext.h"
 #include "properties/UCursorReader.h"
@@ -45,6 +46,11 @@ TKClickRing ClickRingOf(int32_t t, int32_t AClickTime, float AOpacity, float ASi
 D2D1_RECT_F PointerRectOf(int32_t AX, int32_t AY, const TPoint& AHotSpot, uint32_t AWidth, uint32_t AHeight,
                           float AScalePercent);
 
+// A rectangle of the output in pixels.
+struct TKPart {
+  int X = 0, Y = 0, W = 0, H = 0;
+};
+
 class TKFrameComposer {
 public:
   // AOutput: the output frame, layout width × height × 4 bytes, which the context draws into.
@@ -64,13 +70,35 @@ public:
   // bytes; nullptr without that source.
   uint8_t* ScreenPixels();
   uint8_t* CameraPixels();
+  // The screen picture's block itself (capture size × 4 bytes), for a slot to swap with instead of
+  // copying into it; call ScreenBlockSwapped after. nullptr without the screen source.
+  std::vector<uint8_t>* ScreenBlock();
+  void ScreenBlockSwapped();
 
-  // Draws the frame of recording time t into the output.
-  void ComposeFrame(int32_t t, const TKCursorFrame& ACursor);
+  // Draws the frame of recording time t into the output; with AClip, only that rectangle of it.
+  void ComposeFrame(int32_t t, const TKCursorFrame& ACursor, const TKPart* AClip = nullptr);
   // The same, unless the output already shows that picture: the screen did not change
   // (AScreenChanged false), nor the pointer, and nothing moves by itself (a click ring, the camera).
   // True when it drew.
   bool ComposeChangedFrame(int32_t t, const TKCursorFrame& ACursor, bool AScreenChanged);
+
+  // What a frame is made of.
+  enum class TFrame {
+    Unchanged,      // the picture of the last frame
+    Output,         // the output, drawn
+    Screen,         // the screen picture as it is (ScreenPixels): nothing goes over it
+    ScreenAndPart,  // the screen picture, and within DrawnPart the output, drawn there only
+  };
+  // ComposeChangedFrame, except where no camera or logo is drawn and the output has the screen's
+  // size: a frame with nothing over the screen (no pointer, effect or click ring) is not drawn at
+  // all, its picture is the screen's own block, which holds the same colours as the output would;
+  // a frame with the pointer, effect or rings over a small part of it is drawn there only, in whole
+  // blocks of 16 columns and pairs of rows.
+  TFrame ComposeOrTakeScreen(int32_t t, const TKCursorFrame& ACursor, bool AScreenChanged);
+  // Nothing is drawn over the screen at t.
+  bool ScreenAlone(int32_t t, const TKCursorFrame& ACursor) const;
+  // The rectangle of the output a ScreenAndPart frame drew.
+  const TKPart& DrawnPart() const { return FPart; }
 
   bool HasLogo() const { return FLogoBitmap != nullptr; }
   bool HasBackground() const { return FBackBitmap != nullptr; }
@@ -95,6 +123,12 @@ private:
   void DrawLogo();
   // A click ring of ACursor shows at t.
   bool RingShows(int32_t t, const TKCursorFrame& ACursor) const;
+  // No camera or logo, and the output of the screen's size: the screen may be the frame's base.
+  bool ScreenCanBeBase() const;
+  // The part of the output what goes over the screen at t covers, in whole blocks; W 0: none.
+  TKPart OverScreen(int32_t t, const TKCursorFrame& ACursor) const;
+  // The output already shows the picture of t (drawn whole or in part, not the screen alone).
+  bool OutputCurrent(const TKCursorFrame& ACursor, bool AScreenChanged, bool ARing) const;
 
   const TKVideoRecorderOptions FData;
   const TKVideoLayout FLayout;
@@ -123,8 +157,11 @@ private:
   ID2D1Effect m_magnifyeffect;
   ID2D1Effect m_fisheyelensffect;
   bool FChromaRegistered = false, FMagnifyRegistered = false, FFisheyeRegistered = false;
-  // What the output shows, for ComposeChangedFrame.
-  bool FDrawn = false;
+  // The screen picture; FScreenBitmap draws from it.
+  std::vector<uint8_t> FScreenBlock;
+  // What the last frame was, for ComposeChangedFrame.
+  TFrame FShown = TFrame::Unchanged;  // Unchanged: nothing yet
+  TKPart FPart;
   bool FDrawnRing = false;
   TKCursorFrame FDrawnCursor;
 };

@@ -148,10 +148,14 @@ void TKVideoRecorderThread::WaitFirstFrame() {
 
 void TKVideoRecorderThread::PullFrames() {
   if (FLayout.Screen) {
-    // A still screen is neither copied nor composed again.
-    if (uint8_t* pixels = FComposer->ScreenPixels()) {
-      const uint64_t writes = FScreenBuffer->ReadNewer(pixels, FScreenWrites);
-      if (writes != FScreenWrites) FScreenChanged = true;
+    // A still screen is neither taken nor composed again; a new one changes places with the
+    // composer's block, without a copy.
+    if (std::vector<uint8_t>* block = FComposer->ScreenBlock()) {
+      const uint64_t writes = FScreenBuffer->SwapNewer(*block, FScreenWrites);
+      if (writes != FScreenWrites) {
+        FComposer->ScreenBlockSwapped();
+        FScreenChanged = true;
+      }
       FScreenWrites = writes;
     }
   } else if (FLayout.Camera) {
@@ -169,7 +173,16 @@ bool TKVideoRecorderThread::ComposeFrame(int32_t t) {
       cursor.HasPosition =
           FCursorRecorderThread->GetCursor(t, cursor.Cursor, cursor.Pointer, cursor.LastLeft, cursor.LastRight);
   }
-  if (!FComposer->ComposeChangedFrame(t, cursor, FScreenChanged)) return false;
+  if (!FScreenAlone) {
+    if (!FComposer->ComposeChangedFrame(t, cursor, FScreenChanged)) return false;
+    FFrameIsScreen = FFrameHasPart = false;
+  } else {
+    // The encoder converts the screen's own block when nothing goes over it.
+    const TKFrameComposer::TFrame frame = FComposer->ComposeOrTakeScreen(t, cursor, FScreenChanged);
+    if (frame == TKFrameComposer::TFrame::Unchanged) return false;
+    FFrameIsScreen = frame == TKFrameComposer::TFrame::Screen;
+    FFrameHasPart = frame == TKFrameComposer::TFrame::ScreenAndPart;
+  }
   FScreenChanged = false;
   FOutputWritten = false;
   return true;
@@ -177,7 +190,13 @@ bool TKVideoRecorderThread::ComposeFrame(int32_t t) {
 
 HRESULT TKVideoRecorderThread::AddOutputFrame(TMFEncoder& AEncoder, bool ANew) {
   if (!ANew && FOutputWritten) return AEncoder.RepeatVideoFrame();
-  const HRESULT hr = AEncoder.AddVideoFrame(pOutputData.data());
+  HRESULT hr;
+  if (FFrameHasPart) {
+    const TKPart& p = FComposer->DrawnPart();
+    hr = AEncoder.AddVideoFrameParts(FComposer->ScreenPixels(), pOutputData.data(), p.X, p.Y, p.W, p.H);
+  } else {
+    hr = AEncoder.AddVideoFrame(FFrameIsScreen ? FComposer->ScreenPixels() : pOutputData.data());
+  }
   FOutputWritten = SUCCEEDED(hr);
   return hr;
 }
@@ -303,6 +322,8 @@ void TKVideoRecorderThread::ExecuteMP4() {
   }
   m_status = 3;
   const bool video = FLayout.Video && enc && enc->Video();
+  // The encoder reads the frame before the next one is made: the screen's block may be the frame.
+  FScreenAlone = video && FLayout.Screen;
   const bool constant = FData.OutputFrameMode == 1;
   uint8_t* const out = video ? pOutputData.data() : nullptr;
   bool first = true, behind = false;

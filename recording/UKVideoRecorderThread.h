@@ -144,6 +144,9 @@ private:
   uint64_t FScreenWrites = 0;        // the screen slot's write count of what the composer holds
   bool FScreenChanged = true;        // a screen picture not composed yet
   bool FOutputWritten = false;       // the encoder was given the output since it last changed
+  bool FScreenAlone = false;         // a frame may be the screen's block alone (MP4, not GIF)
+  bool FFrameIsScreen = false;       // the last frame is the screen's block, not the output
+  bool FFrameHasPart = false;        // the last frame is the screen's block and a part of the output
   std::unique_ptr<TKFrameComposer> FComposer;
 
   bool m_audio = false;

@@ -16,6 +16,9 @@
 //        [--memory-only] (the memory case alone, e.g. in the background on a display of its own)
 //        [--project-only [ROUNDS]] (the project recording against x11grab alone on the busy screen,
 //        ROUNDS times (1) on all cores, then on one core: to profile it or to see the spread)
+//        [--rounds N] (the direct recording's comparison N times, both sides in each, with the spread)
+//        [--direct-only] (the direct recording's comparison alone, no memory case)
+//        [--busy-only] (the busy screen alone, e.g. under a profiler) [--all-cores-only]
 //        (needs a display of 1920 x 1080, e.g. Xvfb :99 -screen 0 1920x1080x24)
 
 #include <sched.h>
@@ -44,6 +47,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "bench/BenchCheck.h"
@@ -397,13 +402,76 @@ QImage Mp4Picture(int AWidth, int AHeight, const QString& AFile) {
                        {QStringLiteral("-sseof"), QStringLiteral("-0.7"), QStringLiteral("-i"), AFile});
 }
 
+// libx264's settings as it wrote them into the stream ("name=value" words after "options: ").
+std::map<QByteArray, QByteArray> X264Settings(const QString& AFile) {
+  std::map<QByteArray, QByteArray> settings;
+  QFile f(AFile);
+  if (!f.open(QIODevice::ReadOnly)) return settings;
+  const QByteArray bytes = f.readAll();
+  const qsizetype core = bytes.indexOf("x264 - core");
+  const qsizetype from = core < 0 ? -1 : bytes.indexOf("options: ", core);
+  if (from < 0) return settings;
+  const qsizetype end = bytes.indexOf('\0', from);
+  for (const QByteArray& word : bytes.mid(from + 9, end < 0 ? 4096 : end - from - 9).split(' ')) {
+    const qsizetype eq = word.indexOf('=');
+    if (eq > 0) settings[word.left(eq)] = word.mid(eq + 1);
+  }
+  return settings;
+}
+
+// The colour facts of the first video stream, as ffprobe gives them.
+QByteArray ColourFacts(const QString& AFile) {
+  QProcess p;
+  p.start(QStringLiteral("ffprobe"),
+          {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+           QStringLiteral("-show_entries"),
+           QStringLiteral("stream=profile,pix_fmt,color_range,color_space,color_primaries,color_transfer"),
+           QStringLiteral("-of"), QStringLiteral("compact=p=0"), AFile});
+  if (!p.waitForFinished(-1)) return "?";
+  return p.readAllStandardOutput().trimmed();
+}
+
+// Prints the settings the two encoders ran with and every one in which they differ; false when
+// they differ in one that changes the work (the stream's colour labels aside).
+bool CompareX264(const QString& AOurs, const QString& APeer) {
+  const auto ours = X264Settings(AOurs), peer = X264Settings(APeer);
+  if (ours.empty() || peer.empty()) {
+    std::printf("  x264 settings: not found in %s\n", ours.empty() ? "ours" : "ffmpeg's");
+    return false;
+  }
+  // Both ask for the preset veryfast and no tuning; the stream names what that and the rest made.
+  std::printf("  x264 settings (ours):");
+  for (const char* key : {"threads", "lookahead_threads", "sliced_threads", "rc_lookahead", "bframes", "keyint", "crf",
+                          "vbv_maxrate", "vbv_bufsize", "subme", "ref", "me", "trellis"}) {
+    const auto it = ours.find(key);
+    std::printf(" %s=%s", key, it == ours.end() ? "-" : it->second.constData());
+  }
+  std::printf("\n");
+  int differ = 0;
+  std::set<QByteArray> keys;
+  for (const auto& [k, v] : ours) keys.insert(k);
+  for (const auto& [k, v] : peer) keys.insert(k);
+  for (const QByteArray& k : keys) {
+    const auto a = ours.find(k), b = peer.find(k);
+    const QByteArray va = a == ours.end() ? "-" : a->second, vb = b == peer.end() ? "-" : b->second;
+    if (va == vb) continue;
+    std::printf("  x264 setting %s: ours %s, ffmpeg %s\n", k.constData(), va.constData(), vb.constData());
+    ++differ;
+  }
+  if (differ == 0) std::printf("  x264 settings: the same on both sides\n");
+  std::printf("  colour, ours:   %s\n  colour, ffmpeg: %s\n", ColourFacts(AOurs).constData(),
+              ColourFacts(APeer).constData());
+  return differ == 0;
+}
+
 void PrintRow(const char* AName, const TResult& R, double ASeconds) {
   std::printf("  %-34s %8.1f ms cpu in %8.1f ms: %.3f cpu-s per recorded s\n", AName, R.CpuMs, R.WallMs,
               R.CpuMs / 1000.0 / ASeconds);
 }
 
+// AProject: the project recording's comparison too. ADirectRatio: the direct recording's ratio.
 bool Compare(TBusyScreen& AScreen, bool ABusy, const char* ATitle, int AWidth, int AHeight, double ASeconds,
-             bool AOneThread, bool AProjectOnly = false) {
+             bool AOneThread, bool AProject, double* ADirectRatio, bool AProjectOnly = false) {
   QTemporaryDir dir;
   const double recorded = ASeconds + kStillTail;
   cpu_set_t cores;
@@ -415,14 +483,17 @@ bool Compare(TBusyScreen& AScreen, bool ABusy, const char* ATitle, int AWidth, i
   // Project recording against x11grab converting to 4:2:0.
   // Each side is checked against the still screen it ended on (a busy screen stops at another
   // picture each time).
-  const TResult qvf = RunOursQvf(AScreen, ABusy, AWidth, AHeight, ASeconds, dir.path());
-  const QImage screen = ScreenPicture(AWidth, AHeight);
-  std::vector<QByteArray> nullArgs = Grab(AWidth, AHeight, ASeconds, AOneThread);
-  nullArgs.insert(nullArgs.end(), {"-vf", "format=yuv420p", "-f", "null", "-"});
-  const TResult grab = RunFFmpeg(AScreen, ABusy, ASeconds, nullArgs);
-  if (!grab.Ok || !SamePicture(ABusy ? "busy screen (.qvf, x11grab)" : "still screen (.qvf, x11grab)",
-                               QvfPicture(dir.filePath(QStringLiteral("screen.qvf"))), screen, 30))
-    return false;
+  TResult qvf, grab;
+  if (AProject) {
+    qvf = RunOursQvf(AScreen, ABusy, AWidth, AHeight, ASeconds, dir.path());
+    const QImage screen = ScreenPicture(AWidth, AHeight);
+    std::vector<QByteArray> nullArgs = Grab(AWidth, AHeight, ASeconds, AOneThread);
+    nullArgs.insert(nullArgs.end(), {"-vf", "format=yuv420p", "-f", "null", "-"});
+    grab = RunFFmpeg(AScreen, ABusy, ASeconds, nullArgs);
+    if (!grab.Ok || !SamePicture(ABusy ? "busy screen (.qvf, x11grab)" : "still screen (.qvf, x11grab)",
+                                 QvfPicture(dir.filePath(QStringLiteral("screen.qvf"))), screen, 30))
+      return false;
+  }
   if (AProjectOnly) {
     PrintRow("ours   (.qvf)", qvf, recorded);
     {
@@ -442,11 +513,16 @@ bool Compare(TBusyScreen& AScreen, bool ABusy, const char* ATitle, int AWidth, i
   const TResult mp4 = RunOursMp4(AScreen, ABusy, AWidth, AHeight, ASeconds, ours, AOneThread ? 1 : 0);
   const QImage oursScreen = ScreenPicture(AWidth, AHeight);
   std::vector<QByteArray> x264Args = Grab(AWidth, AHeight, ASeconds, AOneThread);
-  // The recorder's constant quality has a ceiling by picture height (8 Mb/s over a 16 Mb buffer for
-  // 721 to 1080 lines): the peer gets the same, so that both run x264's VBV.
-  x264Args.insert(x264Args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "21", "-bf", "0", "-maxrate",
-                                   "8M", "-bufsize", "16M", "-pix_fmt", "yuv420p",
-                                   dir.filePath(QStringLiteral("ffmpeg.mp4")).toLocal8Bit()});
+  // The recorder's constant quality has a rate ceiling: the peer gets the one our stream names, so
+  // that both run x264's VBV alike; and the same conversion (BT.709, video levels) and colour labels.
+  const auto settings = X264Settings(ours + QStringLiteral(".mp4"));
+  const QByteArray maxrate = settings.count("vbv_maxrate") ? settings.at("vbv_maxrate") + "k" : QByteArray("10M");
+  const QByteArray bufsize = settings.count("vbv_bufsize") ? settings.at("vbv_bufsize") + "k" : QByteArray("20M");
+  x264Args.insert(x264Args.end(),
+                  {"-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p", "-c:v", "libx264", "-preset",
+                   "veryfast", "-crf", "21", "-bf", "0", "-maxrate", maxrate, "-bufsize", bufsize, "-color_range", "tv",
+                   "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+                   dir.filePath(QStringLiteral("ffmpeg.mp4")).toLocal8Bit()});
   if (AOneThread) x264Args.insert(x264Args.end() - 1, {"-threads", "1"});
   const TResult x264 = RunFFmpeg(AScreen, ABusy, ASeconds, x264Args);
   const QImage peerScreen = ScreenPicture(AWidth, AHeight);
@@ -457,16 +533,20 @@ bool Compare(TBusyScreen& AScreen, bool ABusy, const char* ATitle, int AWidth, i
                    Mp4Picture(AWidth, AHeight, dir.filePath(QStringLiteral("ffmpeg.mp4"))), peerScreen, 30))
     return false;
 
-  PrintRow("ours   (.qvf)", qvf, recorded);
-  PrintRow("ffmpeg (x11grab, 4:2:0, no output)", grab, recorded);
-  std::printf("  cpu ours / ffmpeg: %.4f (goal: at most 0.3333)\n", qvf.CpuMs / std::max(grab.CpuMs, 0.001));
+  if (AProject) {
+    PrintRow("ours   (.qvf)", qvf, recorded);
+    PrintRow("ffmpeg (x11grab, 4:2:0, no output)", grab, recorded);
+    std::printf("  cpu ours / ffmpeg: %.4f (goal: at most 0.3333)\n", qvf.CpuMs / std::max(grab.CpuMs, 0.001));
+  }
   if (AOneThread)
     std::printf("  x264 threads: 1 on both sides\n");
   else
     std::printf("  x264 threads: its own choice on both sides (%d cores)\n", CPU_COUNT(&cores));
+  CompareX264(ours + QStringLiteral(".mp4"), dir.filePath(QStringLiteral("ffmpeg.mp4")));
   PrintRow("ours   (direct MP4)", mp4, recorded);
   PrintRow("ffmpeg (x11grab, x264 veryfast)", x264, recorded);
   std::printf("  cpu ours / ffmpeg: %.4f (goal: at most 0.6667)\n", mp4.CpuMs / std::max(x264.CpuMs, 0.001));
+  if (ADirectRatio) *ADirectRatio = mp4.CpuMs / std::max(x264.CpuMs, 0.001);
   std::printf("  (load after: %s)\n", qPrintable(Load()));
   std::fflush(stdout);
   return true;
@@ -518,13 +598,22 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   double seconds = 20;
   int memory = 600;
-  bool memoryOnly = false;
+  int rounds = 1;
   int projectRounds = 0;
+  bool memoryOnly = false, directOnly = false, busyOnly = false, allCoresOnly = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--memory-only") == 0)
       memoryOnly = true;
     else if (std::strcmp(argv[i], "--project-only") == 0)
       projectRounds = i + 1 < argc && std::atoi(argv[i + 1]) > 0 ? std::atoi(argv[++i]) : 1;
+    else if (std::strcmp(argv[i], "--direct-only") == 0)
+      directOnly = true;
+    else if (std::strcmp(argv[i], "--busy-only") == 0)
+      busyOnly = true;
+    else if (std::strcmp(argv[i], "--all-cores-only") == 0)
+      allCoresOnly = true;
+    else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
+      rounds = std::max(1, std::atoi(argv[++i]));
     else if (std::strcmp(argv[i], "--memory") == 0 && i + 1 < argc)
       memory = std::max(0, std::atoi(argv[++i]));
     else
@@ -548,13 +637,37 @@ int main(int argc, char** argv) {
     Memory(screen, width, height, std::max(memory, 10));
     return 0;
   }
-  for (int r = 0; r < projectRounds; ++r)
-    if (!Compare(screen, true, "all cores", width, height, seconds, false, true)) return 1;
-  if (projectRounds == 0) {
-    for (bool busy : {false, true})
-      if (!Compare(screen, busy, "all cores", width, height, seconds, false)) return 1;
-    if (memory > 0) Memory(screen, width, height, memory);
+  if (projectRounds > 0) {
+    // all cores, then one core for the rest of the process
+    for (int r = 0; r < projectRounds; ++r)
+      if (!Compare(screen, true, "all cores", width, height, seconds, false, true, nullptr, true)) return 1;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(0, &one);
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+      sched_setaffinity(pid_t(task.toInt()), sizeof(one), &one);
+    for (int r = 0; r < projectRounds; ++r)
+      if (!Compare(screen, true, "one core (FFmpeg with one thread)", width, height, seconds, true, true, nullptr, true))
+        return 1;
+    return 0;
   }
+  // The direct recording's ratio of every round, by core count and screen, for the spread.
+  std::map<std::pair<bool, bool>, std::vector<double>> ratios;
+  auto round = [&](bool AOneCore) {
+    for (int r = 0; r < rounds; ++r)
+      for (bool busy : {false, true}) {
+        if (busyOnly && !busy) continue;
+        double ratio = 0;
+        if (!Compare(screen, busy, AOneCore ? "one core (FFmpeg with one thread)" : "all cores", width, height, seconds,
+                     AOneCore, !directOnly && r == 0, &ratio))
+          return false;
+        ratios[{AOneCore, busy}].push_back(ratio);
+      }
+    return true;
+  };
+  if (!round(false)) return 1;
+  if (memory > 0 && !directOnly) Memory(screen, width, height, memory);
+  if (allCoresOnly) return 0;
   // Every thread of ours on one core (the pools' threads too), and what is started from here on,
   // FFmpeg's child process as well; the busy window keeps its own.
   cpu_set_t one;
@@ -562,10 +675,15 @@ int main(int argc, char** argv) {
   CPU_SET(0, &one);
   for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
     sched_setaffinity(pid_t(task.toInt()), sizeof(one), &one);
-  for (int r = 0; r < projectRounds; ++r)
-    if (!Compare(screen, true, "one core (FFmpeg with one thread)", width, height, seconds, true, true)) return 1;
-  if (projectRounds > 0) return 0;
-  for (bool busy : {false, true})
-    if (!Compare(screen, busy, "one core (FFmpeg with one thread)", width, height, seconds, true)) return 1;
+  if (!round(true)) return 1;
+  if (rounds > 1) {
+    std::printf("direct recording, cpu ours / ffmpeg over %d rounds (goal: at most 0.6667):\n", rounds);
+    for (const auto& [key, list] : ratios) {
+      std::printf("  %-9s %-6s min %.3f max %.3f:", key.first ? "one core" : "all cores", key.second ? "busy" : "still",
+                  *std::min_element(list.begin(), list.end()), *std::max_element(list.begin(), list.end()));
+      for (double v : list) std::printf(" %.3f", v);
+      std::printf("\n");
+    }
+  }
   return 0;
 }

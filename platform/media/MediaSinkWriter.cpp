@@ -55,6 +55,7 @@ struct TStream {
   int64_t LastPts = INT64_MIN;
   std::map<int64_t, int64_t> Durations;  // duration by pts of the frames in the encoder
   bool HasPicture = false;               // Frame holds the last picture written, converted
+  bool PlanesGiven = false;              // PicturePlanes handed out Frame's planes for the next sample
 
   // Audio
   int InRate = 0, InChannels = 0, BlockAlign = 0;
@@ -761,12 +762,15 @@ HRESULT TMFSinkWriter::WriteSample(uint32_t AStreamIndex, const TMFSample& ASamp
   if (!w.Begun || w.Finished) return MF_E_INVALIDREQUEST;
   if (FAILED(w.Error)) return w.Error;  // a writer that failed stays failed
   const bool again = ASample.Again && s->Video;
-  if (again ? !s->HasPicture : !ASample.Data) return E_POINTER;
+  const bool prepared = ASample.Prepared && s->Video && !again;
+  if (prepared && !s->PlanesGiven) return E_POINTER;
+  if (again ? !s->HasPicture : !prepared && !ASample.Data) return E_POINTER;
+  s->PlanesGiven = false;
   ++s->Stats.qwNumSamplesReceived;
   s->Stats.llLastTimestampReceived = ASample.Time;
 
   if (s->Video) {
-    if (!again && ASample.Length < s->MinLength) return E_INVALIDARG;
+    if (!again && !prepared && ASample.Length < s->MinLength) return E_INVALIDARG;
     const int64_t scale = s->FpsDen * kHundredNs;
     const int64_t pts = av_rescale_rnd(ASample.Time, s->FpsNum, scale, AV_ROUND_NEAR_INF);
     if (pts <= s->LastPts || ASample.Time < 0)
@@ -775,8 +779,10 @@ HRESULT TMFSinkWriter::WriteSample(uint32_t AStreamIndex, const TMFSample& ASamp
     AVFrame* f = s->Frame;
     // The same picture again: the frame still holds it converted (the encoder copied it in).
     if (!again) {
-      if (av_frame_make_writable(f) < 0) return w.Fail(E_OUTOFMEMORY, QStringLiteral("Out of memory"));
-      w.Convert(*s, ASample);
+      if (!prepared) {
+        if (av_frame_make_writable(f) < 0) return w.Fail(E_OUTOFMEMORY, QStringLiteral("Out of memory"));
+        w.Convert(*s, ASample);
+      }
       // The packed 4:2:2 to 4:2:0 conversion writes chroma for pairs of rows only: the lone last row of
       // an odd height takes its own chroma.
       if (s->InFormat == AV_PIX_FMT_YUYV422 && (s->Height & 1)) {
@@ -837,6 +843,23 @@ HRESULT TMFSinkWriter::WriteSample(uint32_t AStreamIndex, const TMFSample& ASamp
   if (converted > 0 && av_audio_fifo_write(s->Fifo, reinterpret_cast<void**>(s->Converted.data()), converted) != converted)
     return w.Fail(E_OUTOFMEMORY, QStringLiteral("Out of memory"));
   return w.EncodeAudioFrames(*s, false);
+}
+
+bool TMFSinkWriter::PicturePlanes(uint32_t AStreamIndex, uint8_t* APlanes[3], int AStrides[3]) {
+  TImpl& w = *F;
+  TStream* s = w.StreamAt(AStreamIndex);
+  if (!s || !s->Video || !s->Frame || s->InFormat != AV_PIX_FMT_YUV420P || !w.Begun || w.Finished || FAILED(w.Error))
+    return false;
+  // The encoder has copied the last picture in by now; a frame it still held would be copied here.
+  if (av_frame_make_writable(s->Frame) < 0) return false;
+  for (int i = 0; i < 3; ++i) {
+    APlanes[i] = s->Frame->data[i];
+    AStrides[i] = s->Frame->linesize[i];
+  }
+  s->PlanesGiven = true;
+  // The frame is about to hold the next picture: the last one cannot be sent again from it.
+  s->HasPicture = false;
+  return true;
 }
 
 HRESULT TMFSinkWriter::SendStreamTick(uint32_t AStreamIndex, int64_t ATimestamp) {

@@ -31,6 +31,10 @@ public:
                             const TMFAttributes* AEncodingParameters);
   HRESULT BeginWriting();
   HRESULT WriteSample(uint32_t AStreamIndex, const TMFSample& ASample);
+  // The planes (Y, U, V) and row strides the next picture of a video stream fed with I420 may be
+  // written into, for a sample marked Prepared that then follows: no copy into the encoder's
+  // picture. False when the stream takes no such picture.
+  bool PicturePlanes(uint32_t AStreamIndex, uint8_t* APlanes[3], int AStrides[3]);
   // A gap in a stream; the time stamps of the samples already say it.
   HRESULT SendStreamTick(uint32_t AStreamIndex, int64_t ATimestamp);
   // Drains the encoders, completes the container and puts the file in place.

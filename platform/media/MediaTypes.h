@@ -130,6 +130,9 @@ struct TMFSample {
   bool Discontinuity = false;
   // Video only: the picture of the stream's last sample once more, as already converted (Data unused).
   bool Again = false;
+  // Video only: the picture was written straight into the planes TMFSinkWriter::PicturePlanes gave
+  // (Data unused).
+  bool Prepared = false;
 };
 
 // What a writer has done with one stream so far.

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/screen/XDisplay.h"
 
@@ -24,6 +25,34 @@ TScreenArea IntersectArea(const TScreenArea& AArea, const TScreenArea& ABounds) 
   const int64_t bottom = std::min<int64_t>(int64_t(AArea.Y) + AArea.Height, int64_t(ABounds.Y) + ABounds.Height);
   if (right <= left || bottom <= top) return {int(left), int(top), 0, 0};
   return {int(left), int(top), int(right - left), int(bottom - top)};
+}
+
+std::vector<TScreenArea> UncoveredAreas(int AWidth, int AHeight, const std::vector<TScreenArea>& AParts) {
+  std::vector<TScreenArea> out;
+  if (AWidth <= 0 || AHeight <= 0) return out;
+  // Bands between the parts' top and bottom edges; in each, the columns no part covers.
+  std::vector<int> edges = {0, AHeight};
+  for (const TScreenArea& p : AParts) {
+    edges.push_back(std::clamp(p.Y, 0, AHeight));
+    edges.push_back(std::clamp(p.Y + p.Height, 0, AHeight));
+  }
+  std::sort(edges.begin(), edges.end());
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  for (size_t b = 0; b + 1 < edges.size(); ++b) {
+    const int top = edges[b], bottom = edges[b + 1];
+    std::vector<std::pair<int, int>> covered;
+    for (const TScreenArea& p : AParts)
+      if (p.Width > 0 && p.Y <= top && p.Y + p.Height >= bottom)
+        covered.push_back({std::clamp(p.X, 0, AWidth), std::clamp(p.X + p.Width, 0, AWidth)});
+    std::sort(covered.begin(), covered.end());
+    int x = 0;
+    for (const auto& [left, right] : covered) {
+      if (left > x) out.push_back({x, top, left - x, bottom - top});
+      x = std::max(x, right);
+    }
+    if (x < AWidth) out.push_back({x, top, AWidth - x, bottom - top});
+  }
+  return out;
 }
 
 struct TXScreenGrabber::TState {
@@ -165,6 +194,7 @@ bool TXScreenGrabber::Prepare() {
   Display* d = s.Display.Handle();
   ReleaseImage();
   FParts.clear();
+  FGaps = UncoveredAreas(FArea.Width, FArea.Height, {});
   Window root = 0;
   int x = 0, y = 0;
   unsigned width = 0, height = 0, border = 0, depth = 0;
@@ -192,6 +222,7 @@ bool TXScreenGrabber::Prepare() {
     part.Y -= FArea.Y;
     FParts.push_back(part);
   }
+  FGaps = UncoveredAreas(FArea.Width, FArea.Height, FParts);
 
   if (FShm) {
     s.Image = XShmCreateImage(d, s.VisualOfRoot, unsigned(s.Depth), ZPixmap, nullptr, &s.Segment, unsigned(FRead.Width),
@@ -338,6 +369,10 @@ bool TXScreenGrabber::Grab(uint8_t* APicture) {
     std::memset(APicture, 0, size_t(FArea.Width) * FArea.Height * 4);
     ++FBlackouts;
   }
+  const size_t stride = size_t(FArea.Width) * 4;
+  for (const TScreenArea& g : FGaps)
+    for (int row = 0; row < g.Height; ++row)
+      std::memset(APicture + size_t(g.Y + row) * stride + size_t(g.X) * 4, 0, size_t(g.Width) * 4);
   if (FRead.Width <= 0 || FRead.Height <= 0) return true;
   bool ok = false;
   if (FShm && s.Image) {

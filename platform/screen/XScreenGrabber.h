@@ -2,8 +2,9 @@
 // Pictures of one rectangle of the X screen, for a capture thread, on a connection of its own.
 //
 // The rectangle may reach beyond the screen: only its part on the root window is read, and of that
-// only what lies on a monitor (RandR) is copied into the picture; everything else is never written,
-// so it keeps what the caller filled it with (black). A picture is 32-bit blue, green, red, alpha
+// only what lies on a monitor (RandR) is copied into the picture; everything else is written black
+// at every read (nothing when the monitors cover the rectangle), so that a caller may grab into
+// pictures that pass between threads and come back holding anything. A picture is 32-bit blue, green, red, alpha
 // (alpha 255 where the screen was copied), rows top-down, Width × 4 bytes each.
 //
 // With MIT-SHM and DAMAGE (a local server) the root is read through shared memory and only after
@@ -28,6 +29,9 @@ struct TScreenArea {
 
 // The part of AArea inside ABounds; Width or Height 0 when they do not meet.
 TScreenArea IntersectArea(const TScreenArea& AArea, const TScreenArea& ABounds);
+// What of a AWidth × AHeight rectangle at (0, 0) none of AParts (inside it, perhaps overlapping)
+// covers, as rectangles that do not overlap.
+std::vector<TScreenArea> UncoveredAreas(int AWidth, int AHeight, const std::vector<TScreenArea>& AParts);
 
 class TXScreenGrabber {
 public:
@@ -64,6 +68,7 @@ public:
   int LastError() const { return FLastError; }
   // The monitors' parts of the rectangle, in picture coordinates (for tests and status).
   const std::vector<TScreenArea>& Parts() const { return FParts; }
+  const std::vector<TScreenArea>& Gaps() const { return FGaps; }
   const TScreenArea& Area() const { return FArea; }
 
   QString ErrorText;
@@ -80,6 +85,7 @@ private:
   TScreenArea FArea;
   TScreenArea FRead;                // the part of the rectangle on the root, in screen pixels
   std::vector<TScreenArea> FParts;  // monitors ∩ FRead, relative to FArea
+  std::vector<TScreenArea> FGaps;   // the rest of the rectangle, relative to FArea
   bool FShm = false;
   bool FDamage = false;
   bool FReset = true;  // prepare again before the next read

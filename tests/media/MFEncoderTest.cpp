@@ -202,6 +202,34 @@ TEST(ArgbToI420, TheYuy2KernelsBytesWithTheRowPairsChromaMean) {
   }
 }
 
+// A picture made of two, the screen and the part of the output drawn over it, converts to the same
+// planes as the one picture they make together, into planes with rows wider than the picture, for a
+// part at the edges, in the middle, the whole picture or none.
+TEST(ArgbToI420, APartOverABaseIsThePictureTheyMakeTogether) {
+  constexpr int W = 64, H = 12;
+  const std::vector<uint8_t> base = SyntheticFrame(W, H, 1), part = SyntheticFrame(W, H, 5);
+  const TI420Part cases[] = {{16, 2, 32, 4}, {0, 0, 16, 2}, {48, 10, 16, 2}, {0, 0, W, H}, {16, 4, 0, 0}};
+  for (const TI420Part& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.X << "," << c.Y << " " << c.W << "x" << c.H);
+    std::vector<uint8_t> together = base;
+    for (int y = c.Y; y < c.Y + c.H; ++y)
+      std::memcpy(&together[size_t(y * W + c.X) * 4], &part[size_t(y * W + c.X) * 4], size_t(c.W) * 4);
+    std::vector<uint8_t> expected(W * H * 3 / 2);
+    ArgbToI420(together.data(), W, H, expected.data());
+    const int strides[3] = {W + 32, W / 2 + 16, W / 2 + 16};
+    std::vector<uint8_t> y(size_t(strides[0]) * H, 7), u(size_t(strides[1]) * H / 2, 7), v(u);
+    uint8_t* const planes[3] = {y.data(), u.data(), v.data()};
+    ArgbToI420WithPart(base.data(), part.data(), W, H, c, planes, strides);
+    for (int r = 0; r < H; ++r)
+      ASSERT_EQ(std::memcmp(&y[size_t(r) * strides[0]], &expected[size_t(r) * W], W), 0) << "row " << r;
+    for (int r = 0; r < H / 2; ++r) {
+      ASSERT_EQ(std::memcmp(&u[size_t(r) * strides[1]], &expected[size_t(W * H + r * W / 2)], W / 2), 0) << r;
+      ASSERT_EQ(std::memcmp(&v[size_t(r) * strides[2]], &expected[size_t(W * H * 5 / 4 + r * W / 2)], W / 2), 0) << r;
+    }
+    EXPECT_EQ(y[W], 7);  // nothing beyond the rows' width
+  }
+}
+
 // The export's encoder converts straight to 4:2:0 where the size allows: the video it writes
 // decodes to the same pictures as through YUY2 and the writer's own 4:2:0 step. One encoder thread
 // on both paths: with several, libx264 sizes each frame under the rate cap by how far the frames

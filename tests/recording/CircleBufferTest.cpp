@@ -147,3 +147,27 @@ TEST(KBufferThread, SwapHandsTheBlockOverAndTheEarlierOneBack) {
   EXPECT_FALSE(empty.Swap(none));
   EXPECT_FALSE(empty.HasData());
 }
+
+// A reader that swaps takes a newer block without a copy and leaves its old one in the slot; nothing
+// moves while nothing newer was written, and the writer's next swap gets the reader's old block back.
+TEST(KBufferThread, AReaderSwapsANewerBlockOut) {
+  TKBufferThread slot(4);
+  std::vector<uint8_t> reader = {9, 9, 9, 9}, writer = {1, 2, 3, 4};
+  EXPECT_EQ(slot.SwapNewer(reader, 0), 0u);  // nothing written yet
+  EXPECT_EQ(reader, std::vector<uint8_t>(4, 9));
+  ASSERT_TRUE(slot.Swap(writer));
+  const uint8_t* taken = reader.data();
+  const uint64_t seen = slot.SwapNewer(reader, 0);
+  EXPECT_GT(seen, 0u);
+  EXPECT_EQ(reader, (std::vector<uint8_t>{1, 2, 3, 4}));
+  EXPECT_EQ(slot.SwapNewer(reader, seen), seen);  // nothing newer: it stays
+  EXPECT_EQ(reader, (std::vector<uint8_t>{1, 2, 3, 4}));
+  writer = {5, 6, 7, 8};
+  ASSERT_TRUE(slot.Swap(writer));
+  EXPECT_EQ(writer.data(), taken);  // the reader's old block, to fill next
+  EXPECT_GT(slot.SwapNewer(reader, seen), seen);
+  EXPECT_EQ(reader, (std::vector<uint8_t>{5, 6, 7, 8}));
+  std::vector<uint8_t> wrong(3, 0);
+  EXPECT_EQ(slot.SwapNewer(wrong, 0), 0u);
+  EXPECT_EQ(wrong, std::vector<uint8_t>(3, 0));
+}

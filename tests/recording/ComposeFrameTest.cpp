@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 #include "media/UMFEncoderH264.h"
@@ -227,6 +228,133 @@ TEST(ComposeFrameTest, ChangedFramesOnlyAreDrawnAgain) {
 
   TComposed camera(CameraOptions(64, 48, 9, 0));
   for (int t : {0, 33, 66}) EXPECT_TRUE(camera.Composer->ComposeChangedFrame(t, TKCursorFrame(), false)) << t;
+}
+
+// A frame with nothing over the screen is the screen's own block, not drawn; one with a pointer or a
+// small ring is the screen's block and the output drawn in a part around them, in whole blocks of the
+// 4:2:0 kernel; a large ring draws the whole output. Every frame's picture (the block, the block
+// with the part, the output, or the last one again) is what drawing the whole frame gives, also at
+// the pointer's scaled and smoothed edges and when it comes back to where it was drawn before.
+TEST(ComposeFrameTest, TakesTheScreenAsItIsWhereNothingGoesOverIt) {
+  TKVideoRecorderOptions o = ScreenOptions(64, 48);
+  o.ShowCursor = true;
+  o.ScaleCursor = 150;
+  o.LeftClick = true;
+  o.LEColor = 0x0000FF;
+  o.LEOpacity = 1;
+  o.LESize = 20;
+  o.LEThickness = 2;
+  o.LEDuration = 300;
+  TComposed f(o), reference(o);
+  f.Fill(f.Composer->ScreenPixels(), 64, 48, 0x204060);
+  TKCursorFrame cursor;
+  cursor.Cursor.Position = {21, 19};
+  QByteArray shape(8 * 8 * 4, char(0xFF));
+  cursor.Pointer.Width = cursor.Pointer.Height = 8;
+  cursor.Pointer.Pitch = 32;
+  cursor.Pointer.HotSpot = {3, 3};
+  cursor.Pointer.PointerShapeBufferSize = uint32_t(shape.size());
+  cursor.Pointer.PointerShapeBuffer = shape;
+
+  using F = TKFrameComposer::TFrame;
+  struct Step {
+    const char* Name;
+    int t;
+    bool ScreenChanged;
+    std::function<void(TKCursorFrame&)> Change;
+    F Frame;
+  };
+  const Step steps[] = {
+      {"first frame, no pointer yet", 0, false, nullptr, F::Screen},
+      {"nothing changed", 33, false, nullptr, F::Unchanged},
+      {"new screen picture", 66, true, nullptr, F::Screen},
+      {"pointer appears", 100, false, [](TKCursorFrame& c) { c.HasPosition = true; }, F::ScreenAndPart},
+      {"still", 133, false, nullptr, F::Unchanged},
+      {"new screen under the pointer", 150, true, nullptr, F::ScreenAndPart},
+      {"pointer hidden", 166, false, [](TKCursorFrame& c) { c.HasPosition = false; }, F::Screen},
+      {"pointer back where it was drawn", 200, false, [](TKCursorFrame& c) { c.HasPosition = true; }, F::ScreenAndPart},
+      {"a pointer without a picture", 233, false, [](TKCursorFrame& c) { c.Pointer.Width = 0; }, F::Screen},
+      {"it moves", 266, false,
+       [](TKCursorFrame& c) {
+         c.Cursor.Position = {30, 30};
+       },
+       F::Unchanged},
+      {"click: a small ring", 300, false,
+       [](TKCursorFrame& c) {
+         c.LastLeft.Time = 290;
+         c.LastLeft.Position = {30, 30};
+       },
+       F::ScreenAndPart},
+      {"the ring grown over most of it", 580, false, nullptr, F::Output},
+      {"ring gone", 620, false, nullptr, F::Screen},
+      {"new screen picture again", 653, true, nullptr, F::Screen},
+  };
+  std::vector<uint8_t> shown;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.Name);
+    if (s.Change) s.Change(cursor);
+    if (s.ScreenChanged) f.Fill(f.Composer->ScreenPixels(), 64, 48, 0x406020 + uint32_t(s.t));
+    const F frame = f.Composer->ComposeOrTakeScreen(s.t, cursor, s.ScreenChanged);
+    EXPECT_EQ(int(frame), int(s.Frame));
+    if (frame == F::Screen || frame == F::ScreenAndPart)
+      shown.assign(f.Composer->ScreenPixels(), f.Composer->ScreenPixels() + 64 * 48 * 4);
+    if (frame == F::ScreenAndPart) {
+      const TKPart& p = f.Composer->DrawnPart();
+      EXPECT_TRUE(p.X % 16 == 0 && p.W % 16 == 0 && p.Y % 2 == 0 && p.H % 2 == 0 && p.W > 0 && p.H > 0);
+      EXPECT_LE(int64_t(p.W) * p.H * 2, 64 * 48);
+      for (int y = p.Y; y < p.Y + p.H; ++y)
+        std::memcpy(&shown[size_t(y * 64 + p.X) * 4], &f.Output[size_t(y * 64 + p.X) * 4], size_t(p.W) * 4);
+    }
+    if (frame == F::Output) shown = f.Output;
+    std::memcpy(reference.Composer->ScreenPixels(), f.Composer->ScreenPixels(), 64 * 48 * 4);
+    reference.Composer->ComposeFrame(s.t, cursor);
+    // Alpha aside (the encoder reads colour only), the same picture.
+    for (size_t i = 0; i < shown.size(); ++i) {
+      if (i % 4 == 3) continue;
+      ASSERT_EQ(shown[i], reference.Output[i]) << "byte " << i << " (" << i / 4 % 64 << ", " << i / 4 / 64 << ")";
+    }
+  }
+
+  // Whatever goes over the screen, or an output of another size, is drawn.
+  TKCursorFrame at;
+  at.HasPosition = true;
+  at.Cursor.Position = {10, 10};
+  QTemporaryDir dir;
+  struct Case {
+    const char* Name;
+    std::function<void(TKVideoRecorderOptions&)> Set;
+    bool Alone;
+    F Base;  // what the frame is made of
+  };
+  const Case cases[] = {
+      {"plain screen", nullptr, true, F::Screen},
+      {"pointer effect", [](TKVideoRecorderOptions& p) { p.CursorEffect = true, p.CESize = 5; }, false,
+       F::ScreenAndPart},
+      {"large pointer effect", [](TKVideoRecorderOptions& p) { p.CursorEffect = true, p.CESize = 30; }, false,
+       F::Output},
+      {"logo",
+       [&](TKVideoRecorderOptions& p) {
+         p.Logo = true;
+         p.LogoFileName = SavePicture(dir, QStringLiteral("logo.png"), 8, 8, qRgb(255, 0, 0));
+       },
+       false, F::Output},
+      {"odd width", [](TKVideoRecorderOptions& p) { p.ScreenWidth = 65; }, false, F::Output},
+      {"camera too",
+       [](TKVideoRecorderOptions& p) {
+         p.RecordCamera = true;
+         p.CameraWidth = 32;
+         p.CameraHeight = 24;
+       },
+       false, F::Output},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TKVideoRecorderOptions p = ScreenOptions(64, 48);
+    if (c.Set) c.Set(p);
+    TComposed g(p);
+    EXPECT_EQ(g.Composer->ScreenAlone(0, at), c.Alone);
+    EXPECT_EQ(int(g.Composer->ComposeOrTakeScreen(0, at, true)), int(c.Base));
+  }
 }
 
 TEST(ComposeFrameTest, PointerLandsByItsHotSpotAndScale) {

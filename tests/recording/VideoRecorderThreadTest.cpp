@@ -53,7 +53,8 @@ struct TEncoderLog {
 
 class TLoggingEncoder final : public TMFEncoderH264Ex {
 public:
-  explicit TLoggingEncoder(TEncoderLog& ALog) : FLog(ALog) {}
+  // 4:2:0 input, as the recorder's own encoder takes it.
+  explicit TLoggingEncoder(TEncoderLog& ALog) : FLog(ALog) { PlanarInput = true; }
   HRESULT AddVideoFrame(const uint8_t* P) override {
     TEncoderLog::TFrame f;
     f.Time = SampleVideoStartMS();
@@ -66,6 +67,23 @@ public:
       FLog.Frames.push_back(f);
     }
     return TMFEncoderH264Ex::AddVideoFrame(P);
+  }
+  // The screen with a part of the output drawn over it: red where either shows red.
+  HRESULT AddVideoFrameParts(const uint8_t* ABase, const uint8_t* APart, int AX, int AY, int AW, int AH) override {
+    TEncoderLog::TFrame f;
+    f.Time = SampleVideoStartMS();
+    f.Clock = MonotonicMs() - kStart;
+    f.Written = true;
+    for (int y = 0; y < kH && !f.Red; ++y)
+      for (int x = 0; x < kW && !f.Red; ++x) {
+        const bool inPart = x >= AX && x < AX + AW && y >= AY && y < AY + AH;
+        f.Red = (inPart ? APart : ABase)[(y * kW + x) * 4 + 2] > 60;
+      }
+    {
+      std::lock_guard<std::mutex> lock(FLog.M);
+      FLog.Frames.push_back(f);
+    }
+    return TMFEncoderH264Ex::AddVideoFrameParts(ABase, APart, AX, AY, AW, AH);
   }
   // The picture of the last frame written, again.
   HRESULT RepeatVideoFrame() override {
@@ -348,9 +366,9 @@ TEST(VideoRecorderThreadTest, WritesAnMp4WithMixedSound) {
   EXPECT_LT(video->Packets, int64_t(thread.Log.Frames.size()) / 2);
   for (size_t i = 0; i < video->PtsMs.size(); ++i) {
     const int64_t pts = video->PtsMs[i];
-    EXPECT_TRUE(std::any_of(thread.Log.Frames.begin(), thread.Log.Frames.end(),
-                            [&](const TEncoderLog::TFrame& f) { return std::abs(f.Time - pts) <= 1; }))
-        << pts;
+    EXPECT_TRUE(std::any_of(thread.Log.Frames.begin(), thread.Log.Frames.end(), [&](const TEncoderLog::TFrame& f) {
+      return std::abs(f.Time - pts) <= 1;
+    })) << pts;
     if (i > 0) {
       EXPECT_LE(pts - video->PtsMs[i - 1], 101) << pts;
     }

@@ -250,6 +250,83 @@ TEST_F(MediaSinkWriterTest, ReadsNothingPastTheEndOfASample) {
   }
 }
 
+// A 4:2:0 picture written straight into the writer's own planes encodes as the same picture handed
+// over as a sample; a Prepared sample needs the planes asked for first, and once they are handed out
+// the last picture cannot be sent again from them. A stream of another input gives no planes.
+TEST_F(MediaSinkWriterTest, APictureWrittenIntoItsPlanesEncodesAsTheSameSample) {
+  constexpr int W = 64, H = 48;
+  const int64_t frame = 10000000LL / 30;
+  std::vector<std::vector<uint8_t>> pictures;
+  for (int i = 0; i < 3; ++i) {
+    std::vector<uint8_t> p(size_t(W) * H * 3 / 2);
+    for (size_t k = 0; k < p.size(); ++k) p[k] = uint8_t((k * 13 + size_t(i) * 71) % 251);
+    pictures.push_back(p);
+  }
+  std::vector<std::vector<TDecodedFrame>> decoded;
+  for (bool planes : {false, true}) {
+    SCOPED_TRACE(planes ? "into the planes" : "as samples");
+    const QString file = Home->File(planes ? QStringLiteral("planes.mp4") : QStringLiteral("samples.mp4"));
+    std::unique_ptr<TMFSinkWriter> w;
+    ASSERT_EQ(MFCreateSinkWriterFromURL(file, nullptr, w), S_OK);
+    uint32_t v = 0;
+    TMFAttributes params;
+    params.SetUINT32(CODECAPI_AVEncNumWorkerThreads, 1);  // the same frames give the same stream
+    ASSERT_EQ(w->AddStream(VideoOut(MFVideoFormat_H264, W, H, 30), v), S_OK);
+    ASSERT_EQ(w->SetInputMediaType(v, VideoIn(MFVideoFormat_I420, W, H, 30), &params), S_OK);
+    ASSERT_EQ(w->BeginWriting(), S_OK);
+    TMFSample prepared;
+    prepared.Prepared = true;
+    prepared.Time = 0;
+    prepared.Duration = frame;
+    if (planes) {
+      EXPECT_EQ(w->WriteSample(v, prepared), E_POINTER);  // no planes asked for
+    }
+    for (int i = 0; i < 3; ++i) {
+      const std::vector<uint8_t>& p = pictures[size_t(i)];
+      if (!planes) {
+        ASSERT_EQ(w->WriteSample(v, TMFSample{p.data(), uint32_t(p.size()), i * frame, frame, false}), S_OK);
+        continue;
+      }
+      uint8_t* plane[3] = {};
+      int stride[3] = {};
+      ASSERT_TRUE(w->PicturePlanes(v, plane, stride));
+      ASSERT_GE(stride[0], W);
+      ASSERT_GE(stride[1], W / 2);
+      if (i == 2) {
+        TMFSample again;
+        again.Again = true;
+        again.Time = i * frame;
+        again.Duration = frame;
+        EXPECT_EQ(w->WriteSample(v, again), E_POINTER);
+        ASSERT_TRUE(w->PicturePlanes(v, plane, stride));
+      }
+      for (int y = 0; y < H; ++y) std::memcpy(plane[0] + y * stride[0], &p[size_t(y) * W], W);
+      for (int y = 0; y < H / 2; ++y) {
+        std::memcpy(plane[1] + y * stride[1], &p[size_t(W) * H + size_t(y) * W / 2], W / 2);
+        std::memcpy(plane[2] + y * stride[2], &p[size_t(W) * H * 5 / 4 + size_t(y) * W / 2], W / 2);
+      }
+      prepared.Time = i * frame;
+      ASSERT_EQ(w->WriteSample(v, prepared), S_OK);
+    }
+    ASSERT_EQ(w->Finalize(), S_OK);
+    decoded.push_back(DecodeVideo(file));
+    ASSERT_EQ(decoded.back().size(), 3u);
+  }
+  for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(decoded[0][i].BGRA == decoded[1][i].BGRA) << "frame " << i;
+
+  std::unique_ptr<TMFSinkWriter> w;
+  ASSERT_EQ(MFCreateSinkWriterFromURL(Home->File(QStringLiteral("rgb.mp4")), nullptr, w), S_OK);
+  uint32_t v = 0;
+  ASSERT_EQ(w->AddStream(VideoOut(MFVideoFormat_H264, W, H, 30), v), S_OK);
+  ASSERT_EQ(w->SetInputMediaType(v, VideoIn(MFVideoFormat_RGB32, W, H, 30), nullptr), S_OK);
+  uint8_t* plane[3] = {};
+  int stride[3] = {};
+  EXPECT_FALSE(w->PicturePlanes(v, plane, stride));  // not begun
+  ASSERT_EQ(w->BeginWriting(), S_OK);
+  EXPECT_FALSE(w->PicturePlanes(v, plane, stride));
+  EXPECT_FALSE(w->PicturePlanes(v + 5, plane, stride));
+}
+
 TEST_F(MediaSinkWriterTest, RefusesWhatItCannotWrite) {
   std::unique_ptr<TMFSinkWriter> w;
   EXPECT_EQ(MFCreateSinkWriterFromURL(Home->File(QStringLiteral("a.avi")), nullptr, w),

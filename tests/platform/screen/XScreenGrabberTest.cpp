@@ -62,3 +62,62 @@ TEST(XScreenGrabberTest, AScreenSizeChangeRemakesThePicture) {
   EXPECT_FALSE(grabber.Lost());
   XDestroyWindow(d, w);
 }
+
+// What no monitor covers is written black at every read, so it is worked out once per layout: the
+// rest of the rectangle as rectangles that neither overlap each other nor a monitor, together
+// exactly the uncovered pixels, for monitors side by side, apart, overlapping or none at all.
+TEST(XScreenGrabberTest, TheUncoveredRestOfTheRectangle) {
+  struct Case {
+    const char* Name;
+    int W, H;
+    std::vector<TScreenArea> Parts;
+    int Uncovered;  // pixels
+  };
+  const Case cases[] = {
+      {"one monitor covers all", 40, 30, {{0, 0, 40, 30}}, 0},
+      {"no monitor", 40, 30, {}, 1200},
+      {"two side by side", 40, 30, {{0, 0, 20, 30}, {20, 0, 20, 30}}, 0},
+      {"two of other heights", 40, 30, {{0, 0, 20, 30}, {20, 0, 20, 10}}, 400},
+      {"apart, a gap between", 40, 30, {{0, 0, 10, 30}, {30, 5, 10, 20}}, 20 * 30 + 10 * 10},
+      {"overlapping (mirrored)", 40, 30, {{0, 0, 30, 30}, {10, 0, 30, 20}}, 10 * 10},
+      {"a corner only", 40, 30, {{30, 20, 10, 10}}, 1100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::vector<TScreenArea> gaps = UncoveredAreas(c.W, c.H, c.Parts);
+    std::vector<int> hits(size_t(c.W) * c.H, 0);
+    for (const TScreenArea& g : gaps) {
+      ASSERT_TRUE(g.Width > 0 && g.Height > 0 && g.X >= 0 && g.Y >= 0 && g.X + g.Width <= c.W && g.Y + g.Height <= c.H);
+      for (int y = g.Y; y < g.Y + g.Height; ++y)
+        for (int x = g.X; x < g.X + g.Width; ++x) ++hits[size_t(y) * c.W + x];
+    }
+    for (const TScreenArea& p : c.Parts)
+      for (int y = p.Y; y < p.Y + p.Height; ++y)
+        for (int x = p.X; x < p.X + p.Width; ++x) hits[size_t(y) * c.W + x] += 100;
+    int uncovered = 0;
+    for (int h : hits) {
+      ASSERT_TRUE(h == 1 || h >= 100) << h;  // each pixel a gap once, or a monitor's and no gap's
+      uncovered += h == 1;
+    }
+    EXPECT_EQ(uncovered, c.Uncovered);
+  }
+}
+
+// Pictures pass between threads and come back holding anything: what lies off the screen is black
+// after every read into such a picture, not only after the first, and the screen part is read.
+TEST(XScreenGrabberTest, OffTheScreenIsBlackInEveryReadIntoAUsedPicture) {
+  if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs the X display of scripts/test";
+  TPrivateXServer server;  // 640 x 480
+  ASSERT_TRUE(server.Running()) << "Xvfb did not start";
+  TXScreenGrabber grabber(server.Name());
+  ASSERT_TRUE(grabber.Open({600, 440, 64, 48})) << grabber.ErrorText.toStdString();
+  std::vector<uint8_t> picture(size_t(64) * 48 * 4);
+  for (int read = 0; read < 3; ++read) {
+    SCOPED_TRACE(read);
+    std::fill(picture.begin(), picture.end(), uint8_t(0x7F));
+    ASSERT_TRUE(grabber.Grab(picture.data()));
+    const auto pixel = [&](int x, int y) { return reinterpret_cast<const uint32_t*>(picture.data())[y * 64 + x]; };
+    EXPECT_EQ(pixel(10, 10) >> 24, 0xFFu);  // on the screen: read, opaque
+    for (auto [x, y] : {std::pair{50, 10}, std::pair{10, 45}, std::pair{63, 47}}) EXPECT_EQ(pixel(x, y), 0u) << x << "," << y;
+  }
+}
