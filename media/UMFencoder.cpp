@@ -288,6 +288,26 @@ HRESULT TMFEncoder::AddVideoFrame(const uint8_t* PVideoDataRGB) {
   return hr;
 }
 
+HRESULT TMFEncoder::AddVideoPlanes(const uint8_t* const APlanes[3], const int AStrides[3]) {
+  if (!IsValid || !ppSinkWriter) return S_FALSE;
+  if (!FVideo || !TakesPlanes()) return MF_E_INVALIDREQUEST;
+  if (!APlanes[0] || !APlanes[1] || !APlanes[2]) return E_POINTER;
+  const size_t w = size_t(FWidth), h = size_t(FHeight), cw = w / 2, ch = h / 2;
+  if (FSampleBuffer.size() < w * h + 2 * cw * ch) return E_UNEXPECTED;
+  uint8_t* y = FSampleBuffer.data();
+  uint8_t* u = y + w * h;
+  uint8_t* v = u + cw * ch;
+  for (size_t r = 0; r < h; ++r) std::memcpy(y + r * w, APlanes[0] + ptrdiff_t(r) * AStrides[0], w);
+  for (size_t r = 0; r < ch; ++r) {
+    std::memcpy(u + r * cw, APlanes[1] + ptrdiff_t(r) * AStrides[1], cw);
+    std::memcpy(v + r * cw, APlanes[2] + ptrdiff_t(r) * AStrides[2], cw);
+  }
+  TMFSample sample;
+  sample.Data = FSampleBuffer.data();
+  sample.Length = RawBufferSizeInput;
+  return WriteVideoOnGrid(sample);
+}
+
 HRESULT TMFEncoder::AddAudioFrame(const uint8_t* PAudioData) {
   if (!IsValid || !ppSinkWriter) return S_FALSE;
   if (!FAudio) return MF_E_INVALIDREQUEST;
