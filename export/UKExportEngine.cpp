@@ -14,6 +14,7 @@
 #include "editor/UKProgress.h"
 #include "export/UKEncoderTest.h"
 #include "export/UKFrameQueue.h"
+#include "export/UKPlainFrame.h"
 #include "foundation/UKDX12Base.h"
 #include "foundation/UKFolders.h"
 #include "foundation/UKMath.h"
@@ -25,6 +26,7 @@
 #include "media/UMFencoderAAC.h"
 #include "media/UMFencoderWMV.h"
 #include "model/UKProject.h"
+#include "platform/media/MediaSourceReader.h"
 #include "platform/DiskSpace.h"
 #include "platform/FreeMemory.h"
 #include "platform/MessageBox.h"
@@ -185,6 +187,8 @@ private:
   bool MixProjectAudio();
   bool MakeBitmaps();
   HRESULT EncodeVideoFrame(const ID2D1Bitmap1& ABitmap, int& AGrabStep);
+  // The clip's decoded picture for output frame AIndex when that frame is the clip alone.
+  std::unique_ptr<TMFSourceSample> PlainPicture(int64_t AIndex);
   HRESULT EncodeAudioChunk(int64_t AIndex);
   void EncodeFrames(HRESULT AStarted);
   void StopEncoding();
@@ -211,6 +215,12 @@ private:
   D2D1_RECT_F SceneRect{};
   std::vector<uint8_t> FrameBuffer;
   std::unique_ptr<TMFEncoder> Encoder;
+  // Per slot: the decoded picture handed over instead of the painted target, if any.
+  std::unique_ptr<TMFSourceSample> Pictures[kFrameSlots];
+  // Whether frames may go to the encoder as decoded pictures at all, and the last clip whose
+  // pictures turned out not to be what the encoder takes.
+  bool PlainFrames = false;
+  const TKVideo* RefusedClip = nullptr;
   std::unique_ptr<QFile> AudioStream;
   std::vector<uint8_t> AudioBuffer;
   // The encoding thread and what it found; read by the painter only after the thread has ended.
@@ -338,6 +348,17 @@ HRESULT TKExportRun::EncodeVideoFrame(const ID2D1Bitmap1& ABitmap, int& AGrabSte
   return hr;
 }
 
+std::unique_ptr<TMFSourceSample> TKExportRun::PlainPicture(int64_t AIndex) {
+  if (!PlainFrames) return nullptr;
+  P.SetTimePosition(int32_t(R.Position(AIndex)));
+  TKVideo* clip = PlainClipAt(P, OutW, OutH);
+  if (!clip || clip == RefusedClip) return nullptr;
+  std::unique_ptr<TMFSourceSample> picture = PlainClipPicture(*clip, OutW, OutH);
+  // A clip of another layout, matrix or range stays painted; asked once, not every frame.
+  if (!picture) RefusedClip = clip;
+  return picture;
+}
+
 HRESULT TKExportRun::EncodeAudioChunk(int64_t AIndex) {
   if (!HasAudio) return S_OK;
   // Frame i carries the samples between its start and the next frame's: no half sample is lost.
@@ -359,7 +380,14 @@ void TKExportRun::EncodeFrames(HRESULT AStarted) {
     TKFrameQueue::TItem item;
     while (Queue.Take(item)) {
       int step = 0;
-      if (HasVideo) hr = EncodeVideoFrame(Targets[item.Slot], step);
+      if (std::unique_ptr<TMFSourceSample> picture = std::move(Pictures[item.Slot])) {
+        const uint8_t* const planes[3] = {picture->Plane(0), picture->Plane(1), picture->Plane(2)};
+        const int strides[3] = {picture->Stride(0), picture->Stride(1), picture->Stride(2)};
+        step = 3;
+        hr = Encoder->AddVideoPlanes(planes, strides);
+      } else if (HasVideo) {
+        hr = EncodeVideoFrame(Targets[item.Slot], step);
+      }
       bool audio = false;
       if (hr == S_OK) {
         hr = EncodeAudioChunk(item.Index);
@@ -400,6 +428,7 @@ void TKExportRun::FreeExportObjects() {
   }
   if (D2DContext && D2DContext->Drawing()) D2DContext->EndDraw();
   Encoder.reset();
+  for (auto& picture : Pictures) picture.reset();
   FrameBuffer.clear();
   FrameBuffer.shrink_to_fit();
   SceneBitmap.reset();
@@ -492,6 +521,8 @@ void TKExportRun::Run() {
   Encoder->SetParams(OutW, OutH, R.FrameRate, O.Quality, HasAudio, kSampleRate, AudioBytesPS,
                      JoinPath(P.TempFolder, Name));
   HRESULT hr = Encoder->StartEncode();
+  // The project at its own size, drawn as it is, into an encoder that takes decoded pictures.
+  PlainFrames = HasVideo && O.VideoSize == 0 && OutW == ProjW && OutH == ProjH && Encoder->TakesPlanes();
 
   // Frame loop: painted here, encoded on a thread of its own, so that the two overlap.
   Form.EndStep(1);
@@ -504,7 +535,7 @@ void TKExportRun::Run() {
     if (slot < 0) break;  // the encoder failed
     const int64_t position = R.Position(i);
     const float progress = float(double(i) / double(count));
-    if (HasVideo) {
+    if (HasVideo && !(Pictures[slot] = PlainPicture(i))) {
       D2DContext->SetTarget(O.VideoSize == 0 ? Targets[slot] : SceneBitmap);
       D2DContext->SetTransform(SceneTransform);
       D2DContext->BeginDraw();

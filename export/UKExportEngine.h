@@ -1,8 +1,9 @@
 #pragma once
 // The export engine: the project's sound mixed down, every output frame painted on the shared
 // drawing context and handed with its share of the sound to the format's encoder in the project's
-// working folder, then the copy to the destination folder. Runs on the main thread inside the
-// modal progress form.
+// working folder, then the copy to the destination folder. A frame that is one untouched clip and
+// nothing else (UKPlainFrame.h) goes to an encoder that takes planes as the decoded picture itself.
+// Runs on the main thread inside the modal progress form.
 
 #include <QString>
 #include <cstdint>

@@ -305,6 +305,36 @@ HRESULT TMFEncoder::AddVideoFrameParts(const uint8_t* ABase, const uint8_t* APar
   return AddVideoFrame(FPartsBuffer.data());
 }
 
+HRESULT TMFEncoder::AddVideoPlanes(const uint8_t* const APlanes[3], const int AStrides[3]) {
+  if (!IsValid || !ppSinkWriter) return S_FALSE;
+  if (!FVideo || !TakesPlanes()) return MF_E_INVALIDREQUEST;
+  if (!APlanes[0] || !APlanes[1] || !APlanes[2]) return E_POINTER;
+  const size_t w = size_t(FWidth), h = size_t(FHeight), cw = w / 2, ch = h / 2;
+  // Straight into the writer's own picture where it offers one: one copy instead of two.
+  uint8_t* target[3] = {};
+  int pitch[3] = {};
+  TMFSample sample;
+  if (ppSinkWriter->PicturePlanes(VideoStreamIndex, target, pitch)) {
+    sample.Prepared = true;
+  } else {
+    if (FSampleBuffer.size() < w * h + 2 * cw * ch) return E_UNEXPECTED;
+    target[0] = FSampleBuffer.data();
+    target[1] = target[0] + w * h;
+    target[2] = target[1] + cw * ch;
+    pitch[0] = int(w);
+    pitch[1] = pitch[2] = int(cw);
+    sample.Data = FSampleBuffer.data();
+    sample.Length = RawBufferSizeInput;
+  }
+  for (size_t r = 0; r < h; ++r)
+    std::memcpy(target[0] + ptrdiff_t(r) * pitch[0], APlanes[0] + ptrdiff_t(r) * AStrides[0], w);
+  for (size_t r = 0; r < ch; ++r) {
+    std::memcpy(target[1] + ptrdiff_t(r) * pitch[1], APlanes[1] + ptrdiff_t(r) * AStrides[1], cw);
+    std::memcpy(target[2] + ptrdiff_t(r) * pitch[2], APlanes[2] + ptrdiff_t(r) * AStrides[2], cw);
+  }
+  return WriteVideoOnGrid(sample);
+}
+
 HRESULT TMFEncoder::AddAudioFrame(const uint8_t* PAudioData) {
   if (!IsValid || !ppSinkWriter) return S_FALSE;
   if (!FAudio) return MF_E_INVALIDREQUEST;

@@ -33,6 +33,12 @@ public:
   virtual HRESULT StartEncode();
   // One output frame of Width x Height BGRA pixels, top row first; nullptr: the frame did not change.
   virtual HRESULT AddVideoFrame(const uint8_t* PVideoDataRGB);
+  // Whether AddVideoPlanes takes this encoder's frames: its input is I420 (BT.709 at video levels,
+  // what it would make of a 32-bit picture) and every frame is encoded (no changes-only stream).
+  bool TakesPlanes() const { return FInputGuid == MFVideoFormat_I420 && !UseVFR; }
+  // One output frame as its Y, U and V planes of Width x Height and half that each way, rows
+  // AStrides bytes apart, passed on as they are. MF_E_INVALIDREQUEST unless TakesPlanes.
+  virtual HRESULT AddVideoPlanes(const uint8_t* const APlanes[3], const int AStrides[3]);
   // The next output frame shows the same picture as the last one written. It is not encoded again
   // each time: the last sample lasts on (the file's time stamps leave the gap, and its sample
   // durations keep it) and is written again, without being copied or converted, once

@@ -173,13 +173,13 @@ void TVideoReaderMFBase::Write(const TMFSourceSample& ASample, uint8_t* PDst) co
 
 bool TVideoReaderMFBase::ConvertOut(const TMFSourceSample& ASample, uint8_t* PDst) {
   if (!ASample.IsVideo() || ASample.Width() != FWidth || ASample.Height() != FHeight) return false;
-  Write(ASample, PDst);
+  if (PDst) Write(ASample, PDst);
   FHeld = ASample.Clone();
   return true;
 }
 
 void TVideoReaderMFBase::CopyOut(uint8_t* PDst) const {
-  if (FHeld) Write(*FHeld, PDst);
+  if (FHeld && PDst) Write(*FHeld, PDst);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -258,7 +258,16 @@ int TVideoReaderMF::GetBeginTime(int AIndex) {
 }
 
 void TVideoReaderMF::GetFrame(uint32_t AIndex, int ATimeMs, uint8_t* PDst) {
-  if (!FIsValid || !preader || !PDst || FNrFrames <= 0 || FDecodableEnd == 0) return;
+  if (PDst) Show(AIndex, ATimeMs, PDst);
+}
+
+const TMFSourceSample* TVideoReaderMF::GetPicture(uint32_t AIndex, int ATimeMs) {
+  Show(AIndex, ATimeMs, nullptr);
+  return FIsValid && LastFrameId > 0 ? FHeld.get() : nullptr;
+}
+
+void TVideoReaderMF::Show(uint32_t AIndex, int ATimeMs, uint8_t* PDst) {
+  if (!FIsValid || !preader || FNrFrames <= 0 || FDecodableEnd == 0) return;
   const TFrameMF& first = FFrames[1];
   const TFrameMF& last = FFrames[size_t(FNrFrames)];
   int a = std::clamp(ATimeMs, first.BeginTimeMs, std::max(first.BeginTimeMs, last.EndTimeMs));

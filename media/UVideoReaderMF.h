@@ -64,9 +64,9 @@ bool OpenMFVideoSource(const QString& AFileName, uint32_t AIndex, TMFVideoSource
 class TVideoReaderMFBase : public TVideoReader {
 protected:
   // Converts a decoded picture into PDst (Width x Height, rows of Width x 4 bytes) and keeps it;
-  // false, with nothing written, when it cannot be converted (another size).
+  // false, with nothing written, when it cannot be converted (another size). A nil PDst only keeps it.
   bool ConvertOut(const TMFSourceSample& ASample, uint8_t* PDst);
-  // The picture held, into PDst; nothing before the first picture.
+  // The picture held, into PDst; nothing before the first picture or with a nil PDst.
   void CopyOut(uint8_t* PDst) const;
   void ForgetPicture() { FHeld.reset(); }
 
@@ -84,6 +84,9 @@ public:
   void GetFrame(uint32_t AIndex, int ATimeMs, uint8_t* PDst) override;
   using TVideoReader::GetFrame;
   int GetBeginTime(int AIndex) override;
+  // The picture GetFrame shows at ATimeMs as the decoder gave it, not converted; valid until the
+  // reader's next call. nullptr when nothing decodes there.
+  const TMFSourceSample* GetPicture(uint32_t AIndex, int ATimeMs);
 
   const std::vector<TFrameMF>& Frames() const { return FFrames; }
   int LastFrameId = 0;
@@ -121,6 +124,9 @@ private:
   // The entry of the last picture that decodes once a request ran into the end of the stream;
   // -1 while none did, 0 when nothing in the file decodes.
   int FDecodableEnd = -1;
+
+  // GetFrame, or with a nil PDst the same decoding without the conversion.
+  void Show(uint32_t AIndex, int ATimeMs, uint8_t* PDst);
 };
 
 // The AVI and WMV readers: tables of nominal frame times. A request is served with the picture shown

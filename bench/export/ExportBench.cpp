@@ -80,6 +80,7 @@ double CpuSeconds(int AWho) {
 
 struct TTimes {
   TClock::duration Convert{}, Encode{};
+  int Frames = 0, Decoded = 0;  // frames encoded, of them handed over as decoded pictures
 };
 
 // The program's H.264 encoder, timed.
@@ -91,6 +92,15 @@ public:
     const auto t0 = TClock::now();
     const HRESULT hr = TMFEncoderH264Ex::AddVideoFrame(AData);
     FTimes.Encode += TClock::now() - t0;
+    ++FTimes.Frames;
+    return hr;
+  }
+  HRESULT AddVideoPlanes(const uint8_t* const APlanes[3], const int AStrides[3]) override {
+    const auto t0 = TClock::now();
+    const HRESULT hr = TMFEncoderH264Ex::AddVideoPlanes(APlanes, AStrides);
+    FTimes.Encode += TClock::now() - t0;
+    ++FTimes.Frames;
+    ++FTimes.Decoded;
     return hr;
   }
 
@@ -449,8 +459,10 @@ void Print(const char* AName, const TResult& R, int AFrames) {
   std::printf(
       "%-12s ours %6.2f s (%6.1f fps, %.1f CPU-s)  melt %6.2f s (%6.1f fps, %.1f CPU-s)  ours/melt speed %.2fx\n",
       AName, R.Ours, AFrames / R.Ours, R.OursCpu, R.Melt, AFrames / R.Melt, R.MeltCpu, R.Melt / R.Ours);
-  std::printf("%-12s ours: paint and read-back %.2f s, 4:2:2 conversion %.2f s, encoder call %.2f s\n", "", R.Paint,
-              Seconds(R.Times.Convert), Seconds(R.Times.Encode - R.Times.Convert));
+  std::printf("%-12s ours: paint and read-back %.2f s, 4:2:0 conversion %.2f s, encoder call %.2f s; %d of %d frames "
+              "handed over as decoded pictures\n",
+              "", R.Paint, Seconds(R.Times.Convert), Seconds(R.Times.Encode - R.Times.Convert), R.Times.Decoded,
+              R.Times.Frames);
 }
 
 // ---- the picture-in-picture case ----
@@ -626,8 +638,9 @@ void PrintPip(const char* AName, const TPipResult& R) {
               R.OursCpu, R.Ffmpeg, R.FfmpegCpu, R.Melt, R.MeltCpu);
   std::printf("%-12s ours/ffmpeg: time %.2fx, CPU %.2fx (below 1: ours is faster); ours/melt speed %.2fx\n", "",
               R.Ours / R.Ffmpeg, R.OursCpu / R.FfmpegCpu, R.Melt / R.Ours);
-  std::printf("%-12s ours: encoder call %.2f s of it 4:2:2 conversion %.2f s (on the encoding thread)\n", "",
-              Seconds(R.Times.Encode), Seconds(R.Times.Convert));
+  std::printf("%-12s ours: encoder call %.2f s of it 4:2:0 conversion %.2f s (on the encoding thread); %d of %d "
+              "frames handed over as decoded pictures\n",
+              "", Seconds(R.Times.Encode), Seconds(R.Times.Convert), R.Times.Decoded, R.Times.Frames);
 }
 
 bool MakeClip(const QString& AFile, const char* ASource, int AHertz, int ASeconds) {

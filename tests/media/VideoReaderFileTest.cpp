@@ -202,6 +202,35 @@ TEST_F(VideoReaderFile, TheSeekRuleOfTheTableReaders) {
   }
 }
 
+// The picture handed over undecoded is the one the frame request shows, in every order of requests
+// (the seek rule's steps, the same time twice, past the end); a frame request after a run of
+// picture requests still shows its own frame.
+TEST_F(VideoReaderFile, ThePictureAsDecodedIsTheFrameShown) {
+  const QString file = Path(QStringLiteral("p.mp4"));
+  ASSERT_TRUE(fixtures::MakeVideo(file, 64, 48, QStringLiteral("30"), 150,
+                                  Args({"-c:v", "libx264", "-sc_threshold", "0", "-g", "60", "-bf", "2"}) + Bt709()));
+  TVideoReaderEx frames(file), pictures(file);
+  ASSERT_TRUE(frames.IsValid());
+  ASSERT_TRUE(pictures.IsValid());
+  auto* decoder = dynamic_cast<TVideoReaderMF*>(pictures.Reader());
+  ASSERT_TRUE(decoder);
+  std::vector<uint8_t> a(64 * 48 * 4), b(64 * 48 * 4);
+  const int end = frames.GetDurationMs();
+  for (const int ms : {0, 170, 1670, 1960, 2330, 2170, 4340, 4370, 4370, 340, end, end + 1000, 33}) {
+    SCOPED_TRACE(ms);
+    frames.GetFrame(ms, a.data());
+    const TMFSourceSample* picture = decoder->GetPicture(MF_SOURCE_READER_FIRST_VIDEO_STREAM, ms);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->Format(), MFVideoFormat_I420);
+    ASSERT_TRUE(SampleToArgb(*picture, 64, 48, b.data(), 64 * 4));
+    EXPECT_EQ(fixtures::ReadIndex(b.data(), 64, 48), fixtures::ReadIndex(a.data(), 64, 48));
+  }
+  pictures.GetFrame(1000, b.data());
+  frames.GetFrame(1000, a.data());
+  EXPECT_EQ(fixtures::ReadIndex(b.data(), 64, 48), 30);
+  EXPECT_EQ(a, b);
+}
+
 // The indexless reader: the first request seeks; within the picture held nothing is decoded; up to
 // a second past it decodes forward; farther, or backwards, it seeks.
 TEST_F(VideoReaderFile, TheSeekRuleOfTheIndexlessReader) {

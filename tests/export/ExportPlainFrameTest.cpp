@@ -1,0 +1,305 @@
+// Frames that are one untouched full-frame clip go to the encoder as the decoder's planes: which
+// frames may, and that the picture is the painted one within the tolerance of the other tests.
+
+#include <QDir>
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+#include "ExportFixture.h"
+#include "export/UKEncoderTest.h"
+#include "export/UKPlainFrame.h"
+#include "media/UMFEncoderH264.h"
+#include "objects/UKVideo.h"
+#include "platform/media/MediaSourceReader.h"
+#include "properties/UKPropFlipOpacity.h"
+#include "properties/UKPropMask.h"
+#include "properties/UKPropPlacement.h"
+#include "properties/UKPropTransition.h"
+#include "tests/platform/media/MediaFixtures.h"
+
+namespace {
+
+constexpr int kW = 320, kH = 176, kFrames = 12;  // 400 ms at 30 fps
+
+// What an encoder with planar input was handed, each frame as I420: the painted frames converted
+// by the program's own kernel, the decoded ones as given.
+struct TPlanesLog {
+  std::vector<std::vector<uint8_t>> Frames;
+  std::vector<bool> Decoded;
+};
+
+class TPlanesEncoder final : public TMFEncoder {
+public:
+  TPlanesEncoder(std::shared_ptr<TPlanesLog> ALog, bool APlanar) : FLog(std::move(ALog)) {
+    FInputGuid = APlanar ? MFVideoFormat_I420 : MFVideoFormat_RGB32;
+  }
+  HRESULT StartEncode() override {
+    IsValid = true;
+    return S_OK;
+  }
+  HRESULT AddVideoFrame(const uint8_t* AData) override {
+    std::vector<uint8_t> f(size_t(FWidth) * FHeight * 3 / 2);
+    ArgbToI420(AData, FWidth, FHeight, f.data());
+    Keep(std::move(f), false);
+    return S_OK;
+  }
+  HRESULT AddVideoPlanes(const uint8_t* const APlanes[3], const int AStrides[3]) override {
+    if (!TakesPlanes()) return MF_E_INVALIDREQUEST;
+    const size_t w = size_t(FWidth), h = size_t(FHeight);
+    std::vector<uint8_t> f(w * h * 3 / 2);
+    for (size_t y = 0; y < h; ++y) std::memcpy(&f[y * w], APlanes[0] + ptrdiff_t(y) * AStrides[0], w);
+    for (size_t y = 0; y < h / 2; ++y) {
+      std::memcpy(&f[w * h + y * w / 2], APlanes[1] + ptrdiff_t(y) * AStrides[1], w / 2);
+      std::memcpy(&f[w * h * 5 / 4 + y * w / 2], APlanes[2] + ptrdiff_t(y) * AStrides[2], w / 2);
+    }
+    Keep(std::move(f), true);
+    return S_OK;
+  }
+  HRESULT AddAudioSamples(const uint8_t*, int) override { return S_OK; }
+  HRESULT StopEncode() override {
+    IsValid = false;
+    QFile file(OutputFileName());
+    return file.open(QIODevice::WriteOnly) && file.write("encoded") > 0 ? S_OK : E_FAIL;
+  }
+
+private:
+  void Keep(std::vector<uint8_t> AFrame, bool ADecoded) {
+    FLog->Frames.push_back(std::move(AFrame));
+    FLog->Decoded.push_back(ADecoded);
+  }
+  std::shared_ptr<TPlanesLog> FLog;
+};
+
+class ExportPlainFrameTest : public TExportTest {
+protected:
+  // A clip of kW × kH whose pictures carry their frame index, coded as ffmpeg is told by AArgs
+  // (BT.709 at video levels unless said otherwise).
+  QString MakeClip(const QString& AName, QStringList AArgs = {}) {
+    if (AArgs.isEmpty())
+      AArgs = {QStringLiteral("-vf"), QStringLiteral("scale=out_color_matrix=bt709:out_range=tv"),
+               QStringLiteral("-colorspace"), QStringLiteral("bt709"), QStringLiteral("-pix_fmt"),
+               QStringLiteral("yuv420p")};
+    const QString file = Home->File(AName);
+    AArgs << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
+          << QStringLiteral("veryfast") << QStringLiteral("-g") << QStringLiteral("5");
+    return fixtures::MakeVideo(file, kW, kH, QStringLiteral("30"), kFrames, AArgs) ? file : QString();
+  }
+
+  // The project of the clip alone at its own size, the clip placed as the editor places it.
+  std::unique_ptr<TKProject> ClipProject(const QString& AClip, TKVideo*& AVideo) {
+    auto project = NewProject(kW, kH, kFrames * 1000 / 30);
+    int w = 0, h = 0;
+    AVideo = dynamic_cast<TKVideo*>(project->AddVideo(AClip, w, h));
+    if (AVideo) {
+      AVideo->SetTimeStartField(0);
+      AVideo->SetTimeEnd(kFrames * 1000 / 30);
+    }
+    project->ExportOptions.Format = efMP4H264Software;
+    project->ExportOptions.FramePS = 30;
+    project->ExportOptions.Audio = false;
+    return project;
+  }
+
+  std::shared_ptr<TPlanesLog> Export(TKProject& AProject, bool APlanar) {
+    auto log = std::make_shared<TPlanesLog>();
+    ExportHooks().CreateEncoder = [log, APlanar](int) -> std::unique_ptr<TMFEncoder> {
+      return std::make_unique<TPlanesEncoder>(log, APlanar);
+    };
+    AProject.Exporting = true;
+    ExportProjectToFile(&AProject, Progress);
+    AProject.Exporting = false;
+    return log;
+  }
+};
+
+TKPropPlacement* PlacementOf(TKObject* AObject) {
+  return AObject->Transformations()[0].Properties->Get<TKPropPlacement>(ptPlacement);
+}
+
+void Check(TKObject* AObject, TKPropertyType AKind) {
+  if (TKPropBase* p = AObject->Transformations()[0].Properties->GetProperty(AKind)) p->SetChecked(true);
+}
+
+void Fade(TKPropBase* AProperty, int AMs) {
+  auto* tr = dynamic_cast<TKPropTransition*>(AProperty);
+  ASSERT_TRUE(tr);
+  tr->SetChecked(true);
+  tr->SetName(QStringLiteral("Custom"));
+  tr->SetDuration(AMs);
+  tr->SetFade(true);
+}
+
+// The largest difference of two I420 pictures, and their mean difference in 1/100 of a level.
+void Difference(const std::vector<uint8_t>& A, const std::vector<uint8_t>& B, int& AWorst, int& AMeanCents) {
+  AWorst = 1000;
+  AMeanCents = 100000;
+  if (A.size() != B.size() || A.empty()) return;
+  int64_t sum = 0;
+  AWorst = 0;
+  for (size_t i = 0; i < A.size(); ++i) {
+    const int d = std::abs(int(A[i]) - int(B[i]));
+    AWorst = std::max(AWorst, d);
+    sum += d;
+  }
+  AMeanCents = int(sum * 100 / int64_t(A.size()));
+}
+
+struct TPlainCase {
+  const char* Name;
+  std::function<void(TKProject&, TKVideo&)> Change;
+  int32_t At;  // ms
+  bool Plain;
+};
+
+}  // namespace
+
+// Every change that shows in the picture at that time sends the frame to be painted; what does not
+// show there (an object at another time, a hidden one, a transition that has run) leaves it plain.
+TEST_F(ExportPlainFrameTest, OnlyAnUntouchedFullFrameClipAloneIsPlain) {
+  const QString clip = MakeClip(QStringLiteral("clip.mp4"));
+  ASSERT_FALSE(clip.isEmpty());
+  const auto later = [](TKObject* AObject) {
+    AObject->SetTimeStartField(300);
+    AObject->SetTimeEnd(400);
+  };
+  const TPlainCase cases[] = {
+      {"the clip alone", [](TKProject&, TKVideo&) {}, 100, true},
+      {"moved by a pixel", [](TKProject&, TKVideo& V) { PlacementOf(&V)->SetPosition({1, 0}); }, 100, false},
+      {"moved by half a pixel", [](TKProject&, TKVideo& V) { PlacementOf(&V)->SetPosition({0, 0.5f}); }, 100, false},
+      {"scaled", [](TKProject&, TKVideo& V) { PlacementOf(&V)->SetScale(0.5f); }, 100, false},
+      {"one pixel narrower", [](TKProject&, TKVideo& V) { PlacementOf(&V)->SetSize({kW - 1, kH}); }, 100, false},
+      {"turned", [](TKProject&, TKVideo& V) { PlacementOf(&V)->SetRotationZ(1); }, 100, false},
+      {"turned in depth", [](TKProject&, TKVideo& V) { PlacementOf(&V)->SetRotationY(10); }, 100, false},
+      {"at 99 % opacity", [](TKProject&, TKVideo& V) { PlacementOf(&V)->SetOpacity(0.99f); }, 100, false},
+      {"flipped",
+       [](TKProject&, TKVideo& V) {
+         V.Transformations()[0].Properties->Get<TKPropFlipOpacity>(ptFlipOpacity)->SetFlipH(true);
+       },
+       100, false},
+      {"faded by the flip's opacity",
+       [](TKProject&, TKVideo& V) {
+         V.Transformations()[0].Properties->Get<TKPropFlipOpacity>(ptFlipOpacity)->SetOpacity(0.5f);
+       },
+       100, false},
+      {"a rounded mask",
+       [](TKProject&, TKVideo& V) { V.Transformations()[0].Properties->Get<TKPropMask>(ptMask)->SetRoundness(0.1f); },
+       100, false},
+      {"an elliptic mask",
+       [](TKProject&, TKVideo& V) {
+         V.Transformations()[0].Properties->Get<TKPropMask>(ptMask)->SetShapeName(QStringLiteral("Ellipse"));
+       },
+       100, false},
+      {"the mask off", [](TKProject&, TKVideo& V) { V.Transformations()[0].Properties->GetProperty(ptMask)->SetChecked(false); }, 100, true},
+      {"with a background fill", [](TKProject&, TKVideo& V) { Check(&V, ptBackgroundFill); }, 100, false},
+      {"zoomed and panned", [](TKProject&, TKVideo& V) { Check(&V, ptZoomAndPan); }, 100, false},
+      {"chroma keyed", [](TKProject&, TKVideo& V) { Check(&V, ptChromaKey); }, 100, false},
+      {"colour adjusted", [](TKProject&, TKVideo& V) { Check(&V, ptColorAdjust); }, 100, false},
+      {"with its text", [](TKProject&, TKVideo& V) { Check(&V, ptText); }, 100, false},
+      {"with an effect", [](TKProject&, TKVideo& V) { Check(&V, ptEffect); }, 100, false},
+      {"with a border", [](TKProject&, TKVideo& V) { Check(&V, ptBackgroundBorder); }, 100, false},
+      // A new clip has its shadow on: it lies under the opaque picture, whole.
+      {"without its shadow",
+       [](TKProject&, TKVideo& V) { V.Transformations()[0].Properties->GetProperty(ptShadow)->SetChecked(false); }, 100,
+       true},
+      {"with a second keyframe", [](TKProject&, TKVideo& V) { V.AddNewTransformation(300); }, 100, false},
+      {"fading in now", [](TKProject&, TKVideo& V) { Fade(V.TrIn(), 200); }, 100, false},
+      {"after its fade-in", [](TKProject&, TKVideo& V) { Fade(V.TrIn(), 200); }, 300, true},
+      {"fading out now", [](TKProject&, TKVideo& V) { Fade(V.TrOut(), 200); }, 300, false},
+      {"before its fade-out", [](TKProject&, TKVideo& V) { Fade(V.TrOut(), 200); }, 100, true},
+      {"a text over it", [](TKProject& P, TKVideo&) { P.AddText(); }, 100, false},
+      {"a text later", [later](TKProject& P, TKVideo&) { later(P.AddText()); }, 100, true},
+      {"a text later, now", [later](TKProject& P, TKVideo&) { later(P.AddText()); }, 330, false},
+      {"a hidden text", [](TKProject& P, TKVideo&) { P.AddText()->SetVisibility(false); }, 100, true},
+      {"a hidden clip", [](TKProject&, TKVideo& V) { V.SetVisibility(false); }, 100, false},
+      {"a blur area over it", [](TKProject& P, TKVideo&) { P.AddBlur(); }, 100, false},
+      {"a hidden transition", [](TKProject& P, TKVideo&) { P.AddVideoTransition()->SetVisibility(false); }, 100,
+       false},
+      {"a hidden caption", [](TKProject& P, TKVideo&) { P.AddCaption()->SetVisibility(false); }, 100, false},
+      {"a video action", [](TKProject& P, TKVideo&) { P.AddVideoAction(); }, 100, true},
+      {"the progress bar", [](TKProject& P, TKVideo&) { P.GetProperty(ptProgressBar, true)->SetChecked(true); }, 100,
+       false},
+      {"a larger project", [](TKProject& P, TKVideo&) { P.SetProjectSize(kW + 16, kH); }, 100, false},
+      {"past the clip's end", [](TKProject&, TKVideo& V) { V.SetTimeEnd(200); }, 300, false},
+  };
+  for (const TPlainCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TKVideo* video = nullptr;
+    auto project = ClipProject(clip, video);
+    ASSERT_TRUE(video);
+    c.Change(*project, *video);
+    project->Exporting = true;
+    project->SetTimePosition(c.At);
+    EXPECT_EQ(PlainClipAt(*project, kW, kH) == video, c.Plain);
+  }
+  // An output of another size than the project's.
+  TKVideo* video = nullptr;
+  auto project = ClipProject(clip, video);
+  project->SetTimePosition(100);
+  EXPECT_TRUE(PlainClipAt(*project, kW, kH));
+  EXPECT_FALSE(PlainClipAt(*project, kW + 16, kH));
+}
+
+// The decoded frames against the painted ones of the same project: the same pictures within the
+// rounding of one conversion to 32 bits and back, every frame decoded where nothing else shows, and
+// painted where a text comes in; a clip of another matrix or range is painted throughout.
+TEST_F(ExportPlainFrameTest, DecodedFramesAreThePaintedPictures) {
+  struct TClipCase {
+    const char* Name;
+    QStringList Args;
+    bool TextLater;
+    int Decoded;
+  };
+  const TClipCase cases[] = {
+      {"BT.709 at video levels", {}, false, kFrames},
+      {"a text over the last frames", {}, true, 9},
+      {"full range",
+       {QStringLiteral("-vf"), QStringLiteral("scale=out_color_matrix=bt709:out_range=pc"), QStringLiteral("-colorspace"),
+        QStringLiteral("bt709"), QStringLiteral("-color_range"), QStringLiteral("pc"), QStringLiteral("-pix_fmt"),
+        QStringLiteral("yuvj420p")},
+       false, 0},
+      {"BT.601",
+       {QStringLiteral("-vf"), QStringLiteral("scale=out_color_matrix=bt601:out_range=tv"), QStringLiteral("-colorspace"),
+        QStringLiteral("smpte170m"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")},
+       false, 0},
+      {"4:4:4", {QStringLiteral("-pix_fmt"), QStringLiteral("yuv444p"), QStringLiteral("-colorspace"),
+                 QStringLiteral("bt709")},
+       false, 0},
+  };
+  for (const TClipCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString clip = MakeClip(QStringLiteral("clip%1.mp4").arg(&c - cases), c.Args);
+    ASSERT_FALSE(clip.isEmpty());
+    TKVideo* video = nullptr;
+    auto project = ClipProject(clip, video);
+    ASSERT_TRUE(video);
+    const auto addText = [&c](TKProject& AProject) {
+      if (!c.TextLater) return;
+      TKObject* text = AProject.AddText();
+      text->SetTimeStartField(300);
+      text->SetTimeEnd(400);
+      AProject.SetTimeEnd(kFrames * 1000 / 30);
+    };
+    addText(*project);
+    const auto decoded = Export(*project, true);
+    ASSERT_FALSE(Progress.Error()) << ExportErrorText.toStdString();
+    TKVideo* again = nullptr;
+    auto painted = ClipProject(clip, again);
+    addText(*painted);
+    const auto reference = Export(*painted, false);
+    ASSERT_EQ(decoded->Frames.size(), size_t(kFrames));
+    ASSERT_EQ(reference->Frames.size(), size_t(kFrames));
+    EXPECT_EQ(int(std::count(decoded->Decoded.begin(), decoded->Decoded.end(), true)), c.Decoded);
+    for (int i = 0; i < kFrames; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(decoded->Decoded[size_t(i)], i < c.Decoded);
+      int worst = 0, mean = 0;
+      Difference(decoded->Frames[size_t(i)], reference->Frames[size_t(i)], worst, mean);
+      // The painted frame went through 32 bits and back, by factors rounded for 16-bit arithmetic:
+      // a level or two off on average, a few at most. A frame from another time, or planes mixed
+      // up, is tens of levels off in the index blocks.
+      EXPECT_LE(worst, 8);
+      EXPECT_LE(mean, 200);
+    }
+  }
+}
