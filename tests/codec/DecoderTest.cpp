@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <cmath>
 #include <random>
 
@@ -879,18 +880,39 @@ TEST_F(ReaderTest, ReadsFromADevice) {
   EXPECT_EQ(r.NrFrames(), 3);
 }
 
+namespace {
+
+// A YUY2 picture of AWidth x AHeight whose macroblock m of macroblock row r is flat grey with
+// Y = ALuma(r, m).
+std::vector<uint8_t> FlatBlocksYuy2(int AWidth, int AHeight, const std::function<int(int, int)>& ALuma) {
+  std::vector<uint8_t> yuy2(size_t(AWidth) * AHeight * 2);
+  for (int y = 0; y < AHeight; ++y)
+    for (int x = 0; x < AWidth; x += 2) {
+      uint8_t* p = yuy2.data() + (size_t(y) * AWidth + x) * 2;
+      p[0] = p[2] = uint8_t(ALuma(y / 16, x / 16));
+      p[1] = 128;
+      p[3] = 128;
+    }
+  return yuy2;
+}
+
+// Whether the first line of macroblock m of row ARow in a decoded picture is the flat grey of Y.
+bool IsFlatGrey(const std::vector<uint8_t>& APicture, int AWidth, int ARow, int m, int Y) {
+  alignas(16) uint8_t planes[48];
+  std::memset(planes, Y, 16);
+  std::memset(planes + 16, 128, 32);
+  uint8_t want[64];
+  YuvToArgb16(planes, want, 16);
+  return std::memcmp(APicture.data() + (size_t(ARow) * 16 * AWidth + size_t(m) * 16) * 4, want, 64) == 0;
+}
+
+}  // namespace
+
 // Full-range YUY2 pictures can use all 256 DC values in one slice; the table holds 255, so one
 // value moves by one step and the picture still decodes.
 TEST(Decoder, Yuy2PictureWithAll256DcValues) {
   const int w = 16 * 256, h = 16;
-  std::vector<uint8_t> yuy2(size_t(w) * h * 2);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; x += 2) {
-      uint8_t* p = yuy2.data() + (size_t(y) * w + x) * 2;
-      p[0] = p[2] = uint8_t(x / 16);  // macroblock m is flat with Y = m
-      p[1] = 128;
-      p[3] = 128;
-    }
+  const std::vector<uint8_t> yuy2 = FlatBlocksYuy2(w, h, [](int, int m) { return m; });
   TVideoEncoder e;
   ASSERT_GT(e.StartEncode(w, h, 0, false), 0);
   std::vector<uint8_t> f(e.MaxFrameSize());
@@ -904,15 +926,7 @@ TEST(Decoder, Yuy2PictureWithAll256DcValues) {
   std::vector<uint8_t> pic(size_t(w) * h * 4);
   ASSERT_TRUE(d.Decode(f.data(), f.size(), pic.data()));
   int moved = 0;
-  for (int m = 0; m < 256; ++m) {
-    alignas(16) uint8_t planes[48];
-    std::memset(planes, m, 16);
-    std::memset(planes + 16, 128, 32);
-    uint8_t want[64];
-    YuvToArgb16(planes, want, 16);
-    const uint8_t* got = pic.data() + size_t(m) * 64;
-    if (std::memcmp(got, want, 64) != 0) ++moved;
-  }
+  for (int m = 0; m < 256; ++m) moved += !IsFlatGrey(pic, w, 0, m, m);
   EXPECT_LE(moved, 1);
 }
 
@@ -921,14 +935,7 @@ TEST(Decoder, Yuy2PictureWithAll256DcValues) {
 TEST(Decoder, Yuy2SliceOfTwoRowsWithAll256DcValues) {
   const int w = 16 * 256, h = 48;
   auto luma = [](int row, int m) { return row == 0 ? 16 : row == 1 && m == 200 ? 0 : m; };
-  std::vector<uint8_t> yuy2(size_t(w) * h * 2);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; x += 2) {
-      uint8_t* p = yuy2.data() + (size_t(y) * w + x) * 2;
-      p[0] = p[2] = uint8_t(luma(y / 16, x / 16));
-      p[1] = 128;
-      p[3] = 128;
-    }
+  const std::vector<uint8_t> yuy2 = FlatBlocksYuy2(w, h, luma);
   TVideoEncoder e;
   ASSERT_GT(e.StartEncode(w, h, 0, false), 0);
   ASSERT_EQ(e.Nr_encode_threads, 2);  // rows 1 and 2 form the second slice
@@ -944,15 +951,8 @@ TEST(Decoder, Yuy2SliceOfTwoRowsWithAll256DcValues) {
   ASSERT_TRUE(d.Decode(f.data(), f.size(), pic.data()));
   std::vector<std::pair<int, int>> moved;
   for (int row = 1; row < 3; ++row)
-    for (int m = 0; m < 256; ++m) {
-      alignas(16) uint8_t planes[48];
-      std::memset(planes, luma(row, m), 16);
-      std::memset(planes + 16, 128, 32);
-      uint8_t want[64];
-      YuvToArgb16(planes, want, 16);
-      const uint8_t* got = pic.data() + (size_t(row) * 16 * w + size_t(m) * 16) * 4;
-      if (std::memcmp(got, want, 64) != 0) moved.push_back({row, m});
-    }
+    for (int m = 0; m < 256; ++m)
+      if (!IsFlatGrey(pic, w, row, m, luma(row, m))) moved.push_back({row, m});
   // Only the one macroblock of the rare value, in the second row, comes back one step off.
   EXPECT_EQ(moved, (std::vector<std::pair<int, int>>{{2, 200}}));
 }

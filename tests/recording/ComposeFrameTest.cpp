@@ -44,6 +44,18 @@ TKVideoRecorderOptions ScreenOptions(int w, int h) {
   return o;
 }
 
+// A screen with the left click's ring: red, opaque, 20 across, 2 thick, for 300 ms.
+TKVideoRecorderOptions RingOptions(int w, int h) {
+  TKVideoRecorderOptions o = ScreenOptions(w, h);
+  o.LeftClick = true;
+  o.LEColor = 0x0000FF;
+  o.LEOpacity = 1;
+  o.LESize = 20;
+  o.LEThickness = 2;
+  o.LEDuration = 300;
+  return o;
+}
+
 TKVideoRecorderOptions CameraOptions(int w, int h, int scale, int mask) {
   TKVideoRecorderOptions o;
   o.RecordCamera = true;
@@ -130,13 +142,7 @@ TEST(ComposeFrameTest, ClickRingGrowsAndFades) {
     }
   }
   // The ring on a frame: coloured between the stops, not at its centre nor beyond its edge.
-  TKVideoRecorderOptions o = ScreenOptions(200, 200);
-  o.LeftClick = true;
-  o.LEColor = 0x0000FF;  // red
-  o.LEOpacity = 1;
-  o.LESize = 20;
-  o.LEThickness = 2;
-  o.LEDuration = 300;
+  TKVideoRecorderOptions o = RingOptions(200, 200);  // red
   TComposed f(o);
   TKCursorFrame cursor;
   cursor.HasPosition = true;
@@ -162,15 +168,9 @@ TEST(ComposeFrameTest, ClickRingGrowsAndFades) {
 // picture, the pointer moved or changed shape, a click, a ring that is growing or has just gone;
 // a camera layer is always drawn.
 TEST(ComposeFrameTest, ChangedFramesOnlyAreDrawnAgain) {
-  TKVideoRecorderOptions o = ScreenOptions(200, 200);
+  TKVideoRecorderOptions o = RingOptions(200, 200);
   o.ShowCursor = true;
   o.ScaleCursor = 100;
-  o.LeftClick = true;
-  o.LEColor = 0x0000FF;
-  o.LEOpacity = 1;
-  o.LESize = 20;
-  o.LEThickness = 2;
-  o.LEDuration = 300;
   TComposed f(o);
   f.Fill(f.Composer->ScreenPixels(), 200, 200, 0x204060);
   TKCursorFrame cursor;
@@ -236,15 +236,9 @@ TEST(ComposeFrameTest, ChangedFramesOnlyAreDrawnAgain) {
 // with the part, the output, or the last one again) is what drawing the whole frame gives, also at
 // the pointer's scaled and smoothed edges and when it comes back to where it was drawn before.
 TEST(ComposeFrameTest, TakesTheScreenAsItIsWhereNothingGoesOverIt) {
-  TKVideoRecorderOptions o = ScreenOptions(64, 48);
+  TKVideoRecorderOptions o = RingOptions(64, 48);
   o.ShowCursor = true;
   o.ScaleCursor = 150;
-  o.LeftClick = true;
-  o.LEColor = 0x0000FF;
-  o.LEOpacity = 1;
-  o.LESize = 20;
-  o.LEThickness = 2;
-  o.LEDuration = 300;
   TComposed f(o), reference(o);
   f.Fill(f.Composer->ScreenPixels(), 64, 48, 0x204060);
   TKCursorFrame cursor;

@@ -54,6 +54,18 @@ std::vector<uint32_t> RefGaussianPass(const TPicture& A, const TIKRect& AExtent,
   });
 }
 
+// One Gaussian pass of AImage at ARadius, across or down.
+std::unique_ptr<TIKCustomGaussionFilter> GaussianPass(TIKImage* AImage, float ARadius, bool AVertical) {
+  std::unique_ptr<TIKCustomGaussionFilter> pass;
+  if (AVertical)
+    pass = std::make_unique<TIKGaussianVFilter>();
+  else
+    pass = std::make_unique<TIKGaussianHFilter>();
+  pass->SetInputImage(AImage);
+  pass->SetInputRadius(ARadius);
+  return pass;
+}
+
 }  // namespace
 
 TEST(IKBlur, GaussianExtentsQualityAndTolerance) {
@@ -117,13 +129,7 @@ TEST(IKBlur, GaussianPassesAgainstTheirFormula) {
       SCOPED_TRACE(std::to_string(c.Radius) + (vertical ? " down" : " across") + Str(c.Extent));
       auto img = ImageOf(in);
       img->SetExtent(c.Extent);
-      std::unique_ptr<TIKCustomGaussionFilter> pass;
-      if (vertical)
-        pass = std::make_unique<TIKGaussianVFilter>();
-      else
-        pass = std::make_unique<TIKGaussianHFilter>();
-      pass->SetInputImage(img.get());
-      pass->SetInputRadius(c.Radius);
+      const auto pass = GaussianPass(img.get(), c.Radius, vertical);
       pass->SetClamp(c.Clamp);
       int w, h, rw, rh;
       const auto out = Render(*pass, &w, &h);
@@ -146,13 +152,7 @@ TEST(IKBlur, LongGaussianPassesOnEveryInstructionSetAndThreadCount) {
       SCOPED_TRACE(std::to_string(radius) + (vertical ? " down" : " across"));
       auto img = ImageOf(in);
       img->SetExtent(extent);
-      std::unique_ptr<TIKCustomGaussionFilter> pass;
-      if (vertical)
-        pass = std::make_unique<TIKGaussianVFilter>();
-      else
-        pass = std::make_unique<TIKGaussianHFilter>();
-      pass->SetInputImage(img.get());
-      pass->SetInputRadius(radius);
+      const auto pass = GaussianPass(img.get(), radius, vertical);
       int rw, rh;
       const auto ref = RefGaussianPass(in, extent, radius, vertical, false, rw, rh);
       std::vector<uint32_t> first;
@@ -267,13 +267,7 @@ TEST(IKBlur, LongGaussianPassesStayWithinALevelOnTheirWorstPicture) {
           for (int x = 0; x < in.W; ++x) in.P.push_back(line[size_t(vertical ? y : x)]);
         const TIKRect extent{0, 0, float(in.W), float(in.H)};
         auto img = ImageOf(in);
-        std::unique_ptr<TIKCustomGaussionFilter> pass;
-        if (vertical)
-          pass = std::make_unique<TIKGaussianVFilter>();
-        else
-          pass = std::make_unique<TIKGaussianHFilter>();
-        pass->SetInputImage(img.get());
-        pass->SetInputRadius(radius);
+        const auto pass = GaussianPass(img.get(), radius, vertical);
         int w, hh, rw, rh;
         const auto out = Render(*pass, &w, &hh);
         const auto ref = RefGaussianPass(in, extent, radius, vertical, false, rw, rh);
