@@ -677,6 +677,20 @@ void E2eRoadTest::ExportAndCheck(TKDialogAnswers& AAnswers, const std::vector<TF
       if (h < 5000) continue;
       const size_t from = size_t(h - 5000 + 30) * 44100 / 1000;  // the tone lasts 100 ms
       const double level = audio::ToneAmplitude(sound.Values, 2, 0, 44100, tone::kToneHz, from, from + 44100 / 25);
+      if (level <= 3000) {
+        // where it is instead, if anywhere within a second: a shift and a loss are different faults
+        int bestAt = 0;
+        double best = 0;
+        for (int d = -1000; d <= 1000; d += 10) {
+          const int64_t at = h - 5000 + 30 + d;
+          if (at < 0 || size_t(at + 40) * 44100 / 1000 * 2 > sound.Values.size()) continue;
+          const size_t a = size_t(at) * 44100 / 1000;
+          const double l = audio::ToneAmplitude(sound.Values, 2, 0, 44100, tone::kToneHz, a, a + 44100 / 25);
+          if (l > best) best = l, bestAt = d;
+        }
+        std::printf("m4a: the tone heard at %lld ms is not there; strongest within a second: %.0f at %+d ms\n",
+                    (long long)h, best, bestAt);
+      }
       EXPECT_GT(level, 3000) << "the tone heard at " << h << " ms of the recording";
     }
     // the music at 30 % of its level, before the first tone
