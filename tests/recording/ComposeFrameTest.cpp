@@ -8,6 +8,7 @@
 
 #include "media/UMFEncoderH264.h"
 #include "recording/UKComposeFrame.h"
+#include "tests/recording/ClickRingOptions.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -47,12 +48,7 @@ TKVideoRecorderOptions ScreenOptions(int w, int h) {
 // A screen with the left click's ring: red, opaque, 20 across, 2 thick, for 300 ms.
 TKVideoRecorderOptions RingOptions(int w, int h) {
   TKVideoRecorderOptions o = ScreenOptions(w, h);
-  o.LeftClick = true;
-  o.LEColor = 0x0000FF;
-  o.LEOpacity = 1;
-  o.LESize = 20;
-  o.LEThickness = 2;
-  o.LEDuration = 300;
+  SetClickRing(o);
   return o;
 }
 

@@ -12,6 +12,7 @@
 #include "recording/UCursorRecorder.h"
 #include "recording/UKEncoderThread.h"
 #include "recording/UKVideoRecorderThread.h"
+#include "tests/recording/ClickRingOptions.h"
 #include "tests/platform/media/MediaReadBack.h"
 #include "tests/support/DrivenClock.h"
 #include "tests/support/TestSupport.h"
@@ -166,12 +167,7 @@ TKVideoRecorderOptions Options(const QString& AFile, int AFormat, int AMode) {
   o.OutputFrameMode = AMode;
   o.OutputVideoQuality = 70;
   o.OutputFrameGIF = 10;
-  o.LeftClick = true;
-  o.LEColor = 0x0000FF;
-  o.LEOpacity = 1;
-  o.LESize = 20;
-  o.LEThickness = 2;
-  o.LEDuration = 300;
+  SetClickRing(o);
   return o;
 }
 
