@@ -237,6 +237,28 @@ bool EncodeImage(const QImage& AImage, QByteArray& AData, const char* AFormat, i
   return false;
 }
 
+// Qt's TGA reader reads every pixel its header declares a byte at a time and does not stop at the
+// end of the file: a header of a few bytes declaring 6000 × 6000 pixels keeps it busy for minutes.
+// The least a TGA of that many pixels can take (an RLE packet holds at most 128 pixels) is checked
+// against the file's real size first.
+bool TgaShorterThanDeclared(QImageReader& R) {
+  if (R.format() != "tga" || !R.device() || R.device()->isSequential()) return false;
+  // the reader may have left the device past the header
+  QIODevice* device = R.device();
+  const qint64 at = device->pos();
+  if (!device->seek(0)) return false;
+  const QByteArray head = device->read(18);
+  device->seek(at);
+  if (head.size() < 18) return false;
+  const auto byte = [&](int AAt) { return qint64(static_cast<unsigned char>(head[AAt])); };
+  const qint64 width = byte(12) | byte(13) << 8, height = byte(14) | byte(15) << 8;
+  const qint64 bytesPerPixel = std::max<qint64>((byte(16) + 7) / 8, 1);
+  const qint64 pixels = width * height;
+  const bool rle = byte(2) >= 9;
+  const qint64 least = 18 + (rle ? (pixels + 127) / 128 * (1 + bytesPerPixel) : pixels * bytesPerPixel);
+  return device->size() < least;
+}
+
 }  // namespace
 
 QImage TD2DImagingFactory::Read(QImageReader& R, QString* AError) const {
@@ -245,6 +267,10 @@ QImage TD2DImagingFactory::Read(QImageReader& R, QString* AError) const {
   const QSize declared = R.size();
   if (declared.isValid() && !Fits(declared.width(), declared.height(), FLimits)) {
     if (AError) *AError = TooLarge(declared.width(), declared.height(), FLimits);
+    return {};
+  }
+  if (TgaShorterThanDeclared(R)) {
+    if (AError) *AError = QStringLiteral("The file is shorter than the picture its header declares");
     return {};
   }
   R.setAllocationLimit(int(std::min<qint64>((FLimits.MaxPixels * 4 + (1 << 20) - 1) >> 20, INT_MAX)));

@@ -258,6 +258,50 @@ TEST(D2DContext, PicturesAreHeldToTheLimits) {
   }
 }
 
+// Qt's TGA reader goes on reading the pixels its header declares past the end of the file, a byte
+// at a time: a file shorter than its declared pixels is refused before it, a whole one loads.
+TEST(D2DContext, TgaShorterThanItsHeaderIsRefused) {
+  QTemporaryDir dir;
+  auto wic = TD2DImagingFactory::Create(kProgramLimits);
+  // 40 × 30 pixels of 32 bits, uncompressed, with the TGA 2.0 footer (Qt writes no TGA); a one-byte
+  // ID, since a file starting 00 00 02 00 is taken for a cursor
+  const QByteArray head = QByteArray::fromHex("010002000000000000000000" "2800" "1e00" "2028" "78");
+  QByteArray pixels;
+  for (int i = 0; i < 40 * 30; ++i) pixels.append(QByteArray::fromHex("1ec80aff"));
+  const QByteArray footer = QByteArray(8, '\0') + "TRUEVISION-XFILE." + '\0';
+  const QByteArray whole = head + pixels + footer;
+  // found by the fuzzer: 6168 × 6168 pixels of 24 bits declared in 61 bytes
+  const QByteArray crafted = QByteArray::fromBase64(
+      "AAACABgYGBgYGBgYGBgYGBgYGBgYGBgYGBgYGBhHSUY4OWEAAAgABgAgKABUUlVFVklTSU9OLVhGSUxFLgA=");
+  const struct {
+    const char* Name;
+    QByteArray Data;
+    bool Loads;
+  } rows[] = {
+      {"whole", whole, true},
+      {"half its pixels", head + pixels.left(pixels.size() / 2) + footer, false},
+      {"crafted header", crafted, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    const QString file = dir.filePath(QStringLiteral("p.tga"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(row.Data);
+    f.close();
+    for (const bool fromFile : {true, false}) {
+      QString err;
+      const QImage back = fromFile ? wic->LoadFrame(file, &err) : wic->LoadFrame(row.Data, &err);
+      EXPECT_EQ(back.isNull(), !row.Loads) << err.toStdString();
+      if (row.Loads) {
+        EXPECT_EQ(back.size(), QSize(40, 30));
+      } else {
+        EXPECT_TRUE(err.contains(QStringLiteral("shorter than the picture"))) << err.toStdString();
+      }
+    }
+  }
+}
+
 // HEIF has no Qt reader: the imaging layer decodes it through libheif, by content, and checks the
 // size before any pixel is decoded.
 TEST(D2DContext, HeifFilesThroughLibheif) {
