@@ -90,6 +90,9 @@ private:
       return false;
     }
 
+    // spans copied out of the whole pass
+    bool ReadsInPlace() const override { return FHasDone; }
+
     void Shade(const TDXSpan& ASpan, uint32_t* AOut) const override {
       int x, y;
       if (!FInt.empty() && DXSpanIsAligned(ASpan, FView, x, y)) {

@@ -94,6 +94,7 @@ public:
   void Shade(const TDXSpan& ASpan, uint32_t* AOut) const override {
     FFunction(IKSpanSamples(FView, ASpan, AOut), ASpan.Count(), AOut);
   }
+  bool ReadsInPlace() const override { return true; }
 
 private:
   TIKTexelView FView;

@@ -348,15 +348,16 @@ void TDXDevice::DrawIndexed(const uint8_t* AVertices, int AStride, const uint16_
       return;
     }
   }
-  const int strips = (cx1 - cx0 + kStripWidth - 1) / kStripWidth;
+  const int stripWidth = job->ReadsInPlace() ? std::max(cx1 - cx0, 1) : kStripWidth;
+  const int strips = (cx1 - cx0 + stripWidth - 1) / stripWidth;
   const int bands = (cy1 - cy0 + kBandHeight - 1) / kBandHeight;
-  const int grain = std::max(1, (1 << 16) / (kStripWidth * kBandHeight));
+  const int grain = std::max(1, (1 << 16) / (stripWidth * kBandHeight));
 
   D2DParallelFor(strips * bands, grain, [&](int ABegin, int AEnd) {
     thread_local std::vector<TSpanRec> spans;
     thread_local std::vector<uint32_t> temp;
     for (int unit = ABegin; unit < AEnd; ++unit) {
-      const int sx0 = cx0 + (unit / bands) * kStripWidth, sx1 = std::min(cx1, sx0 + kStripWidth);
+      const int sx0 = cx0 + (unit / bands) * stripWidth, sx1 = std::min(cx1, sx0 + stripWidth);
       const int by0 = cy0 + (unit % bands) * kBandHeight, by1 = std::min(cy1, by0 + kBandHeight);
       for (int y = by0; y < by1; ++y) {
         RowSpans(tris, y, sx0, sx1, spans);

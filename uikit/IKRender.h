@@ -139,6 +139,10 @@ public:
   }
   // AOut receives Count() pixels, stored as the target stores them.
   virtual void Shade(const TDXSpan& ASpan, uint32_t* AOut) const = 0;
+  // Asked after Begin: true when each pixel reads only the texels at or next to its own place. Its spans then
+  // run the whole width, which streams memory better than the strips that keep a tall kernel's
+  // rows in cache. The bytes are the same either way.
+  virtual bool ReadsInPlace() const { return false; }
 };
 
 class TDXPixelKernel {

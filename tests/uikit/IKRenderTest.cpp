@@ -104,6 +104,32 @@ private:
   TSeen* FSeen;
 };
 
+// Each pixel half-covered, its colour from its place, so that a span shaded twice or at the wrong
+// place shows; declares (or not) that it reads in place.
+class TPlaceKernel final : public TDXPixelKernel {
+  class TJob final : public TDXPixelJob {
+  public:
+    explicit TJob(bool AInPlace) : FInPlace(AInPlace) {}
+    void Shade(const TDXSpan& ASpan, uint32_t* AOut) const override {
+      for (int i = 0; i < ASpan.Count(); ++i) {
+        const int x = ASpan.X0 + i;
+        AOut[i] = Px(x & 127, (x >> 7) & 127, ASpan.Y & 127, 128);
+      }
+    }
+    bool ReadsInPlace() const override { return FInPlace; }
+
+  private:
+    bool FInPlace;
+  };
+
+public:
+  explicit TPlaceKernel(bool AInPlace) : FInPlace(AInPlace) {}
+  std::unique_ptr<TDXPixelJob> Prepare(const TDXDrawInputs&) const override { return std::make_unique<TJob>(FInPlace); }
+
+private:
+  bool FInPlace;
+};
+
 }  // namespace
 
 TEST(IKRender, HelperMapsPixelsToDeviceCoordinatesAndSetsTheViewport) {
@@ -313,6 +339,48 @@ TEST(IKRender, FillTrianglesRefusesWhatTheBuffersCannotHold) {
   }
   TDXRenderHelper::ComposeShader()->Deactivate();
   src->Deactivate(0);
+}
+
+TEST(IKRender, JobsReadingInPlaceCoverTheSamePixelsInWholeRows) {
+  // wider than the strips of the other jobs, not at the target's left edge
+  constexpr int W = 1500, H = 70;
+  auto v = [](float x, float y) { return TIKVertex{{x / (W / 2.f) - 1, y / (H / 2.f) - 1}, {0, 0}}; };
+  const std::vector<TIKVertex> corners = {v(37, 3), v(1421, 3), v(1421, 61), v(37, 61)};
+  const std::vector<std::vector<uint16_t>> draws = {{0, 1, 2, 0, 2, 3}, {0, 1, 2}, {0, 1, 2, 0, 1, 2}};
+  for (size_t d = 0; d < draws.size(); ++d)
+    for (const bool drawn : {false, true}) {
+      SCOPED_TRACE(std::to_string(d) + (drawn ? ", onto a drawn target" : ", onto a cleared one"));
+      std::vector<uint32_t> first;
+      for (const bool inPlace : {false, true})
+        for (const int threads : {1, 3}) {
+          D2DSetKernelThreads(threads);
+          TDXShader s(std::make_unique<TDXStandardVertexKernel>(), std::make_unique<TPlaceKernel>(inPlace),
+                      DXVertexLayout());
+          auto t = Target(W, H);
+          TDXRenderHelper* r = t->Render();
+          r->BeginRender();
+          r->Clear(drawn ? TIKColorF{0.2f, 0.4f, 0.6f, 1} : ColorFTransparent);
+          s.Activate();
+          r->FillTriangles(corners.data(), draws[d].data(), 4, int(draws[d].size()), sizeof(TIKVertex));
+          s.Deactivate();
+          r->EndRender();
+          const auto p = Pixels(*t);
+          if (first.empty()) {
+            first = p;
+            // the quad's pixels hold their own colour, the pixels around it stay clear
+            if (d == 0 && !drawn) {
+              EXPECT_EQ(p[size_t(3) * W + 37], Px(37, 0, 3, 128));
+              EXPECT_EQ(p[size_t(60) * W + 1420], Px(1420 & 127, 1420 >> 7, 60, 128));
+              EXPECT_EQ(p[size_t(3) * W + 36], 0u);
+              EXPECT_EQ(p[size_t(60) * W + 1421], 0u);
+              EXPECT_EQ(p[size_t(61) * W + 37], 0u);
+            }
+          } else {
+            EXPECT_EQ(p, first) << (inPlace ? "in place, " : "in strips, ") << threads << " threads";
+          }
+        }
+    }
+  D2DSetKernelThreads(0);
 }
 
 TEST(IKRender, TrianglesSharingAnEdgeCoverEachPixelOnce) {
