@@ -11,8 +11,9 @@ namespace {
 
 // Shorter kernels are cheaper as taps.
 constexpr int kMinReach = 20;
-// Box sums of bytes stay whole numbers below 2^24 (exact in floats) up to this width: 255 · 15^4.
-constexpr int kMaxBox = 15;
+// Box sums of bytes stay whole numbers below 2^24 (exact in floats) up to this width: 255 · 15^4;
+// the kernels keep the first two in 16 bits, which holds to the same width.
+constexpr int kMaxBox = kIKSplineMaxBox;
 // Columns (or rows) of one piece of work.
 constexpr int kStrip = 64;
 
@@ -121,7 +122,7 @@ double Fit(const std::vector<float>& AW, int AK, int AH, int AJ, float& AEdge, s
 
 bool IKFitSpline(const std::vector<float>& AW, int ATaps, int AStep, TIKSplinePlan& APlan) {
   const int k = ATaps - 1;
-  if (k < kMinReach || AStep < 1 || int(AW.size()) < ATaps) return false;
+  if (k < kMinReach || k > kIKSplineMaxReach || AStep < 1 || int(AW.size()) < ATaps) return false;
   // A blur asks for the same kernel frame after frame: the last plan is kept.
   static std::mutex lock;
   static std::vector<float> lastWeights;

@@ -23,15 +23,18 @@ struct TIKTexelView {
   const uint32_t* Row(int Y) const { return reinterpret_cast<const uint32_t*>(Bits + ptrdiff_t(Y) * Pitch); }
 };
 
-// A strip of Lanes byte lanes (a multiple of 8) down InRows rows (In[i] the lanes of row i, read
+// A strip of Lanes byte lanes (a multiple of 16) down InRows rows (In[i] the lanes of row i, read
 // where they lie), the pass running down the rows.
 // Output row o is centred on input row c = o + First:
 //   Edge · Σ |i| ≤ Reach  In[c + i·Step]  +  Σ j ≤ Terms − 1  Coeff[j] · (B(c + j·Box·Step) + B(c − j·Box·Step)),
 // the j = 0 term once, where B is the sum of four boxes of Box rows Step apart, centred on its row.
 // Every box sum is a whole number below 2^24 and so exact in floats; the terms are added in the
-// order written. Inputs must cover every output's reach. Each output row is packed by Pack (Lanes / 4
+// order written. Box is at most kIKSplineMaxBox and Reach at most kIKSplineMaxReach, so that the
+// first two box sums and the sum over all taps stay below 2^16. Inputs must cover every output's reach. Each output row is packed by Pack (Lanes / 4
 // pixels) as soon as it is summed, so its floats never leave the cache: Out holds OutRows rows of
 // pixels, OutStride pixels apart. Work holds IKSplineWorkFloats floats.
+constexpr int kIKSplineMaxBox = 15;      // 255 · 15^2 < 2^16
+constexpr int kIKSplineMaxReach = 128;   // 255 · (2 · 128 + 1) < 2^16
 struct TIKSplineStrip {
   const uint8_t* const* In = nullptr;
   int InRows = 0, Lanes = 0;

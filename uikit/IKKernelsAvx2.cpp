@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "uikit/IKKernels.h"
 
@@ -75,6 +76,26 @@ constexpr int kL = 8;
 
 inline VF LoadU8(const uint8_t* p) {
   return {_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))))};
+}
+// Sixteen 16-bit lanes, wrapping: two VFs' worth.
+struct VU {
+  __m256i v;
+  static VU zero() { return {_mm256_setzero_si256()}; }
+  static VU LoadU8(const uint8_t* p) {
+    return {_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)))};
+  }
+  static VU load(const uint16_t* p) { return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))}; }
+  void store(uint16_t* p) const { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+  VU operator+(VU b) const { return {_mm256_add_epi16(v, b.v)}; }
+  VU operator-(VU b) const { return {_mm256_sub_epi16(v, b.v)}; }
+  // the lanes as unsigned numbers, the first kL in ALo
+  void Widen(VF& ALo, VF& AHi) const {
+    ALo.v = _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm256_castsi256_si128(v)));
+    AHi.v = _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm256_extracti128_si256(v, 1)));
+  }
+};
+inline VF LoadU16(const uint16_t* p) {
+  return {_mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))))};
 }
 inline void LoadSoA(const uint32_t* p, VF& b, VF& g, VF& r, VF& a) {
   const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "uikit/IKKernels.h"
 
@@ -66,6 +67,24 @@ inline VF Select(bool m, VF a, VF b) { return m ? a : b; }
 constexpr int kL = 1;
 
 inline VF LoadU8(const uint8_t* p) { return {float(*p)}; }
+// Two 16-bit lanes, wrapping: two VFs' worth.
+struct VU {
+  uint16_t v[2];
+  static VU zero() { return {{0, 0}}; }
+  static VU LoadU8(const uint8_t* p) { return {{p[0], p[1]}}; }
+  static VU load(const uint16_t* p) { return {{p[0], p[1]}}; }
+  void store(uint16_t* p) const {
+    p[0] = v[0];
+    p[1] = v[1];
+  }
+  VU operator+(VU b) const { return {{uint16_t(v[0] + b.v[0]), uint16_t(v[1] + b.v[1])}}; }
+  VU operator-(VU b) const { return {{uint16_t(v[0] - b.v[0]), uint16_t(v[1] - b.v[1])}}; }
+  void Widen(VF& ALo, VF& AHi) const {
+    ALo.v = float(v[0]);
+    AHi.v = float(v[1]);
+  }
+};
+inline VF LoadU16(const uint16_t* p) { return {float(*p)}; }
 inline void LoadSoA(const uint32_t* p, VF& b, VF& g, VF& r, VF& a) {
   b.v = float(*p & 0xff);
   g.v = float((*p >> 8) & 0xff);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "uikit/IKKernels.h"
 
@@ -73,6 +74,24 @@ inline VF LoadU8(const uint8_t* p) {
   int q;
   std::memcpy(&q, p, 4);
   return {_mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(q)))};
+}
+// Eight 16-bit lanes, wrapping: two VFs' worth.
+struct VU {
+  __m128i v;
+  static VU zero() { return {_mm_setzero_si128()}; }
+  static VU LoadU8(const uint8_t* p) { return {_mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)))}; }
+  static VU load(const uint16_t* p) { return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))}; }
+  void store(uint16_t* p) const { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+  VU operator+(VU b) const { return {_mm_add_epi16(v, b.v)}; }
+  VU operator-(VU b) const { return {_mm_sub_epi16(v, b.v)}; }
+  // the lanes as unsigned numbers, the first kL in ALo
+  void Widen(VF& ALo, VF& AHi) const {
+    ALo.v = _mm_cvtepi32_ps(_mm_cvtepu16_epi32(v));
+    AHi.v = _mm_cvtepi32_ps(_mm_cvtepu16_epi32(_mm_srli_si128(v, 8)));
+  }
+};
+inline VF LoadU16(const uint16_t* p) {
+  return {_mm_cvtepi32_ps(_mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))))};
 }
 inline void LoadSoA(const uint32_t* p, VF& b, VF& g, VF& r, VF& a) {
   const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));

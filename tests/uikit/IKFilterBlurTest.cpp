@@ -278,6 +278,35 @@ TEST(IKBlur, LongGaussianPassesStayWithinALevelOnTheirWorstPicture) {
   }
 }
 
+TEST(IKBlur, LongGaussianPassesHoldTheirLargestSums) {
+  // An opaque white line longer than every sum of the widest boxes and the longest kernels: the box
+  // sums and the sum over all taps reach their largest, which the kernels keep in 16 bits.
+  const TD2DSimdLevel best = D2DBestSimdLevel();
+  for (const float radius : {49.f, 100.f})
+    for (const bool vertical : {false, true}) {
+      SCOPED_TRACE(std::to_string(radius) + (vertical ? " down" : " across"));
+      const int n = 640;
+      const TPicture in{vertical ? 3 : n, vertical ? n : 3, std::vector<uint32_t>(size_t(3 * n), 0xffffffffu)};
+      auto img = ImageOf(in);
+      const auto pass = GaussianPass(img.get(), radius, vertical);
+      int rw, rh;
+      const auto ref = RefGaussianPass(in, {0, 0, float(in.W), float(in.H)}, radius, vertical, false, rw, rh);
+      for (const TD2DSimdLevel level : {TD2DSimdLevel::Scalar, TD2DSimdLevel::SSE41, TD2DSimdLevel::AVX2}) {
+        if (level > best) continue;
+        D2DSetSimdLevel(level);
+        pass->ValueChanged();
+        int w, h;
+        const auto out = Render(*pass, &w, &h);
+        ASSERT_EQ(w, rw);
+        ASSERT_EQ(h, rh);
+        EXPECT_TRUE(Near(out, ref, w)) << "level " << int(level);
+        // the middle of the line is the whole kernel over white
+        EXPECT_EQ(out[size_t(vertical ? (h / 2) * w + 1 : w + w / 2)], 0xffffffffu) << "level " << int(level);
+      }
+    }
+  D2DSetSimdLevel(best);
+}
+
 TEST(IKBlur, GaussianBlurIsBothPassesStoredInBytes) {
   const TPicture in = NoisePicture(41, 29, 13);
   auto img = ImageOf(in);
