@@ -214,7 +214,6 @@ void IKSplinePass(const TIKTexelView& AView, bool AVertical, const TIKSplinePlan
     st.OutRows = count;
     st.Edge = APlan.Edge;
     st.Coeff = APlan.Coeff.data();
-    st.Pack = D2DKernels().FloatToPixels;
     px.resize(size_t(rows) * kStrip);
     in.resize(size_t(rows));
     if (zeros.size() < size_t(std::max(AView.Width, kStrip))) zeros.assign(size_t(std::max(AView.Width, kStrip)), 0u);

@@ -138,9 +138,8 @@ TIKSplineRings IKSplineRings(const TIKSplineStrip& S) {
 
 size_t IKSplineWorkFloats(const TIKSplineStrip& S) {
   const TIKSplineRings r = IKSplineRings(S);
-  // the rings (T1, T2 and E of 16 bits, T3 and B of floats), one output row before it is packed,
-  // and a row of zeros
-  return size_t(2 * r.T + r.B + 2) * size_t(S.Lanes) + (size_t(r.E) * size_t(S.Lanes) + 1) / 2;
+  // the rings (T1, T2 and E of 16 bits, T3 and B of floats) and a row of zeros
+  return size_t(2 * r.T + r.B + 1) * size_t(S.Lanes) + (size_t(r.E) * size_t(S.Lanes) + 1) / 2;
 }
 
 int IKHueTurn(float AAngle) {

@@ -23,16 +23,17 @@ struct TIKTexelView {
   const uint32_t* Row(int Y) const { return reinterpret_cast<const uint32_t*>(Bits + ptrdiff_t(Y) * Pitch); }
 };
 
-// A strip of Lanes byte lanes (a multiple of 16) down InRows rows (In[i] the lanes of row i, read
+// A strip of Lanes byte lanes (a multiple of 32) down InRows rows (In[i] the lanes of row i, read
 // where they lie), the pass running down the rows.
 // Output row o is centred on input row c = o + First:
 //   Edge · Σ |i| ≤ Reach  In[c + i·Step]  +  Σ j ≤ Terms − 1  Coeff[j] · (B(c + j·Box·Step) + B(c − j·Box·Step)),
 // the j = 0 term once, where B is the sum of four boxes of Box rows Step apart, centred on its row.
 // Every box sum is a whole number below 2^24 and so exact in floats; the terms are added in the
 // order written. Box is at most kIKSplineMaxBox and Reach at most kIKSplineMaxReach, so that the
-// first two box sums and the sum over all taps stay below 2^16. Inputs must cover every output's reach. Each output row is packed by Pack (Lanes / 4
-// pixels) as soon as it is summed, so its floats never leave the cache: Out holds OutRows rows of
-// pixels, OutStride pixels apart. Work holds IKSplineWorkFloats floats.
+// first two box sums and the sum over all taps stay below 2^16. Inputs must cover every output's
+// reach. Each output row is stored as Lanes / 4 pixels as it is summed (rounded to nearest even,
+// clamped to 0..255 and the colours to alpha, as D2DKernels().FloatToPixels stores): Out holds
+// OutRows rows of pixels, OutStride pixels apart. Work holds IKSplineWorkFloats floats.
 constexpr int kIKSplineMaxBox = 15;      // 255 · 15^2 < 2^16
 constexpr int kIKSplineMaxReach = 128;   // 255 · (2 · 128 + 1) < 2^16
 struct TIKSplineStrip {
@@ -41,7 +42,6 @@ struct TIKSplineStrip {
   int Step = 1, Box = 1, Reach = 0, Terms = 0, First = 0, OutRows = 0;
   float Edge = 0;
   const float* Coeff = nullptr;
-  void (*Pack)(const float* AIn, int APixels, uint32_t* AOut) = nullptr;
   uint32_t* Out = nullptr;
   ptrdiff_t OutStride = 0;
   float* Work = nullptr;

@@ -94,6 +94,19 @@ struct VU {
     AHi.v = _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm256_extracti128_si256(v, 1)));
   }
 };
+// Four VFs of channels (eight pixels, B G R A each) to pixels: rounded to nearest even, clamped to
+// 0..255 and the colours to their alpha.
+inline void StorePixels(const VF* AV, uint32_t* AOut) {
+  const __m256i a = _mm256_cvtps_epi32(AV[0].v), b = _mm256_cvtps_epi32(AV[1].v);
+  const __m256i c = _mm256_cvtps_epi32(AV[2].v), d = _mm256_cvtps_epi32(AV[3].v);
+  // the packs saturate to 0..255; per half: pixels 0, 2, 4, 6 | 1, 3, 5, 7
+  __m256i p = _mm256_packus_epi16(_mm256_packs_epi32(a, b), _mm256_packs_epi32(c, d));
+  const __m256i alpha = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3, 3, 3, 3, 7, 7, 7, 7,
+                                         11, 11, 11, 11, 15, 15, 15, 15);
+  p = _mm256_min_epu8(p, _mm256_shuffle_epi8(p, alpha));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(AOut),
+                      _mm256_permutevar8x32_epi32(p, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
+}
 inline VF LoadU16(const uint16_t* p) {
   return {_mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))))};
 }

@@ -84,6 +84,13 @@ struct VU {
     AHi.v = float(v[1]);
   }
 };
+// Four VFs of channels (one pixel, B G R A) to a pixel: rounded to nearest even, clamped to 0..255
+// and the colours to their alpha.
+inline void StorePixels(const VF* AV, uint32_t* AOut) {
+  const int a = Clamp255(AV[3].v);
+  *AOut = uint32_t(std::min(Clamp255(AV[0].v), a)) | uint32_t(std::min(Clamp255(AV[1].v), a)) << 8 |
+          uint32_t(std::min(Clamp255(AV[2].v), a)) << 16 | uint32_t(a) << 24;
+}
 inline VF LoadU16(const uint16_t* p) { return {float(*p)}; }
 inline void LoadSoA(const uint32_t* p, VF& b, VF& g, VF& r, VF& a) {
   b.v = float(*p & 0xff);

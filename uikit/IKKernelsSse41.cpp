@@ -90,6 +90,15 @@ struct VU {
     AHi.v = _mm_cvtepi32_ps(_mm_cvtepu16_epi32(_mm_srli_si128(v, 8)));
   }
 };
+// Four VFs of channels (four pixels, B G R A each) to pixels: rounded to nearest even, clamped to
+// 0..255 and the colours to their alpha.
+inline void StorePixels(const VF* AV, uint32_t* AOut) {
+  const __m128i a = _mm_cvtps_epi32(AV[0].v), b = _mm_cvtps_epi32(AV[1].v);
+  const __m128i c = _mm_cvtps_epi32(AV[2].v), d = _mm_cvtps_epi32(AV[3].v);
+  const __m128i p = _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));  // saturated to 0..255
+  const __m128i alpha = _mm_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(AOut), _mm_min_epu8(p, _mm_shuffle_epi8(p, alpha)));
+}
 inline VF LoadU16(const uint16_t* p) {
   return {_mm_cvtepi32_ps(_mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))))};
 }

@@ -307,6 +307,46 @@ TEST(IKBlur, LongGaussianPassesHoldTheirLargestSums) {
   D2DSetSimdLevel(best);
 }
 
+TEST(IKBlur, SplineStripsStoreTheirSumsAsPremultipliedPixels) {
+  // One B-spline of boxes one row wide over rows of one pixel: each output is Coeff[0] times the
+  // pixel, stored rounded to nearest even, clamped to 0..255 and the colours to alpha.
+  struct Case {
+    const char* Name;
+    float Gain;
+    uint32_t In, Out;
+  };
+  const Case cases[] = {
+      {"colours above alpha", 1, Px(250, 10, 128, 100), Px(100, 10, 100, 100)},
+      {"below zero", -1, Px(250, 10, 128, 100), 0},
+      {"above 255", 2, Px(100, 50, 120, 200), Px(200, 100, 240, 255)},
+      {"halves to even", 0.5f, Px(3, 5, 1, 255), Px(2, 2, 0, 128)},
+  };
+  const TD2DSimdLevel best = D2DBestSimdLevel();
+  for (const Case& c : cases)
+    for (const TD2DSimdLevel level : {TD2DSimdLevel::Scalar, TD2DSimdLevel::SSE41, TD2DSimdLevel::AVX2}) {
+      if (level > best) continue;
+      SCOPED_TRACE(std::string(c.Name) + ", level " + std::to_string(int(level)));
+      constexpr int kPixels = 16, kRows = 6;
+      const std::vector<uint32_t> row(kPixels, c.In);
+      std::vector<const uint8_t*> in(kRows, reinterpret_cast<const uint8_t*>(row.data()));
+      const float coeff[1] = {c.Gain};
+      std::vector<uint32_t> out(size_t(kRows) * kPixels, 0x12345678u);
+      TIKSplineStrip st;
+      st.In = in.data();
+      st.InRows = kRows;
+      st.Lanes = 4 * kPixels;
+      st.Terms = 1;
+      st.OutRows = kRows;
+      st.Coeff = coeff;
+      st.Out = out.data();
+      st.OutStride = kPixels;
+      std::vector<float> work(IKSplineWorkFloats(st));
+      st.Work = work.data();
+      IKKernelsFor(level).SplineStrip(st);
+      EXPECT_EQ(out, std::vector<uint32_t>(out.size(), c.Out));
+    }
+}
+
 TEST(IKBlur, GaussianBlurIsBothPassesStoredInBytes) {
   const TPicture in = NoisePicture(41, 29, 13);
   auto img = ImageOf(in);
