@@ -67,16 +67,18 @@ inline VF Select(bool m, VF a, VF b) { return m ? a : b; }
 constexpr int kL = 1;
 
 inline VF LoadU8(const uint8_t* p) { return {float(*p)}; }
-// Two 16-bit lanes, wrapping: two VFs' worth.
+// Two 16-bit lanes, wrapping: two VFs' worth. Loaded and stored by copying, as the vector forms'
+// registers are, since the rings lie in a buffer of floats.
 struct VU {
   uint16_t v[2];
   static VU zero() { return {{0, 0}}; }
   static VU LoadU8(const uint8_t* p) { return {{p[0], p[1]}}; }
-  static VU load(const uint16_t* p) { return {{p[0], p[1]}}; }
-  void store(uint16_t* p) const {
-    p[0] = v[0];
-    p[1] = v[1];
+  static VU load(const uint16_t* p) {
+    VU u;
+    std::memcpy(u.v, p, sizeof u.v);
+    return u;
   }
+  void store(uint16_t* p) const { std::memcpy(p, v, sizeof v); }
   VU operator+(VU b) const { return {{uint16_t(v[0] + b.v[0]), uint16_t(v[1] + b.v[1])}}; }
   VU operator-(VU b) const { return {{uint16_t(v[0] - b.v[0]), uint16_t(v[1] - b.v[1])}}; }
   void Widen(VF& ALo, VF& AHi) const {
@@ -91,7 +93,11 @@ inline void StorePixels(const VF* AV, uint32_t* AOut) {
   *AOut = uint32_t(std::min(Clamp255(AV[0].v), a)) | uint32_t(std::min(Clamp255(AV[1].v), a)) << 8 |
           uint32_t(std::min(Clamp255(AV[2].v), a)) << 16 | uint32_t(a) << 24;
 }
-inline VF LoadU16(const uint16_t* p) { return {float(*p)}; }
+inline VF LoadU16(const uint16_t* p) {
+  uint16_t u;
+  std::memcpy(&u, p, sizeof u);
+  return {float(u)};
+}
 inline void LoadSoA(const uint32_t* p, VF& b, VF& g, VF& r, VF& a) {
   b.v = float(*p & 0xff);
   g.v = float((*p >> 8) & 0xff);
