@@ -93,6 +93,11 @@ struct VU {
     ALo.v = _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm256_castsi256_si128(v)));
     AHi.v = _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm256_extracti128_si256(v, 1)));
   }
+  // the lanes as signed numbers
+  void WidenSigned(VF& ALo, VF& AHi) const {
+    ALo.v = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm256_castsi256_si128(v)));
+    AHi.v = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm256_extracti128_si256(v, 1)));
+  }
 };
 // Four VFs of channels (eight pixels, B G R A each) to pixels: rounded to nearest even, clamped to
 // 0..255 and the colours to their alpha.

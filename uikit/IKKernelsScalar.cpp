@@ -85,6 +85,11 @@ struct VU {
     ALo.v = float(v[0]);
     AHi.v = float(v[1]);
   }
+  // the lanes as signed numbers
+  void WidenSigned(VF& ALo, VF& AHi) const {
+    ALo.v = float(int16_t(v[0]));
+    AHi.v = float(int16_t(v[1]));
+  }
 };
 // Four VFs of channels (one pixel, B G R A) to a pixel: rounded to nearest even, clamped to 0..255
 // and the colours to their alpha.

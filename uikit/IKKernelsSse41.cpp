@@ -89,6 +89,11 @@ struct VU {
     ALo.v = _mm_cvtepi32_ps(_mm_cvtepu16_epi32(v));
     AHi.v = _mm_cvtepi32_ps(_mm_cvtepu16_epi32(_mm_srli_si128(v, 8)));
   }
+  // the lanes as signed numbers
+  void WidenSigned(VF& ALo, VF& AHi) const {
+    ALo.v = _mm_cvtepi32_ps(_mm_cvtepi16_epi32(v));
+    AHi.v = _mm_cvtepi32_ps(_mm_cvtepi16_epi32(_mm_srli_si128(v, 8)));
+  }
 };
 // Four VFs of channels (four pixels, B G R A each) to pixels: rounded to nearest even, clamped to
 // 0..255 and the colours to their alpha.
