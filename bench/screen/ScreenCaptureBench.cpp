@@ -69,6 +69,8 @@ namespace {
 constexpr int kQuality = 80;        // the recorder's default quality: CRF 21
 constexpr double kStillTail = 1.5;  // seconds of the still picture that end every recording
 int gX264Threads = 0;               // x264's threads on both sides on all cores (--threads), 0: its own choice
+// The rate ceiling our last stream named, which the peer gets; the recorder's own before the first.
+QByteArray gMaxRate = "10000k", gBufSize = "20000k";
 
 // Processor time and the counts that show where the kernel's part goes.
 struct TUsage {
@@ -494,8 +496,11 @@ void PrintRow(const char* AName, const TResult& R, double ASeconds) {
 }
 
 // AProject: the project recording's comparison too. ADirectRatio: the direct recording's ratio.
+// APeerFirst: FFmpeg records before ours. On a virtual machine the first touch of memory the host
+// has taken back costs far more than that of memory a process just freed, so the side that runs
+// second pays less for its first pages; rounds alternate the order.
 bool Compare(TBusyScreen& AScreen, bool ABusy, const char* ATitle, int AWidth, int AHeight, double ASeconds,
-             bool AOneThread, bool AProject, double* ADirectRatio, bool AProjectOnly = false) {
+             bool AOneThread, bool AProject, double* ADirectRatio, bool AProjectOnly = false, bool APeerFirst = false) {
   QTemporaryDir dir;
   const double recorded = ASeconds + kStillTail;
   cpu_set_t cores;
@@ -535,22 +540,36 @@ bool Compare(TBusyScreen& AScreen, bool ABusy, const char* ATitle, int AWidth, i
   // Direct recording against x11grab with the same x264 settings.
   const QString ours = dir.filePath(QStringLiteral("direct"));
   const int threads = AOneThread ? 1 : gX264Threads;
-  const TResult mp4 = RunOursMp4(AScreen, ABusy, AWidth, AHeight, ASeconds, ours, threads);
-  const QImage oursScreen = ScreenPicture(AWidth, AHeight);
-  std::vector<QByteArray> x264Args = Grab(AWidth, AHeight, ASeconds, AOneThread);
-  // The recorder's constant quality has a rate ceiling: the peer gets the one our stream names, so
-  // that both run x264's VBV alike; and the same conversion (BT.709, video levels) and colour labels.
-  const auto settings = X264Settings(ours + QStringLiteral(".mp4"));
-  const QByteArray maxrate = settings.count("vbv_maxrate") ? settings.at("vbv_maxrate") + "k" : QByteArray("10M");
-  const QByteArray bufsize = settings.count("vbv_bufsize") ? settings.at("vbv_bufsize") + "k" : QByteArray("20M");
-  x264Args.insert(x264Args.end(),
-                  {"-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p", "-c:v", "libx264", "-preset",
-                   "veryfast", "-crf", "21", "-bf", "0", "-maxrate", maxrate, "-bufsize", bufsize, "-color_range", "tv",
-                   "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
-                   dir.filePath(QStringLiteral("ffmpeg.mp4")).toLocal8Bit()});
-  if (threads > 0) x264Args.insert(x264Args.end() - 1, {"-threads", QByteArray::number(threads)});
-  const TResult x264 = RunFFmpeg(AScreen, ABusy, ASeconds, x264Args);
-  const QImage peerScreen = ScreenPicture(AWidth, AHeight);
+  TResult mp4, x264;
+  QImage oursScreen, peerScreen;
+  const auto runOurs = [&] {
+    mp4 = RunOursMp4(AScreen, ABusy, AWidth, AHeight, ASeconds, ours, threads);
+    oursScreen = ScreenPicture(AWidth, AHeight);
+    // The recorder's constant quality has a rate ceiling: the peer gets the one our stream names, so
+    // that both run x264's VBV alike (the settings of both streams are compared below).
+    const auto settings = X264Settings(ours + QStringLiteral(".mp4"));
+    if (settings.count("vbv_maxrate")) gMaxRate = settings.at("vbv_maxrate") + "k";
+    if (settings.count("vbv_bufsize")) gBufSize = settings.at("vbv_bufsize") + "k";
+  };
+  const auto runPeer = [&] {
+    // The same conversion (BT.709, video levels) and colour labels as ours.
+    std::vector<QByteArray> x264Args = Grab(AWidth, AHeight, ASeconds, AOneThread);
+    x264Args.insert(x264Args.end(),
+                    {"-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p", "-c:v", "libx264", "-preset",
+                     "veryfast", "-crf", "21", "-bf", "0", "-maxrate", gMaxRate, "-bufsize", gBufSize, "-color_range",
+                     "tv", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+                     dir.filePath(QStringLiteral("ffmpeg.mp4")).toLocal8Bit()});
+    if (threads > 0) x264Args.insert(x264Args.end() - 1, {"-threads", QByteArray::number(threads)});
+    x264 = RunFFmpeg(AScreen, ABusy, ASeconds, x264Args);
+    peerScreen = ScreenPicture(AWidth, AHeight);
+  };
+  if (APeerFirst) {
+    runPeer();
+    runOurs();
+  } else {
+    runOurs();
+    runPeer();
+  }
   if (!x264.Ok ||
       !SamePicture(ABusy ? "busy screen (direct MP4)" : "still screen (direct MP4)",
                    Mp4Picture(AWidth, AHeight, ours + QStringLiteral(".mp4")), oursScreen, 30) ||
@@ -563,6 +582,7 @@ bool Compare(TBusyScreen& AScreen, bool ABusy, const char* ATitle, int AWidth, i
     PrintRow("ffmpeg (x11grab, 4:2:0, no output)", grab, recorded);
     std::printf("  cpu ours / ffmpeg: %.4f (goal: at most 0.3333)\n", qvf.CpuMs / std::max(grab.CpuMs, 0.001));
   }
+  std::printf("  order: %s first\n", APeerFirst ? "ffmpeg" : "ours");
   if (threads > 0)
     std::printf("  x264 threads: %d on both sides\n", threads);
   else
@@ -686,7 +706,7 @@ int main(int argc, char** argv) {
         if (busyOnly && !busy) continue;
         double ratio = 0;
         if (!Compare(screen, busy, AOneCore ? "one core (FFmpeg with one thread)" : "all cores", width, height, seconds,
-                     AOneCore, !directOnly && r == 0, &ratio))
+                     AOneCore, !directOnly && r == 0, &ratio, false, r % 2 == 1))
           return false;
         ratios[{AOneCore, busy}].push_back(ratio);
       }
