@@ -72,7 +72,7 @@ int gX264Threads = 0;               // x264's threads on both sides on all cores
 // The rate ceiling our last stream named, which the peer gets; the recorder's own before the first.
 QByteArray gMaxRate = "10000k", gBufSize = "20000k";
 
-// Processor time and the counts that show where the kernel's part goes.
+// Processor time and the counts that show where the kernel's time goes.
 struct TUsage {
   double UserMs = 0, SystemMs = 0;
   long MinorFaults = 0, Switches = 0, Preempted = 0;  // voluntary and involuntary context switches
