@@ -7,6 +7,7 @@
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #include <tmmintrin.h>
 #define ORL_HAVE_SSSE3_KERNEL 1
 #endif
@@ -116,6 +117,68 @@ void ArgbToI420x16SSSE3(const uint8_t* ARow0, const uint8_t* ARow1, uint8_t* AY0
 }
 #endif
 
+#ifdef ORL_HAVE_SSSE3_KERNEL
+namespace {
+// One row's chroma of 32 pixels with the coefficients AC, limited to a byte as the SSSE3 kernel does,
+// 16 bits each; the pairs lie 0,1,4,5,8,9,12,13 | 2,3,6,7,10,11,14,15 in the two halves.
+__attribute__((target("avx2"))) inline __m256i Chroma32(__m256i p0, __m256i p1, __m256i p2, __m256i p3, __m256i AC) {
+  const __m256i k128 = _mm256_set1_epi16(128), one = _mm256_set1_epi16(1), zero = _mm256_setzero_si256();
+  const __m256i c0 = _mm256_add_epi16(
+      _mm256_srai_epi16(_mm256_hadd_epi16(_mm256_maddubs_epi16(p0, AC), _mm256_maddubs_epi16(p1, AC)), 8), k128);
+  const __m256i c1 = _mm256_add_epi16(
+      _mm256_srai_epi16(_mm256_hadd_epi16(_mm256_maddubs_epi16(p2, AC), _mm256_maddubs_epi16(p3, AC)), 8), k128);
+  const __m256i m = _mm256_srli_epi16(_mm256_add_epi16(_mm256_hadd_epi16(c0, c1), one), 1);
+  return _mm256_unpacklo_epi8(_mm256_packus_epi16(m, zero), zero);
+}
+}  // namespace
+
+// The SSSE3 kernel's arithmetic on 32 pixels: the 256-bit instructions work within 128-bit halves,
+// so each result is put back in pixel order by one permutation of 32-bit units.
+__attribute__((target("avx2"))) void ArgbToI420x32AVX2(const uint8_t* ARow0, const uint8_t* ARow1, uint8_t* AY0,
+                                                      uint8_t* AY1, uint8_t* AU, uint8_t* AV) {
+  const __m256i cy = _mm256_setr_epi8(8, 79, 23, 0, 8, 79, 23, 0, 8, 79, 23, 0, 8, 79, 23, 0, 8, 79, 23, 0, 8, 79, 23, 0,
+                                      8, 79, 23, 0, 8, 79, 23, 0);
+  const __m256i cu = _mm256_setr_epi8(112, -86, -26, 0, 112, -86, -26, 0, 112, -86, -26, 0, 112, -86, -26, 0, 112, -86,
+                                      -26, 0, 112, -86, -26, 0, 112, -86, -26, 0, 112, -86, -26, 0);
+  const __m256i cv = _mm256_setr_epi8(-10, -102, 112, 0, -10, -102, 112, 0, -10, -102, 112, 0, -10, -102, 112, 0, -10,
+                                      -102, 112, 0, -10, -102, 112, 0, -10, -102, 112, 0, -10, -102, 112, 0);
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  const __m256i k16 = _mm256_set1_epi16(16);
+  __m256i u[2], v[2];
+  const uint8_t* rows[2] = {ARow0, ARow1};
+  uint8_t* luma[2] = {AY0, AY1};
+  for (int r = 0; r < 2; ++r) {
+    const __m256i p0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[r]));
+    const __m256i p1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[r] + 32));
+    const __m256i p2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[r] + 64));
+    const __m256i p3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[r] + 96));
+    // Halves hold pixels 0-3, 8-11 | 4-7, 12-15 (y0) and 16-19, 24-27 | 20-23, 28-31 (y1).
+    const __m256i y0 = _mm256_hadd_epi16(_mm256_maddubs_epi16(p0, cy), _mm256_maddubs_epi16(p1, cy));
+    const __m256i y1 = _mm256_hadd_epi16(_mm256_maddubs_epi16(p2, cy), _mm256_maddubs_epi16(p3, cy));
+    const __m256i y = _mm256_packus_epi16(_mm256_add_epi16(_mm256_srli_epi16(y0, 7), k16),
+                                          _mm256_add_epi16(_mm256_srli_epi16(y1, 7), k16));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(luma[r]), _mm256_permutevar8x32_epi32(y, order));
+    u[r] = Chroma32(p0, p1, p2, p3, cu);
+    v[r] = Chroma32(p0, p1, p2, p3, cv);
+  }
+  const __m256i um = _mm256_permutevar8x32_epi32(_mm256_avg_epu16(u[0], u[1]), order);
+  const __m256i vm = _mm256_permutevar8x32_epi32(_mm256_avg_epu16(v[0], v[1]), order);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(AU),
+                   _mm_packus_epi16(_mm256_castsi256_si128(um), _mm256_extracti128_si256(um, 1)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(AV),
+                   _mm_packus_epi16(_mm256_castsi256_si128(vm), _mm256_extracti128_si256(vm, 1)));
+}
+
+bool ArgbToI420HasAVX2() { return CpuHasAVX2(); }
+#else
+void ArgbToI420x32AVX2(const uint8_t* ARow0, const uint8_t* ARow1, uint8_t* AY0, uint8_t* AY1, uint8_t* AU,
+                       uint8_t* AV) {
+  ArgbToI420x16Scalar(ARow0, ARow1, AY0, AY1, AU, AV);
+  ArgbToI420x16Scalar(ARow0 + 64, ARow1 + 64, AY0 + 16, AY1 + 16, AU + 8, AV + 8);
+}
+bool ArgbToI420HasAVX2() { return false; }
+#endif
+
 void ArgbToI420(const uint8_t* ASource, int AWidth, int AHeight, uint8_t* ADest) {
   const size_t w = size_t(AWidth), h = size_t(AHeight);
   uint8_t* u = ADest + w * h;
@@ -125,6 +188,7 @@ void ArgbToI420(const uint8_t* ASource, int AWidth, int AHeight, uint8_t* ADest)
 void ArgbToI420Planes(const uint8_t* ASource, int ASourceStride, int AWidth, int AHeight, uint8_t* AY, int AYStride,
                       uint8_t* AU, int AUStride, uint8_t* AV, int AVStride) {
   static const bool vector = ArgbToYuy2HasSSSE3();
+  static const bool wide = ArgbToI420HasAVX2();
   const size_t w = size_t(AWidth), h = size_t(AHeight), stride = size_t(ASourceStride);
   for (size_t row = 0; row < h; row += 2) {
     const uint8_t* s0 = ASource + row * stride;
@@ -133,7 +197,10 @@ void ArgbToI420Planes(const uint8_t* ASource, int ASourceStride, int AWidth, int
     uint8_t* y1 = y0 + AYStride;
     uint8_t* ur = AU + row / 2 * size_t(AUStride);
     uint8_t* vr = AV + row / 2 * size_t(AVStride);
-    for (size_t x = 0; x < w; x += 16) {
+    size_t x = 0;
+    if (wide)
+      for (; x + 32 <= w; x += 32) ArgbToI420x32AVX2(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, ur + x / 2, vr + x / 2);
+    for (; x < w; x += 16) {
       if (vector)
         ArgbToI420x16SSSE3(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, ur + x / 2, vr + x / 2);
       else

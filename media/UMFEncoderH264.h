@@ -93,6 +93,10 @@ void ArgbToI420x16Scalar(const uint8_t* ARow0, const uint8_t* ARow1, uint8_t* AY
                          uint8_t* AV);
 void ArgbToI420x16SSSE3(const uint8_t* ARow0, const uint8_t* ARow1, uint8_t* AY0, uint8_t* AY1, uint8_t* AU,
                         uint8_t* AV);
+// The same for 32 pixels of each row (32 luma bytes each, 16 chroma pairs), with 256-bit vectors.
+void ArgbToI420x32AVX2(const uint8_t* ARow0, const uint8_t* ARow1, uint8_t* AY0, uint8_t* AY1, uint8_t* AU,
+                       uint8_t* AV);
+bool ArgbToI420HasAVX2();
 // A whole picture whose width is a multiple of 16 and whose height is even, into the planes Y, U, V
 // one after the other (I420), with the fastest kernel the processor has.
 void ArgbToI420(const uint8_t* ASource, int AWidth, int AHeight, uint8_t* ADest);

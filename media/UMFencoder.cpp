@@ -198,10 +198,11 @@ HRESULT TMFEncoder::StartEncode() {
     first = true;
     try {
       lastdata.assign(UseVFR && FVideo ? RawBufferSizeRGB32 : 0, 0);
-      FSampleBuffer.assign(FVideo ? RawBufferSizeInput : 0, 0);
     } catch (const std::bad_alloc&) {
       hr = E_OUTOFMEMORY;
     }
+    FSampleBuffer.Free();
+    if (FVideo && !FSampleBuffer.Allocate(RawBufferSizeInput, true)) hr = E_OUTOFMEMORY;
   }
   if (SUCCEEDED(hr)) hr = ppSinkWriter->BeginWriting();
   IsValid = hr == S_OK;
@@ -213,9 +214,9 @@ HRESULT TMFEncoder::StartEncode() {
 }
 
 HRESULT TMFEncoder::WriteVideoSample(const uint8_t* AData) {
-  CopyFrameToBuffer(AData, FSampleBuffer.data());
+  CopyFrameToBuffer(AData, FSampleBuffer.Data());
   TMFSample sample;
-  sample.Data = FSampleBuffer.data();
+  sample.Data = FSampleBuffer.Data();
   sample.Length = RawBufferSizeInput;
   return WriteVideoOnGrid(sample);
 }
@@ -317,13 +318,13 @@ HRESULT TMFEncoder::AddVideoPlanes(const uint8_t* const APlanes[3], const int AS
   if (ppSinkWriter->PicturePlanes(VideoStreamIndex, target, pitch)) {
     sample.Prepared = true;
   } else {
-    if (FSampleBuffer.size() < w * h + 2 * cw * ch) return E_UNEXPECTED;
-    target[0] = FSampleBuffer.data();
+    if (FSampleBuffer.Size() < w * h + 2 * cw * ch) return E_UNEXPECTED;
+    target[0] = FSampleBuffer.Data();
     target[1] = target[0] + w * h;
     target[2] = target[1] + cw * ch;
     pitch[0] = int(w);
     pitch[1] = pitch[2] = int(cw);
-    sample.Data = FSampleBuffer.data();
+    sample.Data = FSampleBuffer.Data();
     sample.Length = RawBufferSizeInput;
   }
   for (size_t r = 0; r < h; ++r)
@@ -388,8 +389,7 @@ HRESULT TMFEncoder::StopEncode() {
   ppSinkWriter.reset();
   lastdata.clear();
   lastdata.shrink_to_fit();
-  FSampleBuffer.clear();
-  FSampleBuffer.shrink_to_fit();
+  FSampleBuffer.Free();
   FPartsBuffer = {};
   return hr;
 }

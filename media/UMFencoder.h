@@ -7,6 +7,7 @@
 // alone or StartEncode; after a successful start, per output frame AddVideoFrame (with video) and
 // AddAudioFrame (with audio), then StopEncode once.
 
+#include "foundation/UKAligned.h"
 #include "platform/media/MediaSinkWriter.h"
 #include "platform/media/MediaTypes.h"
 
@@ -140,7 +141,7 @@ protected:
   bool first = true;
   std::vector<uint8_t> lastdata;
   // The writer's input buffer, made once per encode instead of once per frame.
-  std::vector<uint8_t> FSampleBuffer;
+  TAlignedBuffer FSampleBuffer;  // zero pages: untouched where the writer offers its own picture
   // The two pictures of AddVideoFrameParts put together, made when first needed.
   std::vector<uint8_t> FPartsBuffer;
   QString FErrorText;

@@ -70,7 +70,9 @@ TKVideoRecorderThread::TKVideoRecorderThread(const TKVideoRecorderOptions& Data,
   if (FLayout.Screen) FScreenBuffer = std::make_unique<TKBufferThread>(FData.ScreenWidth * FData.ScreenHeight * 4);
   if (FLayout.Camera) FCameraBuffer = std::make_unique<TKBufferThread>(FData.CameraWidth * FData.CameraHeight * 4);
   // The output starts black: a recording stopped before any frame still writes a defined picture.
-  if (FLayout.Video) pOutputData.assign(size_t(FLayout.VideoWidth) * FLayout.VideoHeight * 4, 0);
+  // Zero pages, not cleared here: while nothing is drawn over the screen only the drawn parts are
+  // ever touched, and first touches of a whole frame cost more than its conversion.
+  if (FLayout.Video) pOutputData.Allocate(size_t(FLayout.VideoWidth) * FLayout.VideoHeight * 4, true);
   m_audio_buffer_size = AudioChunkBytes(FData.OutputFramePS);
   m_audio_BytesPS = AudioBytesPerSecond(FData.OutputAudioBitrate);
   m_audio = FData.RecordMic || FData.RecordSC;
@@ -80,7 +82,7 @@ TKVideoRecorderThread::TKVideoRecorderThread(const TKVideoRecorderOptions& Data,
   }
   if (FData.RecordMic) FMicBuffer = std::make_unique<TCircleBufferThread>(kAudioRingBytes);
   if (FData.RecordSC) FSCBuffer = std::make_unique<TCircleBufferThread>(kAudioRingBytes);
-  FComposer = std::make_unique<TKFrameComposer>(FData, FLayout, pOutputData.empty() ? nullptr : pOutputData.data());
+  FComposer = std::make_unique<TKFrameComposer>(FData, FLayout, pOutputData.Data());
 }
 
 TKVideoRecorderThread::~TKVideoRecorderThread() { TerminateAndWait(); }
@@ -193,9 +195,9 @@ HRESULT TKVideoRecorderThread::AddOutputFrame(TMFEncoder& AEncoder, bool ANew) {
   HRESULT hr;
   if (FFrameHasPart) {
     const TKPart& p = FComposer->DrawnPart();
-    hr = AEncoder.AddVideoFrameParts(FComposer->ScreenPixels(), pOutputData.data(), p.X, p.Y, p.W, p.H);
+    hr = AEncoder.AddVideoFrameParts(FComposer->ScreenPixels(), pOutputData.Data(), p.X, p.Y, p.W, p.H);
   } else {
-    hr = AEncoder.AddVideoFrame(FFrameIsScreen ? FComposer->ScreenPixels() : pOutputData.data());
+    hr = AEncoder.AddVideoFrame(FFrameIsScreen ? FComposer->ScreenPixels() : pOutputData.Data());
   }
   FOutputWritten = SUCCEEDED(hr);
   return hr;
@@ -282,14 +284,14 @@ void TKVideoRecorderThread::ExecuteGif() {
       PullFrames();
       ComposeFrame(0);
       done = MonotonicMs();
-      gif->AddVideoFrame(0, pOutputData.data());
+      gif->AddVideoFrame(0, pOutputData.Data());
       m_status = 3;
     } else {
       t = MediaTime();
       PullFrames();
       ComposeFrame(int32_t(t));
       done = MonotonicMs();
-      gif->AddVideoFrame(int32_t(t), pOutputData.data());
+      gif->AddVideoFrame(int32_t(t), pOutputData.Data());
       m_status = 4;
     }
     if (FHWinSize && t - lastSize > 500) {
@@ -325,7 +327,7 @@ void TKVideoRecorderThread::ExecuteMP4() {
   // The encoder reads the frame before the next one is made: the screen's block may be the frame.
   FScreenAlone = video && FLayout.Screen;
   const bool constant = FData.OutputFrameMode == 1;
-  uint8_t* const out = video ? pOutputData.data() : nullptr;
+  uint8_t* const out = video ? pOutputData.Data() : nullptr;
   bool first = true, behind = false;
   int64_t lastSize = 0;
   while (!Terminated()) {

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <vector>
 
+#include "foundation/UKAligned.h"
 #include "platform/HResult.h"
 #include "recording/UKCameraDataSink.h"
 #include "recording/UKVideoRecorderOptions.h"
@@ -140,7 +141,7 @@ private:
   std::unique_ptr<TKBufferThread> FCameraBuffer;
   std::unique_ptr<TCircleBufferThread> FMicBuffer;
   std::unique_ptr<TCircleBufferThread> FSCBuffer;
-  std::vector<uint8_t> pOutputData;  // one output frame; the composer draws into it
+  TAlignedBuffer pOutputData;  // one output frame; the composer draws into it
   uint64_t FScreenWrites = 0;        // the screen slot's write count of what the composer holds
   bool FScreenChanged = true;        // a screen picture not composed yet
   bool FOutputWritten = false;       // the encoder was given the output since it last changed

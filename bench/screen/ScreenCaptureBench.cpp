@@ -19,6 +19,7 @@
 //        [--rounds N] (the direct recording's comparison N times, both sides in each, with the spread)
 //        [--direct-only] (the direct recording's comparison alone, no memory case)
 //        [--busy-only] (the busy screen alone, e.g. under a profiler) [--all-cores-only]
+//        [--threads N] (x264's threads on both sides on all cores; default: its own choice)
 //        (needs a display of 1920 x 1080, e.g. Xvfb :99 -screen 0 1920x1080x24)
 
 #include <sched.h>
@@ -67,11 +68,30 @@ namespace {
 
 constexpr int kQuality = 80;        // the recorder's default quality: CRF 21
 constexpr double kStillTail = 1.5;  // seconds of the still picture that end every recording
+int gX264Threads = 0;               // x264's threads on both sides on all cores (--threads), 0: its own choice
+// The rate ceiling our last stream named, which the peer gets; the recorder's own before the first.
+QByteArray gMaxRate = "10000k", gBufSize = "20000k";
 
-double CpuMs(int AWho) {
+// Processor time and the counts that show where the kernel's time goes.
+struct TUsage {
+  double UserMs = 0, SystemMs = 0;
+  long MinorFaults = 0, Switches = 0, Preempted = 0;  // voluntary and involuntary context switches
+  double CpuMs() const { return UserMs + SystemMs; }
+  TUsage operator-(const TUsage& A) const {
+    return {UserMs - A.UserMs, SystemMs - A.SystemMs, MinorFaults - A.MinorFaults, Switches - A.Switches,
+            Preempted - A.Preempted};
+  }
+};
+
+TUsage UsageOf(const rusage& u) {
+  return {u.ru_utime.tv_sec * 1000.0 + u.ru_utime.tv_usec / 1000.0, u.ru_stime.tv_sec * 1000.0 + u.ru_stime.tv_usec / 1000.0,
+          u.ru_minflt, u.ru_nvcsw, u.ru_nivcsw};
+}
+
+TUsage Usage(int AWho) {
   rusage u{};
   getrusage(AWho, &u);
-  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+  return UsageOf(u);
 }
 
 QString Load() {
@@ -219,6 +239,7 @@ private:
 
 struct TResult {
   double CpuMs = 0, WallMs = 0;
+  TUsage Use;
   bool Ok = false;
   int Pictures = -1;  // ours: pictures read from the screen
 };
@@ -236,7 +257,7 @@ void RecordStretch(TBusyScreen& AScreen, bool ABusy, double AAnimated, F&& AStar
 
 TResult RunOursQvf(TBusyScreen& AScreen, bool ABusy, int AWidth, int AHeight, double ASeconds, const QString& AFolder) {
   TResult r;
-  const double cpu0 = CpuMs(RUSAGE_SELF);
+  const TUsage use0 = Usage(RUSAGE_SELF);
   QElapsedTimer wall;
   wall.start();
   {
@@ -255,7 +276,8 @@ TResult RunOursQvf(TBusyScreen& AScreen, bool ABusy, int AWidth, int AHeight, do
     recorder.StopRecord();
   }
   r.WallMs = double(wall.elapsed());
-  r.CpuMs = CpuMs(RUSAGE_SELF) - cpu0;
+  r.Use = Usage(RUSAGE_SELF) - use0;
+  r.CpuMs = r.Use.CpuMs();
   r.Ok = true;
   return r;
 }
@@ -310,7 +332,7 @@ struct TDirect {
 TResult RunOursMp4(TBusyScreen& AScreen, bool ABusy, int AWidth, int AHeight, double ASeconds, const QString& AFile,
                    int AThreads) {
   TResult r;
-  const double cpu0 = CpuMs(RUSAGE_SELF);
+  const TUsage use0 = Usage(RUSAGE_SELF);
   QElapsedTimer wall;
   wall.start();
   {
@@ -320,7 +342,8 @@ TResult RunOursMp4(TBusyScreen& AScreen, bool ABusy, int AWidth, int AHeight, do
     d.Stop();
   }
   r.WallMs = double(wall.elapsed());
-  r.CpuMs = CpuMs(RUSAGE_SELF) - cpu0;
+  r.Use = Usage(RUSAGE_SELF) - use0;
+  r.CpuMs = r.Use.CpuMs();
   r.Ok = true;
   return r;
 }
@@ -347,7 +370,8 @@ TResult RunFFmpeg(TBusyScreen& AScreen, bool ABusy, double ASeconds, std::vector
   rusage u{};
   wait4(pid, &status, 0, &u);
   r.WallMs = double(wall.elapsed());
-  r.CpuMs = (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+  r.Use = UsageOf(u);
+  r.CpuMs = r.Use.CpuMs();
   r.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   if (!r.Ok) std::fprintf(stderr, "ffmpeg failed (status %d)\n", status);
   return r;
@@ -467,11 +491,16 @@ bool CompareX264(const QString& AOurs, const QString& APeer) {
 void PrintRow(const char* AName, const TResult& R, double ASeconds) {
   std::printf("  %-34s %8.1f ms cpu in %8.1f ms: %.3f cpu-s per recorded s\n", AName, R.CpuMs, R.WallMs,
               R.CpuMs / 1000.0 / ASeconds);
+  std::printf("  %-34s user %.1f ms, system %.1f ms, %ld minor faults, %ld waits, %ld preemptions\n", "", R.Use.UserMs,
+              R.Use.SystemMs, R.Use.MinorFaults, R.Use.Switches, R.Use.Preempted);
 }
 
 // AProject: the project recording's comparison too. ADirectRatio: the direct recording's ratio.
+// APeerFirst: FFmpeg records before ours. On a virtual machine the first touch of memory the host
+// has taken back costs far more than that of memory a process just freed, so the side that runs
+// second pays less for its first pages; rounds alternate the order.
 bool Compare(TBusyScreen& AScreen, bool ABusy, const char* ATitle, int AWidth, int AHeight, double ASeconds,
-             bool AOneThread, bool AProject, double* ADirectRatio, bool AProjectOnly = false) {
+             bool AOneThread, bool AProject, double* ADirectRatio, bool AProjectOnly = false, bool APeerFirst = false) {
   QTemporaryDir dir;
   const double recorded = ASeconds + kStillTail;
   cpu_set_t cores;
@@ -510,22 +539,37 @@ bool Compare(TBusyScreen& AScreen, bool ABusy, const char* ATitle, int AWidth, i
 
   // Direct recording against x11grab with the same x264 settings.
   const QString ours = dir.filePath(QStringLiteral("direct"));
-  const TResult mp4 = RunOursMp4(AScreen, ABusy, AWidth, AHeight, ASeconds, ours, AOneThread ? 1 : 0);
-  const QImage oursScreen = ScreenPicture(AWidth, AHeight);
-  std::vector<QByteArray> x264Args = Grab(AWidth, AHeight, ASeconds, AOneThread);
-  // The recorder's constant quality has a rate ceiling: the peer gets the one our stream names, so
-  // that both run x264's VBV alike; and the same conversion (BT.709, video levels) and colour labels.
-  const auto settings = X264Settings(ours + QStringLiteral(".mp4"));
-  const QByteArray maxrate = settings.count("vbv_maxrate") ? settings.at("vbv_maxrate") + "k" : QByteArray("10M");
-  const QByteArray bufsize = settings.count("vbv_bufsize") ? settings.at("vbv_bufsize") + "k" : QByteArray("20M");
-  x264Args.insert(x264Args.end(),
-                  {"-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p", "-c:v", "libx264", "-preset",
-                   "veryfast", "-crf", "21", "-bf", "0", "-maxrate", maxrate, "-bufsize", bufsize, "-color_range", "tv",
-                   "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
-                   dir.filePath(QStringLiteral("ffmpeg.mp4")).toLocal8Bit()});
-  if (AOneThread) x264Args.insert(x264Args.end() - 1, {"-threads", "1"});
-  const TResult x264 = RunFFmpeg(AScreen, ABusy, ASeconds, x264Args);
-  const QImage peerScreen = ScreenPicture(AWidth, AHeight);
+  const int threads = AOneThread ? 1 : gX264Threads;
+  TResult mp4, x264;
+  QImage oursScreen, peerScreen;
+  const auto runOurs = [&] {
+    mp4 = RunOursMp4(AScreen, ABusy, AWidth, AHeight, ASeconds, ours, threads);
+    oursScreen = ScreenPicture(AWidth, AHeight);
+    // The recorder's constant quality has a rate ceiling: the peer gets the one our stream names, so
+    // that both run x264's VBV alike (the settings of both streams are compared below).
+    const auto settings = X264Settings(ours + QStringLiteral(".mp4"));
+    if (settings.count("vbv_maxrate")) gMaxRate = settings.at("vbv_maxrate") + "k";
+    if (settings.count("vbv_bufsize")) gBufSize = settings.at("vbv_bufsize") + "k";
+  };
+  const auto runPeer = [&] {
+    // The same conversion (BT.709, video levels) and colour labels as ours.
+    std::vector<QByteArray> x264Args = Grab(AWidth, AHeight, ASeconds, AOneThread);
+    x264Args.insert(x264Args.end(),
+                    {"-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p", "-c:v", "libx264", "-preset",
+                     "veryfast", "-crf", "21", "-bf", "0", "-maxrate", gMaxRate, "-bufsize", gBufSize, "-color_range",
+                     "tv", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+                     dir.filePath(QStringLiteral("ffmpeg.mp4")).toLocal8Bit()});
+    if (threads > 0) x264Args.insert(x264Args.end() - 1, {"-threads", QByteArray::number(threads)});
+    x264 = RunFFmpeg(AScreen, ABusy, ASeconds, x264Args);
+    peerScreen = ScreenPicture(AWidth, AHeight);
+  };
+  if (APeerFirst) {
+    runPeer();
+    runOurs();
+  } else {
+    runOurs();
+    runPeer();
+  }
   if (!x264.Ok ||
       !SamePicture(ABusy ? "busy screen (direct MP4)" : "still screen (direct MP4)",
                    Mp4Picture(AWidth, AHeight, ours + QStringLiteral(".mp4")), oursScreen, 30) ||
@@ -538,8 +582,9 @@ bool Compare(TBusyScreen& AScreen, bool ABusy, const char* ATitle, int AWidth, i
     PrintRow("ffmpeg (x11grab, 4:2:0, no output)", grab, recorded);
     std::printf("  cpu ours / ffmpeg: %.4f (goal: at most 0.3333)\n", qvf.CpuMs / std::max(grab.CpuMs, 0.001));
   }
-  if (AOneThread)
-    std::printf("  x264 threads: 1 on both sides\n");
+  std::printf("  order: %s first\n", APeerFirst ? "ffmpeg" : "ours");
+  if (threads > 0)
+    std::printf("  x264 threads: %d on both sides\n", threads);
   else
     std::printf("  x264 threads: its own choice on both sides (%d cores)\n", CPU_COUNT(&cores));
   CompareX264(ours + QStringLiteral(".mp4"), dir.filePath(QStringLiteral("ffmpeg.mp4")));
@@ -614,6 +659,8 @@ int main(int argc, char** argv) {
       allCoresOnly = true;
     else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
       rounds = std::max(1, std::atoi(argv[++i]));
+    else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc)
+      gX264Threads = std::max(0, std::atoi(argv[++i]));
     else if (std::strcmp(argv[i], "--memory") == 0 && i + 1 < argc)
       memory = std::max(0, std::atoi(argv[++i]));
     else
@@ -659,7 +706,7 @@ int main(int argc, char** argv) {
         if (busyOnly && !busy) continue;
         double ratio = 0;
         if (!Compare(screen, busy, AOneCore ? "one core (FFmpeg with one thread)" : "all cores", width, height, seconds,
-                     AOneCore, !directOnly && r == 0, &ratio))
+                     AOneCore, !directOnly && r == 0, &ratio, false, r % 2 == 1))
           return false;
         ratios[{AOneCore, busy}].push_back(ratio);
       }

@@ -214,6 +214,26 @@ TEST(ArgbToI420, TheYuy2KernelsBytesWithTheRowPairsChromaMean) {
   }
 }
 
+// The 32-pixel kernel writes what two 16-pixel ones write, byte for byte, for any pixels: the
+// extremes of every channel, rows far apart, and chroma pairs across the halves of its vectors.
+TEST(ArgbToI420, TheWideKernelIsTwoNarrowOnes) {
+  if (!ArgbToI420HasAVX2()) GTEST_SKIP() << "no AVX2";
+  std::mt19937 random(13);
+  uint8_t rows[256], y[2][2][32], u[2][16], v[2][16];
+  for (int round = 0; round < 20000; ++round) {
+    for (auto& byte : rows) byte = uint8_t(random());
+    if (round < 256) std::fill(rows, rows + 256, uint8_t(round));
+    if (round >= 256 && round < 512) std::fill(rows + 128, rows + 256, uint8_t(255 - round));
+    // Unaligned on purpose: the planes of a part start anywhere.
+    ArgbToI420x16Scalar(rows, rows + 128, y[0][0], y[0][1], u[0], v[0]);
+    ArgbToI420x16Scalar(rows + 64, rows + 192, y[0][0] + 16, y[0][1] + 16, u[0] + 8, v[0] + 8);
+    ArgbToI420x32AVX2(rows, rows + 128, y[1][0], y[1][1], u[1], v[1]);
+    ASSERT_EQ(std::memcmp(y[0], y[1], sizeof y[0]), 0) << "round " << round;
+    ASSERT_EQ(std::memcmp(u[0], u[1], 16), 0) << "round " << round;
+    ASSERT_EQ(std::memcmp(v[0], v[1], 16), 0) << "round " << round;
+  }
+}
+
 // A picture made of two, the screen and the part of the output drawn over it, converts to the same
 // planes as the one picture they make together, into planes with rows wider than the picture, for a
 // part at the edges, in the middle, the whole picture or none.
