@@ -40,6 +40,18 @@ void ScalePlaneBilinear(const uint8_t* ASource, int ASourceStride, int ASourceWi
       std::memcpy(ADest + ptrdiff_t(y) * ADestStride, ASource + ptrdiff_t(y) * ASourceStride, size_t(AWidth));
     return;
   }
+  if (ASourceWidth == 2 * AWidth && ASourceHeight == 2 * AHeight) {
+    // Halved: every centre falls midway between two pixels each way, so the filter is the mean of
+    // 2 x 2 pixels, rounded as the general loop below rounds it; this loop vectorises.
+    for (int y = 0; y < AHeight; ++y) {
+      const uint8_t* r0 = ASource + ptrdiff_t(2 * y) * ASourceStride;
+      const uint8_t* r1 = r0 + ASourceStride;
+      uint8_t* out = ADest + ptrdiff_t(y) * ADestStride;
+      for (int x = 0; x < AWidth; ++x)
+        out[x] = uint8_t((r0[2 * x] + r0[2 * x + 1] + r1[2 * x] + r1[2 * x + 1] + 2) >> 2);
+    }
+    return;
+  }
   AXs.resize(size_t(AWidth) * 3);
   for (int x = 0; x < AWidth; ++x)
     Taps(SourceCentre(x, ASourceWidth, AWidth), ASourceWidth, AXs[size_t(x) * 3], AXs[size_t(x) * 3 + 1],

@@ -516,6 +516,9 @@ TEST(ClipLayerScaleTest, SamplesAtPixelCentresAndHoldsTheEdges) {
       {"doubled across: the edges held", {0, 255}, 2, 1, false, 4, 1, {0, 64, 191, 255}},
       {"doubled down", {0, 255}, 1, 2, false, 1, 4, {0, 64, 191, 255}},
       {"three to two", {0, 90, 180}, 3, 1, false, 2, 1, {23, 158}},
+      // Halved one way only: the general filter, which the halving each way must agree with.
+      {"halved across only", {0, 10, 100, 101}, 4, 1, false, 2, 1, {5, 101}},
+      {"halved down only", {0, 10, 100, 101}, 1, 4, false, 1, 2, {5, 101}},
   };
   for (const TScaleCase& c : cases) {
     SCOPED_TRACE(c.Name);
