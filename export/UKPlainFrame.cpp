@@ -78,13 +78,17 @@ bool RestingBox(TKVideo& AClip, int AWidth, int AHeight, bool ABase, TKClipLayer
         ALayer.Width = int(size.width);
         ALayer.Height = int(size.height);
         if (float(ALayer.Width) != size.width || float(ALayer.Height) != size.height) return false;
-        ALayer.X = int(left);
-        ALayer.Y = int(top);
-        if (!ABase && (double(ALayer.X) != left || double(ALayer.Y) != top)) return false;
-        if (ABase ? (at.x != 0 || at.y != 0 || ALayer.Width != AWidth || ALayer.Height != AHeight)
-                  : ((ALayer.X | ALayer.Y | ALayer.Width | ALayer.Height) & 1) != 0 || ALayer.X < 0 ||
-                        ALayer.Y < 0 || ALayer.X + ALayer.Width > AWidth || ALayer.Y + ALayer.Height > AHeight)
-          return false;
+        if (ABase) {
+          if (at.x != 0 || at.y != 0 || ALayer.Width != AWidth || ALayer.Height != AHeight) return false;
+        } else {
+          if (!(left >= 0 && top >= 0 && left + ALayer.Width <= AWidth && top + ALayer.Height <= AHeight))
+            return false;
+          ALayer.X = int(left);
+          ALayer.Y = int(top);
+          if (double(ALayer.X) != left || double(ALayer.Y) != top ||
+              ((ALayer.X | ALayer.Y | ALayer.Width | ALayer.Height) & 1) != 0)
+            return false;
+        }
         scaled = ALayer.Width != pictureW || ALayer.Height != pictureH;
         continue;
       }
