@@ -358,6 +358,9 @@ TEST_F(ExportPlainFrameTest, FramesOfClipsMovedAndScaledOnlyAreComposedFromTheir
       {"of an odd width", [](TKProject&, TKVideo&, TKVideo& T) { Box(&T, 40, 20, kSmallW - 1, kSmallH); }, 100, 0, {}},
       {"partly outside the frame", [](TKProject&, TKVideo&, TKVideo& T) { Box(&T, kW - 100, 0, kSmallW, kSmallH); },
        100, 0, {}},
+      // A position from a damaged project file, beyond what a pixel index holds.
+      {"far outside the frame", [](TKProject&, TKVideo&, TKVideo& T) { PlacementOf(&T)->SetPosition({1e30f, 0}); },
+       100, 0, {}},
       {"turned", [](TKProject&, TKVideo&, TKVideo& T) { PlacementOf(&T)->SetRotationZ(1); }, 100, 0, {}},
       {"half transparent", [](TKProject&, TKVideo&, TKVideo& T) { PlacementOf(&T)->SetOpacity(0.5f); }, 100, 0, {}},
       {"with its shadow",
