@@ -332,7 +332,7 @@ struct TLayersCase {
 
 // A frame of the full-frame clip with another over it is composed from the decoded pictures when
 // the one on top is only moved and scaled to whole even pixels within the frame; anything that
-// turns, fades, cuts, shades or covers them, or a bottom clip that leaves part of the frame
+// turns, fades, cuts, shades or covers them, or a bottom clip that leaves some of the frame
 // uncovered, sends the frame to be painted.
 TEST_F(ExportPlainFrameTest, FramesOfClipsMovedAndScaledOnlyAreComposedFromTheirPictures) {
   const QString clip = MakeClip(QStringLiteral("clip.mp4"));
