@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "editor/UKProgress.h"
+#include "export/UKClipLayers.h"
 #include "export/UKEncoderTest.h"
 #include "export/UKFrameQueue.h"
 #include "export/UKPlainFrame.h"
@@ -165,6 +166,16 @@ bool CopyToDestination(IKExportProgress& AProgress, const QString& ASource, cons
   return false;
 }
 
+// The decoded pictures of one frame made of clips alone, and where each goes.
+struct TKSlotLayers {
+  std::vector<std::unique_ptr<TMFSourceSample>> Pictures;
+  std::vector<TKClipLayer> Boxes;
+  void Clear() {
+    Pictures.clear();
+    Boxes.clear();
+  }
+};
+
 // One export: the state that the steps share.
 class TKExportRun {
 public:
@@ -187,8 +198,9 @@ private:
   bool MixProjectAudio();
   bool MakeBitmaps();
   HRESULT EncodeVideoFrame(const ID2D1Bitmap1& ABitmap, int& AGrabStep);
-  // The clip's decoded picture for output frame AIndex when that frame is the clip alone.
-  std::unique_ptr<TMFSourceSample> PlainPicture(int64_t AIndex);
+  // The clips' decoded pictures for output frame AIndex into ALayers when that frame is made of
+  // them alone; false (nothing kept) when it must be painted.
+  bool DecodedLayers(int64_t AIndex, TKSlotLayers& ALayers);
   HRESULT EncodeAudioChunk(int64_t AIndex);
   void EncodeFrames(HRESULT AStarted);
   void StopEncoding();
@@ -215,12 +227,15 @@ private:
   D2D1_RECT_F SceneRect{};
   std::vector<uint8_t> FrameBuffer;
   std::unique_ptr<TMFEncoder> Encoder;
-  // Per slot: the decoded picture handed over instead of the painted target, if any.
-  std::unique_ptr<TMFSourceSample> Pictures[kFrameSlots];
-  // Whether frames may go to the encoder as decoded pictures at all, and the last clip whose
-  // pictures turned out not to be what the encoder takes.
+  // Per slot: the decoded pictures handed over instead of the painted target, if any, bottom
+  // first; one alone is the frame itself, more are composed on the encoding thread.
+  TKSlotLayers Layers[kFrameSlots];
+  TKClipLayerFrame Composed;
+  std::vector<TKClipLayer> LayersNow;
+  // Whether frames may go to the encoder as decoded pictures at all, and the clips whose pictures
+  // turned out not to be what the encoder takes.
   bool PlainFrames = false;
-  const TKVideo* RefusedClip = nullptr;
+  std::vector<const TKVideo*> RefusedClips;
   std::unique_ptr<QFile> AudioStream;
   std::vector<uint8_t> AudioBuffer;
   // The encoding thread and what it found; read by the painter only after the thread has ended.
@@ -348,15 +363,25 @@ HRESULT TKExportRun::EncodeVideoFrame(const ID2D1Bitmap1& ABitmap, int& AGrabSte
   return hr;
 }
 
-std::unique_ptr<TMFSourceSample> TKExportRun::PlainPicture(int64_t AIndex) {
-  if (!PlainFrames) return nullptr;
+bool TKExportRun::DecodedLayers(int64_t AIndex, TKSlotLayers& ALayers) {
+  ALayers.Clear();
+  if (!PlainFrames) return false;
   P.SetTimePosition(int32_t(R.Position(AIndex)));
-  TKVideo* clip = PlainClipAt(P, OutW, OutH);
-  if (!clip || clip == RefusedClip) return nullptr;
-  std::unique_ptr<TMFSourceSample> picture = PlainClipPicture(*clip, OutW, OutH);
-  // A clip of another layout, matrix or range stays painted; asked once, not every frame.
-  if (!picture) RefusedClip = clip;
-  return picture;
+  if (!ClipLayersAt(P, OutW, OutH, LayersNow)) return false;
+  for (const TKClipLayer& layer : LayersNow)
+    if (std::find(RefusedClips.begin(), RefusedClips.end(), layer.Clip) != RefusedClips.end()) return false;
+  for (const TKClipLayer& layer : LayersNow) {
+    std::unique_ptr<TMFSourceSample> picture = ClipPicture(*layer.Clip);
+    // A clip of another layout, matrix or range stays painted; asked once, not every frame.
+    if (!picture) {
+      RefusedClips.push_back(layer.Clip);
+      ALayers.Clear();
+      return false;
+    }
+    ALayers.Pictures.push_back(std::move(picture));
+  }
+  ALayers.Boxes = LayersNow;
+  return true;
 }
 
 HRESULT TKExportRun::EncodeAudioChunk(int64_t AIndex) {
@@ -380,11 +405,26 @@ void TKExportRun::EncodeFrames(HRESULT AStarted) {
     TKFrameQueue::TItem item;
     while (Queue.Take(item)) {
       int step = 0;
-      if (std::unique_ptr<TMFSourceSample> picture = std::move(Pictures[item.Slot])) {
-        const uint8_t* const planes[3] = {picture->Plane(0), picture->Plane(1), picture->Plane(2)};
-        const int strides[3] = {picture->Stride(0), picture->Stride(1), picture->Stride(2)};
+      TKSlotLayers& layers = Layers[item.Slot];
+      if (layers.Pictures.size() == 1) {
+        const TMFSourceSample& picture = *layers.Pictures[0];
+        const uint8_t* const planes[3] = {picture.Plane(0), picture.Plane(1), picture.Plane(2)};
+        const int strides[3] = {picture.Stride(0), picture.Stride(1), picture.Stride(2)};
         step = 3;
         hr = Encoder->AddVideoPlanes(planes, strides);
+        layers.Clear();
+      } else if (!layers.Pictures.empty()) {
+        std::vector<const TMFSourceSample*> pictures;
+        for (const auto& picture : layers.Pictures) pictures.push_back(picture.get());
+        step = 2;
+        hr = Composed.Compose(OutW, OutH, pictures, layers.Boxes) ? S_OK : E_UNEXPECTED;
+        if (hr == S_OK) {
+          const uint8_t* const planes[3] = {Composed.Plane(0), Composed.Plane(1), Composed.Plane(2)};
+          const int strides[3] = {Composed.Stride(0), Composed.Stride(1), Composed.Stride(2)};
+          step = 3;
+          hr = Encoder->AddVideoPlanes(planes, strides);
+        }
+        layers.Clear();
       } else if (HasVideo) {
         hr = EncodeVideoFrame(Targets[item.Slot], step);
       }
@@ -428,7 +468,7 @@ void TKExportRun::FreeExportObjects() {
   }
   if (D2DContext && D2DContext->Drawing()) D2DContext->EndDraw();
   Encoder.reset();
-  for (auto& picture : Pictures) picture.reset();
+  for (TKSlotLayers& layers : Layers) layers.Clear();
   FrameBuffer.clear();
   FrameBuffer.shrink_to_fit();
   SceneBitmap.reset();
@@ -535,7 +575,7 @@ void TKExportRun::Run() {
     if (slot < 0) break;  // the encoder failed
     const int64_t position = R.Position(i);
     const float progress = float(double(i) / double(count));
-    if (HasVideo && !(Pictures[slot] = PlainPicture(i))) {
+    if (HasVideo && !DecodedLayers(i, Layers[slot])) {
       D2DContext->SetTarget(O.VideoSize == 0 ? Targets[slot] : SceneBitmap);
       D2DContext->SetTransform(SceneTransform);
       D2DContext->BeginDraw();

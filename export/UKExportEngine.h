@@ -2,7 +2,9 @@
 // The export engine: the project's sound mixed down, every output frame painted on the shared
 // drawing context and handed with its share of the sound to the format's encoder in the project's
 // working folder, then the copy to the destination folder. A frame that is one untouched clip and
-// nothing else (UKPlainFrame.h) goes to an encoder that takes planes as the decoded picture itself.
+// nothing else (UKPlainFrame.h) goes to an encoder that takes planes as the decoded picture itself;
+// one of such a clip with others only moved and scaled over it is composed from their decoded
+// pictures in those planes (UKClipLayers.h).
 // Runs on the main thread inside the modal progress form.
 
 #include <QString>

@@ -17,7 +17,8 @@
 // (scale, overlay, amix summing) and melt on the same composition. Beside each time, the CPU
 // seconds of that side (ours: this process during the export; the peers: their processes). The
 // middle frame of each peer's video is compared with ours as above, and the sound: both decoded, at
-// the best of a few lags, the difference at least 20 dB below the signal.
+// the best of a few lags, the difference at least 20 dB below the signal. Frames handed over as
+// decoded pictures are counted: those of several clips are composed from them in 4:2:0.
 //
 // bench_export [seconds]       the composition above (default 30 s)
 // bench_export pip [seconds]   the picture-in-picture case (default 10 s)

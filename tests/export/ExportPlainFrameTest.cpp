@@ -1,5 +1,6 @@
-// Frames that are one untouched full-frame clip go to the encoder as the decoder's planes: which
-// frames may, and that the picture is the painted one within the tolerance of the other tests.
+// Frames that are one untouched full-frame clip go to the encoder as the decoder's planes, and
+// frames of such a clip with others moved and scaled over it are composed from the decoded planes:
+// which frames may, and that the picture is the painted one within the tolerance of the other tests.
 
 #include <QDir>
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <functional>
 
 #include "ExportFixture.h"
+#include "export/UKClipLayers.h"
 #include "export/UKEncoderTest.h"
 #include "export/UKPlainFrame.h"
 #include "media/UMFEncoderH264.h"
@@ -301,5 +303,238 @@ TEST_F(ExportPlainFrameTest, DecodedFramesAreThePaintedPictures) {
       EXPECT_LE(worst, 8);
       EXPECT_LE(mean, 200);
     }
+  }
+}
+
+namespace {
+
+constexpr int kSmallW = kW / 2, kSmallH = kH / 2;
+
+// Places the object on the box of the frame with its top-left corner at AX, AY.
+void Box(TKObject* AObject, float AX, float AY, float AWidth, float AHeight) {
+  auto* p = PlacementOf(AObject);
+  p->SetScale(1);
+  p->SetSize({AWidth, AHeight});
+  p->SetPosition({AX + AWidth / 2 - kW / 2.f, AY + AHeight / 2 - kH / 2.f});
+}
+
+struct TLayersCase {
+  const char* Name;
+  // The second clip, on top of the full-frame one and placed on the frame's top-right quarter
+  // at its own size before the change.
+  std::function<void(TKProject&, TKVideo& ABase, TKVideo& ATop)> Change;
+  int32_t At;  // ms
+  int Layers;  // 0: painted
+  TKClipLayer TopBox;
+};
+
+}  // namespace
+
+// A frame of the full-frame clip with another over it is composed from the decoded pictures when
+// the one on top is only moved and scaled to whole even pixels within the frame; anything that
+// turns, fades, cuts, shades or covers them, or a bottom clip that leaves some of the frame
+// uncovered, sends the frame to be painted.
+TEST_F(ExportPlainFrameTest, FramesOfClipsMovedAndScaledOnlyAreComposedFromTheirPictures) {
+  const QString clip = MakeClip(QStringLiteral("clip.mp4"));
+  const QString small = Home->File(QStringLiteral("small.mp4"));
+  ASSERT_FALSE(clip.isEmpty());
+  ASSERT_TRUE(fixtures::MakeVideo(small, kSmallW, kSmallH, QStringLiteral("30"), kFrames,
+                                  {QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:v"),
+                                   QStringLiteral("libx264")}));
+  const auto flip = [](TKVideo& V) { return V.Transformations()[0].Properties->Get<TKPropFlipOpacity>(ptFlipOpacity); };
+  const TKClipLayer quarter{nullptr, kSmallW, 0, kSmallW, kSmallH};
+  const TLayersCase cases[] = {
+      {"at its own size", [](TKProject&, TKVideo&, TKVideo&) {}, 100, 2, quarter},
+      {"moved to even pixels", [](TKProject&, TKVideo&, TKVideo& T) { Box(&T, 40, 20, kSmallW, kSmallH); }, 100, 2,
+       {nullptr, 40, 20, kSmallW, kSmallH}},
+      {"scaled up to even pixels", [](TKProject&, TKVideo&, TKVideo& T) { Box(&T, 20, 10, 224, 124); }, 100, 2,
+       {nullptr, 20, 10, 224, 124}},
+      {"scaled by its scale", [](TKProject&, TKVideo&, TKVideo& T) { PlacementOf(&T)->SetScale(0.5f); }, 100, 2,
+       {nullptr, 200, 22, kSmallW / 2, kSmallH / 2}},
+      {"the whole frame, over the first",
+       [](TKProject&, TKVideo&, TKVideo& T) { Box(&T, 0, 0, kW, kH); }, 100, 2, {nullptr, 0, 0, kW, kH}},
+      {"at an odd pixel", [](TKProject&, TKVideo&, TKVideo& T) { Box(&T, 41, 20, kSmallW, kSmallH); }, 100, 0, {}},
+      {"at half a pixel", [](TKProject&, TKVideo&, TKVideo& T) { Box(&T, 40, 20.5f, kSmallW, kSmallH); }, 100, 0, {}},
+      {"of an odd width", [](TKProject&, TKVideo&, TKVideo& T) { Box(&T, 40, 20, kSmallW - 1, kSmallH); }, 100, 0, {}},
+      {"partly outside the frame", [](TKProject&, TKVideo&, TKVideo& T) { Box(&T, kW - 100, 0, kSmallW, kSmallH); },
+       100, 0, {}},
+      // A position from a damaged project file, beyond what a pixel index holds.
+      {"far outside the frame", [](TKProject&, TKVideo&, TKVideo& T) { PlacementOf(&T)->SetPosition({1e30f, 0}); },
+       100, 0, {}},
+      {"turned", [](TKProject&, TKVideo&, TKVideo& T) { PlacementOf(&T)->SetRotationZ(1); }, 100, 0, {}},
+      {"half transparent", [](TKProject&, TKVideo&, TKVideo& T) { PlacementOf(&T)->SetOpacity(0.5f); }, 100, 0, {}},
+      {"with its shadow",
+       [](TKProject&, TKVideo&, TKVideo& T) { T.Transformations()[0].Properties->GetProperty(ptShadow)->SetChecked(true); },
+       100, 0, {}},
+      {"flipped", [flip](TKProject&, TKVideo&, TKVideo& T) { flip(T)->SetFlipV(true); }, 100, 0, {}},
+      // Without the flip's scaling a picture is centred in its box at its own size.
+      {"in a larger box, not scaled",
+       [flip](TKProject&, TKVideo&, TKVideo& T) {
+         flip(T)->SetScale(false);
+         Box(&T, 20, 10, 224, 124);
+       },
+       100, 0, {}},
+      {"at its own size, not scaled", [flip](TKProject&, TKVideo&, TKVideo& T) { flip(T)->SetScale(false); }, 100, 2,
+       quarter},
+      {"with a rounded mask",
+       [](TKProject&, TKVideo&, TKVideo& T) { T.Transformations()[0].Properties->Get<TKPropMask>(ptMask)->SetRoundness(0.2f); },
+       100, 0, {}},
+      {"with a border", [](TKProject&, TKVideo&, TKVideo& T) { Check(&T, ptBackgroundBorder); }, 100, 0, {}},
+      {"colour adjusted", [](TKProject&, TKVideo&, TKVideo& T) { Check(&T, ptColorAdjust); }, 100, 0, {}},
+      {"with a second keyframe", [](TKProject&, TKVideo&, TKVideo& T) { T.AddNewTransformation(300); }, 100, 0, {}},
+      {"fading in now", [](TKProject&, TKVideo&, TKVideo& T) { Fade(T.TrIn(), 200); }, 100, 0, {}},
+      {"after its fade-in", [](TKProject&, TKVideo&, TKVideo& T) { Fade(T.TrIn(), 200); }, 300, 2, quarter},
+      {"hidden", [](TKProject&, TKVideo&, TKVideo& T) { T.SetVisibility(false); }, 100, 1, {}},
+      {"over a bottom clip that is moved",
+       [](TKProject&, TKVideo& B, TKVideo&) { PlacementOf(&B)->SetPosition({2, 0}); }, 100, 0, {}},
+      {"a text over both", [](TKProject& P, TKVideo&, TKVideo&) { P.AddText(); }, 100, 0, {}},
+      {"under a third clip on its box",
+       [&small](TKProject& P, TKVideo&, TKVideo&) {
+         int w = 0, h = 0;
+         TKObject* third = P.AddVideo(small, w, h);
+         third->SetTimeStartField(0);
+         third->SetTimeEnd(kFrames * 1000 / 30);
+         third->Transformations()[0].Properties->GetProperty(ptShadow)->SetChecked(false);
+         Box(third, 0, 0, kSmallW, kSmallH);
+       },
+       100, 3, quarter},
+  };
+  for (const TLayersCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TKVideo* base = nullptr;
+    auto project = ClipProject(clip, base);
+    ASSERT_TRUE(base);
+    int w = 0, h = 0;
+    auto* top = dynamic_cast<TKVideo*>(project->AddVideo(small, w, h));
+    ASSERT_TRUE(top);
+    top->SetTimeStartField(0);
+    top->SetTimeEnd(kFrames * 1000 / 30);
+    top->Transformations()[0].Properties->GetProperty(ptShadow)->SetChecked(false);
+    Box(top, kSmallW, 0, kSmallW, kSmallH);
+    c.Change(*project, *base, *top);
+    project->Exporting = true;
+    project->SetTimePosition(c.At);
+    std::vector<TKClipLayer> layers;
+    EXPECT_EQ(ClipLayersAt(*project, kW, kH, layers), c.Layers > 0);
+    ASSERT_EQ(int(layers.size()), c.Layers);
+    if (c.Layers == 0) continue;
+    EXPECT_EQ(layers[0].Clip, base);
+    EXPECT_EQ(PlainClipAt(*project, kW, kH) == base, c.Layers == 1);
+    if (c.Layers < 2) continue;
+    EXPECT_EQ(layers[1].Clip, top);
+    const TKClipLayer& b = layers[1];
+    EXPECT_EQ(std::vector<int>({b.X, b.Y, b.Width, b.Height}),
+              std::vector<int>({c.TopBox.X, c.TopBox.Y, c.TopBox.Width, c.TopBox.Height}));
+  }
+}
+
+// The composed frames against the painted ones of the same project, every frame: a second clip at
+// its own size, a full-size one halved, a small one enlarged by 1.4, and one of BT.601, which is
+// painted throughout.
+TEST_F(ExportPlainFrameTest, ComposedFramesAreThePaintedPictures) {
+  const QString clip = MakeClip(QStringLiteral("clip.mp4"));
+  const QString other = MakeClip(QStringLiteral("other.mp4"));
+  const QString small = Home->File(QStringLiteral("small.mp4"));
+  const QString bt601 = Home->File(QStringLiteral("bt601.mp4"));
+  ASSERT_FALSE(clip.isEmpty());
+  ASSERT_FALSE(other.isEmpty());
+  const QStringList x264{QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-g"), QStringLiteral("5")};
+  ASSERT_TRUE(fixtures::MakeVideo(small, kSmallW, kSmallH, QStringLiteral("30"), kFrames,
+                                  QStringList{QStringLiteral("-vf"),
+                                              QStringLiteral("scale=out_color_matrix=bt709:out_range=tv"),
+                                              QStringLiteral("-colorspace"), QStringLiteral("bt709"),
+                                              QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")} +
+                                      x264));
+  ASSERT_TRUE(fixtures::MakeVideo(bt601, kSmallW, kSmallH, QStringLiteral("30"), kFrames,
+                                  QStringList{QStringLiteral("-vf"),
+                                              QStringLiteral("scale=out_color_matrix=bt601:out_range=tv"),
+                                              QStringLiteral("-colorspace"), QStringLiteral("smpte170m"),
+                                              QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")} +
+                                      x264));
+  struct TCase {
+    const char* Name;
+    QString Top;
+    TKClipLayer At;
+    int Decoded;
+  };
+  const TCase cases[] = {
+      {"at its own size", small, {nullptr, kSmallW, 0, kSmallW, kSmallH}, kFrames},
+      {"halved", other, {nullptr, kSmallW, 0, kSmallW, kSmallH}, kFrames},
+      {"enlarged by 1.4", small, {nullptr, 20, 10, 224, 124}, kFrames},
+      {"BT.601", bt601, {nullptr, kSmallW, 0, kSmallW, kSmallH}, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const auto make = [&](TKVideo*& ABase) {
+      auto project = ClipProject(clip, ABase);
+      int w = 0, h = 0;
+      TKObject* top = project->AddVideo(c.Top, w, h);
+      if (top) {
+        top->SetTimeStartField(0);
+        top->SetTimeEnd(kFrames * 1000 / 30);
+        top->Transformations()[0].Properties->GetProperty(ptShadow)->SetChecked(false);
+        Box(top, float(c.At.X), float(c.At.Y), float(c.At.Width), float(c.At.Height));
+      }
+      return top ? std::move(project) : nullptr;
+    };
+    TKVideo* base = nullptr;
+    auto project = make(base);
+    ASSERT_TRUE(project);
+    const auto composed = Export(*project, true);
+    ASSERT_FALSE(Progress.Error()) << ExportErrorText.toStdString();
+    auto painted = make(base);
+    ASSERT_TRUE(painted);
+    const auto reference = Export(*painted, false);
+    ASSERT_EQ(composed->Frames.size(), size_t(kFrames));
+    ASSERT_EQ(reference->Frames.size(), size_t(kFrames));
+    EXPECT_EQ(int(std::count(composed->Decoded.begin(), composed->Decoded.end(), true)), c.Decoded);
+    for (int i = 0; i < kFrames; ++i) {
+      SCOPED_TRACE(i);
+      int worst = 0, mean = 0;
+      Difference(composed->Frames[size_t(i)], reference->Frames[size_t(i)], worst, mean);
+      // Scaled in 4:2:0 rather than in 32 bits: the colour at the blocks' edges blends a little
+      // otherwise (up to about 20 levels there), about a level on average. A frame from another
+      // time, or a box two pixels off, is some 70 levels off along the blocks' edges.
+      EXPECT_LE(worst, 32);
+      EXPECT_LE(mean, 200);
+    }
+  }
+}
+
+// The bilinear scaling of one plane: pixels sampled at their centres, the edges held, rows of
+// either direction in memory.
+TEST(ClipLayerScaleTest, SamplesAtPixelCentresAndHoldsTheEdges) {
+  struct TScaleCase {
+    const char* Name;
+    std::vector<uint8_t> Source;
+    int SourceWidth, SourceHeight;
+    bool BottomUp;
+    int Width, Height;
+    std::vector<uint8_t> Expected;
+  };
+  const TScaleCase cases[] = {
+      {"the same size, copied", {1, 2, 3, 4, 5, 6}, 3, 2, false, 3, 2, {1, 2, 3, 4, 5, 6}},
+      {"halved: 2 x 2 averages, rounded", {0, 10, 100, 101, 20, 30, 200, 200}, 4, 2, false, 2, 1, {15, 150}},
+      {"halved, rows bottom-up", {20, 30, 200, 200, 0, 10, 100, 101}, 4, 2, true, 2, 1, {15, 150}},
+      {"doubled across: the edges held", {0, 255}, 2, 1, false, 4, 1, {0, 64, 191, 255}},
+      {"doubled down", {0, 255}, 1, 2, false, 1, 4, {0, 64, 191, 255}},
+      {"three to two", {0, 90, 180}, 3, 1, false, 2, 1, {23, 158}},
+      // Halved one way only: the general filter, which the halving each way must agree with.
+      {"halved across only", {0, 10, 100, 101}, 4, 1, false, 2, 1, {5, 101}},
+      {"halved down only", {0, 10, 100, 101}, 1, 4, false, 1, 2, {5, 101}},
+  };
+  for (const TScaleCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const uint8_t* source = c.Source.data();
+    int stride = c.SourceWidth;
+    if (c.BottomUp) {
+      source += ptrdiff_t(c.SourceHeight - 1) * c.SourceWidth;
+      stride = -stride;
+    }
+    std::vector<uint8_t> out(size_t(c.Width) * c.Height, 7);
+    std::vector<uint16_t> row;
+    std::vector<int> xs;
+    ScalePlaneBilinear(source, stride, c.SourceWidth, c.SourceHeight, out.data(), c.Width, c.Width, c.Height, row, xs);
+    EXPECT_EQ(out, c.Expected);
   }
 }
