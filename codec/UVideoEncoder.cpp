@@ -260,6 +260,7 @@ void TVideoEncoder::FinishSlice(EncoderSliceJob& Job) {
     const uint32_t* rc = RowCounts.data() + size_t(Job.FirstRow + r) * kCountsSize;
     for (int i = 0; i < kCountsSize; ++i) counts[i] += rc[i];
   }
+  FoldCountBanks(counts);
 
   LimitDcAlphabet(Job.RowSymbols.data(), Job.Rows, counts);
   auto* tables = reinterpret_cast<TSliceCodeTables*>(Job.WorkBuffer.Data() + 6140);
