@@ -443,31 +443,39 @@ void RunEncodeOnly(int frames, int w, int h, const QString& only) {
   for (TKernelPath path : {TKernelPath::kpScalar, TKernelPath::kpSSSE3, TKernelPath::kpAVX2}) {
     if (!GetEncoderKernels(path)) continue;
     for (int budget : {-1, 0, 10}) {
-      TVideoEncoder e;
-      e.MultiThread = budget >= 0;
-      e.FrameBudgetMs = std::max(budget, 0);
-      e.Kernels = GetEncoderKernels(path);
-      e.StartEncode(w, h, 0, true);
-      std::vector<uint8_t> out(e.MaxFrameSize());
-      uint64_t hash = 1469598103934665603ull;
+      // The processor time of a shared machine varies from run to run: the least of several runs.
+      constexpr int kRuns = 5;
+      double cpu = 1e300;
+      uint64_t hash = 0;
       double bytes = 0;
-      TInstructionCounter counter;
       int64_t instructions = 0;
-      const double c0 = CpuMs();
-      for (int i = 0; i < frames; ++i) {
-        counter.Start();
-        const int size = e.Encode(i % 60 == 0, seq.Frames[i].constBits(), seq.Frames[i].bytesPerLine(), out.data());
-        const int64_t n = counter.Stop();
-        instructions = n < 0 || instructions < 0 ? -1 : instructions + n;
-        for (int k = 0; k < size; ++k) hash = (hash ^ out[size_t(k)]) * 1099511628211ull;
-        bytes += size;
+      for (int run = 0; run < kRuns; ++run) {
+        TVideoEncoder e;
+        e.MultiThread = budget >= 0;
+        e.FrameBudgetMs = std::max(budget, 0);
+        e.Kernels = GetEncoderKernels(path);
+        e.StartEncode(w, h, 0, true);
+        std::vector<uint8_t> out(e.MaxFrameSize());
+        hash = 1469598103934665603ull;
+        bytes = 0;
+        TInstructionCounter counter;
+        instructions = 0;
+        const double c0 = CpuMs();
+        for (int i = 0; i < frames; ++i) {
+          counter.Start();
+          const int size = e.Encode(i % 60 == 0, seq.Frames[i].constBits(), seq.Frames[i].bytesPerLine(), out.data());
+          const int64_t n = counter.Stop();
+          instructions = n < 0 || instructions < 0 ? -1 : instructions + n;
+          for (int k = 0; k < size; ++k) hash = (hash ^ out[size_t(k)]) * 1099511628211ull;
+          bytes += size;
+        }
+        cpu = std::min(cpu, (CpuMs() - c0) / frames);
+        if (path == TKernelPath::kpScalar && budget < 0 && run == 0) first = hash;
+        same = same && hash == first;
       }
-      const double cpu = (CpuMs() - c0) / frames;
-      if (path == TKernelPath::kpScalar && budget < 0) first = hash;
-      same = same && hash == first;
-      std::printf("  path %d, %-13s hash %016llx, %9.0f bytes/frame, cpu %6.2f ms/frame", int(path),
+      std::printf("  path %d, %-13s hash %016llx, %9.0f bytes/frame, cpu %6.2f ms/frame (least of %d)", int(path),
                   budget < 0 ? "one thread" : budget == 0 ? "all threads" : "10 ms budget", (unsigned long long)hash,
-                  bytes / frames, cpu);
+                  bytes / frames, cpu, kRuns);
       if (budget < 0)
         std::printf(instructions >= 0 ? ", %.2f M instructions/frame" : ", instructions not counted here (no counter)",
                     instructions / 1e6 / frames);
