@@ -117,41 +117,16 @@ struct TBitWriter {
 // The code words of a run and a level as one entry, indexed by run * 256 + level: one lookup and
 // one append per pair instead of two. Runs are 1..15.
 constexpr int kPairEntries = 16 * 256;
-uint64_t Combine(THuffmanCode AFirst, THuffmanCode ASecond) {
-  return (uint64_t(AFirst.Length + ASecond.Length) << 56) | (uint64_t(ASecond.Code) << AFirst.Length) | AFirst.Code;
-}
-// Returns the longest entry's bits.
-uint32_t BuildPairCodes(const THuffmanCode* ARuns, const THuffmanCode* ALevels, uint64_t* APairs) {
-  uint32_t longestRun = 0, longestLevel = 0;
-  for (int level = 0; level < 256; ++level) longestLevel = std::max(longestLevel, ALevels[level].Length);
+void BuildPairCodes(const THuffmanCode* ARuns, const THuffmanCode* ALevels, uint64_t* APairs) {
   for (int run = 1; run < 16; ++run) {
     uint64_t* row = APairs + 256 * run;
     const THuffmanCode r = ARuns[run];
     if (!r.Length) continue;  // never read: no pair has this run
-    longestRun = std::max(longestRun, r.Length);
-    for (int level = 0; level < 256; ++level) row[level] = Combine(r, ALevels[level]);
+    for (int level = 0; level < 256; ++level) {
+      const THuffmanCode l = ALevels[level];
+      row[level] = (uint64_t(r.Length + l.Length) << 56) | (uint64_t(l.Code) << r.Length) | r.Code;
+    }
   }
-  return longestRun + longestLevel;
-}
-
-// A block with only its DC (count 1) as one entry: the count's code word and the DC's (block 0,
-// indexed by the DC) or the DC difference's (indexed by difference + 255). Most blocks of a busy
-// picture are such blocks. Returns the longest entry's bits, 0 when no block has count 1.
-constexpr int kDcOnlyEntries = 256 + 511;
-uint32_t BuildDcOnlyCodes(const THuffmanCode* ACounts, const THuffmanCode* ADc, const THuffmanCode* ADiffs,
-                          uint64_t* AEntries) {
-  const THuffmanCode one = ACounts[1];
-  if (!one.Length) return 0;
-  uint32_t longest = 0;
-  for (int d = 0; d < 256; ++d) {
-    AEntries[d] = Combine(one, ADc[d]);
-    longest = std::max(longest, ADc[d].Length);
-  }
-  for (int d = 0; d < 511; ++d) {
-    AEntries[256 + d] = Combine(one, ADiffs[d]);
-    longest = std::max(longest, ADiffs[d].Length);
-  }
-  return one.Length + longest;
 }
 
 }  // namespace
@@ -196,16 +171,10 @@ size_t PackRows(const TSliceCodeTables& Tables, const uint8_t* Symbols, const TS
   const THuffmanCode* t2 = Tables.Table(2);
   const THuffmanCode* t3 = Tables.Table(3);
   const THuffmanCode* t4 = Tables.Table(4);
-  // Per thread: 38 KB, rebuilt for every slice.
-  thread_local std::vector<uint64_t> pairStore(kPairEntries + kDcOnlyEntries);
+  // Per thread: 32 KB, rebuilt for every slice.
+  thread_local std::vector<uint64_t> pairStore(kPairEntries);
   uint64_t* pairs = pairStore.data();
-  uint64_t* dcOnly = pairs + kPairEntries;
-  // Two entries of at most 28 bits fit the accumulator on top of the 7 bits a flush leaves, so
-  // they may go between two flushes; longer code words (rare, in slices of few symbols) flush after
-  // each entry.
-  constexpr uint32_t kTwoPerFlush = 28;
-  const bool pairsTwo = BuildPairCodes(t1, t4, pairs) <= kTwoPerFlush;
-  const bool dcOnlyTwo = BuildDcOnlyCodes(t0, t2, t3, dcOnly) <= kTwoPerFlush;
+  BuildPairCodes(t1, t4, pairs);
   uint8_t* lengths = o;
   o += 4 * ARows;
   const uint8_t* s = Symbols;
@@ -237,34 +206,17 @@ size_t PackRows(const TSliceCodeTables& Tables, const uint8_t* Symbols, const TS
       }
       w.Put(1, 2);
       for (int b = 0; b < 16; ++b) {
-        const int n = s[0];
-        // Block 0 codes its DC, the others their DC's difference.
-        const int dcIndex = b == 0 ? s[1] : 256 + int16_t(GetU16(s + 1)) + 255;
-        if (n == 1) {
-          w.PutPair(dcOnly[dcIndex]);
-          s += 3;
-          // The next DC-only block shares the flush.
-          if (dcOnlyTwo && b < 15 && s[0] == 1) {
-            ++b;
-            w.PutPair(dcOnly[256 + int16_t(GetU16(s + 1)) + 255]);
-            s += 3;
-          }
-          w.Flush();
-          continue;
-        }
+        int n = s[0];
         w.Put(t0[n].Code, t0[n].Length);
-        const THuffmanCode dc = b == 0 ? t2[s[1]] : t3[dcIndex - 256];
-        w.Put(dc.Code, dc.Length);
+        if (b == 0) {
+          w.Put(t2[s[1]].Code, t2[s[1]].Length);
+        } else {
+          int sym = int16_t(GetU16(s + 1)) + 255;
+          w.Put(t3[sym].Code, t3[sym].Length);
+        }
         w.Flush();
         s += 3;
-        int i = 1;
-        if (pairsTwo)
-          for (; i + 1 < n; i += 2, s += 4) {
-            w.PutPair(pairs[256 * s[0] + s[1]]);
-            w.PutPair(pairs[256 * s[2] + s[3]]);
-            w.Flush();
-          }
-        for (; i < n; ++i, s += 2) {
+        for (int i = 1; i < n; ++i, s += 2) {
           w.PutPair(pairs[256 * s[0] + s[1]]);
           w.Flush();
         }
