@@ -167,7 +167,7 @@ uint8_t* WritePlaneSymbols(const uint8_t (*Blocks)[16], const uint32_t* Masks, u
       uint8_t level = Blocks[b][k];
       o[0] = uint8_t(k - last);
       o[1] = level;
-      ++t1[k - last];
+      ++t1[kT1BankStride * ((o - head - 3) / 2 % kCountBanks) + k - last];
       ++t4[level];
       last = k;
       o += 2;
@@ -176,7 +176,7 @@ uint8_t* WritePlaneSymbols(const uint8_t (*Blocks)[16], const uint32_t* Masks, u
     // instruction set.
     int n = 1 + int(o - head - 3) / 2;
     head[0] = uint8_t(n);
-    ++t0[n];
+    ++t0[kT0BankStride * (b % kCountBanks) + n];
   }
   return o;
 }

@@ -63,9 +63,11 @@ inline uint8_t* TryFlat(const uint8_t* Plane, uint8_t* Out, int QStep, uint32_t*
 // For each 8-bit mask: the positions of its set bits, in order (the rest 0x80), for positions
 // 0..7 and 8..15, and how many there are.
 struct TCompactMasks {
-  alignas(16) uint8_t Low[256][8];
+  alignas(16) uint8_t Low[256][8];  // the rest 0, so that the high positions can be or-ed in
   alignas(16) uint8_t High[256][8];
   uint8_t Count[256];
+  // Shift[s]: a shuffle moving bytes s places up, 0 below.
+  alignas(16) uint8_t Shift[9][16];
 };
 constexpr TCompactMasks MakeCompactMasks() {
   TCompactMasks m{};
@@ -77,16 +79,22 @@ constexpr TCompactMasks MakeCompactMasks() {
         m.High[x][n] = uint8_t(j + 8);
         ++n;
       }
-    for (int j = n; j < 8; ++j) m.Low[x][j] = m.High[x][j] = 0x80;
+    for (int j = n; j < 8; ++j) {
+      m.Low[x][j] = 0;
+      m.High[x][j] = 0x80;
+    }
     m.Count[x] = uint8_t(n);
   }
+  for (int s = 0; s <= 8; ++s)
+    for (int k = 0; k < 16; ++k) m.Shift[s][k] = k >= s ? uint8_t(k - s) : 0x80;
   return m;
 }
 constexpr TCompactMasks kCompact = MakeCompactMasks();
 
 // The record of 16 zigzagged blocks, as codec::WritePlaneSymbols writes it; the run and level
-// pairs of a block come from byte shuffles instead of a loop over its bits. Writes up to 32 bytes
-// past a block's pairs, which the symbol buffers leave room for.
+// pairs of a block come from byte shuffles instead of a loop over its bits, in registers (a
+// vector put together in memory from two halves cannot be forwarded from the stores and waits for
+// them). Writes up to 32 bytes past a block's pairs, which the symbol buffers leave room for.
 ORL_SSSE3 uint8_t* WritePlaneSymbolsSSSE3(const uint8_t (*Blocks)[16], const uint32_t* Masks, uint8_t* Out,
                                          uint32_t* Counts) {
   uint32_t* t0 = Counts + codec::kTableOffset[0];
@@ -108,7 +116,6 @@ ORL_SSSE3 uint8_t* WritePlaneSymbolsSSSE3(const uint8_t (*Blocks)[16], const uin
     }
   }
   uint8_t* o = Out;
-  alignas(16) uint8_t pos[24], lev[24];
   for (int b = 0; b < 16; ++b) {
     uint8_t* head = o;
     const int d = Blocks[b][0];
@@ -125,23 +132,22 @@ ORL_SSSE3 uint8_t* WritePlaneSymbolsSSSE3(const uint8_t (*Blocks)[16], const uin
     const uint32_t lo = Masks[b] & 0xFF, hi = (Masks[b] >> 8) & 0xFF;
     const int nlo = kCompact.Count[lo], n = nlo + kCompact.Count[hi];
     head[0] = uint8_t(n + 1);
-    ++t0[n + 1];
+    ++t0[codec::kT0BankStride * (b % codec::kCountBanks) + n + 1];
     if (n == 0) continue;
     const __m128i z = _mm_load_si128(reinterpret_cast<const __m128i*>(Blocks[b]));
     const __m128i plo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kCompact.Low[lo]));
     const __m128i phi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kCompact.High[hi]));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(pos), plo);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(pos + nlo), phi);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(lev), _mm_shuffle_epi8(z, plo));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(lev + nlo), _mm_shuffle_epi8(z, phi));
-    const __m128i p = _mm_load_si128(reinterpret_cast<const __m128i*>(pos));
-    const __m128i l = _mm_load_si128(reinterpret_cast<const __m128i*>(lev));
+    // The positions: the low ones, then the high ones from lane nlo on. Lanes from n on hold
+    // 0 or 0x80 and give pairs past the record.
+    const __m128i p = _mm_or_si128(
+        plo, _mm_shuffle_epi8(phi, _mm_load_si128(reinterpret_cast<const __m128i*>(kCompact.Shift[nlo]))));
+    const __m128i l = _mm_shuffle_epi8(z, p);
     // Each run is the distance from the position before (0 before the first).
     const __m128i runs = _mm_sub_epi8(p, _mm_slli_si128(p, 1));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(runs, l));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), _mm_unpackhi_epi8(runs, l));
     for (int i = 0; i < n; ++i) {
-      ++t1[o[2 * i]];
+      ++t1[codec::kT1BankStride * (i % codec::kCountBanks) + o[2 * i]];
       ++t4[o[2 * i + 1]];
     }
     o += 2 * n;

@@ -239,13 +239,16 @@ void TVideoEncoder::EncodeRow(int ARow) {
       k.ArgbMacroblockToPlanes(src, fresh, Job.SourceStride);
     else
       k.Yuy2MacroblockToPlanes(src, fresh, Job.SourceStride);
+    // A plane equal to the stored one is not stored again: in a changed macroblock of text the
+    // colour planes mostly stay as they were.
     for (int p = 0; p < 3; ++p) {
-      if (!Job.Keyframe && k.PlanesEqual(fresh + 256 * p, stored + 256 * p))
+      if (!Job.Keyframe && k.PlanesEqual(fresh + 256 * p, stored + 256 * p)) {
         *o++ = kSymUnchanged;
-      else
+      } else {
         o = k.EncodePlane(fresh + 256 * p, o, Job.QStep, counts);
+        std::memcpy(stored + 256 * p, fresh + 256 * p, kPlaneBytes);
+      }
     }
-    std::memcpy(stored, fresh, kMbPlanesBytes);
   }
   row.SymbolsEnd = o;
 }
@@ -260,6 +263,7 @@ void TVideoEncoder::FinishSlice(EncoderSliceJob& Job) {
     const uint32_t* rc = RowCounts.data() + size_t(Job.FirstRow + r) * kCountsSize;
     for (int i = 0; i < kCountsSize; ++i) counts[i] += rc[i];
   }
+  FoldCountBanks(counts);
 
   LimitDcAlphabet(Job.RowSymbols.data(), Job.Rows, counts);
   auto* tables = reinterpret_cast<TSliceCodeTables*>(Job.WorkBuffer.Data() + 6140);

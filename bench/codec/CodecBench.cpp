@@ -5,6 +5,8 @@
 // PSNR, the speed and size ratios are printed once both sides' pictures are found to be the same.
 //
 //   bench_codec [benchmark flags] [--frames N] [--size WxH] [--seq NAME] [--x264rgb-only] [--no-compare]
+//               [--encode-only] (our encoder alone at QStep 0: per kernel path and thread count the
+//               bytes' hash, which must not differ, and the instructions a frame on one thread)
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -33,7 +35,11 @@ extern "C" {
 #include <random>
 #include <string>
 
+#include <linux/perf_event.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -392,6 +398,94 @@ void PrintRatios(const QString& scenario, const TResult& ours, const TResult& pe
   std::fflush(stdout);
 }
 
+// Instructions this thread retires in user space between Start and Stop; -1 where the kernel
+// refuses the counter (perf_event_paranoid).
+class TInstructionCounter {
+public:
+  TInstructionCounter() {
+    perf_event_attr a{};
+    a.size = sizeof(a);
+    a.type = PERF_TYPE_HARDWARE;
+    a.config = PERF_COUNT_HW_INSTRUCTIONS;
+    a.disabled = 1;
+    a.exclude_kernel = 1;
+    a.exclude_hv = 1;
+    FFd = int(syscall(SYS_perf_event_open, &a, 0, -1, -1, 0));
+  }
+  ~TInstructionCounter() {
+    if (FFd >= 0) close(FFd);
+  }
+  void Start() {
+    if (FFd < 0) return;
+    ioctl(FFd, PERF_EVENT_IOC_RESET, 0);
+    ioctl(FFd, PERF_EVENT_IOC_ENABLE, 0);
+  }
+  int64_t Stop() {
+    if (FFd < 0) return -1;
+    ioctl(FFd, PERF_EVENT_IOC_DISABLE, 0);
+    int64_t v = 0;
+    return read(FFd, &v, sizeof(v)) == sizeof(v) ? v : -1;
+  }
+
+private:
+  int FFd = -1;
+};
+
+// The encoder alone, as a project recording codes (QStep 0, a keyframe every 60 frames): each
+// kernel path on one thread, on all, and with the recorder's 10 ms budget. The bytes' hash must be
+// one for all of them; a change of the hash between builds is a change of the file.
+void RunEncodeOnly(int frames, int w, int h, const QString& only) {
+  const QString name = only.isEmpty() ? QStringLiteral("busy") : only;
+  const TScreenSequence seq = MakeScreenSequence(name, w, h, frames);
+  std::printf("\n%s, %d frames of %d x %d, QStep 0\n", qPrintable(name), frames, w, h);
+  uint64_t first = 0;
+  bool same = true;
+  for (TKernelPath path : {TKernelPath::kpScalar, TKernelPath::kpSSSE3, TKernelPath::kpAVX2}) {
+    if (!GetEncoderKernels(path)) continue;
+    for (int budget : {-1, 0, 10}) {
+      // The processor time of a shared machine varies from run to run: the least of several runs.
+      constexpr int kRuns = 5;
+      double cpu = 1e300;
+      uint64_t hash = 0;
+      double bytes = 0;
+      int64_t instructions = 0;
+      for (int run = 0; run < kRuns; ++run) {
+        TVideoEncoder e;
+        e.MultiThread = budget >= 0;
+        e.FrameBudgetMs = std::max(budget, 0);
+        e.Kernels = GetEncoderKernels(path);
+        e.StartEncode(w, h, 0, true);
+        std::vector<uint8_t> out(e.MaxFrameSize());
+        hash = 1469598103934665603ull;
+        bytes = 0;
+        TInstructionCounter counter;
+        instructions = 0;
+        const double c0 = CpuMs();
+        for (int i = 0; i < frames; ++i) {
+          counter.Start();
+          const int size = e.Encode(i % 60 == 0, seq.Frames[i].constBits(), seq.Frames[i].bytesPerLine(), out.data());
+          const int64_t n = counter.Stop();
+          instructions = n < 0 || instructions < 0 ? -1 : instructions + n;
+          for (int k = 0; k < size; ++k) hash = (hash ^ out[size_t(k)]) * 1099511628211ull;
+          bytes += size;
+        }
+        cpu = std::min(cpu, (CpuMs() - c0) / frames);
+        if (path == TKernelPath::kpScalar && budget < 0 && run == 0) first = hash;
+        same = same && hash == first;
+      }
+      std::printf("  path %d, %-13s hash %016llx, %9.0f bytes/frame, cpu %6.2f ms/frame (least of %d)", int(path),
+                  budget < 0 ? "one thread" : budget == 0 ? "all threads" : "10 ms budget", (unsigned long long)hash,
+                  bytes / frames, cpu, kRuns);
+      if (budget < 0)
+        std::printf(instructions >= 0 ? ", %.2f M instructions/frame" : ", instructions not counted here (no counter)",
+                    instructions / 1e6 / frames);
+      std::printf("\n");
+    }
+  }
+  std::printf("  bytes %s\n", same ? "identical on every path and thread count" : "DIFFER between paths or threads");
+  std::fflush(stdout);
+}
+
 void RunComparison(int frames, int w, int h, const QString& only, bool rgbOnly) {
   QTemporaryDir folder;
   std::printf("\n%d frames of %d x %d per sequence, %d logical processors\n", frames, w, h,
@@ -443,7 +537,7 @@ int main(int argc, char** argv) {
   int frames = 60, w = 1920, h = 1080;
   bool compare = true;
   QString only;
-  bool rgbOnly = false;
+  bool rgbOnly = false, encodeOnly = false;
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {
     std::string a = argv[i];
@@ -455,11 +549,17 @@ int main(int argc, char** argv) {
       only = QString::fromLocal8Bit(argv[++i]);
     } else if (a == "--x264rgb-only") {
       rgbOnly = true;
+    } else if (a == "--encode-only") {
+      encodeOnly = true;
     } else if (a == "--no-compare") {
       compare = false;
     } else {
       rest.push_back(argv[i]);
     }
+  }
+  if (encodeOnly) {
+    RunEncodeOnly(frames, w, h, only);
+    return 0;
   }
   int n = int(rest.size());
   benchmark::Initialize(&n, rest.data());

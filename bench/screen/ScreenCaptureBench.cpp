@@ -528,10 +528,12 @@ bool Compare(TBusyScreen& AScreen, bool ABusy, const char* ATitle, int AWidth, i
     {
       TVideoReaderQVC reader;
       reader.OpenFile(dir.filePath(QStringLiteral("screen.qvf")), 0, 0);
-      std::printf("  ours: %d pictures read, %d frames stored\n", qvf.Pictures, reader.IsValid() ? reader.NrFrames() : -1);
+      std::printf("  ours: %d pictures read, %d frames stored, %.2f ms cpu a picture\n", qvf.Pictures,
+                  reader.IsValid() ? reader.NrFrames() : -1, qvf.CpuMs / std::max(qvf.Pictures, 1));
     }
     PrintRow("ffmpeg (x11grab, 4:2:0, no output)", grab, recorded);
     std::printf("  cpu ours / ffmpeg: %.4f (goal: at most 0.3333)\n", qvf.CpuMs / std::max(grab.CpuMs, 0.001));
+    if (ADirectRatio) *ADirectRatio = qvf.CpuMs / std::max(grab.CpuMs, 0.001);
     std::printf("  (load after: %s)\n", qPrintable(Load()));
     std::fflush(stdout);
     return true;
@@ -686,16 +688,26 @@ int main(int argc, char** argv) {
   }
   if (projectRounds > 0) {
     // all cores, then one core for the rest of the process
+    std::vector<double> all(static_cast<size_t>(projectRounds)), one(static_cast<size_t>(projectRounds));
     for (int r = 0; r < projectRounds; ++r)
-      if (!Compare(screen, true, "all cores", width, height, seconds, false, true, nullptr, true)) return 1;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(0, &one);
+      if (!Compare(screen, true, "all cores", width, height, seconds, false, true, &all[size_t(r)], true)) return 1;
+    cpu_set_t core;
+    CPU_ZERO(&core);
+    CPU_SET(0, &core);
     for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-      sched_setaffinity(pid_t(task.toInt()), sizeof(one), &one);
+      sched_setaffinity(pid_t(task.toInt()), sizeof(core), &core);
     for (int r = 0; r < projectRounds; ++r)
-      if (!Compare(screen, true, "one core (FFmpeg with one thread)", width, height, seconds, true, true, nullptr, true))
+      if (!Compare(screen, true, "one core (FFmpeg with one thread)", width, height, seconds, true, true,
+                   &one[size_t(r)], true))
         return 1;
+    std::printf("project recording, busy screen, cpu ours / ffmpeg over %d rounds (goal: at most 0.3333):\n",
+                projectRounds);
+    for (const auto& [label, list] : {std::pair{"all cores", all}, std::pair{"one core", one}}) {
+      std::printf("  %-9s min %.3f max %.3f:", label, *std::min_element(list.begin(), list.end()),
+                  *std::max_element(list.begin(), list.end()));
+      for (double v : list) std::printf(" %.3f", v);
+      std::printf("\n");
+    }
     return 0;
   }
   // The direct recording's ratio of every round, by core count and screen, for the spread.

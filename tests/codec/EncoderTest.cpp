@@ -197,6 +197,7 @@ TEST(EncoderKernels, PlaneRecords) {
     end = k->EncodePlane(plane, out, 35, counts.data());
     ASSERT_EQ(end - out, 48);
     EXPECT_EQ(out[0], 1);
+    FoldCountBanks(counts.data());
     EXPECT_EQ(counts[kTableOffset[0] + 1], 16u);
     EXPECT_EQ(counts[kTableOffset[3] + 255], 15u);
     // Dark left half, bright right half: blocks 4, 8 and 12 refer to the block above.
@@ -223,6 +224,8 @@ TEST(EncoderKernels, BlockRecordFromScanPositions) {
   uint8_t* end = WritePlaneSymbols(blocks, masks, out, counts.data());
   EXPECT_EQ(std::vector<uint8_t>(out, out + 7), Bytes({3, 50, 0, 3, 5, 12, 0xFE}));
   EXPECT_EQ(end - out, 7 + 15 * 3);
+  FoldCountBanks(counts.data());
+  EXPECT_EQ(counts[kTableOffset[0] + 1], 15u);
   EXPECT_EQ(counts[kTableOffset[1] + 3], 1u);
   EXPECT_EQ(counts[kTableOffset[1] + 12], 1u);
   EXPECT_EQ(counts[kTableOffset[4] + 0xFE], 1u);
