@@ -17,6 +17,8 @@ class TSourceOverKernel final : public TDXPixelKernel {
       const uint32_t* f = IKSpanSamples(FFore, ASpan, AOut);
       IKKernels().SourceOver(f, IKSpanSamples(FBack, ASpan, back.data()), n, AOut);
     }
+    // both inputs are read at the output's own place
+    bool ReadsInPlace() const override { return true; }
 
   private:
     TIKTexelView FFore, FBack;
