@@ -11,8 +11,7 @@ namespace {
 
 // Shorter kernels are cheaper as taps.
 constexpr int kMinReach = 20;
-// Box sums of bytes stay whole numbers below 2^24 (exact in floats) up to this width: 255 · 15^4;
-// the kernels keep the first two in 16 bits, which holds to the same width.
+// The kernels keep the first two box sums in 16 bits, which holds to this width.
 constexpr int kMaxBox = kIKSplineMaxBox;
 // Columns (or rows) of one piece of work.
 constexpr int kStrip = 64;
@@ -77,10 +76,21 @@ bool SolveCholesky(std::vector<double>& A, std::vector<double>& AB) {
   return true;
 }
 
+// The smallest shift that takes the B-splines' sums of boxes of AH (whole numbers up to 255·AH^4),
+// rounded, below 2^15, so that two of them add up within 16 bits.
+int SumShift(int AH) {
+  const int64_t top = int64_t(255) * AH * AH * AH * AH;
+  int t = 0;
+  while (((top + (t > 0 ? int64_t(1) << (t - 1) : 0)) >> t) > 32767) ++t;
+  return t;
+}
+
 // Least squares over taps −R … R of the basis (the box over all taps, then the B-splines at 0,
-// ±h, …, ±J·h) against the kernel; the sum of absolute differences with float coefficients, or
-// a negative number when the fit fails.
-double Fit(const std::vector<float>& AW, int AK, int AH, int AJ, float& AEdge, std::vector<float>& ACoeff) {
+// ±h, …, ±J·h) against the kernel, taken to the kernels' whole numbers in APlan. Returns how far
+// that moves an output at most, in levels: the sum of absolute differences of the weights the whole
+// numbers stand for, times 255, and the rounding of the sums; negative when the fit fails or a
+// weight does not fit in 16 bits.
+double Fit(const std::vector<float>& AW, int AK, int AH, int AJ, TIKSplinePlan& APlan) {
   const std::vector<double> beta = CubicBSpline(AH);
   const int c = 2 * AH - 2, reach = std::max(AK, AJ * AH + c), span = 2 * reach + 1, n = AJ + 2;
   std::vector<double> basis(size_t(n) * size_t(span), 0), target(size_t(span), 0);
@@ -106,16 +116,47 @@ double Fit(const std::vector<float>& AW, int AK, int AH, int AJ, float& AEdge, s
     rhs[size_t(p)] = s;
   }
   if (!SolveCholesky(a, rhs)) return -1;
-  AEdge = float(rhs[0]);
-  ACoeff.assign(size_t(AJ) + 1, 0);
-  for (int j = 0; j <= AJ; ++j) ACoeff[size_t(j)] = float(rhs[size_t(j) + 1]);
+  // the sums: an output in 1/2^F of a level is a weight in 2^(16 + F) of a tap's; the B-splines'
+  // sums are shifted down by t first
+  const int t = SumShift(AH);
+  const double edgeScale = std::ldexp(1.0, 16 + kIKSplineFraction), scale = std::ldexp(edgeScale, t);
+  auto whole = [](double AV, int32_t& AOut) {
+    const double r = std::nearbyint(AV);
+    if (!(std::fabs(r) <= 65535)) return false;
+    AOut = int32_t(r);
+    return true;
+  };
+  APlan.Shift = t;
+  APlan.Weight.assign(size_t(AJ) + 1, 0);
+  APlan.Coeff.assign(size_t(AJ) + 1, 0);
+  if (!whole(rhs[0] * edgeScale, APlan.EdgeWeight)) return -1;
+  APlan.Edge = float(APlan.EdgeWeight / edgeScale);
+  for (int j = 0; j <= AJ; ++j) {
+    if (!whole(rhs[size_t(j) + 1] * scale, APlan.Weight[size_t(j)])) return -1;
+    APlan.Coeff[size_t(j)] = float(APlan.Weight[size_t(j)] / scale);
+  }
   double l1 = 0;
   for (int i = -reach; i <= reach; ++i) {
-    double v = double(AEdge) * b(0, i);
-    for (int j = 0; j <= AJ; ++j) v += double(ACoeff[size_t(j)]) * b(1 + j, i);
+    double v = double(APlan.Edge) * b(0, i);
+    for (int j = 0; j <= AJ; ++j) v += double(APlan.Coeff[size_t(j)]) * b(1 + j, i);
     l1 += std::fabs(v - target[size_t(i + reach)]);
   }
-  return std::isfinite(l1) ? l1 : -1;
+  if (!std::isfinite(l1)) return -1;
+  // each B-spline's sum rounded to 16 bits is off by at most half of 2^t, which a weight W turns
+  // into W / 2^(17 + F) of a level; each product's high half is cut, less than 1/2^F of a level
+  // too little where it is added and too much where taken away, which the bias centres
+  double rounding = 0;
+  int added = 0, taken = 0;
+  for (int j = -1; j <= AJ; ++j) {
+    const int32_t w = j < 0 ? APlan.EdgeWeight : APlan.Weight[size_t(j)];
+    if (w == 0) continue;
+    (w > 0 ? added : taken)++;
+    if (j >= 0 && t > 0) rounding += (j == 0 ? 1 : 2) * std::fabs(double(w)) / (2 * edgeScale);
+  }
+  const int d = added - taken, centre = d >= 0 ? d / 2 : -((1 - d) / 2);
+  rounding += double(std::max(added - centre, taken + centre)) / double(1 << kIKSplineFraction);
+  APlan.Bias = uint16_t((kIKSplineLift << kIKSplineFraction) + (1 << (kIKSplineFraction - 1)) + centre);
+  return 255 * l1 + rounding;
 }
 
 }  // namespace
@@ -147,14 +188,12 @@ bool IKFitSpline(const std::vector<float>& AW, int ATaps, int AStep, TIKSplinePl
   for (int j = 0; j <= k && !fits; ++j)
     for (int h = kMaxBox; h >= 3 && !fits; h -= 2) {
       if (j > (k + 2 * h - 2) / h + 1) continue;  // B-splines past the taps would not help
-      float edge = 0;
-      std::vector<float> coeff;
-      const double l1 = Fit(AW, k, h, j, edge, coeff);
-      if (l1 < 0 || 255 * l1 > kIKSplineBudget) continue;
-      plan.Taps = ATaps;
-      plan.Box = h;
-      plan.Edge = edge;
-      plan.Coeff = std::move(coeff);
+      TIKSplinePlan p;
+      const double moved = Fit(AW, k, h, j, p);
+      if (moved < 0 || moved > kIKSplineBudget) continue;
+      p.Taps = ATaps;
+      p.Box = h;
+      plan = std::move(p);
       fits = true;
     }
   {
@@ -202,7 +241,7 @@ void IKSplinePass(const TIKTexelView& AView, bool AVertical, const TIKSplinePlan
   D2DParallelFor(strips, 1, [&](int ABegin, int AEnd) {
     thread_local std::vector<uint32_t> px, line, done, zeros;
     thread_local std::vector<const uint8_t*> in;
-    thread_local std::vector<float> work;
+    thread_local std::vector<uint32_t> work;
     TIKSplineStrip st;
     st.InRows = rows;
     st.Lanes = 4 * kStrip;
@@ -212,12 +251,14 @@ void IKSplinePass(const TIKTexelView& AView, bool AVertical, const TIKSplinePlan
     st.Terms = jmax + 1;
     st.First = lead;
     st.OutRows = count;
-    st.Edge = APlan.Edge;
-    st.Coeff = APlan.Coeff.data();
+    st.Shift = APlan.Shift;
+    st.EdgeWeight = APlan.EdgeWeight;
+    st.Weight = APlan.Weight.data();
+    st.Bias = APlan.Bias;
     px.resize(size_t(rows) * kStrip);
     in.resize(size_t(rows));
     if (zeros.size() < size_t(std::max(AView.Width, kStrip))) zeros.assign(size_t(std::max(AView.Width, kStrip)), 0u);
-    work.resize(IKSplineWorkFloats(st));
+    work.resize(IKSplineWorkWords(st));
     done.resize(size_t(count) * kStrip);
     st.In = in.data();
     st.Out = done.data();

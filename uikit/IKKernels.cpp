@@ -136,10 +136,10 @@ TIKSplineRings IKSplineRings(const TIKSplineStrip& S) {
   return r;
 }
 
-size_t IKSplineWorkFloats(const TIKSplineStrip& S) {
+size_t IKSplineWorkWords(const TIKSplineStrip& S) {
   const TIKSplineRings r = IKSplineRings(S);
-  // the rings (T1, T2 and E of 16 bits, T3 and B of floats) and a row of zeros
-  return size_t(2 * r.T + r.B + 1) * size_t(S.Lanes) + (size_t(r.E) * size_t(S.Lanes) + 1) / 2;
+  // the rings of 16 bits (T1, T2, B and E), of 32 (T3), the running T4 and a row of zeros
+  return size_t(2 * r.T + r.B + r.E) * size_t(S.Lanes) / 2 + size_t(r.T + 2) * size_t(S.Lanes);
 }
 
 int IKHueTurn(float AAngle) {

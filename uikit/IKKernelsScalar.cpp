@@ -67,11 +67,25 @@ inline VF Select(bool m, VF a, VF b) { return m ? a : b; }
 constexpr int kL = 1;
 
 inline VF LoadU8(const uint8_t* p) { return {float(*p)}; }
-// Two 16-bit lanes, wrapping: two VFs' worth. Loaded and stored by copying, as the vector forms'
-// registers are, since the rings lie in a buffer of floats.
+// One 32-bit lane. Loaded and stored by copying, as the vector forms' registers are, since the
+// rings lie in a buffer of words.
+struct VI {
+  int32_t v;
+  static VI set1(int32_t a) { return {a}; }
+  static VI load(const int32_t* p) {
+    VI i;
+    std::memcpy(&i.v, p, sizeof i.v);
+    return i;
+  }
+  void store(int32_t* p) const { std::memcpy(p, &v, sizeof v); }
+  VI operator+(VI b) const { return {int32_t(uint32_t(v) + uint32_t(b.v))}; }
+  VI operator-(VI b) const { return {int32_t(uint32_t(v) - uint32_t(b.v))}; }
+};
+// Two 16-bit lanes, wrapping: two VIs' worth.
 struct VU {
   uint16_t v[2];
   static VU zero() { return {{0, 0}}; }
+  static VU set1(uint16_t a) { return {{a, a}}; }
   static VU LoadU8(const uint8_t* p) { return {{p[0], p[1]}}; }
   static VU load(const uint16_t* p) {
     VU u;
@@ -81,27 +95,33 @@ struct VU {
   void store(uint16_t* p) const { std::memcpy(p, v, sizeof v); }
   VU operator+(VU b) const { return {{uint16_t(v[0] + b.v[0]), uint16_t(v[1] + b.v[1])}}; }
   VU operator-(VU b) const { return {{uint16_t(v[0] - b.v[0]), uint16_t(v[1] - b.v[1])}}; }
-  void Widen(VF& ALo, VF& AHi) const {
-    ALo.v = float(v[0]);
-    AHi.v = float(v[1]);
+  // the high halves of the unsigned products
+  VU MulHi(VU b) const {
+    return {{uint16_t((uint32_t(v[0]) * b.v[0]) >> 16), uint16_t((uint32_t(v[1]) * b.v[1]) >> 16)}};
   }
-  // the lanes as signed numbers
-  void WidenSigned(VF& ALo, VF& AHi) const {
-    ALo.v = float(int16_t(v[0]));
-    AHi.v = float(int16_t(v[1]));
+  // the lanes as unsigned 32-bit numbers
+  void Widen(VI& ALo, VI& AHi) const {
+    ALo.v = v[0];
+    AHi.v = v[1];
   }
+  // the same as signed numbers
+  void WidenSigned(VI& ALo, VI& AHi) const {
+    ALo.v = int16_t(v[0]);
+    AHi.v = int16_t(v[1]);
+  }
+  // lanes of 0 … 2^(15 + AShift) − 1 shifted down by AShift
+  static VU Narrow(VI ALo, VI AHi, int AShift) { return {{uint16_t(ALo.v >> AShift), uint16_t(AHi.v >> AShift)}}; }
 };
-// Four VFs of channels (one pixel, B G R A) to a pixel: rounded to nearest even, clamped to 0..255
-// and the colours to their alpha.
-inline void StorePixels(const VF* AV, uint32_t* AOut) {
-  const int a = Clamp255(AV[3].v);
-  *AOut = uint32_t(std::min(Clamp255(AV[0].v), a)) | uint32_t(std::min(Clamp255(AV[1].v), a)) << 8 |
-          uint32_t(std::min(Clamp255(AV[2].v), a)) << 16 | uint32_t(a) << 24;
-}
-inline VF LoadU16(const uint16_t* p) {
-  uint16_t u;
-  std::memcpy(&u, p, sizeof u);
-  return {float(u)};
+// Two VUs of sums (one pixel, B G R A) to a pixel: the levels above the lift, clamped to 0..255 and
+// the colours to their alpha.
+inline void StoreLevels(VU A, VU B, uint32_t* AOut) {
+  auto level = [](uint16_t s) {
+    const int lift = kIKSplineLift << kIKSplineFraction;
+    return std::min((s > lift ? s - lift : 0) >> kIKSplineFraction, 255);
+  };
+  const int a = level(B.v[1]);
+  *AOut = uint32_t(std::min(level(A.v[0]), a)) | uint32_t(std::min(level(A.v[1]), a)) << 8 |
+          uint32_t(std::min(level(B.v[0]), a)) << 16 | uint32_t(a) << 24;
 }
 inline void LoadSoA(const uint32_t* p, VF& b, VF& g, VF& r, VF& a) {
   b.v = float(*p & 0xff);

@@ -75,37 +75,53 @@ inline VF LoadU8(const uint8_t* p) {
   std::memcpy(&q, p, 4);
   return {_mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(q)))};
 }
-// Eight 16-bit lanes, wrapping: two VFs' worth.
+// Four 32-bit lanes.
+struct VI {
+  __m128i v;
+  static VI set1(int32_t a) { return {_mm_set1_epi32(a)}; }
+  static VI load(const int32_t* p) { return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))}; }
+  void store(int32_t* p) const { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+  VI operator+(VI b) const { return {_mm_add_epi32(v, b.v)}; }
+  VI operator-(VI b) const { return {_mm_sub_epi32(v, b.v)}; }
+};
+// Eight 16-bit lanes, wrapping: two VIs' worth.
 struct VU {
   __m128i v;
   static VU zero() { return {_mm_setzero_si128()}; }
+  static VU set1(uint16_t a) { return {_mm_set1_epi16(short(a))}; }
   static VU LoadU8(const uint8_t* p) { return {_mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)))}; }
   static VU load(const uint16_t* p) { return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))}; }
   void store(uint16_t* p) const { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
   VU operator+(VU b) const { return {_mm_add_epi16(v, b.v)}; }
   VU operator-(VU b) const { return {_mm_sub_epi16(v, b.v)}; }
-  // the lanes as unsigned numbers, the first kL in ALo
-  void Widen(VF& ALo, VF& AHi) const {
-    ALo.v = _mm_cvtepi32_ps(_mm_cvtepu16_epi32(v));
-    AHi.v = _mm_cvtepi32_ps(_mm_cvtepu16_epi32(_mm_srli_si128(v, 8)));
+  // the high halves of the unsigned products
+  VU MulHi(VU b) const { return {_mm_mulhi_epu16(v, b.v)}; }
+  // the lanes as unsigned 32-bit numbers, the first four in ALo
+  void Widen(VI& ALo, VI& AHi) const {
+    ALo.v = _mm_unpacklo_epi16(v, _mm_setzero_si128());
+    AHi.v = _mm_unpackhi_epi16(v, _mm_setzero_si128());
   }
-  // the lanes as signed numbers
-  void WidenSigned(VF& ALo, VF& AHi) const {
-    ALo.v = _mm_cvtepi32_ps(_mm_cvtepi16_epi32(v));
-    AHi.v = _mm_cvtepi32_ps(_mm_cvtepi16_epi32(_mm_srli_si128(v, 8)));
+  // the same as signed numbers
+  void WidenSigned(VI& ALo, VI& AHi) const {
+    const __m128i sign = _mm_srai_epi16(v, 15);
+    ALo.v = _mm_unpacklo_epi16(v, sign);
+    AHi.v = _mm_unpackhi_epi16(v, sign);
+  }
+  // lanes of 0 … 2^(15 + AShift) − 1 shifted down by AShift
+  static VU Narrow(VI ALo, VI AHi, int AShift) {
+    const __m128i c = _mm_cvtsi32_si128(AShift);
+    return {_mm_packs_epi32(_mm_sra_epi32(ALo.v, c), _mm_sra_epi32(AHi.v, c))};
   }
 };
-// Four VFs of channels (four pixels, B G R A each) to pixels: rounded to nearest even, clamped to
+// Two VUs of sums (four pixels, B G R A each) to pixels: the levels above the lift, clamped to
 // 0..255 and the colours to their alpha.
-inline void StorePixels(const VF* AV, uint32_t* AOut) {
-  const __m128i a = _mm_cvtps_epi32(AV[0].v), b = _mm_cvtps_epi32(AV[1].v);
-  const __m128i c = _mm_cvtps_epi32(AV[2].v), d = _mm_cvtps_epi32(AV[3].v);
-  const __m128i p = _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));  // saturated to 0..255
+inline void StoreLevels(VU A, VU B, uint32_t* AOut) {
+  const __m128i lift = _mm_set1_epi16(short(kIKSplineLift << kIKSplineFraction));
+  const __m128i a = _mm_srli_epi16(_mm_subs_epu16(A.v, lift), kIKSplineFraction);
+  const __m128i b = _mm_srli_epi16(_mm_subs_epu16(B.v, lift), kIKSplineFraction);
+  const __m128i p = _mm_packus_epi16(a, b);
   const __m128i alpha = _mm_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(AOut), _mm_min_epu8(p, _mm_shuffle_epi8(p, alpha)));
-}
-inline VF LoadU16(const uint16_t* p) {
-  return {_mm_cvtepi32_ps(_mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))))};
 }
 inline void LoadSoA(const uint32_t* p, VF& b, VF& g, VF& r, VF& a) {
   const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));

@@ -308,39 +308,45 @@ TEST(IKBlur, LongGaussianPassesHoldTheirLargestSums) {
 }
 
 TEST(IKBlur, SplineStripsStoreTheirSumsAsPremultipliedPixels) {
-  // One B-spline of boxes one row wide over rows of one pixel: each output is Coeff[0] times the
-  // pixel, stored rounded to nearest even, clamped to 0..255 and the colours to alpha.
+  // Rows of one pixel and only the box over 127 of them, whose weight makes the product 64·X − 1 in
+  // 1/128 of a level for X in 1 … 255: each output is half the pixel (or minus half), plus a base
+  // through the bias, stored rounded half up, clamped to 0..255 and the colours to alpha.
   struct Case {
     const char* Name;
-    float Gain;
+    bool Minus;
+    int Base;
     uint32_t In, Out;
   };
   const Case cases[] = {
-      {"colours above alpha", 1, Px(250, 10, 128, 100), Px(100, 10, 100, 100)},
-      {"below zero", -1, Px(250, 10, 128, 100), 0},
-      {"above 255", 2, Px(100, 50, 120, 200), Px(200, 100, 240, 255)},
-      {"halves to even", 0.5f, Px(3, 5, 1, 255), Px(2, 2, 0, 128)},
+      {"halves rounded up", false, 0, Px(3, 5, 1, 255), Px(2, 3, 1, 128)},
+      {"colours above alpha", false, 0, Px(250, 10, 128, 100), Px(50, 5, 50, 50)},
+      {"below zero", true, 0, Px(250, 10, 128, 100), 0},
+      {"above 255", false, 200, Px(100, 50, 120, 200), Px(250, 225, 255, 255)},
   };
   const TD2DSimdLevel best = D2DBestSimdLevel();
   for (const Case& c : cases)
     for (const TD2DSimdLevel level : {TD2DSimdLevel::Scalar, TD2DSimdLevel::SSE41, TD2DSimdLevel::AVX2}) {
       if (level > best) continue;
       SCOPED_TRACE(std::string(c.Name) + ", level " + std::to_string(int(level)));
-      constexpr int kPixels = 16, kRows = 6;
+      constexpr int kPixels = 16, kRows = 6, kReach = 63;
       const std::vector<uint32_t> row(kPixels, c.In);
-      std::vector<const uint8_t*> in(kRows, reinterpret_cast<const uint8_t*>(row.data()));
-      const float coeff[1] = {c.Gain};
+      std::vector<const uint8_t*> in(kRows + 2 * kReach, reinterpret_cast<const uint8_t*>(row.data()));
+      const int32_t weight[1] = {0};
       std::vector<uint32_t> out(size_t(kRows) * kPixels, 0x12345678u);
       TIKSplineStrip st;
       st.In = in.data();
-      st.InRows = kRows;
+      st.InRows = int(in.size());
       st.Lanes = 4 * kPixels;
+      st.Reach = kReach;
       st.Terms = 1;
+      st.First = kReach;
       st.OutRows = kRows;
-      st.Coeff = coeff;
+      st.EdgeWeight = c.Minus ? -33026 : 33026;  // 127 · 33026 = 2^22 − 2
+      st.Weight = weight;
+      st.Bias = uint16_t(((kIKSplineLift + c.Base) << kIKSplineFraction) + 64 + (c.Minus ? 0 : 1));
       st.Out = out.data();
       st.OutStride = kPixels;
-      std::vector<float> work(IKSplineWorkFloats(st));
+      std::vector<uint32_t> work(IKSplineWorkWords(st));
       st.Work = work.data();
       IKKernelsFor(level).SplineStrip(st);
       EXPECT_EQ(out, std::vector<uint32_t>(out.size(), c.Out));
