@@ -76,13 +76,18 @@ bool SolveCholesky(std::vector<double>& A, std::vector<double>& AB) {
   return true;
 }
 
-// The smallest shift that takes the B-splines' sums of boxes of AH (whole numbers up to 255·AH^4),
-// rounded, below 2^15, so that two of them add up within 16 bits.
-int SumShift(int AH) {
-  const int64_t top = int64_t(255) * AH * AH * AH * AH;
-  int t = 0;
-  while (((top + (t > 0 ? int64_t(1) << (t - 1) : 0)) >> t) > 32767) ++t;
-  return t;
+// The shifts of a B-spline's sums of boxes of AH (IKKernels.h), the smallest that keep them in 16
+// bits and B' below 2^15, so that two of them add up within 16 bits.
+void SumShifts(int AH, int& AShiftU, int& AShiftV) {
+  auto half = [](int AS) { return AS > 0 ? int64_t(1) << (AS - 1) : 0; };
+  const int64_t t2 = int64_t(255) * AH * AH;  // the largest T2, below 2^16 with the box
+  for (AShiftU = 0;; ++AShiftU) {
+    const int64_t v = AH * ((t2 + half(AShiftU)) >> AShiftU);
+    if (t2 + half(AShiftU) > 65535 || v > 65535) continue;
+    AShiftV = 0;
+    while (AH * ((v + half(AShiftV)) >> AShiftV) > 32767) ++AShiftV;
+    if (v + half(AShiftV) <= 65535) return;
+  }
 }
 
 // Least squares over taps −R … R of the basis (the box over all taps, then the B-splines at 0,
@@ -118,7 +123,9 @@ double Fit(const std::vector<float>& AW, int AK, int AH, int AJ, TIKSplinePlan& 
   if (!SolveCholesky(a, rhs)) return -1;
   // the sums: an output in 1/2^F of a level is a weight in 2^(16 + F) of a tap's; the B-splines'
   // sums are shifted down by t first
-  const int t = SumShift(AH);
+  int su, sv;
+  SumShifts(AH, su, sv);
+  const int t = su + sv;
   const double edgeScale = std::ldexp(1.0, 16 + kIKSplineFraction), scale = std::ldexp(edgeScale, t);
   auto whole = [](double AV, int32_t& AOut) {
     const double r = std::nearbyint(AV);
@@ -126,7 +133,8 @@ double Fit(const std::vector<float>& AW, int AK, int AH, int AJ, TIKSplinePlan& 
     AOut = int32_t(r);
     return true;
   };
-  APlan.Shift = t;
+  APlan.ShiftU = su;
+  APlan.ShiftV = sv;
   APlan.Weight.assign(size_t(AJ) + 1, 0);
   APlan.Coeff.assign(size_t(AJ) + 1, 0);
   if (!whole(rhs[0] * edgeScale, APlan.EdgeWeight)) return -1;
@@ -142,16 +150,18 @@ double Fit(const std::vector<float>& AW, int AK, int AH, int AJ, TIKSplinePlan& 
     l1 += std::fabs(v - target[size_t(i + reach)]);
   }
   if (!std::isfinite(l1)) return -1;
-  // each B-spline's sum rounded to 16 bits is off by at most half of 2^t, which a weight W turns
-  // into W / 2^(17 + F) of a level; each product's high half is cut, less than 1/2^F of a level
-  // too little where it is added and too much where taken away, which the bias centres
+  // Each rounding is off by at most half of its step: U by half of 2^su, so V by h halves of it;
+  // V' by half of 2^t and V's part; B' by h of those. A weight W turns B' off by x (in 2^t) into
+  // x · W / 2^(16 + F) of a level. Each product's high half is cut, less than 1/2^F of a level too
+  // little where it is added and too much where taken away, which the bias centres.
+  const double offU = su > 0 ? 0.5 : 0, offV = (sv > 0 ? 0.5 : 0) + AH * offU / double(1 << sv), offB = AH * offV;
   double rounding = 0;
   int added = 0, taken = 0;
   for (int j = -1; j <= AJ; ++j) {
     const int32_t w = j < 0 ? APlan.EdgeWeight : APlan.Weight[size_t(j)];
     if (w == 0) continue;
     (w > 0 ? added : taken)++;
-    if (j >= 0 && t > 0) rounding += (j == 0 ? 1 : 2) * std::fabs(double(w)) / (2 * edgeScale);
+    if (j >= 0) rounding += (j == 0 ? 1 : 2) * offB * std::fabs(double(w)) / edgeScale;
   }
   const int d = added - taken, centre = d >= 0 ? d / 2 : -((1 - d) / 2);
   rounding += double(std::max(added - centre, taken + centre)) / double(1 << kIKSplineFraction);
@@ -251,7 +261,8 @@ void IKSplinePass(const TIKTexelView& AView, bool AVertical, const TIKSplinePlan
     st.Terms = jmax + 1;
     st.First = lead;
     st.OutRows = count;
-    st.Shift = APlan.Shift;
+    st.ShiftU = APlan.ShiftU;
+    st.ShiftV = APlan.ShiftV;
     st.EdgeWeight = APlan.EdgeWeight;
     st.Weight = APlan.Weight.data();
     st.Bias = APlan.Bias;

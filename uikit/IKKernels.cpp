@@ -138,8 +138,8 @@ TIKSplineRings IKSplineRings(const TIKSplineStrip& S) {
 
 size_t IKSplineWorkWords(const TIKSplineStrip& S) {
   const TIKSplineRings r = IKSplineRings(S);
-  // the rings of 16 bits (T1, T2, B and E), of 32 (T3), the running T4 and a row of zeros
-  return size_t(2 * r.T + r.B + r.E) * size_t(S.Lanes) / 2 + size_t(r.T + 2) * size_t(S.Lanes);
+  // rows of 16-bit lanes: the rings (T1, U, V', B and E), the running T2 and V and a row of zeros
+  return size_t(3 * r.T + r.B + r.E + 3) * size_t(S.Lanes) / 2;
 }
 
 int IKHueTurn(float AAngle) {

@@ -77,16 +77,7 @@ constexpr int kL = 8;
 inline VF LoadU8(const uint8_t* p) {
   return {_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))))};
 }
-// Eight 32-bit lanes.
-struct VI {
-  __m256i v;
-  static VI set1(int32_t a) { return {_mm256_set1_epi32(a)}; }
-  static VI load(const int32_t* p) { return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))}; }
-  void store(int32_t* p) const { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
-  VI operator+(VI b) const { return {_mm256_add_epi32(v, b.v)}; }
-  VI operator-(VI b) const { return {_mm256_sub_epi32(v, b.v)}; }
-};
-// Sixteen 16-bit lanes, wrapping: two VIs' worth.
+// Sixteen 16-bit lanes, wrapping.
 struct VU {
   __m256i v;
   static VU zero() { return {_mm256_setzero_si256()}; }
@@ -100,23 +91,8 @@ struct VU {
   VU operator-(VU b) const { return {_mm256_sub_epi16(v, b.v)}; }
   // the high halves of the unsigned products
   VU MulHi(VU b) const { return {_mm256_mulhi_epu16(v, b.v)}; }
-  // the lanes as unsigned 32-bit numbers, unpacked within the 128-bit halves (lanes 0–3 and 8–11
-  // in ALo), the order Narrow undoes
-  void Widen(VI& ALo, VI& AHi) const {
-    ALo.v = _mm256_unpacklo_epi16(v, _mm256_setzero_si256());
-    AHi.v = _mm256_unpackhi_epi16(v, _mm256_setzero_si256());
-  }
-  // the same as signed numbers
-  void WidenSigned(VI& ALo, VI& AHi) const {
-    const __m256i sign = _mm256_srai_epi16(v, 15);
-    ALo.v = _mm256_unpacklo_epi16(v, sign);
-    AHi.v = _mm256_unpackhi_epi16(v, sign);
-  }
-  // lanes of 0 … 2^(15 + AShift) − 1 shifted down by AShift, back in the order Widen took them
-  static VU Narrow(VI ALo, VI AHi, int AShift) {
-    const __m128i c = _mm_cvtsi32_si128(AShift);
-    return {_mm256_packs_epi32(_mm256_sra_epi32(ALo.v, c), _mm256_sra_epi32(AHi.v, c))};
-  }
+  // shifted down by AShift, zeros shifted in
+  VU Shr(int AShift) const { return {_mm256_srl_epi16(v, _mm_cvtsi32_si128(AShift))}; }
 };
 // Two VUs of sums (eight pixels, B G R A each) to pixels: the levels above the lift, clamped to
 // 0..255 and the colours to their alpha.

@@ -67,21 +67,8 @@ inline VF Select(bool m, VF a, VF b) { return m ? a : b; }
 constexpr int kL = 1;
 
 inline VF LoadU8(const uint8_t* p) { return {float(*p)}; }
-// One 32-bit lane. Loaded and stored by copying, as the vector forms' registers are, since the
-// rings lie in a buffer of words.
-struct VI {
-  int32_t v;
-  static VI set1(int32_t a) { return {a}; }
-  static VI load(const int32_t* p) {
-    VI i;
-    std::memcpy(&i.v, p, sizeof i.v);
-    return i;
-  }
-  void store(int32_t* p) const { std::memcpy(p, &v, sizeof v); }
-  VI operator+(VI b) const { return {int32_t(uint32_t(v) + uint32_t(b.v))}; }
-  VI operator-(VI b) const { return {int32_t(uint32_t(v) - uint32_t(b.v))}; }
-};
-// Two 16-bit lanes, wrapping: two VIs' worth.
+// Two 16-bit lanes, wrapping. Loaded and stored by copying, as the vector forms'
+// registers are, since the rings lie in a buffer of words.
 struct VU {
   uint16_t v[2];
   static VU zero() { return {{0, 0}}; }
@@ -99,18 +86,8 @@ struct VU {
   VU MulHi(VU b) const {
     return {{uint16_t((uint32_t(v[0]) * b.v[0]) >> 16), uint16_t((uint32_t(v[1]) * b.v[1]) >> 16)}};
   }
-  // the lanes as unsigned 32-bit numbers
-  void Widen(VI& ALo, VI& AHi) const {
-    ALo.v = v[0];
-    AHi.v = v[1];
-  }
-  // the same as signed numbers
-  void WidenSigned(VI& ALo, VI& AHi) const {
-    ALo.v = int16_t(v[0]);
-    AHi.v = int16_t(v[1]);
-  }
-  // lanes of 0 … 2^(15 + AShift) − 1 shifted down by AShift
-  static VU Narrow(VI ALo, VI AHi, int AShift) { return {{uint16_t(ALo.v >> AShift), uint16_t(AHi.v >> AShift)}}; }
+  // shifted down by AShift, zeros shifted in
+  VU Shr(int AShift) const { return {{uint16_t(v[0] >> AShift), uint16_t(v[1] >> AShift)}}; }
 };
 // Two VUs of sums (one pixel, B G R A) to a pixel: the levels above the lift, clamped to 0..255 and
 // the colours to their alpha.

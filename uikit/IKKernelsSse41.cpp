@@ -75,16 +75,7 @@ inline VF LoadU8(const uint8_t* p) {
   std::memcpy(&q, p, 4);
   return {_mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(q)))};
 }
-// Four 32-bit lanes.
-struct VI {
-  __m128i v;
-  static VI set1(int32_t a) { return {_mm_set1_epi32(a)}; }
-  static VI load(const int32_t* p) { return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))}; }
-  void store(int32_t* p) const { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-  VI operator+(VI b) const { return {_mm_add_epi32(v, b.v)}; }
-  VI operator-(VI b) const { return {_mm_sub_epi32(v, b.v)}; }
-};
-// Eight 16-bit lanes, wrapping: two VIs' worth.
+// Eight 16-bit lanes, wrapping.
 struct VU {
   __m128i v;
   static VU zero() { return {_mm_setzero_si128()}; }
@@ -96,22 +87,8 @@ struct VU {
   VU operator-(VU b) const { return {_mm_sub_epi16(v, b.v)}; }
   // the high halves of the unsigned products
   VU MulHi(VU b) const { return {_mm_mulhi_epu16(v, b.v)}; }
-  // the lanes as unsigned 32-bit numbers, the first four in ALo
-  void Widen(VI& ALo, VI& AHi) const {
-    ALo.v = _mm_unpacklo_epi16(v, _mm_setzero_si128());
-    AHi.v = _mm_unpackhi_epi16(v, _mm_setzero_si128());
-  }
-  // the same as signed numbers
-  void WidenSigned(VI& ALo, VI& AHi) const {
-    const __m128i sign = _mm_srai_epi16(v, 15);
-    ALo.v = _mm_unpacklo_epi16(v, sign);
-    AHi.v = _mm_unpackhi_epi16(v, sign);
-  }
-  // lanes of 0 … 2^(15 + AShift) − 1 shifted down by AShift
-  static VU Narrow(VI ALo, VI AHi, int AShift) {
-    const __m128i c = _mm_cvtsi32_si128(AShift);
-    return {_mm_packs_epi32(_mm_sra_epi32(ALo.v, c), _mm_sra_epi32(AHi.v, c))};
-  }
+  // shifted down by AShift, zeros shifted in
+  VU Shr(int AShift) const { return {_mm_srl_epi16(v, _mm_cvtsi32_si128(AShift))}; }
 };
 // Two VUs of sums (four pixels, B G R A each) to pixels: the levels above the lift, clamped to
 // 0..255 and the colours to their alpha.
