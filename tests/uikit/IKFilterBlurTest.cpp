@@ -1,5 +1,7 @@
 // The Gaussian and box blurs: extents, quality, tolerance and pixels against the formulas.
 
+#include <random>
+
 #include "IKReference.h"
 #include "uikit/IKFilterBlur.h"
 #include "uikit/IKFilterCore.h"
@@ -351,6 +353,99 @@ TEST(IKBlur, SplineStripsStoreTheirSumsAsPremultipliedPixels) {
       IKKernelsFor(level).SplineStrip(st);
       EXPECT_EQ(out, std::vector<uint32_t>(out.size(), c.Out));
     }
+}
+
+TEST(IKBlur, SplineStripsAreTheirWholeNumberSumsOnEveryInstructionSet) {
+  // The sums of a strip written out one by one, in 64-bit numbers: random bytes after zero rows (the
+  // rows a strip skips), a long run of 255 (every sum at its largest) and random weights of both
+  // signs, some zero. Every instruction set gives exactly those bytes, at widths that end in a
+  // whole block of vectors and in a part one.
+  struct Case {
+    int Box, Step, Reach, Terms, ShiftU, ShiftV, Lanes;
+  };
+  const Case cases[] = {{15, 3, 94, 6, 4, 5, 288}, {7, 2, 30, 4, 1, 4, 64}, {3, 1, 20, 9, 0, 0, 96}};
+  const TD2DSimdLevel best = D2DBestSimdLevel();
+  std::mt19937 rng(7);
+  for (const Case& c : cases) {
+    SCOPED_TRACE("box " + std::to_string(c.Box) + ", step " + std::to_string(c.Step));
+    const int h = c.Box, q = c.Step, lagB = 2 * h - 2, lead = IKSplineLead(h, c.Terms - 1, c.Reach);
+    const int outRows = 700, inRows = outRows + 2 * lead * q;
+    std::vector<std::vector<uint8_t>> rows(size_t(inRows), std::vector<uint8_t>(size_t(c.Lanes), 0));
+    for (int i = 5 * q; i < inRows; ++i)
+      for (uint8_t& b : rows[size_t(i)]) b = i >= 300 && i < 300 + 2 * (2 * c.Reach + 1) * q ? 255 : uint8_t(rng());
+    std::vector<int32_t> weight(size_t(c.Terms));
+    for (int32_t& w : weight) w = rng() % 5 == 0 ? 0 : int32_t(rng() % 131071) - 65535;
+    const int32_t edgeWeight = int32_t(rng() % 131071) - 65535;
+    const uint16_t bias = uint16_t(rng());
+
+    // per phase, the trailing sums of each byte lane at phase row k (rows before the first are zero)
+    auto round = [](int64_t AX, int AS) { return AS > 0 ? (AX + (int64_t(1) << (AS - 1))) >> AS : AX; };
+    auto trailing = [](const std::vector<int64_t>& AX, int AN) {
+      std::vector<int64_t> s(AX.size(), 0);
+      for (size_t k = 0; k < AX.size(); ++k)
+        for (int i = 0; i < AN && int(k) - i >= 0; ++i) s[k] += AX[k - size_t(i)];
+      return s;
+    };
+    std::vector<uint32_t> expected(size_t(outRows) * size_t(c.Lanes / 4), 0);
+    for (int l = 0; l < c.Lanes; ++l)
+      for (int p = 0; p < q; ++p) {
+        std::vector<int64_t> x;
+        for (int i = p; i < inRows; i += q) x.push_back(rows[size_t(i)][size_t(l)]);
+        std::vector<int64_t> u = trailing(trailing(x, h), h);
+        for (int64_t& v : u) v = round(v, c.ShiftU);
+        std::vector<int64_t> w = trailing(u, h);
+        for (int64_t& v : w) v = round(v, c.ShiftV);
+        const std::vector<int64_t> b = trailing(w, h), e = trailing(x, 2 * c.Reach + 1);
+        for (int o = 0; o < outRows; ++o) {
+          const int centre = o + lead * q;
+          if ((centre - p) % q != 0) continue;
+          const int k = (centre - p) / q;
+          auto term = [](int64_t AX, int32_t AW) {
+            const int64_t p = (AX * std::abs(AW)) >> 16;
+            return AW < 0 ? -p : p;
+          };
+          int64_t sum = bias + term(e[size_t(k + c.Reach)], edgeWeight) + term(b[size_t(k + lagB)], weight[0]);
+          for (int j = 1; j < c.Terms; ++j)
+            sum += term(b[size_t(k + lagB + j * h)] + b[size_t(k + lagB - j * h)], weight[size_t(j)]);
+          const int level = std::clamp(int(uint16_t(sum) >> kIKSplineFraction) - kIKSplineLift, 0, 255);
+          expected[size_t(o) * size_t(c.Lanes / 4) + size_t(l / 4)] |= uint32_t(level) << (8 * (l % 4));
+        }
+      }
+    for (uint32_t& px : expected) {
+      const uint32_t a = px >> 24;
+      uint32_t clamped = a << 24;
+      for (int ch = 0; ch < 3; ++ch) clamped |= std::min((px >> (8 * ch)) & 0xff, a) << (8 * ch);
+      px = clamped;
+    }
+
+    std::vector<const uint8_t*> in;
+    for (const auto& r : rows) in.push_back(r.data());
+    for (const TD2DSimdLevel level : {TD2DSimdLevel::Scalar, TD2DSimdLevel::SSE41, TD2DSimdLevel::AVX2}) {
+      if (level > best) continue;
+      TIKSplineStrip st;
+      st.In = in.data();
+      st.InRows = inRows;
+      st.Lanes = c.Lanes;
+      st.Step = q;
+      st.Box = h;
+      st.Reach = c.Reach;
+      st.Terms = c.Terms;
+      st.First = lead * q;
+      st.OutRows = outRows;
+      st.ShiftU = c.ShiftU;
+      st.ShiftV = c.ShiftV;
+      st.EdgeWeight = edgeWeight;
+      st.Weight = weight.data();
+      st.Bias = bias;
+      std::vector<uint32_t> out(expected.size(), 0x12345678u);
+      st.Out = out.data();
+      st.OutStride = c.Lanes / 4;
+      std::vector<uint32_t> work(IKSplineWorkWords(st));
+      st.Work = work.data();
+      IKKernelsFor(level).SplineStrip(st);
+      EXPECT_EQ(out, expected) << "level " << int(level);
+    }
+  }
 }
 
 TEST(IKBlur, GaussianBlurIsBothPassesStoredInBytes) {
