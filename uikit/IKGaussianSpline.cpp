@@ -11,7 +11,8 @@ namespace {
 
 // Shorter kernels are cheaper as taps.
 constexpr int kMinReach = 20;
-// The kernels keep the first two box sums in 16 bits, which holds to this width.
+// Wider boxes would take fewer B-splines, but their rounding to 16 bits would cost more than the
+// budget leaves.
 constexpr int kMaxBox = kIKSplineMaxBox;
 // Columns (or rows) of one piece of work.
 constexpr int kStrip = 64;
@@ -76,17 +77,17 @@ bool SolveCholesky(std::vector<double>& A, std::vector<double>& AB) {
   return true;
 }
 
-// The shifts of a B-spline's sums of boxes of AH (IKKernels.h), the smallest that keep them in 16
-// bits and B' below 2^15, so that two of them add up within 16 bits.
-void SumShifts(int AH, int& AShiftU, int& AShiftV) {
-  auto half = [](int AS) { return AS > 0 ? int64_t(1) << (AS - 1) : 0; };
-  const int64_t t2 = int64_t(255) * AH * AH;  // the largest T2, below 2^16 with the box
-  for (AShiftU = 0;; ++AShiftU) {
-    const int64_t v = AH * ((t2 + half(AShiftU)) >> AShiftU);
-    if (t2 + half(AShiftU) > 65535 || v > 65535) continue;
-    AShiftV = 0;
-    while (AH * ((v + half(AShiftV)) >> AShiftV) > 32767) ++AShiftV;
-    if (v + half(AShiftV) <= 65535) return;
+// The shifts of a B-spline's sums of boxes of AH (IKKernels.h): each the smallest that keeps the
+// next box sum and its rounding in 16 bits, and B' below 2^15, so that two of them add up within 16
+// bits. A rounding early in the chain is multiplied by more boxes, so the late ones take the most.
+void SumShifts(int AH, int (&AShift)[3]) {
+  auto rounded = [](int64_t AX, int AS) { return (AX + (AS > 0 ? int64_t(1) << (AS - 1) : 0)) >> AS; };
+  int64_t top = int64_t(255) * AH;  // the largest T1
+  for (int k = 0; k < 3; ++k) {
+    const int64_t limit = k < 2 ? 65535 - 64 : 32767;  // the next sum, with room for its rounding
+    AShift[k] = 0;
+    while (AH * rounded(top, AShift[k]) > limit) ++AShift[k];
+    top = AH * rounded(top, AShift[k]);
   }
 }
 
@@ -123,9 +124,9 @@ double Fit(const std::vector<float>& AW, int AK, int AH, int AJ, TIKSplinePlan& 
   if (!SolveCholesky(a, rhs)) return -1;
   // the sums: an output in 1/2^F of a level is a weight in 2^(16 + F) of a tap's; the B-splines'
   // sums are shifted down by t first
-  int su, sv;
-  SumShifts(AH, su, sv);
-  const int t = su + sv;
+  int shift[3];
+  SumShifts(AH, shift);
+  const int t = shift[0] + shift[1] + shift[2];
   const double edgeScale = std::ldexp(1.0, 16 + kIKSplineFraction), scale = std::ldexp(edgeScale, t);
   auto whole = [](double AV, int32_t& AOut) {
     const double r = std::nearbyint(AV);
@@ -133,8 +134,9 @@ double Fit(const std::vector<float>& AW, int AK, int AH, int AJ, TIKSplinePlan& 
     AOut = int32_t(r);
     return true;
   };
-  APlan.ShiftU = su;
-  APlan.ShiftV = sv;
+  APlan.Shift1 = shift[0];
+  APlan.Shift2 = shift[1];
+  APlan.Shift3 = shift[2];
   APlan.Weight.assign(size_t(AJ) + 1, 0);
   APlan.Coeff.assign(size_t(AJ) + 1, 0);
   if (!whole(rhs[0] * edgeScale, APlan.EdgeWeight)) return -1;
@@ -150,18 +152,20 @@ double Fit(const std::vector<float>& AW, int AK, int AH, int AJ, TIKSplinePlan& 
     l1 += std::fabs(v - target[size_t(i + reach)]);
   }
   if (!std::isfinite(l1)) return -1;
-  // Each rounding is off by at most half of its step: U by half of 2^su, so V by h halves of it;
-  // V' by half of 2^t and V's part; B' by h of those. A weight W turns B' off by x (in 2^t) into
-  // x · W / 2^(16 + F) of a level. Each product's high half is cut, less than 1/2^F of a level too
-  // little where it is added and too much where taken away, which the bias centres.
-  const double offU = su > 0 ? 0.5 : 0, offV = (sv > 0 ? 0.5 : 0) + AH * offU / double(1 << sv), offB = AH * offV;
+  // Each rounding is off by at most half of its step, and each box sum by h times what it sums is:
+  // B' by off (in 2^t). A weight W turns that into off · W / 2^(16 + F) of a level. Each product's
+  // high half is cut, less than 1/2^F of a level too little where it is added and too much where
+  // taken away, which the bias centres.
+  double off = 0;  // in the step of the latest rounding
+  for (const int k : shift) off = AH * off / double(1 << k) + (k > 0 ? 0.5 : 0);
+  off *= AH;
   double rounding = 0;
   int added = 0, taken = 0;
   for (int j = -1; j <= AJ; ++j) {
     const int32_t w = j < 0 ? APlan.EdgeWeight : APlan.Weight[size_t(j)];
     if (w == 0) continue;
     (w > 0 ? added : taken)++;
-    if (j >= 0) rounding += (j == 0 ? 1 : 2) * offB * std::fabs(double(w)) / edgeScale;
+    if (j >= 0) rounding += (j == 0 ? 1 : 2) * off * std::fabs(double(w)) / edgeScale;
   }
   const int d = added - taken, centre = d >= 0 ? d / 2 : -((1 - d) / 2);
   rounding += double(std::max(added - centre, taken + centre)) / double(1 << kIKSplineFraction);
@@ -261,8 +265,9 @@ void IKSplinePass(const TIKTexelView& AView, bool AVertical, const TIKSplinePlan
     st.Terms = jmax + 1;
     st.First = lead;
     st.OutRows = count;
-    st.ShiftU = APlan.ShiftU;
-    st.ShiftV = APlan.ShiftV;
+    st.Shift1 = APlan.Shift1;
+    st.Shift2 = APlan.Shift2;
+    st.Shift3 = APlan.Shift3;
     st.EdgeWeight = APlan.EdgeWeight;
     st.Weight = APlan.Weight.data();
     st.Bias = APlan.Bias;

@@ -22,7 +22,7 @@ struct TIKSplinePlan {
   int Box = 0;               // width of each box of a B-spline (odd)
   // the whole numbers of the kernels (TIKSplineStrip): of the box over all the taps, then of the
   // B-splines centred on tap 0, ±Box, ±2·Box, …
-  int ShiftU = 0, ShiftV = 0;
+  int Shift1 = 0, Shift2 = 0, Shift3 = 0;
   int32_t EdgeWeight = 0;
   std::vector<int32_t> Weight;
   uint16_t Bias = 0;

@@ -138,8 +138,9 @@ TIKSplineRings IKSplineRings(const TIKSplineStrip& S) {
 
 size_t IKSplineWorkWords(const TIKSplineStrip& S) {
   const TIKSplineRings r = IKSplineRings(S);
-  // rows of 16-bit lanes: the rings (T1, U, V', B and E), the running T2 and V and a row of zeros
-  return size_t(3 * r.T + r.B + r.E + 3) * size_t(S.Lanes) / 2;
+  // rows of 16-bit lanes: the rings (S1, S2, S3, B' and E), the three running box sums and a row
+  // of zeros
+  return size_t(3 * r.T + r.B + r.E + 4) * size_t(S.Lanes) / 2;
 }
 
 int IKHueTurn(float AAngle) {

@@ -26,19 +26,19 @@ struct TIKTexelView {
 // A strip of Lanes byte lanes (a multiple of 32) down InRows rows (In[i] the lanes of row i, read
 // where they lie), the pass running down the rows, in 16-bit whole numbers. Output row o is centred
 // on input row c = o + First. E is the sum of In[c + i·Step] over |i| ≤ Reach; B'(m) a cubic
-// B-spline centred on row m, four boxes of Box rows Step apart, rounded on the way: T2 the sum of
-// two boxes over the input, U = R(T2, ShiftU), V the box over U, V' = R(V, ShiftV) and B' the box
-// over V', where R(x, s) = ⌊(x + 2^(s−1)) / 2^s⌋ (x itself when s is 0). With P(x, w) =
-// ⌊x · |w| / 2^16⌋,
+// B-spline centred on row m, four boxes of Box rows Step apart, each of the first three sums
+// rounded: S1 = R(box over the input, Shift1), S2 = R(box over S1, Shift2), S3 = R(box over S2,
+// Shift3) and B' the box over S3, where R(x, s) = ⌊(x + 2^(s−1)) / 2^s⌋ (x itself when s is 0).
+// With P(x, w) = ⌊x · |w| / 2^16⌋,
 //   S = Bias ± P(E(c), EdgeWeight) ± P(B'(c), Weight[0])
 //         ± Σ 1 ≤ j ≤ Terms − 1  P(B'(c + j·Box·Step) + B'(c − j·Box·Step), Weight[j])   (mod 2^16),
 // each term added or taken away by its weight's sign; the byte is ⌊S / 2^7⌋ − kIKSplineLift, clamped
 // to 0..255 and the colours to alpha. Box is at most kIKSplineMaxBox and Reach at most
-// kIKSplineMaxReach, so that T2 and E stay below 2^16; the shifts must keep T2 + 2^(ShiftU − 1) and
-// V + 2^(ShiftV − 1) below 2^16 and B' below 2^15, and every weight's size is below 2^16. Inputs must cover every output's
-// reach. Out holds OutRows rows of pixels, OutStride pixels apart. Work holds IKSplineWorkWords
-// words of 4 bytes.
-constexpr int kIKSplineMaxBox = 15;      // 255 · 15^2 < 2^16
+// kIKSplineMaxReach, so that E stays below 2^16; the shifts must keep every box sum plus the half
+// it is rounded by below 2^16 and B' below 2^15, and every weight's size is below 2^16. Inputs must
+// cover every output's reach. Out holds OutRows rows of pixels, OutStride pixels apart. Work holds
+// IKSplineWorkWords words of 4 bytes.
+constexpr int kIKSplineMaxBox = 21;
 constexpr int kIKSplineMaxReach = 128;   // 255 · (2 · 128 + 1) < 2^16
 constexpr int kIKSplineFraction = 7;     // bits of S below a level
 constexpr int kIKSplineLift = 64;        // levels S holds below zero
@@ -46,7 +46,7 @@ struct TIKSplineStrip {
   const uint8_t* const* In = nullptr;
   int InRows = 0, Lanes = 0;
   int Step = 1, Box = 1, Reach = 0, Terms = 0, First = 0, OutRows = 0;
-  int ShiftU = 0, ShiftV = 0;
+  int Shift1 = 0, Shift2 = 0, Shift3 = 0;
   int32_t EdgeWeight = 0;
   const int32_t* Weight = nullptr;
   uint16_t Bias = 0;

@@ -361,9 +361,10 @@ TEST(IKBlur, SplineStripsAreTheirWholeNumberSumsOnEveryInstructionSet) {
   // signs, some zero. Every instruction set gives exactly those bytes, at widths that end in a
   // whole block of vectors and in a part one.
   struct Case {
-    int Box, Step, Reach, Terms, ShiftU, ShiftV, Lanes;
+    int Box, Step, Reach, Terms, Shift1, Shift2, Shift3, Lanes;
   };
-  const Case cases[] = {{15, 3, 94, 6, 4, 5, 288}, {7, 2, 30, 4, 1, 4, 64}, {3, 1, 20, 9, 0, 0, 96}};
+  const Case cases[] = {{21, 3, 94, 4, 1, 5, 5, 288}, {15, 3, 94, 6, 0, 4, 5, 288}, {7, 2, 30, 4, 0, 1, 4, 64},
+                        {3, 1, 20, 9, 0, 0, 0, 96}};
   const TD2DSimdLevel best = D2DBestSimdLevel();
   std::mt19937 rng(7);
   for (const Case& c : cases) {
@@ -391,10 +392,11 @@ TEST(IKBlur, SplineStripsAreTheirWholeNumberSumsOnEveryInstructionSet) {
       for (int p = 0; p < q; ++p) {
         std::vector<int64_t> x;
         for (int i = p; i < inRows; i += q) x.push_back(rows[size_t(i)][size_t(l)]);
-        std::vector<int64_t> u = trailing(trailing(x, h), h);
-        for (int64_t& v : u) v = round(v, c.ShiftU);
-        std::vector<int64_t> w = trailing(u, h);
-        for (int64_t& v : w) v = round(v, c.ShiftV);
+        std::vector<int64_t> w = x;
+        for (const int shift : {c.Shift1, c.Shift2, c.Shift3}) {
+          w = trailing(w, h);
+          for (int64_t& v : w) v = round(v, shift);
+        }
         const std::vector<int64_t> b = trailing(w, h), e = trailing(x, 2 * c.Reach + 1);
         for (int o = 0; o < outRows; ++o) {
           const int centre = o + lead * q;
@@ -432,8 +434,9 @@ TEST(IKBlur, SplineStripsAreTheirWholeNumberSumsOnEveryInstructionSet) {
       st.Terms = c.Terms;
       st.First = lead * q;
       st.OutRows = outRows;
-      st.ShiftU = c.ShiftU;
-      st.ShiftV = c.ShiftV;
+      st.Shift1 = c.Shift1;
+      st.Shift2 = c.Shift2;
+      st.Shift3 = c.Shift3;
       st.EdgeWeight = edgeWeight;
       st.Weight = weight.data();
       st.Bias = bias;
