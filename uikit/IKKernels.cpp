@@ -138,9 +138,9 @@ TIKSplineRings IKSplineRings(const TIKSplineStrip& S) {
 
 size_t IKSplineWorkWords(const TIKSplineStrip& S) {
   const TIKSplineRings r = IKSplineRings(S);
-  // rows of 16-bit lanes: the rings (S1, S2, S3, B' and E), the three running box sums and a row
-  // of zeros
-  return size_t(3 * r.T + r.B + r.E + 4) * size_t(S.Lanes) / 2;
+  // rows of 16-bit lanes: the rings (S1, S2, S3, B' and E), the three running box sums and zeros
+  // as long as a row of S1, S2 and S3
+  return size_t(3 * r.T + r.B + r.E + 6) * size_t(S.Lanes) / 2;
 }
 
 int IKHueTurn(float AAngle) {
