@@ -14,8 +14,9 @@ constexpr int kMinReach = 20;
 // Wider boxes would take fewer B-splines, but their rounding to 16 bits would cost more than the
 // budget leaves.
 constexpr int kMaxBox = kIKSplineMaxBox;
-// Columns (or rows) of one piece of work.
-constexpr int kStrip = 64;
+// Columns (or rows) of one piece of work: along the rows, where a strip is turned over into a
+// buffer of its own first, and down the columns, where it is read in place.
+constexpr int kStrip = 64, kStripDown = 128;
 
 // Copies a block of 4 × 4 texels turned over: row r of the result (at ADst + r · ADstStride) holds
 // ASrc[0 … 3][r], each ASrc[l] + r read at ASrcOffset.
@@ -251,14 +252,15 @@ void IKSplinePass(const TIKTexelView& AView, bool AVertical, const TIKSplinePlan
   const int m0 = n0 - lead, rows = count + 2 * lead;
   if (across <= 0 || count <= 0 || !AView.Bits || !ABits) return;
   uint32_t* out = ABits;
-  const int strips = (across + kStrip - 1) / kStrip;
+  const int strip = AVertical ? kStripDown : kStrip;
+  const int strips = (across + strip - 1) / strip;
   D2DParallelFor(strips, 1, [&](int ABegin, int AEnd) {
     thread_local std::vector<uint32_t> px, line, done, zeros;
     thread_local std::vector<const uint8_t*> in;
     thread_local std::vector<uint32_t> work;
     TIKSplineStrip st;
     st.InRows = rows;
-    st.Lanes = 4 * kStrip;
+    st.Lanes = 4 * strip;
     st.Step = q;
     st.Box = h;
     st.Reach = k;
@@ -271,23 +273,23 @@ void IKSplinePass(const TIKTexelView& AView, bool AVertical, const TIKSplinePlan
     st.EdgeWeight = APlan.EdgeWeight;
     st.Weight = APlan.Weight.data();
     st.Bias = APlan.Bias;
-    px.resize(size_t(rows) * kStrip);
+    px.resize(size_t(rows) * strip);
     in.resize(size_t(rows));
-    if (zeros.size() < size_t(std::max(AView.Width, kStrip))) zeros.assign(size_t(std::max(AView.Width, kStrip)), 0u);
+    if (zeros.size() < size_t(std::max(AView.Width, strip))) zeros.assign(size_t(std::max(AView.Width, strip)), 0u);
     work.resize(IKSplineWorkWords(st));
-    done.resize(size_t(count) * kStrip);
+    done.resize(size_t(count) * strip);
     st.In = in.data();
     st.Out = done.data();
-    st.OutStride = kStrip;
+    st.OutStride = strip;
     st.Work = work.data();
     for (int s = ABegin; s < AEnd; ++s) {
       // a0: the strip's first column (or row) of the texture; out a0 − c0 of the window
-      const int a0 = c0 + s * kStrip, an = std::min(kStrip, c0 + across - a0);
+      const int a0 = c0 + s * strip, an = std::min(strip, c0 + across - a0);
       auto fromPx = [&] {
-        for (int i = 0; i < rows; ++i) in[size_t(i)] = reinterpret_cast<const uint8_t*>(px.data() + size_t(i) * kStrip);
+        for (int i = 0; i < rows; ++i) in[size_t(i)] = reinterpret_cast<const uint8_t*>(px.data() + size_t(i) * strip);
       };
       // the texels of the strip in pass order, kStrip a row; lanes past the picture read as zeros
-      if (AVertical && an == kStrip) {
+      if (AVertical && an == strip) {
         // a whole strip down the columns is read where it lies, rows outside from a zero row
         for (int i = 0; i < rows; ++i) {
           const uint32_t* r = IKRowOrNull(AView, m0 + i);
@@ -297,9 +299,9 @@ void IKSplinePass(const TIKTexelView& AView, bool AVertical, const TIKSplinePlan
         fromPx();
         // the narrower strip at the right: lanes past the picture read as zeros
         for (int i = 0; i < rows; ++i) {
-          uint32_t* dst = px.data() + size_t(i) * kStrip;
+          uint32_t* dst = px.data() + size_t(i) * strip;
           const uint32_t* r = IKRowOrNull(AView, m0 + i);
-          std::memset(dst, 0, sizeof(uint32_t) * kStrip);
+          std::memset(dst, 0, sizeof(uint32_t) * strip);
           if (r) std::memcpy(dst, r + a0, sizeof(uint32_t) * size_t(an));
         }
       } else if (AView.Address == TIKAddress::Border) {
@@ -335,7 +337,7 @@ void IKSplinePass(const TIKTexelView& AView, bool AVertical, const TIKSplinePlan
       if (AVertical) {
         for (int o = 0; o < count; ++o) {
           uint32_t* dst = out + ptrdiff_t(o) * AStride + (a0 - c0);
-          const uint32_t* src = done.data() + size_t(o) * kStrip;
+          const uint32_t* src = done.data() + size_t(o) * strip;
           for (int l = 0; l < an; ++l) dst[l] = src[l];
         }
       } else {
