@@ -222,8 +222,8 @@ TEST(IKBlur, LongGaussianPassesStayWithinALevelOnTheirWorstPicture) {
   // A long pass sums B-splines fitted to the kernel, not the kernel itself. The picture that moves
   // a sum furthest from the exact one is white wherever the fit weighs more than the kernel (or
   // less) and transparent elsewhere; even there each byte must stay within a level.
-  for (const float radius : {20.f, 30.f, 50.f, 75.f, 100.f}) {
-    const int q = radius < 50 ? 2 : 3;
+  for (const float radius : {7.f, 20.f, 30.f, 50.f, 75.f, 100.f, 150.f}) {
+    const int q = radius < 20 ? 1 : radius < 50 ? 2 : 3;
     TIKGaussianKernel kernel;
     IKGaussianKernel(kernel, radius / float(q));
     const int k = kernel.Radius;
