@@ -359,7 +359,7 @@ TEST(IKBlur, SplineStripsAreTheirWholeNumberSumsOnEveryInstructionSet) {
   // The sums of a strip written out one by one, in 64-bit numbers: random bytes after zero rows (the
   // rows a strip skips), a long run of 255 (every sum at its largest) and random weights of both
   // signs, some zero. Every instruction set gives exactly those bytes, at widths that end in a
-  // whole block of vectors and in a part one.
+  // whole block of vectors and in a block cut short.
   struct Case {
     int Box, Step, Reach, Terms, Shift1, Shift2, Shift3, Lanes;
   };
