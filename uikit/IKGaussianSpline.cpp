@@ -312,8 +312,10 @@ void IKSplinePass(const TIKTexelView& AView, bool AVertical, const TIKSplinePlan
           const uint32_t* r = l < an ? IKRowOrNull(AView, a0 + l) : nullptr;
           src[l] = r ? r : zeros.data();
         }
+        // rows before and after the texture are read from the zero row
         const int b = std::clamp(-m0, 0, rows), e = std::clamp(AView.Width - m0, b, rows);
-        std::fill(px.begin(), px.begin() + ptrdiff_t(b) * kStrip, 0u);
+        for (int k = 0; k < rows; ++k)
+          if (k < b || k >= e) in[size_t(k)] = reinterpret_cast<const uint8_t*>(zeros.data());
         int i = b;
         for (; i + 4 <= e; i += 4)
           for (int l = 0; l < kStrip; l += 4) Turn4(src + l, m0 + i, px.data() + size_t(i) * kStrip + l, kStrip);
@@ -321,7 +323,6 @@ void IKSplinePass(const TIKTexelView& AView, bool AVertical, const TIKSplinePlan
           uint32_t* dst = px.data() + size_t(i) * kStrip;
           for (int l = 0; l < kStrip; ++l) dst[l] = src[l][m0 + i];
         }
-        std::fill(px.begin() + ptrdiff_t(e) * kStrip, px.begin() + ptrdiff_t(rows) * kStrip, 0u);
       } else {
         fromPx();
         line.resize(size_t(rows));
