@@ -11,11 +11,12 @@ namespace {
 
 // Shorter kernels are cheaper as taps.
 constexpr int kMinReach = 20;
-// Box sums of bytes stay whole numbers below 2^24 (exact in floats) up to this width: 255 · 15^4;
-// the kernels keep the first two in 16 bits, which holds to the same width.
+// Wider boxes would take fewer B-splines, but their rounding to 16 bits would cost more than the
+// budget leaves.
 constexpr int kMaxBox = kIKSplineMaxBox;
-// Columns (or rows) of one piece of work.
-constexpr int kStrip = 64;
+// Columns (or rows) of one piece of work: along the rows, where a strip is turned over into a
+// buffer of its own first, and down the columns, where it is read in place.
+constexpr int kStrip = 64, kStripDown = 128;
 
 // Copies a block of 4 × 4 texels turned over: row r of the result (at ADst + r · ADstStride) holds
 // ASrc[0 … 3][r], each ASrc[l] + r read at ASrcOffset.
@@ -77,10 +78,26 @@ bool SolveCholesky(std::vector<double>& A, std::vector<double>& AB) {
   return true;
 }
 
+// The shifts of a B-spline's sums of boxes of AH (IKKernels.h): each the smallest that keeps the
+// next box sum and its rounding in 16 bits, and B' below 2^15, so that two of them add up within 16
+// bits. A rounding early in the chain is multiplied by more boxes, so the late ones take the most.
+void SumShifts(int AH, int (&AShift)[3]) {
+  auto rounded = [](int64_t AX, int AS) { return (AX + (AS > 0 ? int64_t(1) << (AS - 1) : 0)) >> AS; };
+  int64_t top = int64_t(255) * AH;  // the largest T1
+  for (int k = 0; k < 3; ++k) {
+    const int64_t limit = k < 2 ? 65535 - 64 : 32767;  // the next sum, with room for its rounding
+    AShift[k] = 0;
+    while (AH * rounded(top, AShift[k]) > limit) ++AShift[k];
+    top = AH * rounded(top, AShift[k]);
+  }
+}
+
 // Least squares over taps −R … R of the basis (the box over all taps, then the B-splines at 0,
-// ±h, …, ±J·h) against the kernel; the sum of absolute differences with float coefficients, or
-// a negative number when the fit fails.
-double Fit(const std::vector<float>& AW, int AK, int AH, int AJ, float& AEdge, std::vector<float>& ACoeff) {
+// ±h, …, ±J·h) against the kernel, taken to the kernels' whole numbers in APlan. Returns how far
+// that moves an output at most, in levels: the sum of absolute differences of the weights the whole
+// numbers stand for, times 255, and the rounding of the sums; negative when the fit fails or a
+// weight does not fit in 16 bits.
+double Fit(const std::vector<float>& AW, int AK, int AH, int AJ, TIKSplinePlan& APlan) {
   const std::vector<double> beta = CubicBSpline(AH);
   const int c = 2 * AH - 2, reach = std::max(AK, AJ * AH + c), span = 2 * reach + 1, n = AJ + 2;
   std::vector<double> basis(size_t(n) * size_t(span), 0), target(size_t(span), 0);
@@ -106,16 +123,55 @@ double Fit(const std::vector<float>& AW, int AK, int AH, int AJ, float& AEdge, s
     rhs[size_t(p)] = s;
   }
   if (!SolveCholesky(a, rhs)) return -1;
-  AEdge = float(rhs[0]);
-  ACoeff.assign(size_t(AJ) + 1, 0);
-  for (int j = 0; j <= AJ; ++j) ACoeff[size_t(j)] = float(rhs[size_t(j) + 1]);
+  // the sums: an output in 1/2^F of a level is a weight in 2^(16 + F) of a tap's; the B-splines'
+  // sums are shifted down by t first
+  int shift[3];
+  SumShifts(AH, shift);
+  const int t = shift[0] + shift[1] + shift[2];
+  const double edgeScale = std::ldexp(1.0, 16 + kIKSplineFraction), scale = std::ldexp(edgeScale, t);
+  auto whole = [](double AV, int32_t& AOut) {
+    const double r = std::nearbyint(AV);
+    if (!(std::fabs(r) <= 65535)) return false;
+    AOut = int32_t(r);
+    return true;
+  };
+  APlan.Shift1 = shift[0];
+  APlan.Shift2 = shift[1];
+  APlan.Shift3 = shift[2];
+  APlan.Weight.assign(size_t(AJ) + 1, 0);
+  APlan.Coeff.assign(size_t(AJ) + 1, 0);
+  if (!whole(rhs[0] * edgeScale, APlan.EdgeWeight)) return -1;
+  APlan.Edge = float(APlan.EdgeWeight / edgeScale);
+  for (int j = 0; j <= AJ; ++j) {
+    if (!whole(rhs[size_t(j) + 1] * scale, APlan.Weight[size_t(j)])) return -1;
+    APlan.Coeff[size_t(j)] = float(APlan.Weight[size_t(j)] / scale);
+  }
   double l1 = 0;
   for (int i = -reach; i <= reach; ++i) {
-    double v = double(AEdge) * b(0, i);
-    for (int j = 0; j <= AJ; ++j) v += double(ACoeff[size_t(j)]) * b(1 + j, i);
+    double v = double(APlan.Edge) * b(0, i);
+    for (int j = 0; j <= AJ; ++j) v += double(APlan.Coeff[size_t(j)]) * b(1 + j, i);
     l1 += std::fabs(v - target[size_t(i + reach)]);
   }
-  return std::isfinite(l1) ? l1 : -1;
+  if (!std::isfinite(l1)) return -1;
+  // Each rounding is off by at most half of its step, and each box sum by h times what it sums is:
+  // B' by off (in 2^t). A weight W turns that into off · W / 2^(16 + F) of a level. Each product's
+  // high half is cut, less than 1/2^F of a level too little where it is added and too much where
+  // taken away, which the bias centres.
+  double off = 0;  // in the step of the latest rounding
+  for (const int k : shift) off = AH * off / double(1 << k) + (k > 0 ? 0.5 : 0);
+  off *= AH;
+  double rounding = 0;
+  int added = 0, taken = 0;
+  for (int j = -1; j <= AJ; ++j) {
+    const int32_t w = j < 0 ? APlan.EdgeWeight : APlan.Weight[size_t(j)];
+    if (w == 0) continue;
+    (w > 0 ? added : taken)++;
+    if (j >= 0) rounding += (j == 0 ? 1 : 2) * off * std::fabs(double(w)) / edgeScale;
+  }
+  const int d = added - taken, centre = d >= 0 ? d / 2 : -((1 - d) / 2);
+  rounding += double(std::max(added - centre, taken + centre)) / double(1 << kIKSplineFraction);
+  APlan.Bias = uint16_t((kIKSplineLift << kIKSplineFraction) + (1 << (kIKSplineFraction - 1)) + centre);
+  return 255 * l1 + rounding;
 }
 
 }  // namespace
@@ -147,14 +203,12 @@ bool IKFitSpline(const std::vector<float>& AW, int ATaps, int AStep, TIKSplinePl
   for (int j = 0; j <= k && !fits; ++j)
     for (int h = kMaxBox; h >= 3 && !fits; h -= 2) {
       if (j > (k + 2 * h - 2) / h + 1) continue;  // B-splines past the taps would not help
-      float edge = 0;
-      std::vector<float> coeff;
-      const double l1 = Fit(AW, k, h, j, edge, coeff);
-      if (l1 < 0 || 255 * l1 > kIKSplineBudget) continue;
-      plan.Taps = ATaps;
-      plan.Box = h;
-      plan.Edge = edge;
-      plan.Coeff = std::move(coeff);
+      TIKSplinePlan p;
+      const double moved = Fit(AW, k, h, j, p);
+      if (moved < 0 || moved > kIKSplineBudget) continue;
+      p.Taps = ATaps;
+      p.Box = h;
+      plan = std::move(p);
       fits = true;
     }
   {
@@ -198,39 +252,44 @@ void IKSplinePass(const TIKTexelView& AView, bool AVertical, const TIKSplinePlan
   const int m0 = n0 - lead, rows = count + 2 * lead;
   if (across <= 0 || count <= 0 || !AView.Bits || !ABits) return;
   uint32_t* out = ABits;
-  const int strips = (across + kStrip - 1) / kStrip;
+  const int strip = AVertical ? kStripDown : kStrip;
+  const int strips = (across + strip - 1) / strip;
   D2DParallelFor(strips, 1, [&](int ABegin, int AEnd) {
     thread_local std::vector<uint32_t> px, line, done, zeros;
     thread_local std::vector<const uint8_t*> in;
-    thread_local std::vector<float> work;
+    thread_local std::vector<uint32_t> work;
     TIKSplineStrip st;
     st.InRows = rows;
-    st.Lanes = 4 * kStrip;
+    st.Lanes = 4 * strip;
     st.Step = q;
     st.Box = h;
     st.Reach = k;
     st.Terms = jmax + 1;
     st.First = lead;
     st.OutRows = count;
-    st.Edge = APlan.Edge;
-    st.Coeff = APlan.Coeff.data();
-    px.resize(size_t(rows) * kStrip);
+    st.Shift1 = APlan.Shift1;
+    st.Shift2 = APlan.Shift2;
+    st.Shift3 = APlan.Shift3;
+    st.EdgeWeight = APlan.EdgeWeight;
+    st.Weight = APlan.Weight.data();
+    st.Bias = APlan.Bias;
+    px.resize(size_t(rows) * strip);
     in.resize(size_t(rows));
-    if (zeros.size() < size_t(std::max(AView.Width, kStrip))) zeros.assign(size_t(std::max(AView.Width, kStrip)), 0u);
-    work.resize(IKSplineWorkFloats(st));
-    done.resize(size_t(count) * kStrip);
+    if (zeros.size() < size_t(std::max(AView.Width, strip))) zeros.assign(size_t(std::max(AView.Width, strip)), 0u);
+    work.resize(IKSplineWorkWords(st));
+    done.resize(size_t(count) * strip);
     st.In = in.data();
     st.Out = done.data();
-    st.OutStride = kStrip;
+    st.OutStride = strip;
     st.Work = work.data();
     for (int s = ABegin; s < AEnd; ++s) {
       // a0: the strip's first column (or row) of the texture; out a0 − c0 of the window
-      const int a0 = c0 + s * kStrip, an = std::min(kStrip, c0 + across - a0);
+      const int a0 = c0 + s * strip, an = std::min(strip, c0 + across - a0);
       auto fromPx = [&] {
-        for (int i = 0; i < rows; ++i) in[size_t(i)] = reinterpret_cast<const uint8_t*>(px.data() + size_t(i) * kStrip);
+        for (int i = 0; i < rows; ++i) in[size_t(i)] = reinterpret_cast<const uint8_t*>(px.data() + size_t(i) * strip);
       };
       // the texels of the strip in pass order, kStrip a row; lanes past the picture read as zeros
-      if (AVertical && an == kStrip) {
+      if (AVertical && an == strip) {
         // a whole strip down the columns is read where it lies, rows outside from a zero row
         for (int i = 0; i < rows; ++i) {
           const uint32_t* r = IKRowOrNull(AView, m0 + i);
@@ -240,9 +299,9 @@ void IKSplinePass(const TIKTexelView& AView, bool AVertical, const TIKSplinePlan
         fromPx();
         // the narrower strip at the right: lanes past the picture read as zeros
         for (int i = 0; i < rows; ++i) {
-          uint32_t* dst = px.data() + size_t(i) * kStrip;
+          uint32_t* dst = px.data() + size_t(i) * strip;
           const uint32_t* r = IKRowOrNull(AView, m0 + i);
-          std::memset(dst, 0, sizeof(uint32_t) * kStrip);
+          std::memset(dst, 0, sizeof(uint32_t) * strip);
           if (r) std::memcpy(dst, r + a0, sizeof(uint32_t) * size_t(an));
         }
       } else if (AView.Address == TIKAddress::Border) {
@@ -253,8 +312,10 @@ void IKSplinePass(const TIKTexelView& AView, bool AVertical, const TIKSplinePlan
           const uint32_t* r = l < an ? IKRowOrNull(AView, a0 + l) : nullptr;
           src[l] = r ? r : zeros.data();
         }
+        // rows before and after the texture are read from the zero row
         const int b = std::clamp(-m0, 0, rows), e = std::clamp(AView.Width - m0, b, rows);
-        std::fill(px.begin(), px.begin() + ptrdiff_t(b) * kStrip, 0u);
+        for (int k = 0; k < rows; ++k)
+          if (k < b || k >= e) in[size_t(k)] = reinterpret_cast<const uint8_t*>(zeros.data());
         int i = b;
         for (; i + 4 <= e; i += 4)
           for (int l = 0; l < kStrip; l += 4) Turn4(src + l, m0 + i, px.data() + size_t(i) * kStrip + l, kStrip);
@@ -262,7 +323,6 @@ void IKSplinePass(const TIKTexelView& AView, bool AVertical, const TIKSplinePlan
           uint32_t* dst = px.data() + size_t(i) * kStrip;
           for (int l = 0; l < kStrip; ++l) dst[l] = src[l][m0 + i];
         }
-        std::fill(px.begin() + ptrdiff_t(e) * kStrip, px.begin() + ptrdiff_t(rows) * kStrip, 0u);
       } else {
         fromPx();
         line.resize(size_t(rows));
@@ -278,7 +338,7 @@ void IKSplinePass(const TIKTexelView& AView, bool AVertical, const TIKSplinePlan
       if (AVertical) {
         for (int o = 0; o < count; ++o) {
           uint32_t* dst = out + ptrdiff_t(o) * AStride + (a0 - c0);
-          const uint32_t* src = done.data() + size_t(o) * kStrip;
+          const uint32_t* src = done.data() + size_t(o) * strip;
           for (int l = 0; l < an; ++l) dst[l] = src[l];
         }
       } else {

@@ -1,11 +1,11 @@
 #pragma once
 // Long Gaussian passes in a time that does not grow with their taps. The kernel's weights are
-// fitted by cubic B-splines (each four sliding box sums, whole numbers and so exact in floats)
-// plus one box over all the taps, which carries the kernel's cut-off ends. A fit is taken only
-// when the absolute differences of all its weights from the exact ones add up to at most
-// kIKSplineBudget / 255: no output then moves by more than kIKSplineBudget of a level before the
-// store rounds it, whatever the picture, so every byte stays within one level of the exactly
-// rounded sum; what is left below a whole level covers the rounding of the float sums.
+// fitted by cubic B-splines (each four sliding box sums) plus one box over all the taps, which
+// carries the kernel's cut-off ends, and summed in 16-bit whole numbers (IKKernels.h). A fit is
+// taken only when the absolute differences of all its weights, as the whole numbers give them, from
+// the exact ones add up to so little, and the sums' own rounding is so small, that together they
+// move no output by more than kIKSplineBudget of a level before the store rounds it, whatever the
+// picture. Below a whole level, every byte then stays within one level of the exactly rounded sum.
 
 #include <cstdint>
 #include <mutex>
@@ -14,14 +14,21 @@
 #include "platform/d2d/D2DEffectKernels.h"
 #include "uikit/IKKernels.h"
 
-constexpr double kIKSplineBudget = 0.5;
+constexpr double kIKSplineBudget = 0.9;
 
 struct TIKSplinePlan {
   int Step = 1;              // texels between taps
   int Taps = 0;              // of the exact kernel, the centre included
   int Box = 0;               // width of each box of a B-spline (odd)
-  float Edge = 0;            // weight of the box over all the taps
-  std::vector<float> Coeff;  // of the B-splines centred on tap 0, ±Box, ±2·Box, …
+  // the whole numbers of the kernels (TIKSplineStrip): of the box over all the taps, then of the
+  // B-splines centred on tap 0, ±Box, ±2·Box, …
+  int Shift1 = 0, Shift2 = 0, Shift3 = 0;
+  int32_t EdgeWeight = 0;
+  std::vector<int32_t> Weight;
+  uint16_t Bias = 0;
+  // the weights of each tap of those sums that the whole numbers stand for
+  float Edge = 0;
+  std::vector<float> Coeff;
 };
 
 // A plan for the symmetric weights AW[0 … ATaps − 1] (the centre first), or false when the kernel

@@ -136,10 +136,11 @@ TIKSplineRings IKSplineRings(const TIKSplineStrip& S) {
   return r;
 }
 
-size_t IKSplineWorkFloats(const TIKSplineStrip& S) {
+size_t IKSplineWorkWords(const TIKSplineStrip& S) {
   const TIKSplineRings r = IKSplineRings(S);
-  // the rings (T1, T2 and E of 16 bits, T3 and B of floats) and a row of zeros
-  return size_t(2 * r.T + r.B + 1) * size_t(S.Lanes) + (size_t(r.E) * size_t(S.Lanes) + 1) / 2;
+  // rows of 16-bit lanes: the rings (S1, S2, S3, B' and E), the three running box sums and zeros
+  // as long as a row of S1, S2 and S3
+  return size_t(3 * r.T + r.B + r.E + 6) * size_t(S.Lanes) / 2;
 }
 
 int IKHueTurn(float AAngle) {

@@ -24,29 +24,37 @@ struct TIKTexelView {
 };
 
 // A strip of Lanes byte lanes (a multiple of 32) down InRows rows (In[i] the lanes of row i, read
-// where they lie), the pass running down the rows.
-// Output row o is centred on input row c = o + First:
-//   Edge · Σ |i| ≤ Reach  In[c + i·Step]  +  Σ j ≤ Terms − 1  Coeff[j] · (B(c + j·Box·Step) + B(c − j·Box·Step)),
-// the j = 0 term once, where B is the sum of four boxes of Box rows Step apart, centred on its row.
-// Every box sum is a whole number below 2^24 and so exact in floats; the terms are added in the
-// order written. Box is at most kIKSplineMaxBox and Reach at most kIKSplineMaxReach, so that the
-// first two box sums and the sum over all taps stay below 2^16. Inputs must cover every output's
-// reach. Each output row is stored as Lanes / 4 pixels as it is summed (rounded to nearest even,
-// clamped to 0..255 and the colours to alpha, as D2DKernels().FloatToPixels stores): Out holds
-// OutRows rows of pixels, OutStride pixels apart. Work holds IKSplineWorkFloats floats.
-constexpr int kIKSplineMaxBox = 15;      // 255 · 15^2 < 2^16
+// where they lie), the pass running down the rows, in 16-bit whole numbers. Output row o is centred
+// on input row c = o + First. E is the sum of In[c + i·Step] over |i| ≤ Reach; B'(m) a cubic
+// B-spline centred on row m, four boxes of Box rows Step apart, each of the first three sums
+// rounded: S1 = R(box over the input, Shift1), S2 = R(box over S1, Shift2), S3 = R(box over S2,
+// Shift3) and B' the box over S3, where R(x, s) = ⌊(x + 2^(s−1)) / 2^s⌋ (x itself when s is 0).
+// With P(x, w) = ⌊x · |w| / 2^16⌋,
+//   S = Bias ± P(E(c), EdgeWeight) ± P(B'(c), Weight[0])
+//         ± Σ 1 ≤ j ≤ Terms − 1  P(B'(c + j·Box·Step) + B'(c − j·Box·Step), Weight[j])   (mod 2^16),
+// each term added or taken away by its weight's sign; the byte is ⌊S / 2^7⌋ − kIKSplineLift, clamped
+// to 0..255 and the colours to alpha. Box is at most kIKSplineMaxBox and Reach at most
+// kIKSplineMaxReach, so that E stays below 2^16; the shifts must keep every box sum plus the half
+// it is rounded by below 2^16 and B' below 2^15, and every weight's size is below 2^16. Inputs must
+// cover every output's reach. Out holds OutRows rows of pixels, OutStride pixels apart. Work holds
+// IKSplineWorkWords words of 4 bytes.
+constexpr int kIKSplineMaxBox = 21;
 constexpr int kIKSplineMaxReach = 128;   // 255 · (2 · 128 + 1) < 2^16
+constexpr int kIKSplineFraction = 7;     // bits of S below a level
+constexpr int kIKSplineLift = 64;        // levels S holds below zero
 struct TIKSplineStrip {
   const uint8_t* const* In = nullptr;
   int InRows = 0, Lanes = 0;
   int Step = 1, Box = 1, Reach = 0, Terms = 0, First = 0, OutRows = 0;
-  float Edge = 0;
-  const float* Coeff = nullptr;
+  int Shift1 = 0, Shift2 = 0, Shift3 = 0;
+  int32_t EdgeWeight = 0;
+  const int32_t* Weight = nullptr;
+  uint16_t Bias = 0;
   uint32_t* Out = nullptr;
   ptrdiff_t OutStride = 0;
-  float* Work = nullptr;
+  uint32_t* Work = nullptr;
 };
-// Rows of the ring buffers a strip needs, and the floats of its work space.
+// Rows of the ring buffers a strip needs, and the words of its work space.
 struct TIKSplineRings {
   int T, B, E;
 };
@@ -57,7 +65,7 @@ inline int IKSplineLead(int ABox, int AJ, int AReach) {
   const int b = 2 * ABox - 2 + AJ * ABox;
   return b > AReach ? b : AReach;
 }
-size_t IKSplineWorkFloats(const TIKSplineStrip& AStrip);
+size_t IKSplineWorkWords(const TIKSplineStrip& AStrip);
 
 struct TIKKernelTable {
   // Symmetric convolution over bytes in integers: AOut[j] = min(255, (AW[0]·C[j] + Σ i=1…ATaps−1

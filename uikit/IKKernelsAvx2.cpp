@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 #include "uikit/IKKernels.h"
 
@@ -77,10 +78,11 @@ constexpr int kL = 8;
 inline VF LoadU8(const uint8_t* p) {
   return {_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))))};
 }
-// Sixteen 16-bit lanes, wrapping: two VFs' worth.
+// Sixteen 16-bit lanes, wrapping.
 struct VU {
   __m256i v;
   static VU zero() { return {_mm256_setzero_si256()}; }
+  static VU set1(uint16_t a) { return {_mm256_set1_epi16(short(a))}; }
   static VU LoadU8(const uint8_t* p) {
     return {_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)))};
   }
@@ -88,32 +90,22 @@ struct VU {
   void store(uint16_t* p) const { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
   VU operator+(VU b) const { return {_mm256_add_epi16(v, b.v)}; }
   VU operator-(VU b) const { return {_mm256_sub_epi16(v, b.v)}; }
-  // the lanes as unsigned numbers, the first kL in ALo
-  void Widen(VF& ALo, VF& AHi) const {
-    ALo.v = _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm256_castsi256_si128(v)));
-    AHi.v = _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm256_extracti128_si256(v, 1)));
-  }
-  // the lanes as signed numbers
-  void WidenSigned(VF& ALo, VF& AHi) const {
-    ALo.v = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm256_castsi256_si128(v)));
-    AHi.v = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm256_extracti128_si256(v, 1)));
-  }
+  // the high halves of the unsigned products
+  VU MulHi(VU b) const { return {_mm256_mulhi_epu16(v, b.v)}; }
+  // shifted down by AShift, zeros shifted in
+  VU Shr(int AShift) const { return {_mm256_srl_epi16(v, _mm_cvtsi32_si128(AShift))}; }
 };
-// Four VFs of channels (eight pixels, B G R A each) to pixels: rounded to nearest even, clamped to
+// Two VUs of sums (eight pixels, B G R A each) to pixels: the levels above the lift, clamped to
 // 0..255 and the colours to their alpha.
-inline void StorePixels(const VF* AV, uint32_t* AOut) {
-  const __m256i a = _mm256_cvtps_epi32(AV[0].v), b = _mm256_cvtps_epi32(AV[1].v);
-  const __m256i c = _mm256_cvtps_epi32(AV[2].v), d = _mm256_cvtps_epi32(AV[3].v);
-  // the packs saturate to 0..255; per half: pixels 0, 2, 4, 6 | 1, 3, 5, 7
-  __m256i p = _mm256_packus_epi16(_mm256_packs_epi32(a, b), _mm256_packs_epi32(c, d));
+inline void StoreLevels(VU A, VU B, uint32_t* AOut) {
+  const __m256i lift = _mm256_set1_epi16(short(kIKSplineLift << kIKSplineFraction));
+  const __m256i a = _mm256_srli_epi16(_mm256_subs_epu16(A.v, lift), kIKSplineFraction);
+  const __m256i b = _mm256_srli_epi16(_mm256_subs_epu16(B.v, lift), kIKSplineFraction);
+  __m256i p = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
   const __m256i alpha = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3, 3, 3, 3, 7, 7, 7, 7,
                                          11, 11, 11, 11, 15, 15, 15, 15);
   p = _mm256_min_epu8(p, _mm256_shuffle_epi8(p, alpha));
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(AOut),
-                      _mm256_permutevar8x32_epi32(p, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
-}
-inline VF LoadU16(const uint16_t* p) {
-  return {_mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))))};
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(AOut), p);
 }
 inline void LoadSoA(const uint32_t* p, VF& b, VF& g, VF& r, VF& a) {
   const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 #include "uikit/IKKernels.h"
 
@@ -67,11 +68,12 @@ inline VF Select(bool m, VF a, VF b) { return m ? a : b; }
 constexpr int kL = 1;
 
 inline VF LoadU8(const uint8_t* p) { return {float(*p)}; }
-// Two 16-bit lanes, wrapping: two VFs' worth. Loaded and stored by copying, as the vector forms'
-// registers are, since the rings lie in a buffer of floats.
+// Two 16-bit lanes, wrapping. Loaded and stored by copying, as the vector forms'
+// registers are, since the rings lie in a buffer of words.
 struct VU {
   uint16_t v[2];
   static VU zero() { return {{0, 0}}; }
+  static VU set1(uint16_t a) { return {{a, a}}; }
   static VU LoadU8(const uint8_t* p) { return {{p[0], p[1]}}; }
   static VU load(const uint16_t* p) {
     VU u;
@@ -81,27 +83,23 @@ struct VU {
   void store(uint16_t* p) const { std::memcpy(p, v, sizeof v); }
   VU operator+(VU b) const { return {{uint16_t(v[0] + b.v[0]), uint16_t(v[1] + b.v[1])}}; }
   VU operator-(VU b) const { return {{uint16_t(v[0] - b.v[0]), uint16_t(v[1] - b.v[1])}}; }
-  void Widen(VF& ALo, VF& AHi) const {
-    ALo.v = float(v[0]);
-    AHi.v = float(v[1]);
+  // the high halves of the unsigned products
+  VU MulHi(VU b) const {
+    return {{uint16_t((uint32_t(v[0]) * b.v[0]) >> 16), uint16_t((uint32_t(v[1]) * b.v[1]) >> 16)}};
   }
-  // the lanes as signed numbers
-  void WidenSigned(VF& ALo, VF& AHi) const {
-    ALo.v = float(int16_t(v[0]));
-    AHi.v = float(int16_t(v[1]));
-  }
+  // shifted down by AShift, zeros shifted in
+  VU Shr(int AShift) const { return {{uint16_t(v[0] >> AShift), uint16_t(v[1] >> AShift)}}; }
 };
-// Four VFs of channels (one pixel, B G R A) to a pixel: rounded to nearest even, clamped to 0..255
-// and the colours to their alpha.
-inline void StorePixels(const VF* AV, uint32_t* AOut) {
-  const int a = Clamp255(AV[3].v);
-  *AOut = uint32_t(std::min(Clamp255(AV[0].v), a)) | uint32_t(std::min(Clamp255(AV[1].v), a)) << 8 |
-          uint32_t(std::min(Clamp255(AV[2].v), a)) << 16 | uint32_t(a) << 24;
-}
-inline VF LoadU16(const uint16_t* p) {
-  uint16_t u;
-  std::memcpy(&u, p, sizeof u);
-  return {float(u)};
+// Two VUs of sums (one pixel, B G R A) to a pixel: the levels above the lift, clamped to 0..255 and
+// the colours to their alpha.
+inline void StoreLevels(VU A, VU B, uint32_t* AOut) {
+  auto level = [](uint16_t s) {
+    const int lift = kIKSplineLift << kIKSplineFraction;
+    return std::min((s > lift ? s - lift : 0) >> kIKSplineFraction, 255);
+  };
+  const int a = level(B.v[1]);
+  *AOut = uint32_t(std::min(level(A.v[0]), a)) | uint32_t(std::min(level(A.v[1]), a)) << 8 |
+          uint32_t(std::min(level(B.v[0]), a)) << 16 | uint32_t(a) << 24;
 }
 inline void LoadSoA(const uint32_t* p, VF& b, VF& g, VF& r, VF& a) {
   b.v = float(*p & 0xff);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 #include "uikit/IKKernels.h"
 
@@ -75,37 +76,30 @@ inline VF LoadU8(const uint8_t* p) {
   std::memcpy(&q, p, 4);
   return {_mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(q)))};
 }
-// Eight 16-bit lanes, wrapping: two VFs' worth.
+// Eight 16-bit lanes, wrapping.
 struct VU {
   __m128i v;
   static VU zero() { return {_mm_setzero_si128()}; }
+  static VU set1(uint16_t a) { return {_mm_set1_epi16(short(a))}; }
   static VU LoadU8(const uint8_t* p) { return {_mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)))}; }
   static VU load(const uint16_t* p) { return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))}; }
   void store(uint16_t* p) const { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
   VU operator+(VU b) const { return {_mm_add_epi16(v, b.v)}; }
   VU operator-(VU b) const { return {_mm_sub_epi16(v, b.v)}; }
-  // the lanes as unsigned numbers, the first kL in ALo
-  void Widen(VF& ALo, VF& AHi) const {
-    ALo.v = _mm_cvtepi32_ps(_mm_cvtepu16_epi32(v));
-    AHi.v = _mm_cvtepi32_ps(_mm_cvtepu16_epi32(_mm_srli_si128(v, 8)));
-  }
-  // the lanes as signed numbers
-  void WidenSigned(VF& ALo, VF& AHi) const {
-    ALo.v = _mm_cvtepi32_ps(_mm_cvtepi16_epi32(v));
-    AHi.v = _mm_cvtepi32_ps(_mm_cvtepi16_epi32(_mm_srli_si128(v, 8)));
-  }
+  // the high halves of the unsigned products
+  VU MulHi(VU b) const { return {_mm_mulhi_epu16(v, b.v)}; }
+  // shifted down by AShift, zeros shifted in
+  VU Shr(int AShift) const { return {_mm_srl_epi16(v, _mm_cvtsi32_si128(AShift))}; }
 };
-// Four VFs of channels (four pixels, B G R A each) to pixels: rounded to nearest even, clamped to
+// Two VUs of sums (four pixels, B G R A each) to pixels: the levels above the lift, clamped to
 // 0..255 and the colours to their alpha.
-inline void StorePixels(const VF* AV, uint32_t* AOut) {
-  const __m128i a = _mm_cvtps_epi32(AV[0].v), b = _mm_cvtps_epi32(AV[1].v);
-  const __m128i c = _mm_cvtps_epi32(AV[2].v), d = _mm_cvtps_epi32(AV[3].v);
-  const __m128i p = _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));  // saturated to 0..255
+inline void StoreLevels(VU A, VU B, uint32_t* AOut) {
+  const __m128i lift = _mm_set1_epi16(short(kIKSplineLift << kIKSplineFraction));
+  const __m128i a = _mm_srli_epi16(_mm_subs_epu16(A.v, lift), kIKSplineFraction);
+  const __m128i b = _mm_srli_epi16(_mm_subs_epu16(B.v, lift), kIKSplineFraction);
+  const __m128i p = _mm_packus_epi16(a, b);
   const __m128i alpha = _mm_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(AOut), _mm_min_epu8(p, _mm_shuffle_epi8(p, alpha)));
-}
-inline VF LoadU16(const uint16_t* p) {
-  return {_mm_cvtepi32_ps(_mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))))};
 }
 inline void LoadSoA(const uint32_t* p, VF& b, VF& g, VF& r, VF& a) {
   const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));

@@ -1,7 +1,10 @@
 // Applies a chain of the image kit's filters to a picture and writes the result, for looking at
 // filters and for timing them by hand:
 //
-//   bench_ikfilter [--threads N] [--simd scalar|sse41|avx2] [--repeat N] IN OUT STEP...
+//   bench_ikfilter [--threads N] [--simd scalar|sse41|avx2] [--repeat N] [--read 0|1] IN OUT STEP...
+//
+// --repeat times N runs of the chain after the first; with --read 0 they only render, without
+// reading the picture back (as bench_imagekit times the filters).
 //
 // IN is a picture file ("-" for none, when the chain starts with a generator); OUT the PNG written.
 // Each STEP is a filter name with its inputs, "Name:Input=Value:Input=Value"; a step's InputImage is
@@ -72,6 +75,7 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   QStringList args = app.arguments().mid(1);
   int repeat = 0;
+  bool read = true;
   while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
     const QString opt = args.takeFirst();
     if (args.isEmpty()) Fail(QStringLiteral("missing value for ") + opt);
@@ -80,6 +84,8 @@ int main(int argc, char** argv) {
       D2DSetKernelThreads(value.toInt());
     else if (opt == QLatin1String("--repeat"))
       repeat = value.toInt();
+    else if (opt == QLatin1String("--read"))
+      read = value != QLatin1String("0");
     else if (opt == QLatin1String("--simd"))
       D2DSetSimdLevel(value == QLatin1String("scalar")  ? TD2DSimdLevel::Scalar
                       : value == QLatin1String("sse41") ? TD2DSimdLevel::SSE41
@@ -116,12 +122,18 @@ int main(int argc, char** argv) {
     const TIKRect e = outputs.back()->Extent();
     std::printf("%s: %dx%d at (%g, %g)\n", qPrintable(args[1]), out.width(), out.height(), double(e.X), double(e.Y));
     if (repeat > 0) {
+      TIKNullContext context;
+      if (!read) context.BeginDraw();
       const auto t0 = std::chrono::steady_clock::now();
       for (int r = 0; r < repeat; ++r) {
         for (auto& f : steps) f->ValueChanged();
-        outputs.back()->Bitmap();
+        if (read)
+          outputs.back()->Bitmap();
+        else
+          steps.back()->OutputImage();
       }
       const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      if (!read) context.EndDraw();
       std::printf("%.2f ms a run (%d threads)\n", ms / repeat, D2DKernelThreads());
     }
   } catch (const std::exception& e) {

@@ -1,5 +1,7 @@
 // The Gaussian and box blurs: extents, quality, tolerance and pixels against the formulas.
 
+#include <random>
+
 #include "IKReference.h"
 #include "uikit/IKFilterBlur.h"
 #include "uikit/IKFilterCore.h"
@@ -220,8 +222,8 @@ TEST(IKBlur, LongGaussianPassesStayWithinALevelOnTheirWorstPicture) {
   // A long pass sums B-splines fitted to the kernel, not the kernel itself. The picture that moves
   // a sum furthest from the exact one is white wherever the fit weighs more than the kernel (or
   // less) and transparent elsewhere; even there each byte must stay within a level.
-  for (const float radius : {20.f, 30.f, 50.f, 75.f, 100.f}) {
-    const int q = radius < 50 ? 2 : 3;
+  for (const float radius : {7.f, 20.f, 30.f, 50.f, 75.f, 100.f, 150.f}) {
+    const int q = radius < 20 ? 1 : radius < 50 ? 2 : 3;
     TIKGaussianKernel kernel;
     IKGaussianKernel(kernel, radius / float(q));
     const int k = kernel.Radius;
@@ -308,43 +310,145 @@ TEST(IKBlur, LongGaussianPassesHoldTheirLargestSums) {
 }
 
 TEST(IKBlur, SplineStripsStoreTheirSumsAsPremultipliedPixels) {
-  // One B-spline of boxes one row wide over rows of one pixel: each output is Coeff[0] times the
-  // pixel, stored rounded to nearest even, clamped to 0..255 and the colours to alpha.
+  // Rows of one pixel and only the box over 127 of them, whose weight makes the product 64·X − 1 in
+  // 1/128 of a level for X in 1 … 255: each output is half the pixel (or minus half), plus a base
+  // through the bias, stored rounded half up, clamped to 0..255 and the colours to alpha.
   struct Case {
     const char* Name;
-    float Gain;
+    bool Minus;
+    int Base;
     uint32_t In, Out;
   };
   const Case cases[] = {
-      {"colours above alpha", 1, Px(250, 10, 128, 100), Px(100, 10, 100, 100)},
-      {"below zero", -1, Px(250, 10, 128, 100), 0},
-      {"above 255", 2, Px(100, 50, 120, 200), Px(200, 100, 240, 255)},
-      {"halves to even", 0.5f, Px(3, 5, 1, 255), Px(2, 2, 0, 128)},
+      {"halves rounded up", false, 0, Px(3, 5, 1, 255), Px(2, 3, 1, 128)},
+      {"colours above alpha", false, 0, Px(250, 10, 128, 100), Px(50, 5, 50, 50)},
+      {"below zero", true, 0, Px(250, 10, 128, 100), 0},
+      {"above 255", false, 200, Px(100, 50, 120, 200), Px(250, 225, 255, 255)},
   };
   const TD2DSimdLevel best = D2DBestSimdLevel();
   for (const Case& c : cases)
     for (const TD2DSimdLevel level : {TD2DSimdLevel::Scalar, TD2DSimdLevel::SSE41, TD2DSimdLevel::AVX2}) {
       if (level > best) continue;
       SCOPED_TRACE(std::string(c.Name) + ", level " + std::to_string(int(level)));
-      constexpr int kPixels = 16, kRows = 6;
+      constexpr int kPixels = 16, kRows = 6, kReach = 63;
       const std::vector<uint32_t> row(kPixels, c.In);
-      std::vector<const uint8_t*> in(kRows, reinterpret_cast<const uint8_t*>(row.data()));
-      const float coeff[1] = {c.Gain};
+      std::vector<const uint8_t*> in(kRows + 2 * kReach, reinterpret_cast<const uint8_t*>(row.data()));
+      const int32_t weight[1] = {0};
       std::vector<uint32_t> out(size_t(kRows) * kPixels, 0x12345678u);
       TIKSplineStrip st;
       st.In = in.data();
-      st.InRows = kRows;
+      st.InRows = int(in.size());
       st.Lanes = 4 * kPixels;
+      st.Reach = kReach;
       st.Terms = 1;
+      st.First = kReach;
       st.OutRows = kRows;
-      st.Coeff = coeff;
+      st.EdgeWeight = c.Minus ? -33026 : 33026;  // 127 · 33026 = 2^22 − 2
+      st.Weight = weight;
+      st.Bias = uint16_t(((kIKSplineLift + c.Base) << kIKSplineFraction) + 64 + (c.Minus ? 0 : 1));
       st.Out = out.data();
       st.OutStride = kPixels;
-      std::vector<float> work(IKSplineWorkFloats(st));
+      std::vector<uint32_t> work(IKSplineWorkWords(st));
       st.Work = work.data();
       IKKernelsFor(level).SplineStrip(st);
       EXPECT_EQ(out, std::vector<uint32_t>(out.size(), c.Out));
     }
+}
+
+TEST(IKBlur, SplineStripsAreTheirWholeNumberSumsOnEveryInstructionSet) {
+  // The sums of a strip written out one by one, in 64-bit numbers: random bytes after zero rows (the
+  // rows a strip skips), a long run of 255 (every sum at its largest) and random weights of both
+  // signs, some zero. Every instruction set gives exactly those bytes, at widths that end in a
+  // whole block of vectors and in a block cut short.
+  struct Case {
+    int Box, Step, Reach, Terms, Shift1, Shift2, Shift3, Lanes;
+  };
+  const Case cases[] = {{21, 3, 94, 4, 1, 5, 5, 288}, {15, 3, 94, 6, 0, 4, 5, 288}, {7, 2, 30, 4, 0, 1, 4, 64},
+                        {3, 1, 20, 9, 0, 0, 0, 96}};
+  const TD2DSimdLevel best = D2DBestSimdLevel();
+  std::mt19937 rng(7);
+  for (const Case& c : cases) {
+    SCOPED_TRACE("box " + std::to_string(c.Box) + ", step " + std::to_string(c.Step));
+    const int h = c.Box, q = c.Step, lagB = 2 * h - 2, lead = IKSplineLead(h, c.Terms - 1, c.Reach);
+    const int outRows = 700, inRows = outRows + 2 * lead * q;
+    std::vector<std::vector<uint8_t>> rows(size_t(inRows), std::vector<uint8_t>(size_t(c.Lanes), 0));
+    for (int i = 5 * q; i < inRows; ++i)
+      for (uint8_t& b : rows[size_t(i)]) b = i >= 300 && i < 300 + 2 * (2 * c.Reach + 1) * q ? 255 : uint8_t(rng());
+    std::vector<int32_t> weight(size_t(c.Terms));
+    for (int32_t& w : weight) w = rng() % 5 == 0 ? 0 : int32_t(rng() % 131071) - 65535;
+    const int32_t edgeWeight = int32_t(rng() % 131071) - 65535;
+    const uint16_t bias = uint16_t(rng());
+
+    // per phase, the trailing sums of each byte lane at phase row k (rows before the first are zero)
+    auto round = [](int64_t AX, int AS) { return AS > 0 ? (AX + (int64_t(1) << (AS - 1))) >> AS : AX; };
+    auto trailing = [](const std::vector<int64_t>& AX, int AN) {
+      std::vector<int64_t> s(AX.size(), 0);
+      for (size_t k = 0; k < AX.size(); ++k)
+        for (int i = 0; i < AN && int(k) - i >= 0; ++i) s[k] += AX[k - size_t(i)];
+      return s;
+    };
+    std::vector<uint32_t> expected(size_t(outRows) * size_t(c.Lanes / 4), 0);
+    for (int l = 0; l < c.Lanes; ++l)
+      for (int p = 0; p < q; ++p) {
+        std::vector<int64_t> x;
+        for (int i = p; i < inRows; i += q) x.push_back(rows[size_t(i)][size_t(l)]);
+        std::vector<int64_t> w = x;
+        for (const int shift : {c.Shift1, c.Shift2, c.Shift3}) {
+          w = trailing(w, h);
+          for (int64_t& v : w) v = round(v, shift);
+        }
+        const std::vector<int64_t> b = trailing(w, h), e = trailing(x, 2 * c.Reach + 1);
+        for (int o = 0; o < outRows; ++o) {
+          const int centre = o + lead * q;
+          if ((centre - p) % q != 0) continue;
+          const int k = (centre - p) / q;
+          auto term = [](int64_t AX, int32_t AW) {
+            const int64_t p = (AX * std::abs(AW)) >> 16;
+            return AW < 0 ? -p : p;
+          };
+          int64_t sum = bias + term(e[size_t(k + c.Reach)], edgeWeight) + term(b[size_t(k + lagB)], weight[0]);
+          for (int j = 1; j < c.Terms; ++j)
+            sum += term(b[size_t(k + lagB + j * h)] + b[size_t(k + lagB - j * h)], weight[size_t(j)]);
+          const int level = std::clamp(int(uint16_t(sum) >> kIKSplineFraction) - kIKSplineLift, 0, 255);
+          expected[size_t(o) * size_t(c.Lanes / 4) + size_t(l / 4)] |= uint32_t(level) << (8 * (l % 4));
+        }
+      }
+    for (uint32_t& px : expected) {
+      const uint32_t a = px >> 24;
+      uint32_t clamped = a << 24;
+      for (int ch = 0; ch < 3; ++ch) clamped |= std::min((px >> (8 * ch)) & 0xff, a) << (8 * ch);
+      px = clamped;
+    }
+
+    std::vector<const uint8_t*> in;
+    for (const auto& r : rows) in.push_back(r.data());
+    for (const TD2DSimdLevel level : {TD2DSimdLevel::Scalar, TD2DSimdLevel::SSE41, TD2DSimdLevel::AVX2}) {
+      if (level > best) continue;
+      TIKSplineStrip st;
+      st.In = in.data();
+      st.InRows = inRows;
+      st.Lanes = c.Lanes;
+      st.Step = q;
+      st.Box = h;
+      st.Reach = c.Reach;
+      st.Terms = c.Terms;
+      st.First = lead * q;
+      st.OutRows = outRows;
+      st.Shift1 = c.Shift1;
+      st.Shift2 = c.Shift2;
+      st.Shift3 = c.Shift3;
+      st.EdgeWeight = edgeWeight;
+      st.Weight = weight.data();
+      st.Bias = bias;
+      std::vector<uint32_t> out(expected.size(), 0x12345678u);
+      st.Out = out.data();
+      st.OutStride = c.Lanes / 4;
+      std::vector<uint32_t> work(IKSplineWorkWords(st));
+      st.Work = work.data();
+      IKKernelsFor(level).SplineStrip(st);
+      EXPECT_EQ(out, expected) << "level " << int(level);
+    }
+  }
 }
 
 TEST(IKBlur, GaussianBlurIsBothPassesStoredInBytes) {
