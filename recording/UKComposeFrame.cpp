@@ -77,14 +77,15 @@ TKFrameComposer::~TKFrameComposer() { FreeGraphics(); }
 
 bool TKFrameComposer::Ready() const { return FLayout.Video && FDevice2DContext && FTargetBitmap && pOutputData; }
 
-uint8_t* TKFrameComposer::ScreenPixels() { return FScreenBitmap ? FScreenBlock.data() : nullptr; }
+uint8_t* TKFrameComposer::ScreenPixels() { return FScreenBitmap ? FScreenBlock.Data() : nullptr; }
 
-std::vector<uint8_t>* TKFrameComposer::ScreenBlock() { return FScreenBitmap ? &FScreenBlock : nullptr; }
+TScreenPicture* TKFrameComposer::ScreenBlock() { return FScreenBitmap && FScreenBlock ? &FScreenBlock : nullptr; }
 
 void TKFrameComposer::ScreenBlockSwapped() {
-  if (!FScreenBitmap || FScreenBitmap->Image().constBits() == FScreenBlock.data()) return;
+  FScreenOpaque = false;
+  if (!FScreenBitmap || !FScreenBlock || FScreenBitmap->Image().constBits() == FScreenBlock.Data()) return;
   // A bitmap is a view of the block: a new one for the new block, the pixels stay where they are.
-  const QImage view(FScreenBlock.data(), FData.ScreenWidth, FData.ScreenHeight, FData.ScreenWidth * 4,
+  const QImage view(FScreenBlock.Data(), FData.ScreenWidth, FData.ScreenHeight, FData.ScreenWidth * 4,
                     QImage::Format_RGB32);
   FScreenBitmap = std::make_shared<TD2DBitmap>(view, Props(D2D1_ALPHA_MODE_IGNORE, D2D1_BITMAP_OPTIONS_TARGET));
 }
@@ -114,8 +115,9 @@ void TKFrameComposer::CreateDevices() {
   }
   const D2D1_BITMAP_PROPERTIES1 frame = Props(D2D1_ALPHA_MODE_IGNORE, D2D1_BITMAP_OPTIONS_TARGET);
   if (FLayout.Screen) {
-    FScreenBlock.assign(size_t(FData.ScreenWidth) * FData.ScreenHeight * 4, 0);
-    const QImage view(FScreenBlock.data(), FData.ScreenWidth, FData.ScreenHeight, FData.ScreenWidth * 4,
+    FScreenBlock = TScreenPicture::Allocate(FData.ScreenWidth, FData.ScreenHeight);
+    FScreenOpaque = false;
+    const QImage view(FScreenBlock.Data(), FData.ScreenWidth, FData.ScreenHeight, FData.ScreenWidth * 4,
                       QImage::Format_RGB32);
     FScreenBitmap = std::make_shared<TD2DBitmap>(view, frame);
   }
@@ -220,7 +222,7 @@ void TKFrameComposer::LoadLogo() {
 void TKFrameComposer::FreeGraphics() {
   FTargetBitmap = nullptr;
   FScreenBitmap = nullptr;
-  FScreenBlock = {};
+  FScreenBlock.Reset();
   FCameraBitmap = nullptr;
   FCursorBitmap = nullptr;
   FLogoBitmap = nullptr;
@@ -382,6 +384,7 @@ void TKFrameComposer::ComposeFrame(int32_t t, const TKCursorFrame& ACursor, cons
   // output, so the colour would only be painted over.
   if (!(FLayout.Screen && FScreenBitmap)) C.Clear(ColorOf(FData.OutputBkColor, 1));
   if (FLayout.Screen && FScreenBitmap) {
+    MakeScreenOpaque(AClip);
     const D2D1_RECT_F all{0, 0, float(FData.ScreenWidth), float(FData.ScreenHeight)};
     C.DrawBitmap(FScreenBitmap, &all, 1, D2D1_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC);
     if (FData.CursorEffect && ACursor.HasPosition) DrawPointerEffect(ACursor);
@@ -406,6 +409,23 @@ void TKFrameComposer::ComposeFrame(int32_t t, const TKCursorFrame& ACursor, cons
   const QImage& drawn = FTargetBitmap->Image();
   if (drawn.constBits() != pOutputData)
     std::memcpy(pOutputData, drawn.constBits(), size_t(FLayout.VideoWidth) * FLayout.VideoHeight * 4);
+}
+
+void TKFrameComposer::MakeScreenOpaque(const TKPart* AClip) {
+  if (FScreenOpaque || !FScreenBlock.Shared()) return;
+  const int w = FScreenBlock.Width(), h = FScreenBlock.Height();
+  int x0 = 0, y0 = 0, x1 = w, y1 = h;
+  if (AClip) {
+    x0 = std::clamp(AClip->X, 0, w);
+    y0 = std::clamp(AClip->Y, 0, h);
+    x1 = std::clamp(AClip->X + AClip->W, x0, w);
+    y1 = std::clamp(AClip->Y + AClip->H, y0, h);
+  }
+  for (int y = y0; y < y1; ++y) {
+    auto* __restrict row = reinterpret_cast<uint32_t*>(FScreenBlock.Data() + size_t(y) * FScreenBlock.Stride());
+    for (int x = x0; x < x1; ++x) row[x] |= 0xff000000u;
+  }
+  if (!AClip) FScreenOpaque = true;
 }
 
 void TKFrameComposer::DrawPointerEffect(const TKCursorFrame& ACursor) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/d2d/D2DContext.h"
+#include "platform/screen/ScreenPicture.h"
 #include "properties/UCursorReader.h"
 #include "recording/UKCameraOverlay.h"
 #include "recording/UKVideoRecorderOptions.h"
@@ -72,7 +73,7 @@ public:
   uint8_t* CameraPixels();
   // The screen picture's block itself (capture size × 4 bytes), for a slot to swap with instead of
   // copying into it; call ScreenBlockSwapped after. nullptr without the screen source.
-  std::vector<uint8_t>* ScreenBlock();
+  TScreenPicture* ScreenBlock();
   void ScreenBlockSwapped();
 
   // Draws the frame of recording time t into the output; with AClip, only that rectangle of it.
@@ -157,8 +158,13 @@ private:
   ID2D1Effect m_magnifyeffect;
   ID2D1Effect m_fisheyelensffect;
   bool FChromaRegistered = false, FMagnifyRegistered = false, FFisheyeRegistered = false;
+  // Drawing reads the screen as opaque; a shared picture holds the server's fourth byte, which is
+  // made opaque where a frame draws, once per picture when drawn whole.
+  void MakeScreenOpaque(const TKPart* AClip);
+
   // The screen picture; FScreenBitmap draws from it.
-  std::vector<uint8_t> FScreenBlock;
+  TScreenPicture FScreenBlock;
+  bool FScreenOpaque = false;  // every fourth byte of the screen picture is 255
   // What the last frame was, for ComposeChangedFrame.
   TFrame FShown = TFrame::Unchanged;  // Unchanged: nothing yet
   TKPart FPart;

@@ -14,6 +14,7 @@
 #include "recording/UKComposeFrame.h"
 #include "recording/UKEncoderThread.h"
 #include "recording/UKRecordingFailure.h"
+#include "recording/UKScreenSlot.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ TKVideoRecorderThread::TKVideoRecorderThread(const TKVideoRecorderOptions& Data,
     : FData(Data), FLayout(VideoLayoutOf(Data)), FHWinSize(AHWinSize) {
   if (FData.OutputFramePS < 1) FData.OutputFramePS = 1;
   if (FData.OutputFrameGIF < 1) FData.OutputFrameGIF = 1;
-  if (FLayout.Screen) FScreenBuffer = std::make_unique<TKBufferThread>(FData.ScreenWidth * FData.ScreenHeight * 4);
+  if (FLayout.Screen) FScreenBuffer = std::make_unique<TKScreenSlot>(FData.ScreenWidth, FData.ScreenHeight);
   if (FLayout.Camera) FCameraBuffer = std::make_unique<TKBufferThread>(FData.CameraWidth * FData.CameraHeight * 4);
   // The output starts black: a recording stopped before any frame still writes a defined picture.
   // Zero pages, not cleared here: while nothing is drawn over the screen only the drawn parts are
@@ -91,8 +92,8 @@ void TKVideoRecorderThread::SetScreenData(const uint8_t* PSource) {
   if (FScreenBuffer) FScreenBuffer->Write(PSource);
 }
 
-bool TKVideoRecorderThread::SwapScreenData(std::vector<uint8_t>& AFrame) {
-  return FScreenBuffer && FScreenBuffer->Swap(AFrame);
+bool TKVideoRecorderThread::SwapScreenPicture(TScreenPicture& APicture) {
+  return FScreenBuffer && FScreenBuffer->Swap(APicture);
 }
 
 void TKVideoRecorderThread::SetCameraData(const uint8_t* PSource) {
@@ -142,17 +143,18 @@ void TKVideoRecorderThread::PauseUntil(int64_t ATarget) {
 }
 
 void TKVideoRecorderThread::WaitFirstFrame() {
-  const TKBufferThread* slot = FLayout.Screen ? FScreenBuffer.get() : FCameraBuffer.get();
-  if (!slot) return;
+  const auto has = [this] { return FLayout.Screen ? FScreenBuffer && FScreenBuffer->HasData()
+                                                 : FCameraBuffer && FCameraBuffer->HasData(); };
+  if (!(FLayout.Screen ? bool(FScreenBuffer) : bool(FCameraBuffer))) return;
   const int64_t deadline = MonotonicMs() + 1000;
-  while (!slot->HasData() && !Terminated() && MonotonicMs() < deadline) Pause(1);
+  while (!has() && !Terminated() && MonotonicMs() < deadline) Pause(1);
 }
 
 void TKVideoRecorderThread::PullFrames() {
   if (FLayout.Screen) {
     // A still screen is neither taken nor composed again; a new one changes places with the
     // composer's block, without a copy.
-    if (std::vector<uint8_t>* block = FComposer->ScreenBlock()) {
+    if (TScreenPicture* block = FComposer->ScreenBlock()) {
       const uint64_t writes = FScreenBuffer->SwapNewer(*block, FScreenWrites);
       if (writes != FScreenWrites) {
         FComposer->ScreenBlockSwapped();

@@ -24,6 +24,8 @@
 
 class TCircleBufferThread;
 class TKBufferThread;
+class TKScreenSlot;
+class TScreenPicture;
 class TCursorRecorderThread;
 class TKEncoderThread;
 class TKFrameComposer;
@@ -78,9 +80,9 @@ public:
 
   // One screen frame of ScreenWidth × ScreenHeight × 4 bytes; nothing without the screen source.
   void SetScreenData(const uint8_t* PSource);
-  // The same without a copy: AFrame becomes the screen slot's frame, and AFrame holds an earlier
-  // frame afterwards. False (nothing taken) without the screen source or for another size.
-  bool SwapScreenData(std::vector<uint8_t>& AFrame);
+  // The same without a copy: APicture becomes the screen slot's, and APicture holds an earlier one
+  // (or nothing) afterwards. False (nothing taken) without the screen source or for another size.
+  bool SwapScreenPicture(TScreenPicture& APicture);
   // One camera frame of CameraWidth × CameraHeight × 4 bytes; nothing without the camera source.
   void SetCameraData(const uint8_t* PSource) override;
 
@@ -137,7 +139,7 @@ private:
   std::atomic<int64_t> FPauseTime{0};
   std::atomic<int64_t> FTotalPause{0};
 
-  std::unique_ptr<TKBufferThread> FScreenBuffer;
+  std::unique_ptr<TKScreenSlot> FScreenBuffer;
   std::unique_ptr<TKBufferThread> FCameraBuffer;
   std::unique_ptr<TCircleBufferThread> FMicBuffer;
   std::unique_ptr<TCircleBufferThread> FSCBuffer;

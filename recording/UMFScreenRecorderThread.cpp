@@ -58,7 +58,6 @@ public:
         T.Fail(E_FAIL, kScreenStepWriter);
         Writer.reset();
       }
-      if (OnChange) Held.reset(new uint8_t[Stride * size_t(AHeight)]);
     } else if (Mode == 1) {
       EncodeWidth = AWidth & ~1;
       EncodeHeight = AHeight & ~1;
@@ -77,15 +76,15 @@ public:
     }
   }
 
-  // A new picture at ATimeMs. The live recorder may take APicture itself, handing back an earlier
-  // picture in its place.
-  void Add(std::vector<uint8_t>& APicture, int64_t ATimeMs) {
+  // A new picture at ATimeMs. The file may keep APicture to write later, and the live recorder
+  // takes it, handing back an earlier picture in its place.
+  void Add(TScreenPicture& APicture, int64_t ATimeMs) {
     if (Mode == 0)
-      AddToFile(APicture.data(), ATimeMs);
+      AddToFile(APicture, ATimeMs);
     else if (Mode == 1)
-      AddToEncoder(APicture.data(), ATimeMs);
-    else if (T.FVideoRecorderThread && !T.FVideoRecorderThread->SwapScreenData(APicture))
-      T.FVideoRecorderThread->SetScreenData(APicture.data());
+      AddToEncoder(APicture.Data(), ATimeMs);
+    else if (T.FVideoRecorderThread && !T.FVideoRecorderThread->SwapScreenPicture(APicture))
+      T.FVideoRecorderThread->SetScreenData(APicture.Data());
   }
 
   // The file cannot grow any more: the recording of the screen ends here.
@@ -95,7 +94,8 @@ public:
     if (Mode == 0) {
       T.m_status.store(2);
       if (Writer) {
-        if (HeldTime >= 0 && !FWriteFailed) Written(Writer->AddFrame(Held.get(), ptrdiff_t(Stride), int(HeldTime)));
+        if (Held && !FWriteFailed) Written(Writer->AddFrame(Held.Data(), ptrdiff_t(Stride), int(HeldTime)));
+        Held.Reset();
         if (!Writer->StopWrite(int(std::clamp<int64_t>(AEndMs, 0, INT32_MAX))) && !FWriteFailed)
           T.Fail(HResultFromErrno(Writer->ErrorNumber), kScreenStepWrite);
         Writer.reset();
@@ -155,25 +155,26 @@ private:
     LastReport = ATimeMs;
   }
 
-  void AddToFile(const uint8_t* APicture, int64_t ATimeMs) {
+  void AddToFile(TScreenPicture& APicture, int64_t ATimeMs) {
     if (!Writer || FWriteFailed) return;
     if (!OnChange) {
-      Bytes += Written(Writer->AddFrame(APicture, ptrdiff_t(Stride), int(ATimeMs)));
+      Bytes += Written(Writer->AddFrame(APicture.Data(), ptrdiff_t(Stride), int(ATimeMs)));
       Report(ATimeMs, Bytes);
       return;
     }
     // Pictures come as the screen changes: at most one per frame slot is written with its own time,
-    // and the newest picture of a skipped slot is held until the next written one shows the gap.
+    // and the newest picture of a skipped slot is held (the picture itself, not a copy) until the
+    // next written one shows the gap.
     const int64_t slot = ScreenSlot(ATimeMs, T.FFramePS);
     if (slot > LastSlot) {
-      if (slot - LastSlot > 1 && HeldTime >= 0)
-        Bytes += Written(Writer->AddFrame(Held.get(), ptrdiff_t(Stride), int(HeldTime)));
-      if (!FWriteFailed) Bytes += Written(Writer->AddFrame(APicture, ptrdiff_t(Stride), int(ATimeMs)));
+      if (slot - LastSlot > 1 && Held)
+        Bytes += Written(Writer->AddFrame(Held.Data(), ptrdiff_t(Stride), int(HeldTime)));
+      if (!FWriteFailed) Bytes += Written(Writer->AddFrame(APicture.Data(), ptrdiff_t(Stride), int(ATimeMs)));
       LastSlot = slot;
-      HeldTime = -1;
+      Held.Reset();
       Report(ATimeMs, Bytes);
     } else {
-      std::memcpy(Held.get(), APicture, Stride * size_t(Height));
+      Held = std::move(APicture);
       HeldTime = ATimeMs;
     }
   }
@@ -213,8 +214,8 @@ private:
   int Width = 0, Height = 0;
   size_t Stride = 0;
   std::unique_ptr<TVideoWriterQVC> Writer;
-  std::unique_ptr<uint8_t[]> Held;  // uninitialised: read only once a picture was copied in
-  int64_t HeldTime = -1;  // -1: nothing held
+  TScreenPicture Held;  // the newest picture of a slot already written; empty: nothing held
+  int64_t HeldTime = -1;
   int64_t LastSlot = -1;
   uint64_t Bytes = 0;
   bool FWriteFailed = false;
@@ -299,7 +300,7 @@ void TMFScreenRecorderThread::Capture() {
   const int period = 1000 / FFramePS;
   TOutput output(*this, onChange);
   output.Open(width, height);
-  std::vector<uint8_t> picture(size_t(width) * height * 4, 0);
+  TScreenPicture picture;
   int failedReads = 0;
   bool lost = false;
   int64_t lastTime = 0;
@@ -319,8 +320,10 @@ void TMFScreenRecorderThread::Capture() {
       continue;
     }
     if (Terminated()) break;
-    const uint64_t blackouts = grabber.Blackouts();
-    if (!grabber.Grab(picture.data())) {
+    // The last picture goes back before the read, so that the read may use its memory.
+    picture.Reset();
+    picture = grabber.Grab();
+    if (!picture) {
       // The screen changed under the read: look again after 10 ms, as long as the server answers.
       if (grabber.Lost() || ++failedReads > kMaxFailedReads) {
         lost = true;
@@ -332,9 +335,6 @@ void TMFScreenRecorderThread::Capture() {
     failedReads = 0;
     lastTime = PictureTime();
     output.Add(picture, lastTime);
-    // A picture handed back was grabbed before a blackout of the grabber: black it out too, as
-    // parts off every monitor are never written.
-    if (grabber.Blackouts() != blackouts) std::fill(picture.begin(), picture.end(), uint8_t(0));
     ++FPictureCount;
     if (!onChange) Idle(std::max<int>(1, period - int(MonotonicMs() - passStart)));
   }
@@ -355,6 +355,6 @@ void TMFScreenRecorderThread::Capture() {
     grabber.Close();
     m_status.store(8);
   }
-  picture = {};
+  picture.Reset();
   m_status.store(9);
 }

@@ -18,6 +18,16 @@
 
 #include "platform/screen/XDisplay.h"
 
+namespace {
+
+// Shared images handed out at once: a picture being coded, one waiting in a slot, one being read
+// into. Beyond them pictures are copied into the grabber's own memory.
+constexpr size_t kMaxSharedImages = 4;
+// Pictures of the grabber's own memory kept for the next reads.
+constexpr size_t kMaxOwnBlocks = 4;
+
+}  // namespace
+
 TScreenArea IntersectArea(const TScreenArea& AArea, const TScreenArea& ABounds) {
   const int64_t left = std::max<int64_t>(AArea.X, ABounds.X);
   const int64_t top = std::max<int64_t>(AArea.Y, ABounds.Y);
@@ -55,6 +65,15 @@ std::vector<TScreenArea> UncoveredAreas(int AWidth, int AHeight, const std::vect
   return out;
 }
 
+// A shared image that pictures are handed out of: the X side (the image and the segment, whose
+// address the image refers to) stays with the grabber, the memory with the block.
+struct TXScreenGrabber::TSharedImage {
+  XImage* Image = nullptr;
+  XShmSegmentInfo Segment{};
+  bool Attached = false;
+  std::shared_ptr<TScreenPictureBlock> Block;
+};
+
 struct TXScreenGrabber::TState {
   TXDisplay Display;
   Window Root = 0;
@@ -69,6 +88,7 @@ struct TXScreenGrabber::TState {
   int RandrEvent = -1;
   bool HasRandr = false;
   bool Pending = true;  // the first picture is due without a change
+  std::vector<std::unique_ptr<TSharedImage>> Shared;
 };
 
 TXScreenGrabber::TXScreenGrabber(const QString& ADisplayName)
@@ -159,12 +179,15 @@ void TXScreenGrabber::Close() {
   if (s.Display.IsOpen() && !s.Display.Lost()) {
     Display* d = s.Display.Handle();
     ReleaseImage();
+    RetireBlocks();
     if (s.DamageOfRoot) XDamageDestroy(d, s.DamageOfRoot);
     if (s.Parts) XFixesDestroyRegion(d, s.Parts);
     XSync(d, False);
   } else {
     ReleaseImage();
+    RetireBlocks();
   }
+  FOwnBlocks.clear();
   s.DamageOfRoot = 0;
   s.Parts = 0;
   s.Display.Close();
@@ -193,6 +216,8 @@ bool TXScreenGrabber::Prepare() {
   TState& s = *FState;
   Display* d = s.Display.Handle();
   ReleaseImage();
+  RetireBlocks();
+  FSharedFailed = false;
   FParts.clear();
   FGaps = UncoveredAreas(FArea.Width, FArea.Height, {});
   Window root = 0;
@@ -369,10 +394,7 @@ bool TXScreenGrabber::Grab(uint8_t* APicture) {
     std::memset(APicture, 0, size_t(FArea.Width) * FArea.Height * 4);
     ++FBlackouts;
   }
-  const size_t stride = size_t(FArea.Width) * 4;
-  for (const TScreenArea& g : FGaps)
-    for (int row = 0; row < g.Height; ++row)
-      std::memset(APicture + size_t(g.Y + row) * stride + size_t(g.X) * 4, 0, size_t(g.Width) * 4);
+  BlackGaps(APicture);
   if (FRead.Width <= 0 || FRead.Height <= 0) return true;
   bool ok = false;
   if (FShm && s.Image) {
@@ -393,10 +415,123 @@ bool TXScreenGrabber::Grab(uint8_t* APicture) {
   }
   const int error = s.Display.TakeErrorCode();
   if (error) FLastError = error;
-  if (!ok || error || s.Display.Lost()) {
-    // The screen changed under the read (a smaller root makes it fail): look at it again.
-    FReset = true;
-    return false;
-  }
+  if (!ok || error || s.Display.Lost()) return ReadFailed();
   return true;
+}
+
+void TXScreenGrabber::RetireBlocks() {
+  TState& s = *FState;
+  if (s.Shared.empty()) return;
+  const bool live = s.Display.IsOpen() && !s.Display.Lost();
+  bool detached = false;
+  for (const auto& image : s.Shared) {
+    if (image->Attached && live) {
+      XShmDetach(s.Display.Handle(), &image->Segment);
+      detached = true;
+    }
+    image->Image->data = nullptr;
+    XDestroyImage(image->Image);
+  }
+  if (detached) XSync(s.Display.Handle(), False);
+  // A block still held stays mapped until its picture is dropped.
+  s.Shared.clear();
+}
+
+TXScreenGrabber::TSharedImage* TXScreenGrabber::FreeSharedImage() {
+  TState& s = *FState;
+  for (const auto& image : s.Shared)
+    if (!image->Block->Out.load(std::memory_order_acquire)) return image.get();
+  if (FSharedFailed || s.Shared.size() >= kMaxSharedImages) return nullptr;
+  Display* d = s.Display.Handle();
+  auto image = std::make_unique<TSharedImage>();
+  image->Image = XShmCreateImage(d, s.VisualOfRoot, unsigned(s.Depth), ZPixmap, nullptr, &image->Segment,
+                                 unsigned(FArea.Width), unsigned(FArea.Height));
+  // Rows of exactly Width × 4 bytes, so the picture is laid out as every other one.
+  bool ok = image->Image && image->Image->bytes_per_line == FArea.Width * 4;
+  if (ok) {
+    image->Segment.shmid = shmget(IPC_PRIVATE, size_t(FArea.Width) * 4 * size_t(FArea.Height), IPC_CREAT | 0600);
+    ok = image->Segment.shmid >= 0;
+  }
+  auto block = std::make_shared<TScreenPictureBlock>();
+  if (ok) {
+    void* at = shmat(image->Segment.shmid, nullptr, 0);
+    ok = at != reinterpret_cast<void*>(-1);
+    if (ok) {
+      image->Segment.shmaddr = image->Image->data = static_cast<char*>(at);
+      image->Segment.readOnly = False;
+      block->Data = static_cast<uint8_t*>(at);
+      block->Shared = true;
+      block->Width = FArea.Width;
+      block->Height = FArea.Height;
+      s.Display.TakeErrorCode();
+      XShmAttach(d, &image->Segment);
+      XSync(d, False);
+      image->Attached = s.Display.TakeErrorCode() == 0 && !s.Display.Lost();
+      ok = image->Attached;
+    }
+    shmctl(image->Segment.shmid, IPC_RMID, nullptr);
+  }
+  if (image->Image) image->Block = std::move(block);
+  if (!ok) {
+    FSharedFailed = true;
+    if (image->Image) {
+      if (image->Attached) XShmDetach(d, &image->Segment);
+      image->Image->data = nullptr;
+      XDestroyImage(image->Image);
+    }
+    return nullptr;
+  }
+  s.Shared.push_back(std::move(image));
+  return s.Shared.back().get();
+}
+
+std::shared_ptr<TScreenPictureBlock> TXScreenGrabber::FreeOwnBlock() {
+  for (const auto& block : FOwnBlocks)
+    if (!block->Out.load(std::memory_order_acquire)) return block;
+  std::shared_ptr<TScreenPictureBlock> block = MakeOwnPictureBlock(FArea.Width, FArea.Height);
+  if (block && FOwnBlocks.size() < kMaxOwnBlocks) FOwnBlocks.push_back(block);
+  return block;
+}
+
+void TXScreenGrabber::BlackGaps(uint8_t* APicture) const {
+  const size_t stride = size_t(FArea.Width) * 4;
+  for (const TScreenArea& g : FGaps)
+    for (int row = 0; row < g.Height; ++row)
+      std::memset(APicture + size_t(g.Y + row) * stride + size_t(g.X) * 4, 0, size_t(g.Width) * 4);
+}
+
+bool TXScreenGrabber::ReadFailed() {
+  // The screen changed under the read (a smaller root makes it fail): look at it again.
+  FReset = true;
+  return false;
+}
+
+TScreenPicture TXScreenGrabber::Grab() {
+  TState& s = *FState;
+  if (!s.Display.IsOpen() || s.Display.Lost()) return {};
+  if (FReset) {
+    if (!Prepare()) return {};
+    ++FBlackouts;
+  }
+  // The shared image holds the rectangle only when all of it is on the root.
+  const bool whole = FRead.X == FArea.X && FRead.Y == FArea.Y && FRead.Width == FArea.Width &&
+                     FRead.Height == FArea.Height;
+  if (FShm && whole) {
+    if (TSharedImage* image = FreeSharedImage()) {
+      const bool ok = XShmGetImage(s.Display.Handle(), s.Root, image->Image, FRead.X, FRead.Y, AllPlanes);
+      const int error = s.Display.TakeErrorCode();
+      if (error) FLastError = error;
+      if (!ok || error || s.Display.Lost()) {
+        ReadFailed();
+        return {};
+      }
+      BlackGaps(image->Block->Data);
+      return TScreenPicture(image->Block);
+    }
+  }
+  std::shared_ptr<TScreenPictureBlock> block = FreeOwnBlock();
+  if (!block) return {};
+  TScreenPicture picture(std::move(block));
+  if (!Grab(picture.Data())) return {};
+  return picture;
 }

@@ -12,12 +12,18 @@
 // the caller reads at a fixed rate with XGetImage (Fast is false). A change of the screen's size or
 // of its monitors re-creates the shared image and the monitor list on the next Grab.
 //
+// A caller that reads each picture before the next read takes it without a copy (Grab without a
+// buffer): the shared image itself, its gaps written black there. Such a picture may be handed on
+// and read after later reads, on any thread: the grabber reads only into images nobody holds.
+//
 // One thread uses a grabber; only Wake may be called from another.
 
 #include <QString>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "platform/screen/ScreenPicture.h"
 
 // A rectangle in screen pixels.
 struct TScreenArea {
@@ -55,6 +61,11 @@ public:
   // it first blacks out the whole picture. False when the screen could not be read (the server is
   // gone, or the screen changed under the read: the next Grab tries again).
   bool Grab(uint8_t* APicture);
+  // The same without a copy where it can: the shared image the rectangle was read into (its parts
+  // off every monitor black), or, where the rectangle is not all on the screen or every shared
+  // image is held, a picture of the grabber's own memory written as Grab writes one. Empty when the
+  // screen could not be read.
+  TScreenPicture Grab();
   // How many times Grab has blacked out a whole picture: a caller that grabs into several buffers
   // in turn blacks out the others itself when this changed.
   uint64_t Blackouts() const { return FBlackouts; }
@@ -79,6 +90,15 @@ private:
   void ReleaseImage();
   void ReadEvents(bool& AChanged);
   void CopyParts(uint8_t* APicture, const uint8_t* AImage, int AImageStride) const;
+  void BlackGaps(uint8_t* APicture) const;
+  struct TSharedImage;
+  // A shared image of the rectangle nobody holds, made when none is free; nullptr when none can be.
+  TSharedImage* FreeSharedImage();
+  std::shared_ptr<TScreenPictureBlock> FreeOwnBlock();
+  // Detaches every shared image from the server; those still held stay readable until dropped.
+  void RetireBlocks();
+  // After a failed read: the screen is looked at again before the next.
+  bool ReadFailed();
 
   const QString FName;
   std::unique_ptr<TState> FState;
@@ -86,6 +106,8 @@ private:
   TScreenArea FRead;                // the part of the rectangle on the root, in screen pixels
   std::vector<TScreenArea> FParts;  // monitors ∩ FRead, relative to FArea
   std::vector<TScreenArea> FGaps;   // the rest of the rectangle, relative to FArea
+  std::vector<std::shared_ptr<TScreenPictureBlock>> FOwnBlocks;  // pictures of the grabber's own memory
+  bool FSharedFailed = false;       // no shared image could be made for this layout
   bool FShm = false;
   bool FDamage = false;
   bool FReset = true;  // prepare again before the next read

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "recording/UCircleBuffer.h"
+#include "recording/UKScreenSlot.h"
 
 namespace {
 
@@ -170,4 +171,45 @@ TEST(KBufferThread, AReaderSwapsANewerBlockOut) {
   std::vector<uint8_t> wrong(3, 0);
   EXPECT_EQ(slot.SwapNewer(wrong, 0), 0u);
   EXPECT_EQ(wrong, std::vector<uint8_t>(3, 0));
+}
+
+// The screen's slot passes pictures, never copies them: the writer gets the slot's earlier picture
+// back, the reader takes only a newer one; a picture of another size is refused, and a copy written
+// after the reader took the slot's only picture goes into a picture of the slot's own.
+TEST(KScreenSlot, PicturesChangePlaces) {
+  TKScreenSlot slot(4, 2);
+  EXPECT_FALSE(slot.HasData());
+  TScreenPicture reader = TScreenPicture::Allocate(4, 2);
+  EXPECT_EQ(slot.SwapNewer(reader, 0), 0u);  // nothing written yet
+  TScreenPicture writer = TScreenPicture::Allocate(4, 2);
+  writer.Data()[0] = 7;
+  const uint8_t* given = writer.Data();
+  ASSERT_TRUE(slot.Swap(writer));
+  EXPECT_TRUE(slot.HasData());
+  ASSERT_TRUE(writer);  // the slot's first, black picture
+  EXPECT_NE(writer.Data(), given);
+  const uint8_t* readersOld = reader.Data();
+  const uint64_t seen = slot.SwapNewer(reader, 0);
+  EXPECT_GT(seen, 0u);
+  EXPECT_EQ(reader.Data(), given);
+  EXPECT_EQ(slot.SwapNewer(reader, seen), seen);  // nothing newer: it stays
+  EXPECT_EQ(reader.Data(), given);
+  ASSERT_TRUE(slot.Swap(writer));
+  EXPECT_EQ(writer.Data(), readersOld);  // what the reader left, to give back
+
+  TScreenPicture wrong = TScreenPicture::Allocate(2, 4);
+  EXPECT_FALSE(slot.Swap(wrong));
+  EXPECT_TRUE(wrong);
+  TScreenPicture none;
+  EXPECT_FALSE(slot.Swap(none));
+
+  // The reader takes the slot's picture in exchange for nothing: a copy still arrives.
+  TScreenPicture empty;
+  const uint64_t now = slot.SwapNewer(empty, seen);
+  ASSERT_TRUE(empty);
+  const uint8_t bytes[32] = {1, 2, 3};
+  slot.Write(bytes);
+  TScreenPicture copy = TScreenPicture::Allocate(4, 2);
+  EXPECT_GT(slot.SwapNewer(copy, now), now);
+  EXPECT_EQ(copy.Data()[2], 3);
 }

@@ -9,7 +9,11 @@
 #include "media/UMFEncoderH264.h"
 #include "recording/UKComposeFrame.h"
 #include "tests/recording/ClickRingOptions.h"
+#include "platform/screen/XScreenGrabber.h"
 #include "tests/support/TestSupport.h"
+
+// Xlib's short macros come last.
+#include "tests/platform/screen/XTestSupport.h"
 
 namespace {
 
@@ -605,5 +609,70 @@ TEST(ComposeFrameTest, BackgroundVideoLoops) {
     const uint32_t p = f.At(32, 32);
     EXPECT_EQ(Red(p) > 200, !c.Blue);
     EXPECT_EQ((p & 0xFF) > 200, c.Blue);
+  }
+}
+
+// A screen picture handed out by the grabber is the server's shared image, whose fourth byte the
+// server may leave 0; drawing reads the screen as opaque, so a frame drawn over such a picture (a
+// lens, the whole output) shows the same colours as over an opaque one.
+TEST(ComposeFrameTest, ASharedPictureWithoutAlphaDrawsAsOpaque) {
+  if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs the X display of scripts/test";
+  TPrivateXServer server;
+  ASSERT_TRUE(server.Running()) << "Xvfb did not start";
+  TXScreenGrabber grabber(server.Name());
+  ASSERT_TRUE(grabber.Open({0, 0, 64, 48})) << grabber.ErrorText.toStdString();
+  TScreenPicture shared = grabber.Grab();
+  ASSERT_TRUE(shared);
+  ASSERT_TRUE(shared.Shared());
+
+  struct Case {
+    const char* Name;
+    int Effect;  // -1: none, the whole output drawn; 1: magnifier; 2: fisheye lens
+  };
+  for (const Case c : {Case{"whole output", -1}, Case{"magnifier", 1}, Case{"fisheye lens", 2}}) {
+    SCOPED_TRACE(c.Name);
+    TKVideoRecorderOptions o = ScreenOptions(64, 48);
+    o.CursorEffect = c.Effect > 0;
+    o.CEId = std::max(c.Effect, 0);
+    o.CESize = 12;
+    o.CEZoom = 2;
+    TKCursorFrame cursor;
+    cursor.HasPosition = true;
+    cursor.Cursor.Position = {32, 24};
+    // The same colours, one picture opaque, the other with the fourth byte 0.
+    TComposed opaque(o), bare(o);
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 64; ++x) {
+        const uint32_t colour = uint32_t(x * 4) << 16 | uint32_t(y * 5) << 8 | 0x40;
+        reinterpret_cast<uint32_t*>(opaque.Composer->ScreenPixels())[y * 64 + x] = 0xFF000000u | colour;
+        reinterpret_cast<uint32_t*>(shared.Data())[y * 64 + x] = colour;
+      }
+    TScreenPicture* block = bare.Composer->ScreenBlock();
+    ASSERT_TRUE(block);
+    block->Swap(shared);
+    bare.Composer->ScreenBlockSwapped();
+    opaque.Composer->ComposeFrame(0, cursor);
+    bare.Composer->ComposeFrame(0, cursor);
+    int differ = 0;
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 64; ++x) differ += opaque.At(x, y) != bare.At(x, y);
+    EXPECT_EQ(differ, 0);
+    EXPECT_NE(bare.At(32, 24), 0u);
+    // Drawn in the lens's part only, over a picture not made opaque by a whole frame yet.
+    if (c.Effect > 0) {
+      // The same picture as newly read: its fourth byte 0 again.
+      for (int i = 0; i < 64 * 48; ++i) reinterpret_cast<uint32_t*>(block->Data())[i] &= 0xFFFFFFu;
+      bare.Composer->ScreenBlockSwapped();
+      cursor.Cursor.Position = {20, 16};
+      ASSERT_EQ(opaque.Composer->ComposeOrTakeScreen(33, cursor, true), TKFrameComposer::TFrame::ScreenAndPart);
+      ASSERT_EQ(bare.Composer->ComposeOrTakeScreen(33, cursor, true), TKFrameComposer::TFrame::ScreenAndPart);
+      const TKPart p = bare.Composer->DrawnPart();
+      differ = 0;
+      for (int y = p.Y; y < p.Y + p.H; ++y)
+        for (int x = p.X; x < p.X + p.W; ++x) differ += opaque.At(x, y) != bare.At(x, y);
+      EXPECT_EQ(differ, 0);
+    }
+    // The grabber's picture goes back for the next case.
+    block->Swap(shared);
   }
 }

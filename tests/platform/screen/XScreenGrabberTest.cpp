@@ -1,4 +1,6 @@
 #include <QProcess>
+#include <functional>
+#include <set>
 
 #include "platform/screen/XScreenGrabber.h"
 #include "tests/support/TestSupport.h"
@@ -120,4 +122,144 @@ TEST(XScreenGrabberTest, OffTheScreenIsBlackInEveryReadIntoAUsedPicture) {
     EXPECT_EQ(pixel(10, 10) >> 24, 0xFFu);  // on the screen: read, opaque
     for (auto [x, y] : {std::pair{50, 10}, std::pair{10, 45}, std::pair{63, 47}}) EXPECT_EQ(pixel(x, y), 0u) << x << "," << y;
   }
+}
+
+namespace {
+
+// The pixel at (AX, AY) of a picture of AWidth columns: white or black, with any fourth byte.
+bool IsWhite(const TScreenPicture& APicture, int AX, int AY) {
+  const uint8_t* p = APicture.Data() + size_t(AY) * APicture.Stride() + size_t(AX) * 4;
+  return p[0] > 200 && p[1] > 200 && p[2] > 200;
+}
+bool IsBlack(const TScreenPicture& APicture, int AX, int AY) {
+  const uint8_t* p = APicture.Data() + size_t(AY) * APicture.Stride() + size_t(AX) * 4;
+  return p[0] == 0 && p[1] == 0 && p[2] == 0;
+}
+
+}  // namespace
+
+// Pictures handed out without a copy are the server's shared images: one still held (waiting in a
+// slot, or a file's held picture) is never read into again, however many reads follow and however
+// many are held at once; one given back is read into again instead of new memory.
+TEST(XScreenGrabberTest, AHeldPictureIsNotReadIntoAgain) {
+  if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs the X display of scripts/test";
+  TPrivateXServer server;  // 640 x 480
+  ASSERT_TRUE(server.Running()) << "Xvfb did not start";
+  TXTestDriver driver(server.Name());
+  Display* d = driver.Handle();
+  ASSERT_TRUE(d);
+  XSetWindowAttributes a{};
+  a.override_redirect = True;
+  a.background_pixel = WhitePixel(d, DefaultScreen(d));
+  const Window w = XCreateWindow(d, DefaultRootWindow(d), 100, 100, 64, 48, 0, CopyFromParent, InputOutput,
+                                 CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+  XMapRaised(d, w);
+  XSync(d, False);
+
+  TXScreenGrabber grabber(server.Name());
+  ASSERT_TRUE(grabber.Open({100, 100, 64, 48})) << grabber.ErrorText.toStdString();
+  ASSERT_TRUE(grabber.Fast());
+  TScreenPicture first;
+  ASSERT_TRUE(WaitFor([&] {
+    first = grabber.Grab();
+    return first && IsWhite(first, 10, 10);
+  }));
+  EXPECT_TRUE(first.Shared());
+  EXPECT_EQ(first.Width(), 64);
+  EXPECT_EQ(first.Height(), 48);
+
+  XSetWindowBackground(d, w, BlackPixel(d, DefaultScreen(d)));
+  XClearWindow(d, w);
+  XSync(d, False);
+  TScreenPicture later;
+  ASSERT_TRUE(WaitFor([&] {
+    later = grabber.Grab();
+    return later && IsBlack(later, 10, 10);
+  }));
+  EXPECT_NE(later.Data(), first.Data());
+  EXPECT_TRUE(IsWhite(first, 10, 10)) << "the held picture was read into";
+
+  // Many held at once: each its own memory and each the screen as it is, shared or copied.
+  std::vector<TScreenPicture> held;
+  std::set<const uint8_t*> memory = {first.Data(), later.Data()};
+  for (int i = 0; i < 6; ++i) {
+    held.push_back(grabber.Grab());
+    ASSERT_TRUE(held.back());
+    EXPECT_TRUE(IsBlack(held.back(), 10, 10)) << i;
+    memory.insert(held.back().Data());
+  }
+  EXPECT_EQ(memory.size(), 8u);
+  EXPECT_TRUE(IsWhite(first, 10, 10));
+
+  // Given back at once, a picture's memory is what the next read uses.
+  held.clear();
+  first.Reset();
+  later.Reset();
+  std::set<const uint8_t*> reused;
+  for (int i = 0; i < 10; ++i) {
+    TScreenPicture p = grabber.Grab();
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(p.Shared());
+    reused.insert(p.Data());
+  }
+  EXPECT_EQ(reused.size(), 1u);
+  XDestroyWindow(d, w);
+}
+
+// The screen shrinks under a held picture: the held one stays as it was and readable, pictures of
+// the smaller screen are black off it at every read, also in memory given back scribbled over, and
+// once the screen grows again the pictures are shared images again.
+TEST(XScreenGrabberTest, APictureHeldOverAChangeOfSize) {
+  if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs the X display of scripts/test";
+  TPrivateXServer server({}, TPrivateXServer::Nested);
+  ASSERT_TRUE(server.Running()) << "Xephyr did not start";
+  TXTestDriver driver(server.Name());
+  Display* d = driver.Handle();
+  ASSERT_TRUE(d);
+  XSetWindowAttributes a{};
+  a.override_redirect = True;
+  a.background_pixel = WhitePixel(d, DefaultScreen(d));
+  const Window w = XCreateWindow(d, DefaultRootWindow(d), 600, 400, 64, 48, 0, CopyFromParent, InputOutput,
+                                 CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+  XMapRaised(d, w);
+  XSync(d, False);
+
+  TXScreenGrabber grabber(server.Name());
+  ASSERT_TRUE(grabber.Open({600, 400, 64, 48})) << grabber.ErrorText.toStdString();
+  const auto shows = [&](TScreenPicture& APicture, const std::function<bool()>& AWanted) {
+    return WaitFor([&] {
+      grabber.WaitChange(100);
+      APicture.Reset();
+      APicture = grabber.Grab();
+      return APicture && AWanted();
+    });
+  };
+  TScreenPicture before;
+  ASSERT_TRUE(shows(before, [&] { return IsWhite(before, 10, 10) && IsWhite(before, 50, 10); }));
+  EXPECT_TRUE(before.Shared());
+
+  ASSERT_TRUE(SetScreenSize(server.Name(), "640x480"));
+  TScreenPicture small;
+  ASSERT_TRUE(shows(small, [&] { return IsWhite(small, 10, 10) && IsBlack(small, 50, 10); }));
+  EXPECT_TRUE(IsWhite(before, 50, 10)) << "the held picture changed with the screen";
+  for (int read = 0; read < 3; ++read) {
+    SCOPED_TRACE(read);
+    std::fill(small.Data(), small.Data() + small.Bytes(), uint8_t(0x7F));
+    small.Reset();
+    small = grabber.Grab();
+    ASSERT_TRUE(small);
+    const auto pixel = [&](int x, int y) { return reinterpret_cast<const uint32_t*>(small.Data())[y * 64 + x]; };
+    EXPECT_EQ(pixel(10, 10), 0xFFFFFFFFu);
+    for (auto [x, y] : {std::pair{40, 10}, std::pair{50, 30}, std::pair{63, 47}}) EXPECT_EQ(pixel(x, y), 0u);
+  }
+  small.Reset();
+
+  ASSERT_TRUE(SetScreenSize(server.Name(), "800x600"));
+  TScreenPicture after;
+  ASSERT_TRUE(shows(after, [&] { return IsWhite(after, 10, 10) && IsWhite(after, 50, 10); }));
+  EXPECT_TRUE(after.Shared());
+  EXPECT_TRUE(IsWhite(before, 50, 10));
+  before.Reset();
+  EXPECT_FALSE(grabber.Lost());
+  XDestroyWindow(d, w);
 }
