@@ -15,6 +15,18 @@ bool SetScreenSize(const QString& ADisplay, const char* ASize) {
                                                       QLatin1String(ASize)}) == 0;
 }
 
+// A white window over everything else, on the screen when this returns.
+Window MapWhiteWindow(Display* ADisplay, int AX, int AY, int AWidth, int AHeight) {
+  XSetWindowAttributes a{};
+  a.override_redirect = True;
+  a.background_pixel = WhitePixel(ADisplay, DefaultScreen(ADisplay));
+  const Window w = XCreateWindow(ADisplay, DefaultRootWindow(ADisplay), AX, AY, unsigned(AWidth), unsigned(AHeight), 0,
+                                 CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+  XMapRaised(ADisplay, w);
+  XSync(ADisplay, False);
+  return w;
+}
+
 }  // namespace
 
 // The screen shrinks under a rectangle near its corner and grows again while it is read: the part
@@ -26,13 +38,7 @@ TEST(XScreenGrabberTest, AScreenSizeChangeRemakesThePicture) {
   TXTestDriver driver(server.Name());
   Display* d = driver.Handle();
   ASSERT_TRUE(d);
-  XSetWindowAttributes a{};
-  a.override_redirect = True;
-  a.background_pixel = WhitePixel(d, DefaultScreen(d));
-  const Window w = XCreateWindow(d, DefaultRootWindow(d), 600, 400, 64, 48, 0, CopyFromParent, InputOutput,
-                                 CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
-  XMapRaised(d, w);
-  XSync(d, False);
+  const Window w = MapWhiteWindow(d, 600, 400, 64, 48);
 
   TXScreenGrabber grabber(server.Name());
   ASSERT_TRUE(grabber.Open({600, 400, 64, 48})) << grabber.ErrorText.toStdString();
@@ -148,13 +154,7 @@ TEST(XScreenGrabberTest, AHeldPictureIsNotReadIntoAgain) {
   TXTestDriver driver(server.Name());
   Display* d = driver.Handle();
   ASSERT_TRUE(d);
-  XSetWindowAttributes a{};
-  a.override_redirect = True;
-  a.background_pixel = WhitePixel(d, DefaultScreen(d));
-  const Window w = XCreateWindow(d, DefaultRootWindow(d), 100, 100, 64, 48, 0, CopyFromParent, InputOutput,
-                                 CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
-  XMapRaised(d, w);
-  XSync(d, False);
+  const Window w = MapWhiteWindow(d, 100, 100, 64, 48);
 
   TXScreenGrabber grabber(server.Name());
   ASSERT_TRUE(grabber.Open({100, 100, 64, 48})) << grabber.ErrorText.toStdString();
@@ -216,13 +216,7 @@ TEST(XScreenGrabberTest, APictureHeldOverAChangeOfSize) {
   TXTestDriver driver(server.Name());
   Display* d = driver.Handle();
   ASSERT_TRUE(d);
-  XSetWindowAttributes a{};
-  a.override_redirect = True;
-  a.background_pixel = WhitePixel(d, DefaultScreen(d));
-  const Window w = XCreateWindow(d, DefaultRootWindow(d), 600, 400, 64, 48, 0, CopyFromParent, InputOutput,
-                                 CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
-  XMapRaised(d, w);
-  XSync(d, False);
+  const Window w = MapWhiteWindow(d, 600, 400, 64, 48);
 
   TXScreenGrabber grabber(server.Name());
   ASSERT_TRUE(grabber.Open({600, 400, 64, 48})) << grabber.ErrorText.toStdString();
