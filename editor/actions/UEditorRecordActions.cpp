@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileSystemModel>
 #include <QPushButton>
+#include <QWindow>
 #include <algorithm>
 
 #include "editor/UEditor.h"
@@ -41,14 +42,19 @@ QString WithoutExtension(const QString& AName) {
 }
 
 // Brings the window back after a session and lets the panel go, also when the session threw.
+// The window comes back where it was: a window manager places a window shown again as a new one
+// unless the program names its place.
 class TKSessionEnd {
 public:
-  TKSessionEnd(TEditor* AEditor, IKRecorderSession* ASession) : FEditor(AEditor), FSession(ASession) {}
+  TKSessionEnd(TEditor* AEditor, IKRecorderSession* ASession)
+      : FEditor(AEditor), FSession(ASession), FPlace(AEditor->geometry().topLeft()) {}
   ~TKSessionEnd() {
     if (!FDone) End();
   }
   void End() {
     FDone = true;
+    if (QWindow* w = FEditor->windowHandle(); w && !FEditor->isMaximized() && !FEditor->isFullScreen())
+      w->setPosition(FPlace);
     FEditor->show();
     FEditor->raise();
     FEditor->activateWindow();
@@ -58,6 +64,7 @@ public:
 private:
   TEditor* FEditor;
   IKRecorderSession* FSession;
+  QPoint FPlace;
   bool FDone = false;
 };
 

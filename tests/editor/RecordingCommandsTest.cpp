@@ -12,6 +12,8 @@
 #include "properties/UKPropProjectSize.h"
 #include "tests/platform/media/MediaFixtures.h"
 
+#include "../platform/screen/XWindowManager.h"
+
 namespace {
 
 // A screen recording of AWidth × AHeight as the recorder leaves it in the working folder.
@@ -127,6 +129,9 @@ protected:
   TScriptedSession Session;
   TSummaryOnly Summary;
 };
+
+// The same commands on a display of their own under a window manager.
+class RecordingCommandsX11 : public RecordingCommandsTest {};
 
 }  // namespace
 
@@ -371,4 +376,37 @@ TEST_F(RecordingCommandsTest, WithoutARecorderSessionTheRecordingCommandsAndThei
     for (const char* name : commands) EXPECT_EQ(Action(name)->isEnabled(), installed) << name;
     for (QWidget* b : buttons) EXPECT_EQ(b->isEnabled(), installed) << b->objectName().toStdString();
   }
+}
+
+// The window hidden for a recording comes back where the user left it, not where the window
+// manager puts a new window.
+TEST_F(RecordingCommandsX11, AfterARecordingTheWindowComesBackWhereItWas) {
+  editor->hide();
+  const auto wm = StartWindowManager();
+  ASSERT_FALSE(HasFailure());
+  editor->showNormal();
+  ASSERT_TRUE(WaitFor([&] { return Listed(editor->winId()) && editor->windowHandle()->isExposed(); }));
+  editor->resize(900, 600);
+  // moved as the user moves it: through the manager, so the program never names a place itself
+  const QPoint placed = editor->pos();
+  {
+    const auto connections = LockXConnections();
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    XMoveWindow(d, editor->winId(), placed.x() + 237, placed.y() + 181);
+    XSync(d, False);
+    XCloseDisplay(d);
+  }
+  ASSERT_TRUE(WaitFor([&] { return editor->pos() != placed; }));
+  const QPoint place = editor->pos();
+
+  // the session lasts until the manager has let the hidden window go
+  const WId window = editor->winId();
+  Session.Result = false;
+  Session.Write = [&](const QString&) { EXPECT_TRUE(WaitFor([&] { return !Listed(window); })); };
+  editor->actNewSRExecute();
+  EXPECT_TRUE(Session.WindowHiddenDuring);
+  ASSERT_TRUE(WaitFor([&] { return Listed(window) && editor->windowHandle()->isExposed(); }));
+  EXPECT_TRUE(WaitFor([&] { return editor->pos() == place; }))
+      << editor->pos().x() << "," << editor->pos().y() << " instead of " << place.x() << "," << place.y();
 }
