@@ -20,6 +20,7 @@
 #include "recorder/UKVideoRecorderSettings.h"
 
 #include "../platform/screen/XTestSupport.h"
+#include "../platform/screen/XWindowManager.h"
 
 // clang-format off
 #include <X11/Xutil.h>
@@ -282,31 +283,6 @@ protected:
   void mousePressEvent(QMouseEvent*) override { ++Presses; }
 };
 
-class TCompositor {
-public:
-  TCompositor() {
-    char name[] = "xcompmgr";
-    char* argv[] = {name, nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&FPid, argv[0], &actions, nullptr, argv, environ) != 0) FPid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~TCompositor() {
-    if (FPid <= 0) return;
-    kill(FPid, SIGTERM);
-    int status = 0;
-    while (waitpid(FPid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
-  bool Started() const { return FPid > 0; }
-
-private:
-  pid_t FPid = -1;
-};
-
 QColor RootPixel(int AX, int AY) {
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   Display* d = x11->display();
@@ -320,7 +296,7 @@ QColor RootPixel(int AX, int AY) {
 class DrawingX11 : public HotkeysX11 {};
 
 TEST_F(DrawingX11, StrokesShowOnTheScreenAndNoDrawingLetsClicksThrough) {
-  TCompositor compositor;
+  THelperProgram compositor({"xcompmgr"});
   ASSERT_TRUE(compositor.Started());
   ASSERT_TRUE(WaitUntil([] { return XCompositorRunning(); }));
   TBackdrop backdrop;
