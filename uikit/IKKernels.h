@@ -54,7 +54,10 @@ struct TIKSplineStrip {
   ptrdiff_t OutStride = 0;
   uint32_t* Work = nullptr;
 };
-// Rows of the ring buffers a strip needs, and the words of its work space.
+// Rows of the ring buffers a strip needs, and the words of its work space. The strip is walked in
+// groups of at most kIKSplineGroupLanes lanes (a multiple of 32 that is not one of them is walked
+// in narrower ones at its end).
+constexpr int kIKSplineGroupLanes = 64;
 struct TIKSplineRings {
   int T, B, E;
 };
