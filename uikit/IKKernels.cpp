@@ -7,7 +7,7 @@
 const TIKKernelTable& IKKernelsFor(TD2DSimdLevel ALevel) {
   switch (std::min(ALevel, D2DBestSimdLevel())) {
     case TD2DSimdLevel::AVX2:
-      return IKKernelTableAvx2();
+      return IKHasAvx512() ? IKKernelTableAvx512() : IKKernelTableAvx2();
     case TD2DSimdLevel::SSE41:
       return IKKernelTableSse41();
     default:

@@ -110,6 +110,10 @@ const TIKKernelTable& IKKernelsFor(TD2DSimdLevel);  // a given level (tests, ben
 const TIKKernelTable& IKKernelTableScalar();
 const TIKKernelTable& IKKernelTableSse41();
 const TIKKernelTable& IKKernelTableAvx2();
+// The AVX2 table with the long Gaussian strips in AVX-512 (the same bytes), which the AVX2 level
+// uses where the processor has AVX-512BW; only then may it be called.
+bool IKHasAvx512();
+const TIKKernelTable& IKKernelTableAvx512();
 
 // ---- shared helpers (one form for every level) ----------------------------------------------------
 
