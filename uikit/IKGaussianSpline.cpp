@@ -43,11 +43,14 @@ inline void Turn4(const uint32_t* const* ASrc, ptrdiff_t ASrcOffset, uint32_t* A
 inline void CopyOut(const uint32_t* ASrc, uint32_t* ADst, int N) {
   int l = 0;
 #if defined(__SSE2__)
-  for (; l < N && (reinterpret_cast<uintptr_t>(ADst + l) & 63) != 0; ++l) ADst[l] = ASrc[l];
-  for (; l + 16 <= N; l += 16)
-    for (int k = 0; k < 16; k += 4)
-      _mm_stream_si128(reinterpret_cast<__m128i*>(ADst + l + k),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(ASrc + l + k)));
+  auto four = [&](int AL) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(ASrc + AL)); };
+  // the partial lines at either end as they lie
+  for (; l + 4 <= N && (reinterpret_cast<uintptr_t>(ADst + l) & 63) != 0; l += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(ADst + l), four(l));
+  if ((reinterpret_cast<uintptr_t>(ADst + l) & 15) == 0)
+    for (; l + 16 <= N; l += 16)
+      for (int k = 0; k < 16; k += 4) _mm_stream_si128(reinterpret_cast<__m128i*>(ADst + l + k), four(l + k));
+  for (; l + 4 <= N; l += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(ADst + l), four(l));
 #endif
   for (; l < N; ++l) ADst[l] = ASrc[l];
 }
