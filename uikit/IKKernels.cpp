@@ -132,7 +132,6 @@ TIKSplineRings IKSplineRings(const TIKSplineStrip& S) {
   TIKSplineRings r;
   r.T = h;
   r.B = std::max(lead - (2 * h - 2) + jmax * h, 1) + 1;
-  r.E = std::max(lead - S.Reach, 1) + 1;
   return r;
 }
 

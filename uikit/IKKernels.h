@@ -54,12 +54,12 @@ struct TIKSplineStrip {
   ptrdiff_t OutStride = 0;
   uint32_t* Work = nullptr;
 };
-// Rows of the ring buffers a strip needs, and the words of its work space. The strip is walked in
-// groups of at most kIKSplineGroupLanes lanes (a multiple of 32 that is not one of them is walked
-// in narrower ones at its end).
+// Rows of the ring buffers a strip needs (of S1, S2 and S3, and of B'), and the words of its work
+// space. The strip is walked in groups of at most kIKSplineGroupLanes lanes (a multiple of 32 that
+// is not one of them is walked in narrower ones at its end).
 constexpr int kIKSplineGroupLanes = 64;
 struct TIKSplineRings {
-  int T, B, E;
+  int T, B;
 };
 TIKSplineRings IKSplineRings(const TIKSplineStrip& AStrip);
 // Rows of one phase that an output lies behind the newest row it needs: its farthest B-spline
