@@ -55,8 +55,8 @@ struct TIKSplineStrip {
   uint32_t* Work = nullptr;
 };
 // Rows of the ring buffers a strip needs (of S1, S2 and S3, and of B'), and the words of its work
-// space. The strip is walked in groups of at most kIKSplineGroupLanes lanes (a multiple of 32 that
-// is not one of them is walked in narrower ones at its end).
+// space. The strip is walked in groups of at most kIKSplineGroupLanes lanes, the lanes left at its
+// end in narrower ones.
 constexpr int kIKSplineGroupLanes = 64;
 struct TIKSplineRings {
   int T, B;
