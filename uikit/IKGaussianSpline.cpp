@@ -38,6 +38,29 @@ inline void Turn4(const uint32_t* const* ASrc, ptrdiff_t ASrcOffset, uint32_t* A
 #endif
 }
 
+// Copies a row of the vertical pass's strip into the target. The target is many megabytes, larger
+// than the caches: its whole lines are written around them, so that they are not read in first.
+inline void CopyOut(const uint32_t* ASrc, uint32_t* ADst, int N) {
+  int l = 0;
+#if defined(__SSE2__)
+  auto four = [&](int AL) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(ASrc + AL)); };
+  // the partial lines at either end as they lie
+  for (; l + 4 <= N && (reinterpret_cast<uintptr_t>(ADst + l) & 63) != 0; l += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(ADst + l), four(l));
+  if ((reinterpret_cast<uintptr_t>(ADst + l) & 15) == 0)
+    for (; l + 16 <= N; l += 16)
+      for (int k = 0; k < 16; k += 4) _mm_stream_si128(reinterpret_cast<__m128i*>(ADst + l + k), four(l + k));
+  for (; l + 4 <= N; l += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(ADst + l), four(l));
+#endif
+  for (; l < N; ++l) ADst[l] = ASrc[l];
+}
+// After the rows copied out: the stores around the caches are seen before those that follow.
+inline void CopyOutDone() {
+#if defined(__SSE2__)
+  _mm_sfence();
+#endif
+}
+
 // A box of width AH convolved with itself four times: 4·AH − 3 whole weights.
 std::vector<double> CubicBSpline(int AH) {
   std::vector<double> b{1};
@@ -336,11 +359,9 @@ void IKSplinePass(const TIKTexelView& AView, bool AVertical, const TIKSplinePlan
       // row of a strip lands on a page of its own, which costs more than the copy
       IKKernels().SplineStrip(st);
       if (AVertical) {
-        for (int o = 0; o < count; ++o) {
-          uint32_t* dst = out + ptrdiff_t(o) * AStride + (a0 - c0);
-          const uint32_t* src = done.data() + size_t(o) * strip;
-          for (int l = 0; l < an; ++l) dst[l] = src[l];
-        }
+        for (int o = 0; o < count; ++o)
+          CopyOut(done.data() + size_t(o) * strip, out + ptrdiff_t(o) * AStride + (a0 - c0), an);
+        CopyOutDone();
       } else {
         uint32_t* dst[kStrip];
         for (int l = 0; l < an; ++l) dst[l] = out + ptrdiff_t(a0 + l - c0) * AStride;

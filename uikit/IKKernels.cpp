@@ -7,7 +7,7 @@
 const TIKKernelTable& IKKernelsFor(TD2DSimdLevel ALevel) {
   switch (std::min(ALevel, D2DBestSimdLevel())) {
     case TD2DSimdLevel::AVX2:
-      return IKKernelTableAvx2();
+      return IKHasAvx512() ? IKKernelTableAvx512() : IKKernelTableAvx2();
     case TD2DSimdLevel::SSE41:
       return IKKernelTableSse41();
     default:
@@ -130,17 +130,16 @@ TIKSplineRings IKSplineRings(const TIKSplineStrip& S) {
   const int h = S.Box, jmax = S.Terms - 1;
   const int lead = IKSplineLead(h, jmax, S.Reach);
   TIKSplineRings r;
-  r.T = h + 1;
+  r.T = h;
   r.B = std::max(lead - (2 * h - 2) + jmax * h, 1) + 1;
-  r.E = std::max(lead - S.Reach, 1) + 1;
   return r;
 }
 
 size_t IKSplineWorkWords(const TIKSplineStrip& S) {
   const TIKSplineRings r = IKSplineRings(S);
-  // rows of 16-bit lanes: the rings (S1, S2, S3, B' and E), the three running box sums and zeros
-  // as long as a row of S1, S2 and S3
-  return size_t(3 * r.T + r.B + r.E + 6) * size_t(S.Lanes) / 2;
+  // a zero byte a lane, then rows of 16-bit lanes as wide as the widest group: the rings of S1, S2
+  // and S3, and of B' twice over
+  return (size_t(S.Lanes) + size_t(3 * r.T + 2 * r.B) * size_t(kIKSplineGroupLanes) * 2 + 3) / 4;
 }
 
 int IKHueTurn(float AAngle) {

@@ -54,9 +54,12 @@ struct TIKSplineStrip {
   ptrdiff_t OutStride = 0;
   uint32_t* Work = nullptr;
 };
-// Rows of the ring buffers a strip needs, and the words of its work space.
+// Rows of the ring buffers a strip needs (of S1, S2 and S3, and of B'), and the words of its work
+// space. The strip is walked in groups of at most kIKSplineGroupLanes lanes, the lanes left at its
+// end in narrower ones.
+constexpr int kIKSplineGroupLanes = 64;
 struct TIKSplineRings {
-  int T, B, E;
+  int T, B;
 };
 TIKSplineRings IKSplineRings(const TIKSplineStrip& AStrip);
 // Rows of one phase that an output lies behind the newest row it needs: its farthest B-spline
@@ -107,6 +110,10 @@ const TIKKernelTable& IKKernelsFor(TD2DSimdLevel);  // a given level (tests, ben
 const TIKKernelTable& IKKernelTableScalar();
 const TIKKernelTable& IKKernelTableSse41();
 const TIKKernelTable& IKKernelTableAvx2();
+// The AVX2 table with the long Gaussian strips in AVX-512 (the same bytes), which the AVX2 level
+// uses where the processor has AVX-512BW; only then may it be called.
+bool IKHasAvx512();
+const TIKKernelTable& IKKernelTableAvx512();
 
 // ---- shared helpers (one form for every level) ----------------------------------------------------
 

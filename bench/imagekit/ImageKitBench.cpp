@@ -27,8 +27,10 @@
 #include "uikit/IKFilterComposite.h"
 #include "uikit/IKFilterCore.h"
 #include "uikit/IKFilterStylize.h"
+#include "uikit/IKKernels.h"
 
 extern "C" {
+#include <libavutil/cpu.h>
 #include <libswscale/swscale.h>
 }
 
@@ -331,11 +333,16 @@ int main(int argc, char** argv) {
 
   TIKNullContext context;
   context.BeginDraw();
-  std::printf("image kit against libavfilter, %dx%d, median of %d rounds; %s, %d threads\n\n", W, H, rounds,
-              D2DSimdLevel() == TD2DSimdLevel::AVX2    ? "AVX2"
+  std::printf("image kit against libavfilter, %dx%d, median of %d rounds; %s, %d threads\n", W, H, rounds,
+              D2DSimdLevel() == TD2DSimdLevel::AVX2    ? (IKHasAvx512() ? "AVX2, long Gaussian strips in AVX-512" : "AVX2")
               : D2DSimdLevel() == TD2DSimdLevel::SSE41 ? "SSE4.1"
                                                        : "scalar",
               D2DKernelThreads());
+  // the peer picks its own kernels by the processor
+  const int peerCpu = av_get_cpu_flags();
+  std::printf("libavfilter's kernels up to %s\n\n", peerCpu & AV_CPU_FLAG_AVX512 ? "AVX-512"
+                                                    : peerCpu & AV_CPU_FLAG_AVX2 ? "AVX2"
+                                                                                 : "SSE");
   std::printf("%-34s %9s %9s %7s   %9s %9s %7s\n", "", "ours ms", "peer ms", "ratio", "ours 1t", "peer 1t", "ratio");
   bool allSame = true;
   for (TPair& p : pairs) {

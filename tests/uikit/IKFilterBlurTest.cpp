@@ -25,6 +25,18 @@ float KernelConstant(const char* AClass, int AOffset, bool AInt = false) {
   return f;
 }
 
+// The kernel tables whose strips of long passes must give the same bytes: each level this
+// processor has, and the AVX2 table apart from the AVX-512 strips that level takes where it can.
+std::vector<std::pair<std::string, const TIKKernelTable*>> StripTables() {
+  std::vector<std::pair<std::string, const TIKKernelTable*>> t;
+  const TD2DSimdLevel best = D2DBestSimdLevel();
+  t.emplace_back("scalar", &IKKernelTableScalar());
+  if (best >= TD2DSimdLevel::SSE41) t.emplace_back("SSE4.1", &IKKernelTableSse41());
+  if (best >= TD2DSimdLevel::AVX2) t.emplace_back("AVX2", &IKKernelTableAvx2());
+  if (best >= TD2DSimdLevel::AVX2 && IKHasAvx512()) t.emplace_back("AVX-512", &IKKernelTableAvx512());
+  return t;
+}
+
 // One direction of the blur from its formula: margin, quality, weights of IKGaussianKernel, taps
 // Quality texels apart, bilinear samples where the pass does not meet texel centres.
 std::vector<uint32_t> RefGaussianPass(const TPicture& A, const TIKRect& AExtent, float ARadius, bool AVertical,
@@ -325,11 +337,9 @@ TEST(IKBlur, SplineStripsStoreTheirSumsAsPremultipliedPixels) {
       {"below zero", true, 0, Px(250, 10, 128, 100), 0},
       {"above 255", false, 200, Px(100, 50, 120, 200), Px(250, 225, 255, 255)},
   };
-  const TD2DSimdLevel best = D2DBestSimdLevel();
   for (const Case& c : cases)
-    for (const TD2DSimdLevel level : {TD2DSimdLevel::Scalar, TD2DSimdLevel::SSE41, TD2DSimdLevel::AVX2}) {
-      if (level > best) continue;
-      SCOPED_TRACE(std::string(c.Name) + ", level " + std::to_string(int(level)));
+    for (const auto& [tableName, table] : StripTables()) {
+      SCOPED_TRACE(std::string(c.Name) + ", " + tableName);
       constexpr int kPixels = 16, kRows = 6, kReach = 63;
       const std::vector<uint32_t> row(kPixels, c.In);
       std::vector<const uint8_t*> in(kRows + 2 * kReach, reinterpret_cast<const uint8_t*>(row.data()));
@@ -350,7 +360,7 @@ TEST(IKBlur, SplineStripsStoreTheirSumsAsPremultipliedPixels) {
       st.OutStride = kPixels;
       std::vector<uint32_t> work(IKSplineWorkWords(st));
       st.Work = work.data();
-      IKKernelsFor(level).SplineStrip(st);
+      table->SplineStrip(st);
       EXPECT_EQ(out, std::vector<uint32_t>(out.size(), c.Out));
     }
 }
@@ -359,21 +369,26 @@ TEST(IKBlur, SplineStripsAreTheirWholeNumberSumsOnEveryInstructionSet) {
   // The sums of a strip written out one by one, in 64-bit numbers: random bytes after zero rows (the
   // rows a strip skips), a long run of 255 (every sum at its largest) and random weights of both
   // signs, some zero. Every instruction set gives exactly those bytes, at widths that end in a
-  // whole block of vectors and in a block cut short.
+  // whole block of vectors and in a block cut short. Lanes from Late on stay zero for Quiet rows
+  // more, so that some lanes of a strip still skip rows while the others sum theirs.
   struct Case {
-    int Box, Step, Reach, Terms, Shift1, Shift2, Shift3, Lanes;
+    int Box, Step, Reach, Terms, Shift1, Shift2, Shift3, Lanes, Late, Quiet;
   };
-  const Case cases[] = {{21, 3, 94, 4, 1, 5, 5, 288}, {15, 3, 94, 6, 0, 4, 5, 288}, {7, 2, 30, 4, 0, 1, 4, 64},
-                        {3, 1, 20, 9, 0, 0, 0, 96}};
-  const TD2DSimdLevel best = D2DBestSimdLevel();
+  const Case cases[] = {{21, 3, 94, 4, 1, 5, 5, 288, 288, 0}, {15, 3, 94, 6, 0, 4, 5, 288, 288, 0},
+                        {7, 2, 30, 4, 0, 1, 4, 64, 64, 0},     {3, 1, 20, 9, 0, 0, 0, 96, 96, 0},
+                        {21, 3, 94, 4, 1, 5, 5, 160, 32, 500}, {7, 2, 30, 4, 0, 1, 4, 96, 64, 150}};
   std::mt19937 rng(7);
   for (const Case& c : cases) {
-    SCOPED_TRACE("box " + std::to_string(c.Box) + ", step " + std::to_string(c.Step));
+    SCOPED_TRACE("box " + std::to_string(c.Box) + ", step " + std::to_string(c.Step) + ", lanes " +
+                 std::to_string(c.Lanes));
     const int h = c.Box, q = c.Step, lagB = 2 * h - 2, lead = IKSplineLead(h, c.Terms - 1, c.Reach);
     const int outRows = 700, inRows = outRows + 2 * lead * q;
     std::vector<std::vector<uint8_t>> rows(size_t(inRows), std::vector<uint8_t>(size_t(c.Lanes), 0));
     for (int i = 5 * q; i < inRows; ++i)
-      for (uint8_t& b : rows[size_t(i)]) b = i >= 300 && i < 300 + 2 * (2 * c.Reach + 1) * q ? 255 : uint8_t(rng());
+      for (int l = 0; l < c.Lanes; ++l)
+        rows[size_t(i)][size_t(l)] = l >= c.Late && i < 5 * q + c.Quiet                        ? 0
+                                     : i >= 300 && i < 300 + 2 * (2 * c.Reach + 1) * q ? 255
+                                                                                        : uint8_t(rng());
     std::vector<int32_t> weight(size_t(c.Terms));
     for (int32_t& w : weight) w = rng() % 5 == 0 ? 0 : int32_t(rng() % 131071) - 65535;
     const int32_t edgeWeight = int32_t(rng() % 131071) - 65535;
@@ -422,8 +437,7 @@ TEST(IKBlur, SplineStripsAreTheirWholeNumberSumsOnEveryInstructionSet) {
 
     std::vector<const uint8_t*> in;
     for (const auto& r : rows) in.push_back(r.data());
-    for (const TD2DSimdLevel level : {TD2DSimdLevel::Scalar, TD2DSimdLevel::SSE41, TD2DSimdLevel::AVX2}) {
-      if (level > best) continue;
+    for (const auto& [tableName, table] : StripTables()) {
       TIKSplineStrip st;
       st.In = in.data();
       st.InRows = inRows;
@@ -445,8 +459,8 @@ TEST(IKBlur, SplineStripsAreTheirWholeNumberSumsOnEveryInstructionSet) {
       st.OutStride = c.Lanes / 4;
       std::vector<uint32_t> work(IKSplineWorkWords(st));
       st.Work = work.data();
-      IKKernelsFor(level).SplineStrip(st);
-      EXPECT_EQ(out, expected) << "level " << int(level);
+      table->SplineStrip(st);
+      EXPECT_EQ(out, expected) << tableName;
     }
   }
 }
