@@ -500,11 +500,15 @@ void RunEncodeCounters(int frames, int w, int h, const QString& only, int ARuns)
     if (multi && ARuns == 1) break;
     std::vector<double> rows[kFields];
     uint64_t hash = 0;
+    // One encoder for every run, after a pass that is not counted: a recording's encoder has its
+    // buffers' pages long mapped, a fresh one would count their first touches.
+    TVideoEncoder e;
+    e.MultiThread = multi;
+    e.StartEncode(w, h, 0, true);
+    std::vector<uint8_t> out(e.MaxFrameSize());
+    for (int i = 0; i < frames; ++i)
+      e.Encode(i % 60 == 0, seq.Frames[i].constBits(), seq.Frames[i].bytesPerLine(), out.data());
     for (int run = 0; run < ARuns; ++run) {
-      TVideoEncoder e;
-      e.MultiThread = multi;
-      e.StartEncode(w, h, 0, true);
-      std::vector<uint8_t> out(e.MaxFrameSize());
       hash = 1469598103934665603ull;
       TCounterGroup counters;
       double totals[kFields] = {};
