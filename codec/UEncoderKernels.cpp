@@ -61,7 +61,7 @@ void CopyLineMarkChangedScalar(const uint8_t* Source, uint8_t* Dest, size_t Byte
 
 constexpr int kC[4][4] = {{1, 1, 1, 1}, {2, 1, -1, -2}, {1, -1, -1, 1}, {1, -2, 2, -1}};
 
-uint8_t* EncodePlaneScalar(const uint8_t* Plane, uint8_t* Out, int QStep, uint32_t* Counts) {
+uint16_t* EncodePlaneScalar(const uint8_t* Plane, uint16_t* Out, int QStep) {
   alignas(16) uint8_t zz[16][16];
   const int16_t* m = QuantTable[QStep];
   for (int b = 0; b < 16; ++b) {
@@ -89,7 +89,7 @@ uint8_t* EncodePlaneScalar(const uint8_t* Plane, uint8_t* Out, int QStep, uint32
     for (int k = 1; k < 16; ++k) m |= uint32_t(zz[b][k] != 0) << k;
     masks[b] = m;
   }
-  return codec::WritePlaneSymbols(zz, masks, Out, Counts);
+  return codec::WritePlaneTokens(zz, masks, Out);
 }
 
 const TEncoderKernels kScalar = {TKernelPath::kpScalar, ArgbToPlanesScalar,       Yuy2ToPlanesScalar,
@@ -128,57 +128,48 @@ void CopyLineTail(const uint8_t* Source, uint8_t* Dest, size_t Bytes, size_t MbB
   }
 }
 
-uint8_t* WritePlaneSymbols(const uint8_t (*Blocks)[16], const uint32_t* Masks, uint8_t* Out, uint32_t* Counts) {
-  uint32_t* t0 = Counts + kTableOffset[0];
-  uint32_t* t1 = Counts + kTableOffset[1];
-  uint32_t* t2 = Counts + kTableOffset[2];
-  uint32_t* t3 = Counts + kTableOffset[3];
-  uint32_t* t4 = Counts + kTableOffset[4];
-
-  const uint32_t* masks = Masks;
-  bool flat = Blocks[0][0] != 0 && masks[0] == 0;
+uint16_t* WritePlaneTokens(const uint8_t (*Blocks)[16], const uint32_t* Masks, uint16_t* Out) {
+  bool flat = Blocks[0][0] != 0 && Masks[0] == 0;
   for (int b = 1; flat && b < 16; ++b)
     if (std::memcmp(Blocks[b], Blocks[0], 16) != 0) flat = false;
   if (flat) {
-    Out[0] = kSymFlat;
-    Out[1] = Blocks[0][0];
-    ++t2[Blocks[0][0]];
+    Out[0] = kTokFlat;
+    Out[1] = uint16_t(kTableOffset[2] + Blocks[0][0]);
     return Out + 2;
   }
-  uint8_t* o = Out;
+  uint16_t* o = Out;
+  *o++ = kTokCoded;
   for (int b = 0; b < 16; ++b) {
-    uint8_t* head = o;
-    int d = Blocks[b][0];
-    if (b == 0) {
-      head[1] = uint8_t(d);
-      head[2] = 0;
-      ++t2[d];
-    } else {
-      int diff = d - Blocks[(b & 3) ? b - 1 : b - 4][0];
-      PutU16(head + 1, uint16_t(int16_t(diff)));
-      ++t3[diff + 255];
-    }
-    o += 3;
-    uint32_t m = masks[b];
+    uint16_t* head = o;
+    const int d = Blocks[b][0];
+    head[1] = uint16_t(b == 0 ? kTableOffset[2] + d : kTableOffset[3] + 255 + d - Blocks[(b & 3) ? b - 1 : b - 4][0]);
+    o += 2;
     int last = 0;
-    while (m) {
-      int k = std::countr_zero(m);
-      m &= m - 1;
-      uint8_t level = Blocks[b][k];
-      o[0] = uint8_t(k - last);
-      o[1] = level;
-      ++t1[kT1BankStride * ((o - head - 3) / 2 % kCountBanks) + k - last];
-      ++t4[level];
+    for (uint32_t m = Masks[b]; m; m &= m - 1) {
+      const int k = std::countr_zero(m);
+      o[0] = uint16_t(kTableOffset[1] + k - last);
+      o[1] = uint16_t(kTableOffset[4] + Blocks[b][k]);
       last = k;
       o += 2;
     }
-    // The pairs just written give the count: a popcount here is a library call on the baseline
-    // instruction set.
-    int n = 1 + int(o - head - 3) / 2;
-    head[0] = uint8_t(n);
-    ++t0[kT0BankStride * (b % kCountBanks) + n];
+    head[0] = uint16_t(kTableOffset[0] + 1 + (o - head - 2) / 2);
   }
   return o;
+}
+
+void CountTokens(const uint16_t* ABegin, const uint16_t* AEnd, uint32_t* ACounts) {
+  // Neighbouring tokens often repeat (a run of 1 after every level, count 1 after every DC): four
+  // banks, so that an increment seldom waits on the store of the one before.
+  uint32_t banks[3][kCountsSize] = {};
+  const uint16_t* t = ABegin;
+  for (; AEnd - t >= 4; t += 4) {
+    ++ACounts[t[0]];
+    ++banks[0][t[1]];
+    ++banks[1][t[2]];
+    ++banks[2][t[3]];
+  }
+  for (; t < AEnd; ++t) ++ACounts[*t];
+  for (int i = 0; i < kCountsSize; ++i) ACounts[i] += banks[0][i] + banks[1][i] + banks[2][i];
 }
 
 }  // namespace codec
@@ -207,6 +198,6 @@ void Yuy2MacroblockToPlanes(const uint8_t* Source, uint8_t* Planes, ptrdiff_t St
   BestEncoderKernels().Yuy2MacroblockToPlanes(Source, Planes, Stride);
 }
 bool PlanesEqual(const uint8_t* A, const uint8_t* B) { return BestEncoderKernels().PlanesEqual(A, B); }
-uint8_t* EncodePlane(const uint8_t* Plane, uint8_t* Out, int QStep, uint32_t* Counts) {
-  return BestEncoderKernels().EncodePlane(Plane, Out, QStep, Counts);
+uint16_t* EncodePlane(const uint8_t* Plane, uint16_t* Out, int QStep) {
+  return BestEncoderKernels().EncodePlane(Plane, Out, QStep);
 }

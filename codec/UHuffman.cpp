@@ -90,62 +90,30 @@ void BuildHuffmanCodes(const uint32_t* Counts, int N, THuffmanCode* Table, int A
 
 namespace {
 
-struct TBitWriter {
-  uint8_t* Pos;
-  uint64_t Acc = 0;
-  uint32_t Pending = 0;
-  void Put(uint32_t ACode, uint32_t ALength) {
-    Acc |= uint64_t(ACode) << Pending;
-    Pending += ALength;
-  }
-  // A code word pair of at most 45 bits, its length in the top byte.
-  void PutPair(uint64_t AEntry) {
-    Acc |= (AEntry & ((uint64_t(1) << 56) - 1)) << Pending;
-    Pending += uint32_t(AEntry >> 56);
-  }
-  // Pending never reaches 64 (at most 7 + 2 + 15 + 31 bits between flushes), so at most 7 whole
-  // bytes leave and the shift stays below 64.
-  void Flush() {
-    std::memcpy(Pos, &Acc, 8);
-    uint32_t bytes = Pending >> 3;
-    Pos += bytes;
-    Acc >>= bytes * 8;
-    Pending &= 7;
-  }
-};
+// The code word of every token, the code in the low 32 bits and its length above.
+constexpr uint64_t TokenCode(uint32_t ACode, uint32_t ALength) { return uint64_t(ALength) << 32 | ACode; }
 
-// The code words of a run and a level as one entry, indexed by run * 256 + level: one lookup and
-// one append per pair instead of two. Runs are 1..15.
-constexpr int kPairEntries = 16 * 256;
-void BuildPairCodes(const THuffmanCode* ARuns, const THuffmanCode* ALevels, uint64_t* APairs) {
-  for (int run = 1; run < 16; ++run) {
-    uint64_t* row = APairs + 256 * run;
-    const THuffmanCode r = ARuns[run];
-    if (!r.Length) continue;  // never read: no pair has this run
-    for (int level = 0; level < 256; ++level) {
-      const THuffmanCode l = ALevels[level];
-      row[level] = (uint64_t(r.Length + l.Length) << 56) | (uint64_t(l.Code) << r.Length) | r.Code;
-    }
-  }
-}
+// How many tokens of at most ALongest bits go between two flushes: three of at most 18 bits, or
+// two of at most 28, fit the 64-bit accumulator on top of the 7 bits a flush leaves.
+int TokensPerFlush(uint32_t ALongest) { return ALongest <= 18 ? 3 : ALongest <= 28 ? 2 : 1; }
 
 }  // namespace
 
-namespace {
-
-// ARowSymbols: where each row's symbols begin; nullptr when every row follows the one before.
-size_t PackRows(const TSliceCodeTables& Tables, const uint8_t* Symbols, const TSymbolRange* ARowSymbols,
-                uint8_t* Output, int ARows, int AMbPerRow) {
+size_t PackSlice(const TSliceCodeTables& Tables, const TSymbolRange* ARowSymbols, uint8_t* Output, int ARows,
+                 int AMbPerRow) {
   PutU16(Output + 4, uint16_t(ARows));
   PutU16(Output + 6, uint16_t(AMbPerRow));
   uint8_t* o = Output + 13;
   static constexpr int kStoredSymbols[kTableCount] = {17, 17, 256, 511, 256};
+  uint64_t codes[kTokenCount];
+  uint32_t longestAll = 2;  // the plane prefixes
   for (int n = 0; n < kTableCount; ++n) {
     const THuffmanCode* t = Tables.Table(n);
     uint8_t* countPos = o;
     o += n == 3 ? 2 : 1;
     int count = 0;
     uint32_t longest = 0;
+    for (int s = 0; s < kTableEntries[n]; ++s) codes[kTableOffset[n] + s] = TokenCode(t[s].Code, t[s].Length);
     for (int s = 0; s < kStoredSymbols[n]; ++s) {
       if (!t[s].Length) continue;
       ++count;
@@ -165,92 +133,68 @@ size_t PackRows(const TSliceCodeTables& Tables, const uint8_t* Symbols, const TS
     else
       *countPos = uint8_t(count);
     Output[8 + n] = uint8_t(longest);
+    longestAll = std::max(longestAll, longest);
   }
-  const THuffmanCode* t0 = Tables.Table(0);
-  const THuffmanCode* t1 = Tables.Table(1);
-  const THuffmanCode* t2 = Tables.Table(2);
-  const THuffmanCode* t3 = Tables.Table(3);
-  const THuffmanCode* t4 = Tables.Table(4);
-  // Per thread: 32 KB, rebuilt for every slice.
-  thread_local std::vector<uint64_t> pairStore(kPairEntries);
-  uint64_t* pairs = pairStore.data();
-  BuildPairCodes(t1, t4, pairs);
+  codes[kTokUnchanged] = TokenCode(0, 1);
+  codes[kTokFlat] = TokenCode(3, 2);
+  codes[kTokCoded] = TokenCode(1, 2);
+  const int perFlush = TokensPerFlush(longestAll);
+
   uint8_t* lengths = o;
   o += 4 * ARows;
-  const uint8_t* s = Symbols;
   for (int r = 0; r < ARows; ++r) {
-    if (ARowSymbols) s = ARowSymbols[r].Begin;
-    uint8_t* rowStart = o;
-    TBitWriter w{o};
-    bool anyChanged = false;
-    for (int p = 0; p < 3 * AMbPerRow; ++p) {
-      uint8_t first = *s;
-      if (first == kSymUnchanged) {
-        // Runs of single bits must not overrun the accumulator.
-        w.Put(0, 1);
-        if (w.Pending >= 32) w.Flush();
-        ++s;
-        continue;
+    const uint16_t* t = ARowSymbols[r].Begin;
+    const uint16_t* end = ARowSymbols[r].End;
+    // Every plane gives one token when unchanged and more when not.
+    if (end - t == 3 * ptrdiff_t(AMbPerRow)) {
+      PutU32(lengths + 4 * r, 0);
+      continue;
+    }
+    // One plain loop over the row's tokens: the bits of each token go into the accumulator above
+    // the pending ones, and after every perFlush tokens the whole bytes leave, 0..7 bits stay.
+    uint8_t* pos = o;
+    uint64_t acc = 0;
+    uint32_t pending = 0;
+    auto put = [&](uint16_t ATok) {
+      const uint64_t e = codes[ATok];
+      acc |= (e & 0xFFFFFFFFu) << pending;
+      pending += uint32_t(e >> 32);
+    };
+    auto flush = [&] {
+      std::memcpy(pos, &acc, 8);
+      pos += pending >> 3;
+      acc >>= pending & 56;
+      pending &= 7;
+    };
+    if (perFlush == 3) {
+      for (; end - t >= 3; t += 3) {
+        put(t[0]);
+        put(t[1]);
+        put(t[2]);
+        flush();
       }
-      anyChanged = true;
-      // A run of unchanged planes may have left up to 31 bits pending; the longest group below
-      // (2 prefix bits, a 15-bit T0 and a 31-bit T2 code word) fits the 64-bit accumulator only
-      // on top of at most 7.
-      if (w.Pending > 7) w.Flush();
-      if (first == kSymFlat) {
-        w.Put(3, 2);
-        w.Put(t2[s[1]].Code, t2[s[1]].Length);
-        w.Flush();
-        s += 2;
-        continue;
-      }
-      w.Put(1, 2);
-      for (int b = 0; b < 16; ++b) {
-        int n = s[0];
-        w.Put(t0[n].Code, t0[n].Length);
-        if (b == 0) {
-          w.Put(t2[s[1]].Code, t2[s[1]].Length);
-        } else {
-          int sym = int16_t(GetU16(s + 1)) + 255;
-          w.Put(t3[sym].Code, t3[sym].Length);
-        }
-        w.Flush();
-        s += 3;
-        for (int i = 1; i < n; ++i, s += 2) {
-          w.PutPair(pairs[256 * s[0] + s[1]]);
-          w.Flush();
-        }
+    } else if (perFlush == 2) {
+      for (; end - t >= 2; t += 2) {
+        put(t[0]);
+        put(t[1]);
+        flush();
       }
     }
-    w.Flush();
-    uint32_t rowLength = 0;
-    if (anyChanged) {
-      *w.Pos = uint8_t(w.Acc);  // the last byte is always stored, zero-filled
-      o = w.Pos + 1;
-      rowLength = uint32_t(o - rowStart);
-    } else {
-      o = rowStart;
+    for (; t < end; ++t) {
+      put(*t);
+      flush();
     }
-    PutU32(lengths + 4 * r, rowLength);
+    *pos++ = uint8_t(acc);  // the last byte is always stored, zero-filled
+    PutU32(lengths + 4 * r, uint32_t(pos - o));
+    o = pos;
   }
   size_t size = size_t(o - Output);
   PutU32(Output, uint32_t(size));
   return size;
 }
 
-}  // namespace
-
-size_t PackSlice(const TSliceCodeTables& Tables, const uint8_t* Symbols, uint8_t* Output, int ARows, int AMbPerRow) {
-  return PackRows(Tables, Symbols, nullptr, Output, ARows, AMbPerRow);
-}
-
-size_t PackSlice(const TSliceCodeTables& Tables, const TSymbolRange* ARowSymbols, uint8_t* Output, int ARows,
-                 int AMbPerRow) {
-  return PackRows(Tables, nullptr, ARowSymbols, Output, ARows, AMbPerRow);
-}
-
-bool LimitDcAlphabet(uint8_t* Symbols, const uint8_t* SymbolsEnd, uint32_t* Counts) {
-  const TSymbolRange all{Symbols, const_cast<uint8_t*>(SymbolsEnd)};
+bool LimitDcAlphabet(uint16_t* Symbols, uint16_t* SymbolsEnd, uint32_t* Counts) {
+  const TSymbolRange all{Symbols, SymbolsEnd};
   return LimitDcAlphabet(&all, 1, Counts);
 }
 
@@ -263,29 +207,30 @@ bool LimitDcAlphabet(const TSymbolRange* ARows, int ARowCount, uint32_t* Counts)
   for (int d = 1; d < 256; ++d)
     if (t2[d] < t2[rare]) rare = d;
   const int to = rare == 255 ? 254 : rare + 1;
+  const uint16_t rareToken = uint16_t(kTableOffset[2] + rare), toToken = uint16_t(kTableOffset[2] + to);
   // A flat plane may not carry DC 0; "to" is never 0.
   for (int row = 0; row < ARowCount; ++row) {
-    for (uint8_t *s = ARows[row].Begin, *end = ARows[row].End; s < end;) {
-      if (*s == kSymUnchanged) {
+    for (uint16_t *s = ARows[row].Begin, *end = ARows[row].End; s < end;) {
+      if (*s == kTokUnchanged) {
         ++s;
-      } else if (*s == kSymFlat) {
-        if (s[1] == rare) s[1] = uint8_t(to);
+      } else if (*s == kTokFlat) {
+        if (s[1] == rareToken) s[1] = toToken;
         s += 2;
       } else {
-        uint8_t* block0 = s;
-        bool moved = block0[1] == rare;
-        if (moved) block0[1] = uint8_t(to);
+        ++s;  // the prefix; then sixteen blocks of a count, a DC and the pairs
+        const bool moved = s[1] == rareToken;
+        if (moved) s[1] = toToken;
         for (int b = 0; b < 16; ++b) {
-          int n = s[0];
+          const int n = s[0] - kTableOffset[0];
           if (moved && (b == 1 || b == 4)) {
             // Blocks 1 and 4 refer to block 0.
-            int diff = int16_t(GetU16(s + 1));
-            --t3[diff + 255];
-            diff -= to - rare;
-            ++t3[diff + 255];
-            PutU16(s + 1, uint16_t(int16_t(diff)));
+            int sym = s[1] - kTableOffset[3];
+            --t3[sym];
+            sym -= to - rare;
+            ++t3[sym];
+            s[1] = uint16_t(kTableOffset[3] + sym);
           }
-          s += 1 + 2 * n;
+          s += 2 * n;
         }
       }
     }

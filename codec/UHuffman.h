@@ -23,24 +23,23 @@ struct TSliceCodeTables {
   const THuffmanCode* Table(int n) const;
 };
 
-// The symbols of one macroblock row, where the encoder left them.
+// The tokens of one macroblock row, where the encoder left them.
 struct TSymbolRange {
-  uint8_t* Begin = nullptr;
-  uint8_t* End = nullptr;
+  uint16_t* Begin = nullptr;
+  uint16_t* End = nullptr;
 };
 
-// Writes one slice record at Output from the code tables and the symbol stream of ARows rows of
-// AMbPerRow macroblocks; returns the slice size, which also lands in the record's first 4 bytes.
-size_t PackSlice(const TSliceCodeTables& Tables, const uint8_t* Symbols, uint8_t* Output, int ARows, int AMbPerRow);
-// The same with each row's symbols at a place of its own, so that they need not be gathered first.
+// Writes one slice record at Output from the code tables and the tokens of ARows rows of
+// AMbPerRow macroblocks, each row's at a place of its own; returns the slice size, which also
+// lands in the record's first 4 bytes.
 size_t PackSlice(const TSliceCodeTables& Tables, const TSymbolRange* ARowSymbols, uint8_t* Output, int ARows,
                  int AMbPerRow);
 
 // A slice whose planes use all 256 DC values cannot list them in its one-byte table count. Moves
 // the rarest DC value of block 0s and flat planes to its neighbour, adjusting the differences that
-// refer to it; returns whether anything changed.
-bool LimitDcAlphabet(uint8_t* Symbols, const uint8_t* SymbolsEnd, uint32_t* Counts);
-// The same over the rows' symbols of one slice.
+// refer to it; returns whether anything changed. Counts are per token.
+bool LimitDcAlphabet(uint16_t* Symbols, uint16_t* SymbolsEnd, uint32_t* Counts);
+// The same over the rows' tokens of one slice.
 bool LimitDcAlphabet(const TSymbolRange* ARows, int ARowCount, uint32_t* Counts);
 
 // ---------------------------------------------------------------------------------------------

@@ -21,7 +21,7 @@ struct EncoderSliceJob {
   int SourceStride = 0;
   int FirstRow = 0;                  // first macroblock row of the slice
   uint8_t* CurrentPlanes = nullptr;  // planes of the slice's first macroblock (last picture given)
-  TAlignedBuffer WorkBuffer;         // counts, code tables and symbol stream
+  TAlignedBuffer WorkBuffer;         // counts, code tables and the rows' tokens
   TAlignedBuffer OutputBuffer;       // the slice record
   int QStep = 0;
   // Input of the current Encode call.
@@ -34,8 +34,8 @@ struct EncoderSliceJob {
 // Where one macroblock row's symbols are, for its slice to pack.
 struct EncoderRowJob {
   int Slice = 0;
-  uint8_t* Symbols = nullptr;  // the row's own stretch of its slice's work buffer
-  uint8_t* SymbolsEnd = nullptr;
+  uint16_t* Symbols = nullptr;  // the row's tokens: its own stretch of its slice's work buffer
+  uint16_t* SymbolsEnd = nullptr;
 };
 
 class TVideoEncoder {

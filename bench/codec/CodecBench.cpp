@@ -72,9 +72,8 @@ void BM_EncodePlane(benchmark::State& st) {
   std::vector<uint8_t> v(256);
   Plane(v, int(st.range(1)));
   std::memcpy(plane, v.data(), 256);
-  std::vector<uint32_t> counts(codec::kCountsSize);
-  uint8_t out[codec::kMaxPlaneRecord + codec::kPlaneRecordSlack];
-  for (auto _ : st) benchmark::DoNotOptimize(k->EncodePlane(plane, out, 2, counts.data()));
+  uint16_t out[codec::kMaxPlaneTokens + codec::kPlaneTokenSlack];
+  for (auto _ : st) benchmark::DoNotOptimize(k->EncodePlane(plane, out, 2));
 }
 BENCHMARK(BM_EncodePlane)->ArgsProduct({{0, 1, 2}, {0, 1}})->ArgNames({"path", "text"});
 
