@@ -13,41 +13,44 @@ const THuffmanCode* TSliceCodeTables::Table(int n) const { return T + kTableOffs
 
 namespace {
 
+// The alphabets are at most 511 symbols: everything fits on the stack, rebuilt for every slice of
+// every frame without an allocation.
+constexpr int kMaxLeaves = 512;
+
 struct TLeaf {
   uint32_t Count;
   uint16_t Symbol;
 };
 
-// One pass of the two-queue construction; returns the longest code length.
-uint32_t BuildOnce(const std::vector<TLeaf>& L, THuffmanCode* Table) {
-  const int k = int(L.size());
+// One pass of the two-queue construction over the K leaves L; returns the longest code length.
+uint32_t BuildOnce(const TLeaf* L, int k, THuffmanCode* Table) {
   // Node ids: leaves 0..k-1 (sorted order), internal nodes k + j.
   struct TNode {
     int Child0, Child1;
     uint64_t Count;
     uint32_t Code, Length;
   };
-  std::vector<TNode> inner;
-  inner.reserve(k);
-  std::vector<uint32_t> leafCode(k), leafLen(k);
+  TNode inner[kMaxLeaves];
+  int innerCount = 0;
+  uint32_t leafCode[kMaxLeaves], leafLen[kMaxLeaves];
   int nextLeaf = k - 1;  // consumed from the end: least frequent first
-  size_t head = 0;       // first unconsumed internal node
+  int head = 0;          // first unconsumed internal node
   auto count = [&](int id) -> uint64_t { return id < k ? L[id].Count : inner[id - k].Count; };
-  inner.push_back({k - 1, k - 2, uint64_t(L[k - 1].Count) + L[k - 2].Count, 0, 0});
+  inner[innerCount++] = {k - 1, k - 2, uint64_t(L[k - 1].Count) + L[k - 2].Count, 0, 0};
   nextLeaf = k - 3;
   auto take = [&]() -> int {
-    bool haveLeaf = nextLeaf >= 0, haveInner = head < inner.size();
+    bool haveLeaf = nextLeaf >= 0, haveInner = head < innerCount;
     if (haveLeaf && (!haveInner || L[nextLeaf].Count < inner[head].Count)) return nextLeaf--;
-    return k + int(head++);
+    return k + head++;
   };
-  while (nextLeaf >= 0 || inner.size() - head > 1) {
+  while (nextLeaf >= 0 || innerCount - head > 1) {
     int x = take();
     int y = take();
-    inner.push_back({y, x, count(x) + count(y), 0, 0});
+    inner[innerCount++] = {y, x, count(x) + count(y), 0, 0};
   }
   uint32_t maxLen = 0;
   // The root is the last node; parents come after their children.
-  for (size_t n = inner.size(); n-- > 0;) {
+  for (int n = innerCount; n-- > 0;) {
     const TNode& p = inner[n];
     for (int c = 0; c < 2; ++c) {
       int id = c == 0 ? p.Child0 : p.Child1;
@@ -72,19 +75,24 @@ uint32_t BuildOnce(const std::vector<TLeaf>& L, THuffmanCode* Table) {
 }  // namespace
 
 void BuildHuffmanCodes(const uint32_t* Counts, int N, THuffmanCode* Table, int AMaxLength) {
-  std::vector<TLeaf> leaves;
+  N = std::min(N, kMaxLeaves);
+  // Largest count first, equal counts in ascending symbol order: as keys, all different, so that a
+  // plain sort gives the order of a stable one.
+  uint64_t keys[kMaxLeaves];
+  int k = 0;
   for (int s = 0; s < N; ++s)
-    if (Counts[s]) leaves.push_back({Counts[s], uint16_t(s)});
-  if (leaves.empty()) return;
-  if (leaves.size() == 1) {
-    Table[leaves[0].Symbol] = {0, 1};
+    if (Counts[s]) keys[k++] = uint64_t(~Counts[s]) << 16 | uint32_t(s);
+  if (k == 0) return;
+  if (k == 1) {
+    Table[keys[0] & 0xFFFF] = {0, 1};
     return;
   }
-  // Largest count first; equal counts keep ascending symbol order.
-  std::stable_sort(leaves.begin(), leaves.end(), [](const TLeaf& a, const TLeaf& b) { return a.Count > b.Count; });
-  while (BuildOnce(leaves, Table) > uint32_t(AMaxLength)) {
+  std::sort(keys, keys + k);
+  TLeaf leaves[kMaxLeaves];
+  for (int i = 0; i < k; ++i) leaves[i] = {~uint32_t(keys[i] >> 16), uint16_t(keys[i] & 0xFFFF)};
+  while (BuildOnce(leaves, k, Table) > uint32_t(AMaxLength)) {
     // Halving keeps the order (so the sort stays valid) and flattens the tree.
-    for (TLeaf& l : leaves) l.Count = (l.Count + 1) / 2;
+    for (int i = 0; i < k; ++i) leaves[i].Count = (leaves[i].Count + 1) / 2;
   }
 }
 

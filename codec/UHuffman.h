@@ -12,8 +12,8 @@ struct THuffmanCode {
   uint32_t Length;  // 0: the symbol has no code word
 };
 
-// Builds code words for the symbols 0..N-1 from their counts. Code words never exceed
-// AMaxLength bits: when the plain construction would, the counts are halved until it fits.
+// Builds code words for the symbols 0..N-1 (N at most 512) from their counts. Code words never
+// exceed AMaxLength bits: when the plain construction would, the counts are halved until it fits.
 void BuildHuffmanCodes(const uint32_t* Counts, int N, THuffmanCode* Table, int AMaxLength);
 
 // The five code tables of a slice, T0..T4, laid out as in the work buffer.

@@ -110,7 +110,8 @@ int TVideoEncoder::StartEncode(int AImg_Width, int AImg_Height, int AQStep, bool
     for (int r = 0; r < job.Rows; ++r) {
       EncoderRowJob& rj = ArrayRows[size_t(job.FirstRow + r)];
       rj.Slice = i;
-      rj.Symbols = reinterpret_cast<uint16_t*>(job.WorkBuffer.Data() + kWorkHeader + size_t(r) * RowStretch(Img_Width_mb));
+      rj.Symbols =
+          reinterpret_cast<uint16_t*>(job.WorkBuffer.Data() + kWorkHeader + size_t(r) * RowStretch(Img_Width_mb));
       rj.SymbolsEnd = rj.Symbols;
     }
   }

@@ -148,7 +148,8 @@ inline std::vector<std::vector<uint16_t>> TokensOfRecords(const std::vector<uint
         for (int b = 0; b < 16; ++b) {
           const int n = sym[s];
           t.push_back(uint16_t(kTableOffset[0] + n));
-          t.push_back(uint16_t(b == 0 ? kTableOffset[2] + sym[s + 1] : kTableOffset[3] + 255 + int16_t(GetU16(&sym[s + 1]))));
+          t.push_back(
+              uint16_t(b == 0 ? kTableOffset[2] + sym[s + 1] : kTableOffset[3] + 255 + int16_t(GetU16(&sym[s + 1]))));
           s += 3;
           for (int i = 1; i < n; ++i, s += 2)
             t.insert(t.end(), {uint16_t(kTableOffset[1] + sym[s]), uint16_t(kTableOffset[4] + sym[s + 1])});
@@ -186,8 +187,8 @@ inline std::vector<uint8_t> RecordsOfTokens(const uint16_t* ABegin, const uint16
 }
 
 // PackSlice over a stream of ARows rows of AMbPerRow macroblocks written as records.
-inline size_t PackRecords(const TSliceCodeTables& ATables, const std::vector<uint8_t>& sym, uint8_t* AOutput,
-                          int ARows, int AMbPerRow) {
+inline size_t PackRecords(const TSliceCodeTables& ATables, const std::vector<uint8_t>& sym, uint8_t* AOutput, int ARows,
+                          int AMbPerRow) {
   std::vector<std::vector<uint16_t>> tokens = TokensOfRecords(sym, ARows, 3 * AMbPerRow);
   std::vector<TSymbolRange> ranges;
   for (auto& t : tokens) ranges.push_back({t.data(), t.data() + t.size()});
