@@ -147,29 +147,12 @@ uint16_t* WritePlaneTokens(const uint8_t (*Blocks)[16], const uint32_t* Masks, u
     int last = 0;
     for (uint32_t m = Masks[b]; m; m &= m - 1) {
       const int k = std::countr_zero(m);
-      o[0] = uint16_t(kTableOffset[1] + k - last);
-      o[1] = uint16_t(kTableOffset[4] + Blocks[b][k]);
+      *o++ = uint16_t(kTokPair + 256 * (k - last) + Blocks[b][k]);
       last = k;
-      o += 2;
     }
-    head[0] = uint16_t(kTableOffset[0] + 1 + (o - head - 2) / 2);
+    head[0] = uint16_t(kTableOffset[0] + 1 + (o - head - 2));
   }
   return o;
-}
-
-void CountTokens(const uint16_t* ABegin, const uint16_t* AEnd, uint32_t* ACounts) {
-  // Neighbouring tokens often repeat (a run of 1 after every level, count 1 after every DC): four
-  // banks, so that an increment seldom waits on the store of the one before.
-  uint32_t banks[3][kCountsSize] = {};
-  const uint16_t* t = ABegin;
-  for (; AEnd - t >= 4; t += 4) {
-    ++ACounts[t[0]];
-    ++banks[0][t[1]];
-    ++banks[1][t[2]];
-    ++banks[2][t[3]];
-  }
-  for (; t < AEnd; ++t) ++ACounts[*t];
-  for (int i = 0; i < kCountsSize; ++i) ACounts[i] += banks[0][i] + banks[1][i] + banks[2][i];
 }
 
 }  // namespace codec

@@ -23,7 +23,7 @@ struct TEncoderKernels {
   bool (*PlanesEqual)(const uint8_t* A, const uint8_t* B);
   // Codes one 16-byte aligned plane at QStep and appends its tokens at Out: kTokUnchanged never,
   // kTokFlat and the DC, or kTokCoded and sixteen blocks of a count, a DC (block 0) or DC
-  // difference (the others) and the run and level of each pair. Returns the position after them.
+  // difference (the others) and a token for each pair. Returns the position after them.
   // Out needs room for kMaxPlaneTokens + kPlaneTokenSlack tokens.
   uint16_t* (*EncodePlane)(const uint8_t* Plane, uint16_t* Out, int QStep);
   // Brings one picture line of Bytes bytes from Source into Dest in one pass, setting Changed[i]
@@ -52,8 +52,6 @@ void CopyLineTail(const uint8_t* Source, uint8_t* Dest, size_t Bytes, size_t MbB
 // The shared tail of the scalar EncodePlane: writes the tokens of 16 zigzagged blocks. Masks[b]
 // holds bit k set when scan position k (1..15) of block b is not 0.
 uint16_t* WritePlaneTokens(const uint8_t (*Blocks)[16], const uint32_t* Masks, uint16_t* Out);
-// Adds how often each token occurs in [ABegin, AEnd) to ACounts (kCountsSize counters).
-void CountTokens(const uint16_t* ABegin, const uint16_t* AEnd, uint32_t* ACounts);
 // DC byte of a plane whose 256 samples all equal S.
 inline int FlatDc(int S, int QStep) { return (16 * S * QuantTable[QStep][0] + 16384) >> 15; }
 }  // namespace codec

@@ -92,7 +92,7 @@ constexpr TCompactMasks kCompact = MakeCompactMasks();
 
 // The tokens of 16 zigzagged blocks, as codec::WritePlaneTokens writes them, without a test or a
 // loop that depends on a block's coefficients: the pairs come from byte shuffles, widened to
-// tokens and stored whole, and the next block starts where this one's pairs end. Writes up to 32
+// tokens and stored whole, and the next block starts where this one's pairs end. Writes up to 16
 // tokens past the plane's, which the token buffers leave room for.
 ORL_SSSE3 uint16_t* WritePlaneTokensSSSE3(const uint8_t (*Blocks)[16], const uint32_t* Masks, uint16_t* Out) {
   using codec::kTableOffset;
@@ -125,9 +125,7 @@ ORL_SSSE3 uint16_t* WritePlaneTokensSSSE3(const uint8_t (*Blocks)[16], const uin
     }
     return o + 32;
   }
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i runBase = _mm_set1_epi16(int16_t(kTableOffset[1]));
-  const __m128i levelBase = _mm_set1_epi16(int16_t(kTableOffset[4]));
+  const __m128i pairBase = _mm_set1_epi16(int16_t(codec::kTokPair));
   for (int b = 0; b < 16; ++b) {
     const uint32_t lo = Masks[b] & 0xFF, hi = (Masks[b] >> 8) & 0xFF;
     const int nlo = kCompact.Count[lo], n = nlo + kCompact.Count[hi];
@@ -141,18 +139,13 @@ ORL_SSSE3 uint16_t* WritePlaneTokensSSSE3(const uint8_t (*Blocks)[16], const uin
     const __m128i p = _mm_or_si128(
         plo, _mm_shuffle_epi8(phi, _mm_load_si128(reinterpret_cast<const __m128i*>(kCompact.Shift[nlo]))));
     const __m128i l = _mm_shuffle_epi8(z, p);
-    // Each run is the distance from the position before (0 before the first).
+    // Each run is the distance from the position before (0 before the first); a pair's token
+    // holds the run in its high byte and the level in its low one.
     const __m128i runs = _mm_sub_epi8(p, _mm_slli_si128(p, 1));
-    const __m128i rlo = _mm_add_epi16(_mm_unpacklo_epi8(runs, zero), runBase);
-    const __m128i rhi = _mm_add_epi16(_mm_unpackhi_epi8(runs, zero), runBase);
-    const __m128i llo = _mm_add_epi16(_mm_unpacklo_epi8(l, zero), levelBase);
-    const __m128i lhi = _mm_add_epi16(_mm_unpackhi_epi8(l, zero), levelBase);
     __m128i* q = reinterpret_cast<__m128i*>(o + 2);
-    _mm_storeu_si128(q, _mm_unpacklo_epi16(rlo, llo));
-    _mm_storeu_si128(q + 1, _mm_unpackhi_epi16(rlo, llo));
-    _mm_storeu_si128(q + 2, _mm_unpacklo_epi16(rhi, lhi));
-    _mm_storeu_si128(q + 3, _mm_unpackhi_epi16(rhi, lhi));
-    o += 2 + 2 * n;
+    _mm_storeu_si128(q, _mm_add_epi16(_mm_unpacklo_epi8(l, runs), pairBase));
+    _mm_storeu_si128(q + 1, _mm_add_epi16(_mm_unpackhi_epi8(l, runs), pairBase));
+    o += 2 + n;
   }
   return o;
 }

@@ -96,13 +96,49 @@ void BuildHuffmanCodes(const uint32_t* Counts, int N, THuffmanCode* Table, int A
   }
 }
 
+void CountTokens(const TSymbolRange* ARows, int ARowCount, uint32_t* ACounts) {
+  // Neighbouring tokens often repeat (count 1 after every DC, the same pair in a row): two
+  // banks, two tokens each in turn, so that an increment seldom waits on the store of the one
+  // before.
+  uint32_t bank[kCountsSize] = {};
+  for (int r = 0; r < ARowCount; ++r) {
+    const uint16_t* t = ARows[r].Begin;
+    const uint16_t* end = ARows[r].End;
+    for (; end - t >= 4; t += 4) {
+      ++ACounts[t[0]];
+      ++ACounts[t[1]];
+      ++bank[t[2]];
+      ++bank[t[3]];
+    }
+    for (; t < end; ++t) ++ACounts[*t];
+  }
+  for (int i = 0; i < kCountsSize; ++i) ACounts[i] += bank[i];
+  uint32_t* t1 = ACounts + kTableOffset[1];
+  uint32_t* t4 = ACounts + kTableOffset[4];
+  for (int run = 1; run < 16; ++run) {
+    const uint32_t* pairs = ACounts + kTokPair + 256 * run;
+    uint32_t sum = 0;
+    for (int level = 0; level < 256; ++level) {
+      sum += pairs[level];
+      t4[level] += pairs[level];
+    }
+    t1[run] += sum;
+  }
+}
+
+void CountTokens(uint16_t* ABegin, uint16_t* AEnd, uint32_t* ACounts) {
+  const TSymbolRange all{ABegin, AEnd};
+  CountTokens(&all, 1, ACounts);
+}
+
 namespace {
 
-// The code word of every token, the code in the low 32 bits and its length above.
-constexpr uint64_t TokenCode(uint32_t ACode, uint32_t ALength) { return uint64_t(ALength) << 32 | ACode; }
+// The code word of every token, the code in the low 48 bits and its length above (a pair's two
+// code words take up to 45 bits).
+constexpr uint64_t TokenCode(uint64_t ACode, uint32_t ALength) { return uint64_t(ALength) << 48 | ACode; }
 
 // How many tokens of at most ALongest bits go between two flushes: three of at most 18 bits, or
-// two of at most 28, fit the 64-bit accumulator on top of the 7 bits a flush leaves.
+// two of at most 28, fit the 64-bit accumulator on top of the 7 bits a flush leaves; one of 45 does.
 int TokensPerFlush(uint32_t ALongest) { return ALongest <= 18 ? 3 : ALongest <= 28 ? 2 : 1; }
 
 }  // namespace
@@ -113,8 +149,10 @@ size_t PackSlice(const TSliceCodeTables& Tables, const TSymbolRange* ARowSymbols
   PutU16(Output + 6, uint16_t(AMbPerRow));
   uint8_t* o = Output + 13;
   static constexpr int kStoredSymbols[kTableCount] = {17, 17, 256, 511, 256};
-  uint64_t codes[kTokenCount];
-  uint32_t longestAll = 2;  // the plane prefixes
+  // Per thread: 45 KB, rebuilt for every slice.
+  thread_local std::vector<uint64_t> codeStore(kTokenCount);
+  uint64_t* codes = codeStore.data();
+  uint32_t longestTable[kTableCount] = {};
   for (int n = 0; n < kTableCount; ++n) {
     const THuffmanCode* t = Tables.Table(n);
     uint8_t* countPos = o;
@@ -141,12 +179,24 @@ size_t PackSlice(const TSliceCodeTables& Tables, const TSymbolRange* ARowSymbols
     else
       *countPos = uint8_t(count);
     Output[8 + n] = uint8_t(longest);
-    longestAll = std::max(longestAll, longest);
+    longestTable[n] = longest;
   }
   codes[kTokUnchanged] = TokenCode(0, 1);
   codes[kTokFlat] = TokenCode(3, 2);
   codes[kTokCoded] = TokenCode(1, 2);
-  const int perFlush = TokensPerFlush(longestAll);
+  // A pair's code words as one, the run's first. Runs without a code word occur in no pair.
+  const THuffmanCode* runs = Tables.Table(1);
+  const THuffmanCode* levels = Tables.Table(4);
+  for (int run = 1; run < 16; ++run) {
+    if (!runs[run].Length) continue;
+    uint64_t* row = codes + kTokPair + 256 * run;
+    for (int level = 0; level < 256; ++level)
+      row[level] = TokenCode(runs[run].Code | uint64_t(levels[level].Code) << runs[run].Length,
+                             runs[run].Length + levels[level].Length);
+  }
+  const uint32_t longestToken = std::max({uint32_t(2), longestTable[0], longestTable[2], longestTable[3],
+                                          longestTable[1] + longestTable[4]});
+  const int perFlush = TokensPerFlush(longestToken);
 
   uint8_t* lengths = o;
   o += 4 * ARows;
@@ -165,8 +215,8 @@ size_t PackSlice(const TSliceCodeTables& Tables, const TSymbolRange* ARowSymbols
     uint32_t pending = 0;
     auto put = [&](uint16_t ATok) {
       const uint64_t e = codes[ATok];
-      acc |= (e & 0xFFFFFFFFu) << pending;
-      pending += uint32_t(e >> 32);
+      acc |= (e & 0xFFFFFFFFFFFFu) << pending;
+      pending += uint32_t(e >> 48);
     };
     auto flush = [&] {
       std::memcpy(pos, &acc, 8);
@@ -225,7 +275,7 @@ bool LimitDcAlphabet(const TSymbolRange* ARows, int ARowCount, uint32_t* Counts)
         if (s[1] == rareToken) s[1] = toToken;
         s += 2;
       } else {
-        ++s;  // the prefix; then sixteen blocks of a count, a DC and the pairs
+        ++s;  // the prefix; then sixteen blocks of a count, a DC and N - 1 pairs
         const bool moved = s[1] == rareToken;
         if (moved) s[1] = toToken;
         for (int b = 0; b < 16; ++b) {
@@ -238,7 +288,7 @@ bool LimitDcAlphabet(const TSymbolRange* ARows, int ARowCount, uint32_t* Counts)
             ++t3[sym];
             s[1] = uint16_t(kTableOffset[3] + sym);
           }
-          s += 2 * n;
+          s += 1 + n;
         }
       }
     }

@@ -29,6 +29,11 @@ struct TSymbolRange {
   uint16_t* End = nullptr;
 };
 
+// Adds how often each token occurs in the rows' tokens to ACounts (kCountsSize counters), then
+// the counts of the pair tokens to the counters of their runs (T1) and levels (T4).
+void CountTokens(const TSymbolRange* ARows, int ARowCount, uint32_t* ACounts);
+void CountTokens(uint16_t* ABegin, uint16_t* AEnd, uint32_t* ACounts);
+
 // Writes one slice record at Output from the code tables and the tokens of ARows rows of
 // AMbPerRow macroblocks, each row's at a place of its own; returns the slice size, which also
 // lands in the record's first 4 bytes.

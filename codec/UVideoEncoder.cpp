@@ -115,7 +115,6 @@ int TVideoEncoder::StartEncode(int AImg_Width, int AImg_Height, int AQStep, bool
       rj.SymbolsEnd = rj.Symbols;
     }
   }
-  RowCounts.assign(size_t(Img_Height_mb) * kCountsSize, 0);
   FRowsLeft = std::make_unique<std::atomic<int>[]>(size_t(s));
   // The first frame is a keyframe, the heaviest: every processor takes part.
   FWorkers = CodecProcessorCount();
@@ -132,7 +131,6 @@ size_t TVideoEncoder::MaxFrameSize() const {
 void TVideoEncoder::StopEncode() {
   ArrayThreadsData.clear();
   ArrayRows.clear();
-  RowCounts.clear();
   FRowsLeft.reset();
   Buffer_ARGB.Free();
   BufferYUV.Free();
@@ -222,8 +220,6 @@ void TVideoEncoder::EncodeRow(int ARow) {
       std::memcpy(dst, src, rowBytes);
   }
 
-  uint32_t* counts = RowCounts.data() + size_t(ARow) * kCountsSize;
-  std::memset(counts, 0, sizeof(uint32_t) * kCountsSize);
   uint16_t* o = row.Symbols;
   alignas(16) uint8_t fresh[kMbPlanesBytes];
   for (int mx = 0; mx < mbw; ++mx) {
@@ -255,19 +251,17 @@ void TVideoEncoder::EncodeRow(int ARow) {
     }
   }
   row.SymbolsEnd = o;
-  CountTokens(row.Symbols, o, counts);
 }
 
 void TVideoEncoder::FinishSlice(EncoderSliceJob& Job) {
   uint32_t* counts = reinterpret_cast<uint32_t*>(Job.WorkBuffer.Data());
   std::memset(Job.WorkBuffer.Data(), 0, kWorkHeader);
-  // The rows' symbols stay where their rows left them; the counts are summed.
+  // The rows' tokens stay where their rows left them, and are counted there in one go.
   for (int r = 0; r < Job.Rows; ++r) {
     const EncoderRowJob& row = ArrayRows[size_t(Job.FirstRow + r)];
     Job.RowSymbols[size_t(r)] = {row.Symbols, row.SymbolsEnd};
-    const uint32_t* rc = RowCounts.data() + size_t(Job.FirstRow + r) * kCountsSize;
-    for (int i = 0; i < kCountsSize; ++i) counts[i] += rc[i];
   }
+  CountTokens(Job.RowSymbols.data(), Job.Rows, counts);
 
   LimitDcAlphabet(Job.RowSymbols.data(), Job.Rows, counts);
   auto* tables = reinterpret_cast<TSliceCodeTables*>(Job.WorkBuffer.Data() + kCountsBytes);

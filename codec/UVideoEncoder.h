@@ -76,8 +76,8 @@ public:
 
 private:
   // Rows are coded by whichever thread is free, so uneven pictures keep every core busy; each
-  // slice then sums its rows' counts, builds its code tables and packs the rows' symbols where
-  // they lie.
+  // slice then counts its rows' tokens, builds its code tables and packs the tokens where they
+  // lie.
   void EncodeRow(int ARow);
   void FinishSlice(EncoderSliceJob& Job);
 
@@ -85,7 +85,6 @@ private:
   TAlignedBuffer BufferYUV;
   std::vector<EncoderSliceJob> ArrayThreadsData;
   std::vector<EncoderRowJob> ArrayRows;
-  std::vector<uint32_t> RowCounts;  // kCountsSize counters per macroblock row
   bool FHavePlanes = false;  // the planes hold the last picture given
   int FWorkers = 1;                               // threads for the next frame, within the budget
   std::atomic<int> FNextRow{0};                   // the next macroblock row to hand out

@@ -151,8 +151,7 @@ inline std::vector<std::vector<uint16_t>> TokensOfRecords(const std::vector<uint
           t.push_back(
               uint16_t(b == 0 ? kTableOffset[2] + sym[s + 1] : kTableOffset[3] + 255 + int16_t(GetU16(&sym[s + 1]))));
           s += 3;
-          for (int i = 1; i < n; ++i, s += 2)
-            t.insert(t.end(), {uint16_t(kTableOffset[1] + sym[s]), uint16_t(kTableOffset[4] + sym[s + 1])});
+          for (int i = 1; i < n; ++i, s += 2) t.push_back(uint16_t(kTokPair + 256 * sym[s] + sym[s + 1]));
         }
       }
     }
@@ -178,8 +177,7 @@ inline std::vector<uint8_t> RecordsOfTokens(const uint16_t* ABegin, const uint16
         const int dc = b == 0 ? t[1] - kTableOffset[2] : t[1] - kTableOffset[3] - 255;
         sym.insert(sym.end(), {uint8_t(n), uint8_t(dc), uint8_t(dc >> 8)});
         t += 2;
-        for (int i = 1; i < n; ++i, t += 2)
-          sym.insert(sym.end(), {uint8_t(t[0] - kTableOffset[1]), uint8_t(t[1] - kTableOffset[4])});
+        for (int i = 1; i < n; ++i, ++t) sym.insert(sym.end(), {uint8_t((*t - kTokPair) >> 8), uint8_t(*t - kTokPair)});
       }
     }
   }

@@ -447,22 +447,23 @@ TEST(HuffmanPack, RandomSlicesWithLongRowsMatchTheBitByBitWriter) {
   }
 }
 
-// The packer puts three code words between flushes when no code word is longer than 18 bits, two
-// up to 28 bits, else one: at each edge, with the longest code words following each other, every
-// bit must still land where the bit-by-bit writer puts it.
-TEST(HuffmanPack, CodeWordsAtTheEdgesOfThreeTwoAndOneAFlush) {
+// The packer puts three tokens (a code word, or a run's and a level's as one) between flushes
+// when none is longer than 18 bits, two up to 28 bits, else one: at each edge, with the longest
+// tokens following each other, every bit must still land where the bit-by-bit writer puts it.
+TEST(HuffmanPack, TokensAtTheEdgesOfThreeTwoAndOneAFlush) {
   std::mt19937 r(41);
   for (int longest : {17, 18, 19, 28, 29, 31}) {
     SCOPED_TRACE(longest);
-    // Fibonacci-like counts over longest + 1 symbols give code words of 1 to longest bits; T0
-    // and T1 stop at their alphabets.
+    // Fibonacci-like counts over k + 1 symbols give code words of 1 to k bits: T2 and T3 reach
+    // the longest, T1 two bits and T4 the rest, so that a pair does too; T0 stops at 15 bits.
     TSliceCodeTables tables{};
     std::vector<std::vector<int>> used(kTableCount);
     const int first[kTableCount] = {1, 1, 0, 0, 1};
+    const int bits[kTableCount] = {std::min(longest, 15), 2, longest, longest, longest - 2};
     for (int n = 0; n < kTableCount; ++n) {
       std::vector<uint32_t> counts(size_t(kAlphabet[n]), 0);
       uint64_t a = 1, b = 1;
-      for (int v = first[n]; v < kAlphabet[n] && v - first[n] <= longest; ++v) {
+      for (int v = first[n]; v < kAlphabet[n] && v - first[n] <= bits[n]; ++v) {
         counts[size_t(v)] = uint32_t(a);
         used[size_t(n)].push_back(v);
         const uint64_t next = a + b;
@@ -470,12 +471,10 @@ TEST(HuffmanPack, CodeWordsAtTheEdgesOfThreeTwoAndOneAFlush) {
         b = next;
       }
       BuildHuffmanCodes(counts.data(), kAlphabet[n], tables.Table(n), kMaxLength[n]);
-    }
-    uint32_t got = 0;
-    for (int n = 0; n < kTableCount; ++n)
+      uint32_t got = 0;
       for (int v : used[size_t(n)]) got = std::max(got, tables.Table(n)[v].Length);
-    ASSERT_EQ(got, uint32_t(longest));
-    // Mostly the rarest symbols, whose code words are the longest.
+      ASSERT_EQ(got, uint32_t(bits[n])) << "table " << n;
+    }
     auto pick = [&](int n) {
       const std::vector<int>& u = used[size_t(n)];
       return r() % 4 ? u[u.size() - 1 - r() % std::min<size_t>(3, u.size())] : u[r() % u.size()];

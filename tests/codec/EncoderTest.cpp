@@ -219,13 +219,14 @@ TEST(EncoderKernels, BlockRecordFromScanPositions) {
   masks[0] = (1u << 3) | (1u << 15);
   uint16_t out[kMaxPlaneTokens];
   uint16_t* end = WritePlaneTokens(blocks, masks, out);
-  EXPECT_EQ(end - out, 1 + 6 + 15 * 2);
+  EXPECT_EQ(end - out, 1 + 4 + 15 * 2);
   const std::vector<uint8_t> rec = RecordsOfTokens(out, end);
   EXPECT_EQ(std::vector<uint8_t>(rec.begin(), rec.begin() + 7), Bytes({3, 50, 0, 3, 5, 12, 0xFE}));
   EXPECT_EQ(rec.size(), 7u + 15 * 3);
   std::vector<uint32_t> counts(kCountsSize, 0);
   CountTokens(out, end, counts.data());
   EXPECT_EQ(counts[kTableOffset[0] + 1], 15u);
+  EXPECT_EQ(counts[kTokPair + 256 * 12 + 0xFE], 1u);
   EXPECT_EQ(counts[kTableOffset[1] + 3], 1u);
   EXPECT_EQ(counts[kTableOffset[1] + 12], 1u);
   EXPECT_EQ(counts[kTableOffset[4] + 0xFE], 1u);
