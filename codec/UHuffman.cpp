@@ -194,8 +194,8 @@ size_t PackSlice(const TSliceCodeTables& Tables, const TSymbolRange* ARowSymbols
       row[level] = TokenCode(runs[run].Code | uint64_t(levels[level].Code) << runs[run].Length,
                              runs[run].Length + levels[level].Length);
   }
-  const uint32_t longestToken = std::max({uint32_t(2), longestTable[0], longestTable[2], longestTable[3],
-                                          longestTable[1] + longestTable[4]});
+  const uint32_t longestToken =
+      std::max({uint32_t(2), longestTable[0], longestTable[2], longestTable[3], longestTable[1] + longestTable[4]});
   const int perFlush = TokensPerFlush(longestToken);
 
   uint8_t* lengths = o;
