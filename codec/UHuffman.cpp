@@ -213,12 +213,12 @@ size_t PackSlice(const TSliceCodeTables& Tables, const TSymbolRange* ARowSymbols
     uint8_t* pos = o;
     uint64_t acc = 0;
     uint32_t pending = 0;
-    auto put = [&](uint16_t ATok) {
-      const uint64_t e = codes[ATok];
-      acc |= (e & 0xFFFFFFFFFFFFu) << pending;
-      pending += uint32_t(e >> 48);
-    };
-    auto flush = [&] {
+    // The tokens of a group are joined first, apart from the accumulator, so that each group
+    // adds one link to the chain through the accumulator and the pending count, not one a token.
+    constexpr uint64_t kCode = (uint64_t(1) << 48) - 1;
+    auto put = [&](uint64_t ACode, uint32_t ALength) {
+      acc |= ACode << pending;
+      pending += ALength;
       std::memcpy(pos, &acc, 8);
       pos += pending >> 3;
       acc >>= pending & 56;
@@ -226,22 +226,18 @@ size_t PackSlice(const TSliceCodeTables& Tables, const TSymbolRange* ARowSymbols
     };
     if (perFlush == 3) {
       for (; end - t >= 3; t += 3) {
-        put(t[0]);
-        put(t[1]);
-        put(t[2]);
-        flush();
+        const uint64_t a = codes[t[0]], b = codes[t[1]], c = codes[t[2]];
+        const uint32_t la = uint32_t(a >> 48), lab = la + uint32_t(b >> 48);
+        put((a & kCode) | (b & kCode) << la | (c & kCode) << lab, lab + uint32_t(c >> 48));
       }
     } else if (perFlush == 2) {
       for (; end - t >= 2; t += 2) {
-        put(t[0]);
-        put(t[1]);
-        flush();
+        const uint64_t a = codes[t[0]], b = codes[t[1]];
+        const uint32_t la = uint32_t(a >> 48);
+        put((a & kCode) | (b & kCode) << la, la + uint32_t(b >> 48));
       }
     }
-    for (; t < end; ++t) {
-      put(*t);
-      flush();
-    }
+    for (; t < end; ++t) put(codes[*t] & kCode, uint32_t(codes[*t] >> 48));
     *pos++ = uint8_t(acc);  // the last byte is always stored, zero-filled
     PutU32(lengths + 4 * r, uint32_t(pos - o));
     o = pos;
