@@ -31,21 +31,24 @@ inline constexpr int kTableOffset[kTableCount] = {0, 256, 512, 768, 1279};
 inline constexpr int kAlphabet[kTableCount] = {17, 16, 256, 511, 256};
 
 // What the encoder kernels write for a plane: one 16-bit token per code word of the row's bit
-// string, a run and its level as one, so that counting and packing are plain loops over an array.
-// Symbol s of tables T0, T2 and T3 is token kTableOffset[n] + s; the pair of run r and level l is
-// kTokPair + 256 r + l; three more tokens stand for the plane prefixes.
+// string, or per two that often follow each other, so that counting and packing are plain loops
+// over an array. Symbol s of tables T0, T2 and T3 is token kTableOffset[n] + s; the pair of run r
+// and level l is kTokPair + 256 r + l; a block after block 0 with only its DC, count 1 and DC
+// difference symbol s, is kTokDcOnly + s; three more tokens stand for the plane prefixes.
 inline constexpr uint16_t kTokUnchanged = 1535;  // the bit 0
 inline constexpr uint16_t kTokFlat = 1536;       // the bits 1, 1
 inline constexpr uint16_t kTokCoded = 1537;      // the bits 1, 0
 inline constexpr uint16_t kTokPair = 1538;
-inline constexpr int kTokenCount = kTokPair + 16 * 256;
+inline constexpr uint16_t kTokDcOnly = kTokPair + 16 * 256;
+inline constexpr int kTokenCount = kTokDcOnly + 511;
 // A coded plane: its prefix and sixteen blocks of a count, a DC and fifteen pairs at most.
 inline constexpr int kMaxPlaneTokens = 1 + 16 * 17;
 // The vector kernels store whole registers: coding a plane may write up to this many tokens past
 // the ones it returns, so its buffer needs kMaxPlaneTokens + kPlaneTokenSlack of them.
 inline constexpr int kPlaneTokenSlack = 16;
 inline constexpr int kMaxMbTokens = 3 * kMaxPlaneTokens;
-// 32-bit counters, one per token; those of T1 and T4 (runs and levels) are summed from the pairs'.
+// 32-bit counters, one per token; those of T1 and T4 (runs and levels) are summed from the pairs',
+// and the blocks with only a DC add to T0 and T3.
 inline constexpr int kCountsSize = kTokenCount;
 
 // Scan position k -> raster index 4i + j of the 4 x 4 block.

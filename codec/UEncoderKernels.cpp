@@ -140,9 +140,14 @@ uint16_t* WritePlaneTokens(const uint8_t (*Blocks)[16], const uint32_t* Masks, u
   uint16_t* o = Out;
   *o++ = kTokCoded;
   for (int b = 0; b < 16; ++b) {
-    uint16_t* head = o;
     const int d = Blocks[b][0];
-    head[1] = uint16_t(b == 0 ? kTableOffset[2] + d : kTableOffset[3] + 255 + d - Blocks[(b & 3) ? b - 1 : b - 4][0]);
+    const int diff = b == 0 ? 0 : d - Blocks[(b & 3) ? b - 1 : b - 4][0];
+    if (b > 0 && Masks[b] == 0) {
+      *o++ = uint16_t(kTokDcOnly + 255 + diff);
+      continue;
+    }
+    o[0] = uint16_t(kTableOffset[0] + 1 + std::popcount(Masks[b]));
+    o[1] = uint16_t(b == 0 ? kTableOffset[2] + d : kTableOffset[3] + 255 + diff);
     o += 2;
     int last = 0;
     for (uint32_t m = Masks[b]; m; m &= m - 1) {
@@ -150,7 +155,6 @@ uint16_t* WritePlaneTokens(const uint8_t (*Blocks)[16], const uint32_t* Masks, u
       *o++ = uint16_t(kTokPair + 256 * (k - last) + Blocks[b][k]);
       last = k;
     }
-    head[0] = uint16_t(kTableOffset[0] + 1 + (o - head - 2));
   }
   return o;
 }

@@ -117,19 +117,22 @@ ORL_SSSE3 uint16_t* WritePlaneTokensSSSE3(const uint8_t (*Blocks)[16], const uin
   for (int b = 1; b < 16; ++b) dcToken[b] = uint16_t(kTableOffset[3] + 255 + dc[b] - dc[(b & 3) ? b - 1 : b - 4]);
   uint32_t any = 0;
   for (int b = 0; b < 16; ++b) any |= Masks[b];
+  constexpr int kDcOnlyFromDiff = codec::kTokDcOnly - kTableOffset[3];
   if (!any) {
-    // Only DCs, a third of a busy picture's coded planes: count 1 and the DC, sixteen times.
-    for (int b = 0; b < 16; ++b) {
-      o[2 * b] = uint16_t(kTableOffset[0] + 1);
-      o[2 * b + 1] = dcToken[b];
-    }
-    return o + 32;
+    // Only DCs, a third of a busy picture's coded planes: block 0's count and DC, then one token
+    // a block.
+    o[0] = uint16_t(kTableOffset[0] + 1);
+    o[1] = dcToken[0];
+    for (int b = 1; b < 16; ++b) o[1 + b] = uint16_t(dcToken[b] + kDcOnlyFromDiff);
+    return o + 17;
   }
   const __m128i pairBase = _mm_set1_epi16(int16_t(codec::kTokPair));
   for (int b = 0; b < 16; ++b) {
     const uint32_t lo = Masks[b] & 0xFF, hi = (Masks[b] >> 8) & 0xFF;
     const int nlo = kCompact.Count[lo], n = nlo + kCompact.Count[hi];
-    o[0] = uint16_t(kTableOffset[0] + 1 + n);
+    // A block after block 0 with only its DC is one token, the others a count and a DC.
+    const int head = b == 0 || n != 0 ? 2 : 1;
+    o[0] = head == 2 ? uint16_t(kTableOffset[0] + 1 + n) : uint16_t(dcToken[b] + kDcOnlyFromDiff);
     o[1] = dcToken[b];
     const __m128i z = _mm_load_si128(reinterpret_cast<const __m128i*>(Blocks[b]));
     const __m128i plo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kCompact.Low[lo]));
@@ -142,10 +145,10 @@ ORL_SSSE3 uint16_t* WritePlaneTokensSSSE3(const uint8_t (*Blocks)[16], const uin
     // Each run is the distance from the position before (0 before the first); a pair's token
     // holds the run in its high byte and the level in its low one.
     const __m128i runs = _mm_sub_epi8(p, _mm_slli_si128(p, 1));
-    __m128i* q = reinterpret_cast<__m128i*>(o + 2);
+    __m128i* q = reinterpret_cast<__m128i*>(o + head);
     _mm_storeu_si128(q, _mm_add_epi16(_mm_unpacklo_epi8(l, runs), pairBase));
     _mm_storeu_si128(q + 1, _mm_add_epi16(_mm_unpackhi_epi8(l, runs), pairBase));
-    o += 2 + n;
+    o += head + n;
   }
   return o;
 }

@@ -124,6 +124,12 @@ void CountTokens(const TSymbolRange* ARows, int ARowCount, uint32_t* ACounts) {
     }
     t1[run] += sum;
   }
+  uint32_t dcOnly = 0;
+  for (int d = 0; d < kAlphabet[3]; ++d) {
+    dcOnly += ACounts[kTokDcOnly + d];
+    ACounts[kTableOffset[3] + d] += ACounts[kTokDcOnly + d];
+  }
+  ACounts[kTableOffset[0] + 1] += dcOnly;
 }
 
 void CountTokens(uint16_t* ABegin, uint16_t* AEnd, uint32_t* ACounts) {
@@ -194,8 +200,15 @@ size_t PackSlice(const TSliceCodeTables& Tables, const TSymbolRange* ARowSymbols
       row[level] = TokenCode(runs[run].Code | uint64_t(levels[level].Code) << runs[run].Length,
                              runs[run].Length + levels[level].Length);
   }
-  const uint32_t longestToken =
-      std::max({uint32_t(2), longestTable[0], longestTable[2], longestTable[3], longestTable[1] + longestTable[4]});
+  // A block with only a DC: count 1 and its difference as one.
+  const THuffmanCode one = Tables.Table(0)[1];
+  const THuffmanCode* diffs = Tables.Table(3);
+  if (one.Length) {
+    for (int d = 0; d < kAlphabet[3]; ++d)
+      codes[kTokDcOnly + d] = TokenCode(one.Code | uint64_t(diffs[d].Code) << one.Length, one.Length + diffs[d].Length);
+  }
+  const uint32_t longestToken = std::max({uint32_t(2), longestTable[0], longestTable[2], longestTable[3],
+                                          longestTable[1] + longestTable[4], one.Length + longestTable[3]});
   const int perFlush = TokensPerFlush(longestToken);
 
   uint8_t* lengths = o;
@@ -271,20 +284,23 @@ bool LimitDcAlphabet(const TSymbolRange* ARows, int ARowCount, uint32_t* Counts)
         if (s[1] == rareToken) s[1] = toToken;
         s += 2;
       } else {
-        ++s;  // the prefix; then sixteen blocks of a count, a DC and N - 1 pairs
+        // The prefix; then sixteen blocks, each a count, a DC and N - 1 pairs, or one token.
+        ++s;
         const bool moved = s[1] == rareToken;
         if (moved) s[1] = toToken;
         for (int b = 0; b < 16; ++b) {
-          const int n = s[0] - kTableOffset[0];
+          const bool dcOnly = *s >= kTokDcOnly;
+          uint16_t* diff = dcOnly ? s : s + 1;
           if (moved && (b == 1 || b == 4)) {
             // Blocks 1 and 4 refer to block 0.
-            int sym = s[1] - kTableOffset[3];
+            const int base = dcOnly ? kTokDcOnly : kTableOffset[3];
+            int sym = *diff - base;
             --t3[sym];
             sym -= to - rare;
             ++t3[sym];
-            s[1] = uint16_t(kTableOffset[3] + sym);
+            *diff = uint16_t(base + sym);
           }
-          s += 1 + n;
+          s += dcOnly ? 1 : 1 + (s[0] - kTableOffset[0]);
         }
       }
     }

@@ -30,7 +30,8 @@ struct TSymbolRange {
 };
 
 // Adds how often each token occurs in the rows' tokens to ACounts (kCountsSize counters), then
-// the counts of the pair tokens to the counters of their runs (T1) and levels (T4).
+// the counts of the pair tokens to the counters of their runs (T1) and levels (T4), and those of
+// the blocks with only a DC to count 1 (T0) and their differences (T3).
 void CountTokens(const TSymbolRange* ARows, int ARowCount, uint32_t* ACounts);
 void CountTokens(uint16_t* ABegin, uint16_t* AEnd, uint32_t* ACounts);
 

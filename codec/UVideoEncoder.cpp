@@ -15,8 +15,8 @@ using namespace codec;
 namespace {
 // The counts and code tables before the tokens in a slice's work buffer.
 constexpr size_t kCountsBytes = sizeof(uint32_t) * kCountsSize;
-constexpr size_t kWorkHeader = kCountsBytes + sizeof(TSliceCodeTables);
-static_assert(kCountsBytes % alignof(TSliceCodeTables) == 0 && kWorkHeader % 16 == 0);
+constexpr size_t kWorkHeader = (kCountsBytes + sizeof(TSliceCodeTables) + 63) / 64 * 64;
+static_assert(kCountsBytes % alignof(TSliceCodeTables) == 0);
 // Room past a row's worst case, so that a kernel's wide store never reaches the next row, which
 // another thread may be writing.
 constexpr size_t kRowSlack = 64;

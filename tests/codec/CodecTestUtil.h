@@ -147,6 +147,11 @@ inline std::vector<std::vector<uint16_t>> TokensOfRecords(const std::vector<uint
         t.push_back(kTokCoded);
         for (int b = 0; b < 16; ++b) {
           const int n = sym[s];
+          if (b > 0 && n == 1) {
+            t.push_back(uint16_t(kTokDcOnly + 255 + int16_t(GetU16(&sym[s + 1]))));
+            s += 3;
+            continue;
+          }
           t.push_back(uint16_t(kTableOffset[0] + n));
           t.push_back(
               uint16_t(b == 0 ? kTableOffset[2] + sym[s + 1] : kTableOffset[3] + 255 + int16_t(GetU16(&sym[s + 1]))));
@@ -173,6 +178,11 @@ inline std::vector<uint8_t> RecordsOfTokens(const uint16_t* ABegin, const uint16
     } else {
       ++t;
       for (int b = 0; b < 16 && t < AEnd; ++b) {
+        if (*t >= kTokDcOnly) {
+          const int dc = *t++ - kTokDcOnly - 255;
+          sym.insert(sym.end(), {1, uint8_t(dc), uint8_t(dc >> 8)});
+          continue;
+        }
         const int n = t[0] - kTableOffset[0];
         const int dc = b == 0 ? t[1] - kTableOffset[2] : t[1] - kTableOffset[3] - 255;
         sym.insert(sym.end(), {uint8_t(n), uint8_t(dc), uint8_t(dc >> 8)});

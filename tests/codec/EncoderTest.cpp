@@ -189,7 +189,7 @@ TEST(EncoderKernels, PlaneRecords) {
     // A very dark plane at a coarse level quantises to DC 0: sixteen blocks with N = 1.
     std::memset(plane, 1, 256);
     end = k->EncodePlane(plane, out, 35);
-    ASSERT_EQ(end - out, 33);
+    ASSERT_EQ(end - out, 18);
     EXPECT_EQ(out[0], kTokCoded);
     EXPECT_EQ(RecordsOfTokens(out, end)[0], 1);
     CountTokens(out, end, counts.data());
@@ -201,7 +201,7 @@ TEST(EncoderKernels, PlaneRecords) {
     for (int y = 0; y < 16; ++y)
       for (int x = 0; x < 16; ++x) plane[16 * y + x] = x < 8 ? 20 : 200;
     end = k->EncodePlane(plane, out, 0);
-    ASSERT_EQ(end - out, 33);
+    ASSERT_EQ(end - out, 18);
     const std::vector<uint8_t> rec = RecordsOfTokens(out, end);
     ASSERT_EQ(rec.size(), 48u);
     int dc[16];
@@ -219,7 +219,7 @@ TEST(EncoderKernels, BlockRecordFromScanPositions) {
   masks[0] = (1u << 3) | (1u << 15);
   uint16_t out[kMaxPlaneTokens];
   uint16_t* end = WritePlaneTokens(blocks, masks, out);
-  EXPECT_EQ(end - out, 1 + 4 + 15 * 2);
+  EXPECT_EQ(end - out, 1 + 4 + 15);
   const std::vector<uint8_t> rec = RecordsOfTokens(out, end);
   EXPECT_EQ(std::vector<uint8_t>(rec.begin(), rec.begin() + 7), Bytes({3, 50, 0, 3, 5, 12, 0xFE}));
   EXPECT_EQ(rec.size(), 7u + 15 * 3);
