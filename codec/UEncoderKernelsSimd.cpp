@@ -130,10 +130,13 @@ ORL_SSSE3 uint16_t* WritePlaneTokensSSSE3(const uint8_t (*Blocks)[16], const uin
   for (int b = 0; b < 16; ++b) {
     const uint32_t lo = Masks[b] & 0xFF, hi = (Masks[b] >> 8) & 0xFF;
     const int nlo = kCompact.Count[lo], n = nlo + kCompact.Count[hi];
-    // A block after block 0 with only its DC is one token, the others a count and a DC.
-    const int head = b == 0 || n != 0 ? 2 : 1;
-    o[0] = head == 2 ? uint16_t(kTableOffset[0] + 1 + n) : uint16_t(dcToken[b] + kDcOnlyFromDiff);
+    // A block after block 0 with only its DC is one token, the others a count and a DC; chosen
+    // by a mask, as a branch here would follow the picture.
+    const uint32_t full = uint32_t(n != 0) | uint32_t(b == 0);
+    const uint32_t count = uint32_t(kTableOffset[0] + 1 + n), dcOnly = uint32_t(dcToken[b] + kDcOnlyFromDiff);
+    o[0] = uint16_t(dcOnly ^ ((dcOnly ^ count) & (0u - full)));
     o[1] = dcToken[b];
+    const int head = int(1 + full);
     const __m128i z = _mm_load_si128(reinterpret_cast<const __m128i*>(Blocks[b]));
     const __m128i plo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kCompact.Low[lo]));
     const __m128i phi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kCompact.High[hi]));
