@@ -95,7 +95,8 @@ constexpr TCompactMasks kCompact = MakeCompactMasks();
 // tokens and stored whole, and the next block starts where this one's pairs end. Writes up to 16
 // tokens past the plane's, which the token buffers leave room for. Inlined into each path's
 // EncodePlane, so that the AVX2 one gets it in three-operand form and with the blocks at hand.
-ORL_SSSE3 inline __attribute__((always_inline)) uint16_t* WritePlaneTokensSSSE3(const uint8_t (*Blocks)[16], const uint32_t* Masks, uint16_t* Out) {
+ORL_SSSE3 inline __attribute__((always_inline)) uint16_t* WritePlaneTokensSSSE3(const uint8_t (*Blocks)[16],
+                                                                                const uint32_t* Masks, uint16_t* Out) {
   using codec::kTableOffset;
   if (Blocks[0][0] != 0 && Masks[0] == 0) {
     const __m128i first = _mm_load_si128(reinterpret_cast<const __m128i*>(Blocks[0]));
