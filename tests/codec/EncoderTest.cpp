@@ -71,7 +71,7 @@ TEST(EncoderKernels, ColourConversionOfBlackAndWhite) {
   }
 }
 
-// Every vector path must give the scalar bytes: planes, symbol records and counts.
+// Every vector path must give the scalar bytes: planes and tokens.
 TEST(EncoderKernels, AllPathsBitIdenticalOnRandomMacroblocks) {
   const TEncoderKernels& ref = *GetEncoderKernels(TKernelPath::kpScalar);
   auto paths = SimdPaths();
