@@ -28,7 +28,7 @@ struct EncoderSliceJob {
   const uint8_t* Input = nullptr;
   ptrdiff_t InputStride = 0;
   std::vector<uint8_t> Changed;  // per macroblock: its pixels differ from the last picture
-  std::vector<TSymbolRange> RowSymbols;  // per row: its symbols in the work buffer
+  std::vector<TSymbolRange> RowSymbols;  // per row: its tokens in the work buffer
 };
 
 // Where one macroblock row's symbols are, for its slice to pack.
