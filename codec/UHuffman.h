@@ -43,8 +43,8 @@ size_t PackSlice(const TSliceCodeTables& Tables, const TSymbolRange* ARowSymbols
 
 // A slice whose planes use all 256 DC values cannot list them in its one-byte table count. Moves
 // the rarest DC value of block 0s and flat planes to its neighbour, adjusting the differences that
-// refer to it; returns whether anything changed. ACounts as CountTokens leaves them.
-bool LimitDcAlphabet(uint16_t* Symbols, uint16_t* SymbolsEnd, uint32_t* ACounts);
+// refer to it; returns whether anything changed. Counts as CountTokens leaves them.
+bool LimitDcAlphabet(uint16_t* Symbols, uint16_t* SymbolsEnd, uint32_t* Counts);
 // The same over the rows' tokens of one slice.
 bool LimitDcAlphabet(const TSymbolRange* ARows, int ARowCount, uint32_t* Counts);
 
