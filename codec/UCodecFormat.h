@@ -21,24 +21,35 @@ inline constexpr int kMaxCodeLength = 31;
 
 inline constexpr int kPlaneBytes = 256;
 inline constexpr int kMbPlanesBytes = 768;
-inline constexpr int kMaxPlaneRecord = 528;  // 16 blocks of 33 bytes
-// The vector kernels store whole registers: coding a plane may write up to this many bytes past
-// the record it returns, so its buffer needs kMaxPlaneRecord + kPlaneRecordSlack bytes.
-inline constexpr int kPlaneRecordSlack = 32;
-inline constexpr int kMaxMbRecord = 3 * kMaxPlaneRecord;
 inline constexpr int kCoefPlaneBytes = 512;
 inline constexpr int kCoefMbBytes = 1536;
-
-// Symbol stream markers written by the encoder kernels.
-inline constexpr uint8_t kSymUnchanged = 191;
-inline constexpr uint8_t kSymFlat = 190;
 
 // The five code tables: counts, runs, DC, DC differences, levels.
 inline constexpr int kTableCount = 5;
 inline constexpr int kTableEntries[kTableCount] = {256, 256, 256, 511, 256};
 inline constexpr int kTableOffset[kTableCount] = {0, 256, 512, 768, 1279};
-inline constexpr int kCountsSize = 1535;  // 32-bit counters over all five tables
 inline constexpr int kAlphabet[kTableCount] = {17, 16, 256, 511, 256};
+
+// What the encoder kernels write for a plane: one 16-bit token per code word of the row's bit
+// string, or per two that often follow each other, so that counting and packing are plain loops
+// over an array. Symbol s of tables T0, T2 and T3 is token kTableOffset[n] + s; the pair of run r
+// and level l is kTokPair + 256 r + l; a block after block 0 with only its DC, count 1 and DC
+// difference symbol s, is kTokDcOnly + s; three more tokens stand for the plane prefixes.
+inline constexpr uint16_t kTokUnchanged = 1535;  // the bit 0
+inline constexpr uint16_t kTokFlat = 1536;       // the bits 1, 1
+inline constexpr uint16_t kTokCoded = 1537;      // the bits 1, 0
+inline constexpr uint16_t kTokPair = 1538;
+inline constexpr uint16_t kTokDcOnly = kTokPair + 16 * 256;
+inline constexpr int kTokenCount = kTokDcOnly + 511;
+// A coded plane: its prefix and sixteen blocks of a count, a DC and fifteen pairs at most.
+inline constexpr int kMaxPlaneTokens = 1 + 16 * 17;
+// The vector kernels store whole registers: coding a plane may write up to this many tokens past
+// the ones it returns, so its buffer needs kMaxPlaneTokens + kPlaneTokenSlack of them.
+inline constexpr int kPlaneTokenSlack = 16;
+inline constexpr int kMaxMbTokens = 3 * kMaxPlaneTokens;
+// 32-bit counters, one per token; those of T1 and T4 (runs and levels) are summed from the pairs',
+// and the blocks with only a DC add to T0 and T3.
+inline constexpr int kCountsSize = kTokenCount;
 
 // Scan position k -> raster index 4i + j of the 4 x 4 block.
 inline constexpr uint8_t kZigzag[16] = {0, 1, 4, 8, 5, 2, 3, 6, 9, 12, 13, 10, 7, 11, 14, 15};

@@ -61,7 +61,7 @@ void CopyLineMarkChangedScalar(const uint8_t* Source, uint8_t* Dest, size_t Byte
 
 constexpr int kC[4][4] = {{1, 1, 1, 1}, {2, 1, -1, -2}, {1, -1, -1, 1}, {1, -2, 2, -1}};
 
-uint8_t* EncodePlaneScalar(const uint8_t* Plane, uint8_t* Out, int QStep, uint32_t* Counts) {
+uint16_t* EncodePlaneScalar(const uint8_t* Plane, uint16_t* Out, int QStep) {
   alignas(16) uint8_t zz[16][16];
   const int16_t* m = QuantTable[QStep];
   for (int b = 0; b < 16; ++b) {
@@ -89,7 +89,7 @@ uint8_t* EncodePlaneScalar(const uint8_t* Plane, uint8_t* Out, int QStep, uint32
     for (int k = 1; k < 16; ++k) m |= uint32_t(zz[b][k] != 0) << k;
     masks[b] = m;
   }
-  return codec::WritePlaneSymbols(zz, masks, Out, Counts);
+  return codec::WritePlaneTokens(zz, masks, Out);
 }
 
 const TEncoderKernels kScalar = {TKernelPath::kpScalar, ArgbToPlanesScalar,       Yuy2ToPlanesScalar,
@@ -128,55 +128,33 @@ void CopyLineTail(const uint8_t* Source, uint8_t* Dest, size_t Bytes, size_t MbB
   }
 }
 
-uint8_t* WritePlaneSymbols(const uint8_t (*Blocks)[16], const uint32_t* Masks, uint8_t* Out, uint32_t* Counts) {
-  uint32_t* t0 = Counts + kTableOffset[0];
-  uint32_t* t1 = Counts + kTableOffset[1];
-  uint32_t* t2 = Counts + kTableOffset[2];
-  uint32_t* t3 = Counts + kTableOffset[3];
-  uint32_t* t4 = Counts + kTableOffset[4];
-
-  const uint32_t* masks = Masks;
-  bool flat = Blocks[0][0] != 0 && masks[0] == 0;
+uint16_t* WritePlaneTokens(const uint8_t (*Blocks)[16], const uint32_t* Masks, uint16_t* Out) {
+  bool flat = Blocks[0][0] != 0 && Masks[0] == 0;
   for (int b = 1; flat && b < 16; ++b)
     if (std::memcmp(Blocks[b], Blocks[0], 16) != 0) flat = false;
   if (flat) {
-    Out[0] = kSymFlat;
-    Out[1] = Blocks[0][0];
-    ++t2[Blocks[0][0]];
+    Out[0] = kTokFlat;
+    Out[1] = uint16_t(kTableOffset[2] + Blocks[0][0]);
     return Out + 2;
   }
-  uint8_t* o = Out;
+  uint16_t* o = Out;
+  *o++ = kTokCoded;
   for (int b = 0; b < 16; ++b) {
-    uint8_t* head = o;
-    int d = Blocks[b][0];
-    if (b == 0) {
-      head[1] = uint8_t(d);
-      head[2] = 0;
-      ++t2[d];
-    } else {
-      int diff = d - Blocks[(b & 3) ? b - 1 : b - 4][0];
-      PutU16(head + 1, uint16_t(int16_t(diff)));
-      ++t3[diff + 255];
+    const int d = Blocks[b][0];
+    const int diff = b == 0 ? 0 : d - Blocks[(b & 3) ? b - 1 : b - 4][0];
+    if (b > 0 && Masks[b] == 0) {
+      *o++ = uint16_t(kTokDcOnly + 255 + diff);
+      continue;
     }
-    o += 3;
-    uint32_t m = masks[b];
+    o[0] = uint16_t(kTableOffset[0] + 1 + std::popcount(Masks[b]));
+    o[1] = uint16_t(b == 0 ? kTableOffset[2] + d : kTableOffset[3] + 255 + diff);
+    o += 2;
     int last = 0;
-    while (m) {
-      int k = std::countr_zero(m);
-      m &= m - 1;
-      uint8_t level = Blocks[b][k];
-      o[0] = uint8_t(k - last);
-      o[1] = level;
-      ++t1[kT1BankStride * ((o - head - 3) / 2 % kCountBanks) + k - last];
-      ++t4[level];
+    for (uint32_t m = Masks[b]; m; m &= m - 1) {
+      const int k = std::countr_zero(m);
+      *o++ = uint16_t(kTokPair + 256 * (k - last) + Blocks[b][k]);
       last = k;
-      o += 2;
     }
-    // The pairs just written give the count: a popcount here is a library call on the baseline
-    // instruction set.
-    int n = 1 + int(o - head - 3) / 2;
-    head[0] = uint8_t(n);
-    ++t0[kT0BankStride * (b % kCountBanks) + n];
   }
   return o;
 }
@@ -207,6 +185,6 @@ void Yuy2MacroblockToPlanes(const uint8_t* Source, uint8_t* Planes, ptrdiff_t St
   BestEncoderKernels().Yuy2MacroblockToPlanes(Source, Planes, Stride);
 }
 bool PlanesEqual(const uint8_t* A, const uint8_t* B) { return BestEncoderKernels().PlanesEqual(A, B); }
-uint8_t* EncodePlane(const uint8_t* Plane, uint8_t* Out, int QStep, uint32_t* Counts) {
-  return BestEncoderKernels().EncodePlane(Plane, Out, QStep, Counts);
+uint16_t* EncodePlane(const uint8_t* Plane, uint16_t* Out, int QStep) {
+  return BestEncoderKernels().EncodePlane(Plane, Out, QStep);
 }

@@ -50,13 +50,12 @@ ORL_SSSE3 inline bool PlaneIsConstant(const uint8_t* Plane) {
 }
 
 // A plane of one sample value has no AC coefficient; when its DC is not 0 it is flat.
-inline uint8_t* TryFlat(const uint8_t* Plane, uint8_t* Out, int QStep, uint32_t* Counts, bool& ADone) {
+inline uint16_t* TryFlat(const uint8_t* Plane, uint16_t* Out, int QStep, bool& ADone) {
   int d = codec::FlatDc(Plane[0], QStep);
   ADone = d != 0;
   if (!ADone) return Out;
-  Out[0] = codec::kSymFlat;
-  Out[1] = uint8_t(d);
-  ++Counts[codec::kTableOffset[2] + d];
+  Out[0] = codec::kTokFlat;
+  Out[1] = uint16_t(codec::kTableOffset[2] + d);
   return Out + 2;
 }
 
@@ -91,17 +90,14 @@ constexpr TCompactMasks MakeCompactMasks() {
 }
 constexpr TCompactMasks kCompact = MakeCompactMasks();
 
-// The record of 16 zigzagged blocks, as codec::WritePlaneSymbols writes it; the run and level
-// pairs of a block come from byte shuffles instead of a loop over its bits, in registers (a
-// vector put together in memory from two halves cannot be forwarded from the stores and waits for
-// them). Writes up to 32 bytes past a block's pairs, which the symbol buffers leave room for.
-ORL_SSSE3 uint8_t* WritePlaneSymbolsSSSE3(const uint8_t (*Blocks)[16], const uint32_t* Masks, uint8_t* Out,
-                                         uint32_t* Counts) {
-  uint32_t* t0 = Counts + codec::kTableOffset[0];
-  uint32_t* t1 = Counts + codec::kTableOffset[1];
-  uint32_t* t2 = Counts + codec::kTableOffset[2];
-  uint32_t* t3 = Counts + codec::kTableOffset[3];
-  uint32_t* t4 = Counts + codec::kTableOffset[4];
+// The tokens of 16 zigzagged blocks, as codec::WritePlaneTokens writes them, without a test or a
+// loop that depends on a block's coefficients: the pairs come from byte shuffles, widened to
+// tokens and stored whole, and the next block starts where this one's pairs end. Writes up to 16
+// tokens past the plane's, which the token buffers leave room for. Inlined into each path's
+// EncodePlane, so that the AVX2 one gets it in three-operand form and with the blocks at hand.
+ORL_SSSE3 inline __attribute__((always_inline)) uint16_t* WritePlaneTokensSSSE3(const uint8_t (*Blocks)[16],
+                                                                                const uint32_t* Masks, uint16_t* Out) {
+  using codec::kTableOffset;
   if (Blocks[0][0] != 0 && Masks[0] == 0) {
     const __m128i first = _mm_load_si128(reinterpret_cast<const __m128i*>(Blocks[0]));
     bool flat = true;
@@ -109,48 +105,55 @@ ORL_SSSE3 uint8_t* WritePlaneSymbolsSSSE3(const uint8_t (*Blocks)[16], const uin
       flat = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(Blocks[b])), first)) ==
              0xFFFF;
     if (flat) {
-      Out[0] = codec::kSymFlat;
-      Out[1] = Blocks[0][0];
-      ++t2[Blocks[0][0]];
+      Out[0] = codec::kTokFlat;
+      Out[1] = uint16_t(kTableOffset[2] + Blocks[0][0]);
       return Out + 2;
     }
   }
-  uint8_t* o = Out;
+  uint16_t* o = Out;
+  *o++ = codec::kTokCoded;
+  int dc[16];
+  for (int b = 0; b < 16; ++b) dc[b] = Blocks[b][0];
+  uint16_t dcToken[16];
+  dcToken[0] = uint16_t(kTableOffset[2] + dc[0]);
+  for (int b = 1; b < 16; ++b) dcToken[b] = uint16_t(kTableOffset[3] + 255 + dc[b] - dc[(b & 3) ? b - 1 : b - 4]);
+  uint32_t any = 0;
+  for (int b = 0; b < 16; ++b) any |= Masks[b];
+  constexpr int kDcOnlyFromDiff = codec::kTokDcOnly - kTableOffset[3];
+  if (!any) {
+    // Only DCs, a third of a busy picture's coded planes: block 0's count and DC, then one token
+    // a block.
+    o[0] = uint16_t(kTableOffset[0] + 1);
+    o[1] = dcToken[0];
+    for (int b = 1; b < 16; ++b) o[1 + b] = uint16_t(dcToken[b] + kDcOnlyFromDiff);
+    return o + 17;
+  }
+  const __m128i pairBase = _mm_set1_epi16(int16_t(codec::kTokPair));
   for (int b = 0; b < 16; ++b) {
-    uint8_t* head = o;
-    const int d = Blocks[b][0];
-    if (b == 0) {
-      head[1] = uint8_t(d);
-      head[2] = 0;
-      ++t2[d];
-    } else {
-      const int diff = d - Blocks[(b & 3) ? b - 1 : b - 4][0];
-      codec::PutU16(head + 1, uint16_t(int16_t(diff)));
-      ++t3[diff + 255];
-    }
-    o += 3;
     const uint32_t lo = Masks[b] & 0xFF, hi = (Masks[b] >> 8) & 0xFF;
     const int nlo = kCompact.Count[lo], n = nlo + kCompact.Count[hi];
-    head[0] = uint8_t(n + 1);
-    ++t0[codec::kT0BankStride * (b % codec::kCountBanks) + n + 1];
-    if (n == 0) continue;
+    // A block after block 0 with only its DC is one token, the others a count and a DC; chosen
+    // by a mask, as a branch here would follow the picture.
+    const uint32_t full = uint32_t(n != 0) | uint32_t(b == 0);
+    const uint32_t count = uint32_t(kTableOffset[0] + 1 + n), dcOnly = uint32_t(dcToken[b] + kDcOnlyFromDiff);
+    o[0] = uint16_t(dcOnly ^ ((dcOnly ^ count) & (0u - full)));
+    o[1] = dcToken[b];
+    const int head = int(1 + full);
     const __m128i z = _mm_load_si128(reinterpret_cast<const __m128i*>(Blocks[b]));
     const __m128i plo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kCompact.Low[lo]));
     const __m128i phi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kCompact.High[hi]));
     // The positions: the low ones, then the high ones from lane nlo on. Lanes from n on hold
-    // 0 or 0x80 and give pairs past the record.
+    // 0 or 0x80 and give tokens past the block's, which the next block overwrites.
     const __m128i p = _mm_or_si128(
         plo, _mm_shuffle_epi8(phi, _mm_load_si128(reinterpret_cast<const __m128i*>(kCompact.Shift[nlo]))));
     const __m128i l = _mm_shuffle_epi8(z, p);
-    // Each run is the distance from the position before (0 before the first).
+    // Each run is the distance from the position before (0 before the first); a pair's token
+    // holds the run in its high byte and the level in its low one.
     const __m128i runs = _mm_sub_epi8(p, _mm_slli_si128(p, 1));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(runs, l));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), _mm_unpackhi_epi8(runs, l));
-    for (int i = 0; i < n; ++i) {
-      ++t1[codec::kT1BankStride * (i % codec::kCountBanks) + o[2 * i]];
-      ++t4[o[2 * i + 1]];
-    }
-    o += 2 * n;
+    __m128i* q = reinterpret_cast<__m128i*>(o + head);
+    _mm_storeu_si128(q, _mm_add_epi16(_mm_unpacklo_epi8(l, runs), pairBase));
+    _mm_storeu_si128(q + 1, _mm_add_epi16(_mm_unpackhi_epi8(l, runs), pairBase));
+    o += head + n;
   }
   return o;
 }
@@ -270,10 +273,10 @@ ORL_SSSE3 inline uint32_t AcMask(__m128i z) {
   return uint32_t(~_mm_movemask_epi8(_mm_cmpeq_epi8(z, _mm_setzero_si128()))) & 0xFFFEu;
 }
 
-ORL_SSSE3 uint8_t* EncodePlaneSSSE3(const uint8_t* Plane, uint8_t* Out, int QStep, uint32_t* Counts) {
+ORL_SSSE3 uint16_t* EncodePlaneSSSE3(const uint8_t* Plane, uint16_t* Out, int QStep) {
   if (PlaneIsConstant(Plane)) {
     bool done;
-    uint8_t* o = TryFlat(Plane, Out, QStep, Counts, done);
+    uint16_t* o = TryFlat(Plane, Out, QStep, done);
     if (done) return o;
   }
   TColumnQuant cq = ColumnQuant(QStep);
@@ -302,7 +305,7 @@ ORL_SSSE3 uint8_t* EncodePlaneSSSE3(const uint8_t* Plane, uint8_t* Out, int QSte
     masks[4 * br + 2] = AcMask(zA);
     masks[4 * br + 3] = AcMask(zB);
   }
-  return WritePlaneSymbolsSSSE3(zz, masks, Out, Counts);
+  return WritePlaneTokensSSSE3(zz, masks, Out);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -411,10 +414,10 @@ ORL_AVX2 inline void Transform4(__m256i x0, __m256i x1, __m256i x2, __m256i x3, 
   zBD = _mm256_or_si256(_mm256_shuffle_epi8(p01, mask(kZz.B01)), _mm256_shuffle_epi8(p23, mask(kZz.B23)));
 }
 
-ORL_AVX2 uint8_t* EncodePlaneAVX2(const uint8_t* Plane, uint8_t* Out, int QStep, uint32_t* Counts) {
+ORL_AVX2 uint16_t* EncodePlaneAVX2(const uint8_t* Plane, uint16_t* Out, int QStep) {
   if (PlaneIsConstant(Plane)) {
     bool done;
-    uint8_t* o = TryFlat(Plane, Out, QStep, Counts, done);
+    uint16_t* o = TryFlat(Plane, Out, QStep, done);
     if (done) return o;
   }
   TColumnQuant cq = ColumnQuant(QStep);
@@ -441,7 +444,7 @@ ORL_AVX2 uint8_t* EncodePlaneAVX2(const uint8_t* Plane, uint8_t* Out, int QStep,
     masks[4 * br + 1] = mbd & 0xFFFEu;
     masks[4 * br + 3] = (mbd >> 16) & 0xFFFEu;
   }
-  return WritePlaneSymbolsSSSE3(zz, masks, Out, Counts);
+  return WritePlaneTokensSSSE3(zz, masks, Out);
 }
 
 }  // namespace

@@ -13,41 +13,44 @@ const THuffmanCode* TSliceCodeTables::Table(int n) const { return T + kTableOffs
 
 namespace {
 
+// The alphabets are at most 511 symbols: everything fits on the stack, rebuilt for every slice of
+// every frame without an allocation.
+constexpr int kMaxLeaves = 512;
+
 struct TLeaf {
   uint32_t Count;
   uint16_t Symbol;
 };
 
-// One pass of the two-queue construction; returns the longest code length.
-uint32_t BuildOnce(const std::vector<TLeaf>& L, THuffmanCode* Table) {
-  const int k = int(L.size());
+// One pass of the two-queue construction over the K leaves L; returns the longest code length.
+uint32_t BuildOnce(const TLeaf* L, int k, THuffmanCode* Table) {
   // Node ids: leaves 0..k-1 (sorted order), internal nodes k + j.
   struct TNode {
     int Child0, Child1;
     uint64_t Count;
     uint32_t Code, Length;
   };
-  std::vector<TNode> inner;
-  inner.reserve(k);
-  std::vector<uint32_t> leafCode(k), leafLen(k);
+  TNode inner[kMaxLeaves];
+  int innerCount = 0;
+  uint32_t leafCode[kMaxLeaves], leafLen[kMaxLeaves];
   int nextLeaf = k - 1;  // consumed from the end: least frequent first
-  size_t head = 0;       // first unconsumed internal node
+  int head = 0;          // first unconsumed internal node
   auto count = [&](int id) -> uint64_t { return id < k ? L[id].Count : inner[id - k].Count; };
-  inner.push_back({k - 1, k - 2, uint64_t(L[k - 1].Count) + L[k - 2].Count, 0, 0});
+  inner[innerCount++] = {k - 1, k - 2, uint64_t(L[k - 1].Count) + L[k - 2].Count, 0, 0};
   nextLeaf = k - 3;
   auto take = [&]() -> int {
-    bool haveLeaf = nextLeaf >= 0, haveInner = head < inner.size();
+    bool haveLeaf = nextLeaf >= 0, haveInner = head < innerCount;
     if (haveLeaf && (!haveInner || L[nextLeaf].Count < inner[head].Count)) return nextLeaf--;
-    return k + int(head++);
+    return k + head++;
   };
-  while (nextLeaf >= 0 || inner.size() - head > 1) {
+  while (nextLeaf >= 0 || innerCount - head > 1) {
     int x = take();
     int y = take();
-    inner.push_back({y, x, count(x) + count(y), 0, 0});
+    inner[innerCount++] = {y, x, count(x) + count(y), 0, 0};
   }
   uint32_t maxLen = 0;
   // The root is the last node; parents come after their children.
-  for (size_t n = inner.size(); n-- > 0;) {
+  for (int n = innerCount; n-- > 0;) {
     const TNode& p = inner[n];
     for (int c = 0; c < 2; ++c) {
       int id = c == 0 ? p.Child0 : p.Child1;
@@ -72,80 +75,97 @@ uint32_t BuildOnce(const std::vector<TLeaf>& L, THuffmanCode* Table) {
 }  // namespace
 
 void BuildHuffmanCodes(const uint32_t* Counts, int N, THuffmanCode* Table, int AMaxLength) {
-  std::vector<TLeaf> leaves;
+  N = std::min(N, kMaxLeaves);
+  // Largest count first, equal counts in ascending symbol order: as keys, all different, so that a
+  // plain sort gives the order of a stable one.
+  uint64_t keys[kMaxLeaves];
+  int k = 0;
   for (int s = 0; s < N; ++s)
-    if (Counts[s]) leaves.push_back({Counts[s], uint16_t(s)});
-  if (leaves.empty()) return;
-  if (leaves.size() == 1) {
-    Table[leaves[0].Symbol] = {0, 1};
+    if (Counts[s]) keys[k++] = uint64_t(~Counts[s]) << 16 | uint32_t(s);
+  if (k == 0) return;
+  if (k == 1) {
+    Table[keys[0] & 0xFFFF] = {0, 1};
     return;
   }
-  // Largest count first; equal counts keep ascending symbol order.
-  std::stable_sort(leaves.begin(), leaves.end(), [](const TLeaf& a, const TLeaf& b) { return a.Count > b.Count; });
-  while (BuildOnce(leaves, Table) > uint32_t(AMaxLength)) {
+  std::sort(keys, keys + k);
+  TLeaf leaves[kMaxLeaves];
+  for (int i = 0; i < k; ++i) leaves[i] = {~uint32_t(keys[i] >> 16), uint16_t(keys[i] & 0xFFFF)};
+  while (BuildOnce(leaves, k, Table) > uint32_t(AMaxLength)) {
     // Halving keeps the order (so the sort stays valid) and flattens the tree.
-    for (TLeaf& l : leaves) l.Count = (l.Count + 1) / 2;
+    for (int i = 0; i < k; ++i) leaves[i].Count = (leaves[i].Count + 1) / 2;
   }
+}
+
+void CountTokens(const TSymbolRange* ARows, int ARowCount, uint32_t* ACounts) {
+  // Neighbouring tokens often repeat (count 1 after every DC, the same pair in a row): two
+  // banks, two tokens each in turn, so that an increment seldom waits on the store of the one
+  // before.
+  uint32_t bank[kCountsSize] = {};
+  for (int r = 0; r < ARowCount; ++r) {
+    const uint16_t* t = ARows[r].Begin;
+    const uint16_t* end = ARows[r].End;
+    for (; end - t >= 4; t += 4) {
+      ++ACounts[t[0]];
+      ++ACounts[t[1]];
+      ++bank[t[2]];
+      ++bank[t[3]];
+    }
+    for (; t < end; ++t) ++ACounts[*t];
+  }
+  for (int i = 0; i < kCountsSize; ++i) ACounts[i] += bank[i];
+  uint32_t* t1 = ACounts + kTableOffset[1];
+  uint32_t* t4 = ACounts + kTableOffset[4];
+  for (int run = 1; run < 16; ++run) {
+    const uint32_t* pairs = ACounts + kTokPair + 256 * run;
+    uint32_t sum = 0;
+    for (int level = 0; level < 256; ++level) {
+      sum += pairs[level];
+      t4[level] += pairs[level];
+    }
+    t1[run] += sum;
+  }
+  uint32_t dcOnly = 0;
+  for (int d = 0; d < kAlphabet[3]; ++d) {
+    dcOnly += ACounts[kTokDcOnly + d];
+    ACounts[kTableOffset[3] + d] += ACounts[kTokDcOnly + d];
+  }
+  ACounts[kTableOffset[0] + 1] += dcOnly;
+}
+
+void CountTokens(uint16_t* ABegin, uint16_t* AEnd, uint32_t* ACounts) {
+  const TSymbolRange all{ABegin, AEnd};
+  CountTokens(&all, 1, ACounts);
 }
 
 namespace {
 
-struct TBitWriter {
-  uint8_t* Pos;
-  uint64_t Acc = 0;
-  uint32_t Pending = 0;
-  void Put(uint32_t ACode, uint32_t ALength) {
-    Acc |= uint64_t(ACode) << Pending;
-    Pending += ALength;
-  }
-  // A code word pair of at most 45 bits, its length in the top byte.
-  void PutPair(uint64_t AEntry) {
-    Acc |= (AEntry & ((uint64_t(1) << 56) - 1)) << Pending;
-    Pending += uint32_t(AEntry >> 56);
-  }
-  // Pending never reaches 64 (at most 7 + 2 + 15 + 31 bits between flushes), so at most 7 whole
-  // bytes leave and the shift stays below 64.
-  void Flush() {
-    std::memcpy(Pos, &Acc, 8);
-    uint32_t bytes = Pending >> 3;
-    Pos += bytes;
-    Acc >>= bytes * 8;
-    Pending &= 7;
-  }
-};
+// The code word of every token, the code in the low 48 bits and its length above (a pair's two
+// code words take up to 45 bits).
+constexpr uint64_t TokenCode(uint64_t ACode, uint32_t ALength) { return uint64_t(ALength) << 48 | ACode; }
 
-// The code words of a run and a level as one entry, indexed by run * 256 + level: one lookup and
-// one append per pair instead of two. Runs are 1..15.
-constexpr int kPairEntries = 16 * 256;
-void BuildPairCodes(const THuffmanCode* ARuns, const THuffmanCode* ALevels, uint64_t* APairs) {
-  for (int run = 1; run < 16; ++run) {
-    uint64_t* row = APairs + 256 * run;
-    const THuffmanCode r = ARuns[run];
-    if (!r.Length) continue;  // never read: no pair has this run
-    for (int level = 0; level < 256; ++level) {
-      const THuffmanCode l = ALevels[level];
-      row[level] = (uint64_t(r.Length + l.Length) << 56) | (uint64_t(l.Code) << r.Length) | r.Code;
-    }
-  }
-}
+// How many tokens of at most ALongest bits go between two flushes: three of at most 18 bits, or
+// two of at most 28, fit the 64-bit accumulator on top of the 7 bits a flush leaves; one of 45 does.
+int TokensPerFlush(uint32_t ALongest) { return ALongest <= 18 ? 3 : ALongest <= 28 ? 2 : 1; }
 
 }  // namespace
 
-namespace {
-
-// ARowSymbols: where each row's symbols begin; nullptr when every row follows the one before.
-size_t PackRows(const TSliceCodeTables& Tables, const uint8_t* Symbols, const TSymbolRange* ARowSymbols,
-                uint8_t* Output, int ARows, int AMbPerRow) {
+size_t PackSlice(const TSliceCodeTables& Tables, const TSymbolRange* ARowSymbols, uint8_t* Output, int ARows,
+                 int AMbPerRow) {
   PutU16(Output + 4, uint16_t(ARows));
   PutU16(Output + 6, uint16_t(AMbPerRow));
   uint8_t* o = Output + 13;
   static constexpr int kStoredSymbols[kTableCount] = {17, 17, 256, 511, 256};
+  // Per thread: 45 KB, rebuilt for every slice.
+  thread_local std::vector<uint64_t> codeStore(kTokenCount);
+  uint64_t* codes = codeStore.data();
+  uint32_t longestTable[kTableCount] = {};
   for (int n = 0; n < kTableCount; ++n) {
     const THuffmanCode* t = Tables.Table(n);
     uint8_t* countPos = o;
     o += n == 3 ? 2 : 1;
     int count = 0;
     uint32_t longest = 0;
+    for (int s = 0; s < kTableEntries[n]; ++s) codes[kTableOffset[n] + s] = TokenCode(t[s].Code, t[s].Length);
     for (int s = 0; s < kStoredSymbols[n]; ++s) {
       if (!t[s].Length) continue;
       ++count;
@@ -165,92 +185,83 @@ size_t PackRows(const TSliceCodeTables& Tables, const uint8_t* Symbols, const TS
     else
       *countPos = uint8_t(count);
     Output[8 + n] = uint8_t(longest);
+    longestTable[n] = longest;
   }
-  const THuffmanCode* t0 = Tables.Table(0);
-  const THuffmanCode* t1 = Tables.Table(1);
-  const THuffmanCode* t2 = Tables.Table(2);
-  const THuffmanCode* t3 = Tables.Table(3);
-  const THuffmanCode* t4 = Tables.Table(4);
-  // Per thread: 32 KB, rebuilt for every slice.
-  thread_local std::vector<uint64_t> pairStore(kPairEntries);
-  uint64_t* pairs = pairStore.data();
-  BuildPairCodes(t1, t4, pairs);
+  codes[kTokUnchanged] = TokenCode(0, 1);
+  codes[kTokFlat] = TokenCode(3, 2);
+  codes[kTokCoded] = TokenCode(1, 2);
+  // A pair's code words as one, the run's first. Runs without a code word occur in no pair.
+  const THuffmanCode* runs = Tables.Table(1);
+  const THuffmanCode* levels = Tables.Table(4);
+  for (int run = 1; run < 16; ++run) {
+    if (!runs[run].Length) continue;
+    uint64_t* row = codes + kTokPair + 256 * run;
+    for (int level = 0; level < 256; ++level)
+      row[level] = TokenCode(runs[run].Code | uint64_t(levels[level].Code) << runs[run].Length,
+                             runs[run].Length + levels[level].Length);
+  }
+  // A block with only a DC: count 1 and its difference as one.
+  const THuffmanCode one = Tables.Table(0)[1];
+  const THuffmanCode* diffs = Tables.Table(3);
+  if (one.Length) {
+    for (int d = 0; d < kAlphabet[3]; ++d)
+      codes[kTokDcOnly + d] = TokenCode(one.Code | uint64_t(diffs[d].Code) << one.Length, one.Length + diffs[d].Length);
+  }
+  const uint32_t longestToken = std::max({uint32_t(2), longestTable[0], longestTable[2], longestTable[3],
+                                          longestTable[1] + longestTable[4], one.Length + longestTable[3]});
+  const int perFlush = TokensPerFlush(longestToken);
+
   uint8_t* lengths = o;
   o += 4 * ARows;
-  const uint8_t* s = Symbols;
   for (int r = 0; r < ARows; ++r) {
-    if (ARowSymbols) s = ARowSymbols[r].Begin;
-    uint8_t* rowStart = o;
-    TBitWriter w{o};
-    bool anyChanged = false;
-    for (int p = 0; p < 3 * AMbPerRow; ++p) {
-      uint8_t first = *s;
-      if (first == kSymUnchanged) {
-        // Runs of single bits must not overrun the accumulator.
-        w.Put(0, 1);
-        if (w.Pending >= 32) w.Flush();
-        ++s;
-        continue;
+    const uint16_t* t = ARowSymbols[r].Begin;
+    const uint16_t* end = ARowSymbols[r].End;
+    // Every plane gives one token when unchanged and more when not.
+    if (end - t == 3 * ptrdiff_t(AMbPerRow)) {
+      PutU32(lengths + 4 * r, 0);
+      continue;
+    }
+    // One plain loop over the row's tokens: the bits of each token go into the accumulator above
+    // the pending ones, and after every perFlush tokens the whole bytes leave, 0..7 bits stay.
+    uint8_t* pos = o;
+    uint64_t acc = 0;
+    uint32_t pending = 0;
+    // The tokens of a group are joined first, apart from the accumulator, so that each group
+    // adds one link to the chain through the accumulator and the pending count, not one a token.
+    constexpr uint64_t kCode = (uint64_t(1) << 48) - 1;
+    auto put = [&](uint64_t ACode, uint32_t ALength) {
+      acc |= ACode << pending;
+      pending += ALength;
+      std::memcpy(pos, &acc, 8);
+      pos += pending >> 3;
+      acc >>= pending & 56;
+      pending &= 7;
+    };
+    if (perFlush == 3) {
+      for (; end - t >= 3; t += 3) {
+        const uint64_t a = codes[t[0]], b = codes[t[1]], c = codes[t[2]];
+        const uint32_t la = uint32_t(a >> 48), lab = la + uint32_t(b >> 48);
+        put((a & kCode) | (b & kCode) << la | (c & kCode) << lab, lab + uint32_t(c >> 48));
       }
-      anyChanged = true;
-      // A run of unchanged planes may have left up to 31 bits pending; the longest group below
-      // (2 prefix bits, a 15-bit T0 and a 31-bit T2 code word) fits the 64-bit accumulator only
-      // on top of at most 7.
-      if (w.Pending > 7) w.Flush();
-      if (first == kSymFlat) {
-        w.Put(3, 2);
-        w.Put(t2[s[1]].Code, t2[s[1]].Length);
-        w.Flush();
-        s += 2;
-        continue;
-      }
-      w.Put(1, 2);
-      for (int b = 0; b < 16; ++b) {
-        int n = s[0];
-        w.Put(t0[n].Code, t0[n].Length);
-        if (b == 0) {
-          w.Put(t2[s[1]].Code, t2[s[1]].Length);
-        } else {
-          int sym = int16_t(GetU16(s + 1)) + 255;
-          w.Put(t3[sym].Code, t3[sym].Length);
-        }
-        w.Flush();
-        s += 3;
-        for (int i = 1; i < n; ++i, s += 2) {
-          w.PutPair(pairs[256 * s[0] + s[1]]);
-          w.Flush();
-        }
+    } else if (perFlush == 2) {
+      for (; end - t >= 2; t += 2) {
+        const uint64_t a = codes[t[0]], b = codes[t[1]];
+        const uint32_t la = uint32_t(a >> 48);
+        put((a & kCode) | (b & kCode) << la, la + uint32_t(b >> 48));
       }
     }
-    w.Flush();
-    uint32_t rowLength = 0;
-    if (anyChanged) {
-      *w.Pos = uint8_t(w.Acc);  // the last byte is always stored, zero-filled
-      o = w.Pos + 1;
-      rowLength = uint32_t(o - rowStart);
-    } else {
-      o = rowStart;
-    }
-    PutU32(lengths + 4 * r, rowLength);
+    for (; t < end; ++t) put(codes[*t] & kCode, uint32_t(codes[*t] >> 48));
+    *pos++ = uint8_t(acc);  // the last byte is always stored, zero-filled
+    PutU32(lengths + 4 * r, uint32_t(pos - o));
+    o = pos;
   }
   size_t size = size_t(o - Output);
   PutU32(Output, uint32_t(size));
   return size;
 }
 
-}  // namespace
-
-size_t PackSlice(const TSliceCodeTables& Tables, const uint8_t* Symbols, uint8_t* Output, int ARows, int AMbPerRow) {
-  return PackRows(Tables, Symbols, nullptr, Output, ARows, AMbPerRow);
-}
-
-size_t PackSlice(const TSliceCodeTables& Tables, const TSymbolRange* ARowSymbols, uint8_t* Output, int ARows,
-                 int AMbPerRow) {
-  return PackRows(Tables, nullptr, ARowSymbols, Output, ARows, AMbPerRow);
-}
-
-bool LimitDcAlphabet(uint8_t* Symbols, const uint8_t* SymbolsEnd, uint32_t* Counts) {
-  const TSymbolRange all{Symbols, const_cast<uint8_t*>(SymbolsEnd)};
+bool LimitDcAlphabet(uint16_t* Symbols, uint16_t* SymbolsEnd, uint32_t* Counts) {
+  const TSymbolRange all{Symbols, SymbolsEnd};
   return LimitDcAlphabet(&all, 1, Counts);
 }
 
@@ -263,29 +274,33 @@ bool LimitDcAlphabet(const TSymbolRange* ARows, int ARowCount, uint32_t* Counts)
   for (int d = 1; d < 256; ++d)
     if (t2[d] < t2[rare]) rare = d;
   const int to = rare == 255 ? 254 : rare + 1;
+  const uint16_t rareToken = uint16_t(kTableOffset[2] + rare), toToken = uint16_t(kTableOffset[2] + to);
   // A flat plane may not carry DC 0; "to" is never 0.
   for (int row = 0; row < ARowCount; ++row) {
-    for (uint8_t *s = ARows[row].Begin, *end = ARows[row].End; s < end;) {
-      if (*s == kSymUnchanged) {
+    for (uint16_t *s = ARows[row].Begin, *end = ARows[row].End; s < end;) {
+      if (*s == kTokUnchanged) {
         ++s;
-      } else if (*s == kSymFlat) {
-        if (s[1] == rare) s[1] = uint8_t(to);
+      } else if (*s == kTokFlat) {
+        if (s[1] == rareToken) s[1] = toToken;
         s += 2;
       } else {
-        uint8_t* block0 = s;
-        bool moved = block0[1] == rare;
-        if (moved) block0[1] = uint8_t(to);
+        // The prefix; then sixteen blocks, each a count, a DC and N - 1 pairs, or one token.
+        ++s;
+        const bool moved = s[1] == rareToken;
+        if (moved) s[1] = toToken;
         for (int b = 0; b < 16; ++b) {
-          int n = s[0];
+          const bool dcOnly = *s >= kTokDcOnly;
+          uint16_t* diff = dcOnly ? s : s + 1;
           if (moved && (b == 1 || b == 4)) {
             // Blocks 1 and 4 refer to block 0.
-            int diff = int16_t(GetU16(s + 1));
-            --t3[diff + 255];
-            diff -= to - rare;
-            ++t3[diff + 255];
-            PutU16(s + 1, uint16_t(int16_t(diff)));
+            const int base = dcOnly ? kTokDcOnly : kTableOffset[3];
+            int sym = *diff - base;
+            --t3[sym];
+            sym -= to - rare;
+            ++t3[sym];
+            *diff = uint16_t(base + sym);
           }
-          s += 1 + 2 * n;
+          s += dcOnly ? 1 : 1 + (s[0] - kTableOffset[0]);
         }
       }
     }

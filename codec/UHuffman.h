@@ -12,8 +12,8 @@ struct THuffmanCode {
   uint32_t Length;  // 0: the symbol has no code word
 };
 
-// Builds code words for the symbols 0..N-1 from their counts. Code words never exceed
-// AMaxLength bits: when the plain construction would, the counts are halved until it fits.
+// Builds code words for the symbols 0..N-1 (N at most 512) from their counts. Code words never
+// exceed AMaxLength bits: when the plain construction would, the counts are halved until it fits.
 void BuildHuffmanCodes(const uint32_t* Counts, int N, THuffmanCode* Table, int AMaxLength);
 
 // The five code tables of a slice, T0..T4, laid out as in the work buffer.
@@ -23,24 +23,29 @@ struct TSliceCodeTables {
   const THuffmanCode* Table(int n) const;
 };
 
-// The symbols of one macroblock row, where the encoder left them.
+// The tokens of one macroblock row, where the encoder left them.
 struct TSymbolRange {
-  uint8_t* Begin = nullptr;
-  uint8_t* End = nullptr;
+  uint16_t* Begin = nullptr;
+  uint16_t* End = nullptr;
 };
 
-// Writes one slice record at Output from the code tables and the symbol stream of ARows rows of
-// AMbPerRow macroblocks; returns the slice size, which also lands in the record's first 4 bytes.
-size_t PackSlice(const TSliceCodeTables& Tables, const uint8_t* Symbols, uint8_t* Output, int ARows, int AMbPerRow);
-// The same with each row's symbols at a place of its own, so that they need not be gathered first.
+// Adds how often each token occurs in the rows' tokens to ACounts (kCountsSize counters), then
+// the counts of the pair tokens to the counters of their runs (T1) and levels (T4), and those of
+// the blocks with only a DC to count 1 (T0) and their differences (T3).
+void CountTokens(const TSymbolRange* ARows, int ARowCount, uint32_t* ACounts);
+void CountTokens(uint16_t* ABegin, uint16_t* AEnd, uint32_t* ACounts);
+
+// Writes one slice record at Output from the code tables and the tokens of ARows rows of
+// AMbPerRow macroblocks, each row's at a place of its own; returns the slice size, which also
+// lands in the record's first 4 bytes.
 size_t PackSlice(const TSliceCodeTables& Tables, const TSymbolRange* ARowSymbols, uint8_t* Output, int ARows,
                  int AMbPerRow);
 
 // A slice whose planes use all 256 DC values cannot list them in its one-byte table count. Moves
 // the rarest DC value of block 0s and flat planes to its neighbour, adjusting the differences that
-// refer to it; returns whether anything changed.
-bool LimitDcAlphabet(uint8_t* Symbols, const uint8_t* SymbolsEnd, uint32_t* Counts);
-// The same over the rows' symbols of one slice.
+// refer to it; returns whether anything changed. Counts as CountTokens leaves them.
+bool LimitDcAlphabet(uint16_t* Symbols, uint16_t* SymbolsEnd, uint32_t* Counts);
+// The same over the rows' tokens of one slice.
 bool LimitDcAlphabet(const TSymbolRange* ARows, int ARowCount, uint32_t* Counts);
 
 // ---------------------------------------------------------------------------------------------

@@ -13,12 +13,15 @@
 using namespace codec;
 
 namespace {
-constexpr size_t kWorkHeader = 18420;  // counts and code tables before the symbol stream
+// The counts and code tables before the tokens in a slice's work buffer.
+constexpr size_t kCountsBytes = sizeof(uint32_t) * kCountsSize;
+constexpr size_t kWorkHeader = (kCountsBytes + sizeof(TSliceCodeTables) + 63) / 64 * 64;
+static_assert(kCountsBytes % alignof(TSliceCodeTables) == 0);
 // Room past a row's worst case, so that a kernel's wide store never reaches the next row, which
 // another thread may be writing.
 constexpr size_t kRowSlack = 64;
-static_assert(kRowSlack >= kPlaneRecordSlack);
-size_t RowStretch(int AMbPerRow) { return size_t(AMbPerRow) * kMaxMbRecord + kRowSlack; }
+static_assert(kRowSlack >= kPlaneTokenSlack * sizeof(uint16_t));
+size_t RowStretch(int AMbPerRow) { return size_t(AMbPerRow) * kMaxMbTokens * sizeof(uint16_t) + kRowSlack; }
 }
 
 int TVideoEncoder::SliceCount(int AProcessors, int AMbRows) {
@@ -107,11 +110,11 @@ int TVideoEncoder::StartEncode(int AImg_Width, int AImg_Height, int AQStep, bool
     for (int r = 0; r < job.Rows; ++r) {
       EncoderRowJob& rj = ArrayRows[size_t(job.FirstRow + r)];
       rj.Slice = i;
-      rj.Symbols = job.WorkBuffer.Data() + kWorkHeader + size_t(r) * RowStretch(Img_Width_mb);
+      rj.Symbols =
+          reinterpret_cast<uint16_t*>(job.WorkBuffer.Data() + kWorkHeader + size_t(r) * RowStretch(Img_Width_mb));
       rj.SymbolsEnd = rj.Symbols;
     }
   }
-  RowCounts.assign(size_t(Img_Height_mb) * kCountsSize, 0);
   FRowsLeft = std::make_unique<std::atomic<int>[]>(size_t(s));
   // The first frame is a keyframe, the heaviest: every processor takes part.
   FWorkers = CodecProcessorCount();
@@ -128,7 +131,6 @@ size_t TVideoEncoder::MaxFrameSize() const {
 void TVideoEncoder::StopEncode() {
   ArrayThreadsData.clear();
   ArrayRows.clear();
-  RowCounts.clear();
   FRowsLeft.reset();
   Buffer_ARGB.Free();
   BufferYUV.Free();
@@ -218,18 +220,16 @@ void TVideoEncoder::EncodeRow(int ARow) {
       std::memcpy(dst, src, rowBytes);
   }
 
-  uint32_t* counts = RowCounts.data() + size_t(ARow) * kCountsSize;
-  std::memset(counts, 0, sizeof(uint32_t) * kCountsSize);
-  uint8_t* o = row.Symbols;
+  uint16_t* o = row.Symbols;
   alignas(16) uint8_t fresh[kMbPlanesBytes];
   for (int mx = 0; mx < mbw; ++mx) {
     uint8_t* stored = Job.CurrentPlanes + (size_t(r) * mbw + mx) * kMbPlanesBytes;
     if (!flags[mx]) {
       // Same pixels as last time, so the same planes.
       if (Job.Keyframe) {
-        for (int p = 0; p < 3; ++p) o = k.EncodePlane(stored + 256 * p, o, Job.QStep, counts);
+        for (int p = 0; p < 3; ++p) o = k.EncodePlane(stored + 256 * p, o, Job.QStep);
       } else {
-        o[0] = o[1] = o[2] = kSymUnchanged;
+        o[0] = o[1] = o[2] = kTokUnchanged;
         o += 3;
       }
       continue;
@@ -243,9 +243,9 @@ void TVideoEncoder::EncodeRow(int ARow) {
     // colour planes mostly stay as they were.
     for (int p = 0; p < 3; ++p) {
       if (!Job.Keyframe && k.PlanesEqual(fresh + 256 * p, stored + 256 * p)) {
-        *o++ = kSymUnchanged;
+        *o++ = kTokUnchanged;
       } else {
-        o = k.EncodePlane(fresh + 256 * p, o, Job.QStep, counts);
+        o = k.EncodePlane(fresh + 256 * p, o, Job.QStep);
         std::memcpy(stored + 256 * p, fresh + 256 * p, kPlaneBytes);
       }
     }
@@ -256,17 +256,15 @@ void TVideoEncoder::EncodeRow(int ARow) {
 void TVideoEncoder::FinishSlice(EncoderSliceJob& Job) {
   uint32_t* counts = reinterpret_cast<uint32_t*>(Job.WorkBuffer.Data());
   std::memset(Job.WorkBuffer.Data(), 0, kWorkHeader);
-  // The rows' symbols stay where their rows left them; the counts are summed.
+  // The rows' tokens stay where their rows left them, and are counted there in one go.
   for (int r = 0; r < Job.Rows; ++r) {
     const EncoderRowJob& row = ArrayRows[size_t(Job.FirstRow + r)];
     Job.RowSymbols[size_t(r)] = {row.Symbols, row.SymbolsEnd};
-    const uint32_t* rc = RowCounts.data() + size_t(Job.FirstRow + r) * kCountsSize;
-    for (int i = 0; i < kCountsSize; ++i) counts[i] += rc[i];
   }
-  FoldCountBanks(counts);
+  CountTokens(Job.RowSymbols.data(), Job.Rows, counts);
 
   LimitDcAlphabet(Job.RowSymbols.data(), Job.Rows, counts);
-  auto* tables = reinterpret_cast<TSliceCodeTables*>(Job.WorkBuffer.Data() + 6140);
+  auto* tables = reinterpret_cast<TSliceCodeTables*>(Job.WorkBuffer.Data() + kCountsBytes);
   for (int n = 0; n < kTableCount; ++n)
     BuildHuffmanCodes(counts + kTableOffset[n], kAlphabet[n], tables->Table(n), kMaxLength[n]);
   PackSlice(*tables, Job.RowSymbols.data(), Job.OutputBuffer.Data(), Job.Rows, Job.MbPerRow);

@@ -21,21 +21,21 @@ struct EncoderSliceJob {
   int SourceStride = 0;
   int FirstRow = 0;                  // first macroblock row of the slice
   uint8_t* CurrentPlanes = nullptr;  // planes of the slice's first macroblock (last picture given)
-  TAlignedBuffer WorkBuffer;         // counts, code tables and symbol stream
+  TAlignedBuffer WorkBuffer;         // counts, code tables and the rows' tokens
   TAlignedBuffer OutputBuffer;       // the slice record
   int QStep = 0;
   // Input of the current Encode call.
   const uint8_t* Input = nullptr;
   ptrdiff_t InputStride = 0;
   std::vector<uint8_t> Changed;  // per macroblock: its pixels differ from the last picture
-  std::vector<TSymbolRange> RowSymbols;  // per row: its symbols in the work buffer
+  std::vector<TSymbolRange> RowSymbols;  // per row: its tokens in the work buffer
 };
 
 // Where one macroblock row's symbols are, for its slice to pack.
 struct EncoderRowJob {
   int Slice = 0;
-  uint8_t* Symbols = nullptr;  // the row's own stretch of its slice's work buffer
-  uint8_t* SymbolsEnd = nullptr;
+  uint16_t* Symbols = nullptr;  // the row's tokens: its own stretch of its slice's work buffer
+  uint16_t* SymbolsEnd = nullptr;
 };
 
 class TVideoEncoder {
@@ -76,8 +76,8 @@ public:
 
 private:
   // Rows are coded by whichever thread is free, so uneven pictures keep every core busy; each
-  // slice then sums its rows' counts, builds its code tables and packs the rows' symbols where
-  // they lie.
+  // slice then counts its rows' tokens, builds its code tables and packs the tokens where they
+  // lie.
   void EncodeRow(int ARow);
   void FinishSlice(EncoderSliceJob& Job);
 
@@ -85,7 +85,6 @@ private:
   TAlignedBuffer BufferYUV;
   std::vector<EncoderSliceJob> ArrayThreadsData;
   std::vector<EncoderRowJob> ArrayRows;
-  std::vector<uint32_t> RowCounts;  // kCountsSize counters per macroblock row
   bool FHavePlanes = false;  // the planes hold the last picture given
   int FWorkers = 1;                               // threads for the next frame, within the budget
   std::atomic<int> FNextRow{0};                   // the next macroblock row to hand out

@@ -7,6 +7,9 @@
 //   bench_codec [benchmark flags] [--frames N] [--size WxH] [--seq NAME] [--x264rgb-only] [--no-compare]
 //               [--encode-only] (our encoder alone at QStep 0: per kernel path and thread count the
 //               bytes' hash, which must not differ, and the instructions a frame on one thread)
+//               [--runs N] (with --encode-only: the best path only, N runs on one thread with its
+//               cycles, instructions, branch and cache misses a frame, least and median, then N on all
+//               threads; with N = 1 one run on one thread only, for a profiler)
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -29,17 +32,18 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include <chrono>
-#include <cmath>
-#include <cstdio>
-#include <random>
-#include <string>
-
 #include <linux/perf_event.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -68,9 +72,8 @@ void BM_EncodePlane(benchmark::State& st) {
   std::vector<uint8_t> v(256);
   Plane(v, int(st.range(1)));
   std::memcpy(plane, v.data(), 256);
-  std::vector<uint32_t> counts(codec::kCountsSize);
-  uint8_t out[codec::kMaxPlaneRecord + codec::kPlaneRecordSlack];
-  for (auto _ : st) benchmark::DoNotOptimize(k->EncodePlane(plane, out, 2, counts.data()));
+  uint16_t out[codec::kMaxPlaneTokens + codec::kPlaneTokenSlack];
+  for (auto _ : st) benchmark::DoNotOptimize(k->EncodePlane(plane, out, 2));
 }
 BENCHMARK(BM_EncodePlane)->ArgsProduct({{0, 1, 2}, {0, 1}})->ArgNames({"path", "text"});
 
@@ -431,6 +434,109 @@ private:
   int FFd = -1;
 };
 
+// Cycles, instructions, mispredicted branches and cache misses this thread spends in user space
+// between Start and Stop, read as one group so that they cover the same stretch. A virtual
+// machine without a counting unit gives none: then only times are printed (and cachegrind's
+// simulation counts the rest).
+class TCounterGroup {
+public:
+  static constexpr int kCount = 4;
+  TCounterGroup() {
+    const uint64_t configs[kCount] = {PERF_COUNT_HW_CPU_CYCLES, PERF_COUNT_HW_INSTRUCTIONS, PERF_COUNT_HW_BRANCH_MISSES,
+                                      PERF_COUNT_HW_CACHE_MISSES};
+    for (int i = 0; i < kCount; ++i) {
+      perf_event_attr a{};
+      a.size = sizeof(a);
+      a.type = PERF_TYPE_HARDWARE;
+      a.config = configs[i];
+      a.disabled = i == 0;
+      a.exclude_kernel = 1;
+      a.exclude_hv = 1;
+      a.read_format = PERF_FORMAT_GROUP;
+      FFd[i] = int(syscall(SYS_perf_event_open, &a, 0, -1, i == 0 ? -1 : FFd[0], 0));
+    }
+  }
+  ~TCounterGroup() {
+    for (int fd : FFd)
+      if (fd >= 0) close(fd);
+  }
+  bool Valid() const { return FFd[0] >= 0 && FFd[1] >= 0 && FFd[2] >= 0 && FFd[3] >= 0; }
+  void Start() {
+    if (!Valid()) return;
+    ioctl(FFd[0], PERF_EVENT_IOC_RESET, PERF_IOC_FLAG_GROUP);
+    ioctl(FFd[0], PERF_EVENT_IOC_ENABLE, PERF_IOC_FLAG_GROUP);
+  }
+  // Adds the counts since Start to ATotals.
+  void Stop(double* ATotals) {
+    if (!Valid()) return;
+    ioctl(FFd[0], PERF_EVENT_IOC_DISABLE, PERF_IOC_FLAG_GROUP);
+    uint64_t v[1 + kCount] = {};
+    if (read(FFd[0], v, sizeof(v)) != sizeof(v) || v[0] != kCount) return;
+    for (int i = 0; i < kCount; ++i) ATotals[i] += double(v[1 + i]);
+  }
+
+private:
+  int FFd[kCount] = {-1, -1, -1, -1};
+};
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The best path alone, ARuns times on one thread with its counters, then ARuns times on all
+// threads: what a before/after comparison of a change to the encoder quotes.
+void RunEncodeCounters(int frames, int w, int h, const QString& only, int ARuns) {
+  const QString name = only.isEmpty() ? QStringLiteral("busy") : only;
+  const TScreenSequence seq = MakeScreenSequence(name, w, h, frames);
+  std::printf("\n%s, %d frames of %d x %d, QStep 0, path %d\n", qPrintable(name), frames, w, h,
+              int(BestEncoderKernels().Path));
+  constexpr int kFields = 1 + TCounterGroup::kCount;
+  static const char* kNames[kFields] = {"ms", "cycles M", "instr M", "br-miss k", "cache-miss k"};
+  static const double kScale[kFields] = {1, 1e6, 1e6, 1e3, 1e3};
+  for (bool multi : {false, true}) {
+    if (multi && ARuns == 1) break;
+    std::vector<double> rows[kFields];
+    uint64_t hash = 0;
+    // One encoder for every run, after a pass that is not counted: a recording's encoder has its
+    // buffers' pages long mapped, a fresh one would count their first touches.
+    TVideoEncoder e;
+    e.MultiThread = multi;
+    e.StartEncode(w, h, 0, true);
+    std::vector<uint8_t> out(e.MaxFrameSize());
+    for (int i = 0; i < frames; ++i)
+      e.Encode(i % 60 == 0, seq.Frames[i].constBits(), seq.Frames[i].bytesPerLine(), out.data());
+    for (int run = 0; run < ARuns; ++run) {
+      hash = 1469598103934665603ull;
+      TCounterGroup counters;
+      double totals[kFields] = {};
+      for (int i = 0; i < frames; ++i) {
+        const auto t0 = TClock::now();
+        if (!multi) counters.Start();
+        const int size = e.Encode(i % 60 == 0, seq.Frames[i].constBits(), seq.Frames[i].bytesPerLine(), out.data());
+        if (!multi) counters.Stop(totals + 1);
+        totals[0] += Ms(TClock::now() - t0);
+        for (int k = 0; k < size; ++k) hash = (hash ^ out[size_t(k)]) * 1099511628211ull;
+      }
+      const int fields = multi || !counters.Valid() ? 1 : kFields;
+      std::printf("  %s run %2d:", multi ? "all threads" : "one thread ", run + 1);
+      for (int f = 0; f < fields; ++f) {
+        rows[f].push_back(totals[f] / frames / kScale[f]);
+        std::printf(" %s %.3f", kNames[f], rows[f].back());
+      }
+      std::printf("\n");
+    }
+    std::printf("  %s hash %016llx; a frame, least / median of %d:", multi ? "all threads" : "one thread ",
+                (unsigned long long)hash, ARuns);
+    for (int f = 0; f < kFields; ++f)
+      if (!rows[f].empty())
+        std::printf(" %s %.3f / %.3f", kNames[f], *std::min_element(rows[f].begin(), rows[f].end()), Median(rows[f]));
+    std::printf("\n");
+    std::fflush(stdout);
+  }
+}
+
 // The encoder alone, as a project recording codes (QStep 0, a keyframe every 60 frames): each
 // kernel path on one thread, on all, and with the recorder's 10 ms budget. The bytes' hash must be
 // one for all of them; a change of the hash between builds is a change of the file.
@@ -538,6 +644,7 @@ int main(int argc, char** argv) {
   bool compare = true;
   QString only;
   bool rgbOnly = false, encodeOnly = false;
+  int runs = 0;
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {
     std::string a = argv[i];
@@ -551,11 +658,17 @@ int main(int argc, char** argv) {
       rgbOnly = true;
     } else if (a == "--encode-only") {
       encodeOnly = true;
+    } else if (a == "--runs" && i + 1 < argc) {
+      runs = std::max(1, std::atoi(argv[++i]));
     } else if (a == "--no-compare") {
       compare = false;
     } else {
       rest.push_back(argv[i]);
     }
+  }
+  if (encodeOnly && runs > 0) {
+    RunEncodeCounters(frames, w, h, only, runs);
+    return 0;
   }
   if (encodeOnly) {
     RunEncodeOnly(frames, w, h, only);

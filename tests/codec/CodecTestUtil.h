@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "codec/UCodecFormat.h"
+#include "codec/UHuffman.h"
 
 struct TPicture {
   int Width = 0, Height = 0;
@@ -121,4 +122,83 @@ inline TParsedFrame ParseFrame(const uint8_t* p, size_t n) {
   }
   f.Ok = pos == n;
   return f;
+}
+
+// Symbol streams as the tests write them: plane records, 191 for an unchanged plane, 190 and the
+// DC for a flat one, else sixteen blocks of a count N, a 16-bit little-endian DC field (block 0's
+// DC, the others' difference from their reference block) and N - 1 pairs of a run and a level.
+inline constexpr uint8_t kSymUnchanged = 191, kSymFlat = 190;
+
+// The encoder's tokens of such a stream, one vector for each row of APlanesPerRow planes.
+inline std::vector<std::vector<uint16_t>> TokensOfRecords(const std::vector<uint8_t>& sym, int ARows,
+                                                          int APlanesPerRow) {
+  using namespace codec;
+  std::vector<std::vector<uint16_t>> rows(static_cast<size_t>(ARows));
+  size_t s = 0;
+  for (auto& t : rows) {
+    for (int p = 0; p < APlanesPerRow; ++p) {
+      if (sym[s] == kSymUnchanged) {
+        t.push_back(kTokUnchanged);
+        ++s;
+      } else if (sym[s] == kSymFlat) {
+        t.insert(t.end(), {kTokFlat, uint16_t(kTableOffset[2] + sym[s + 1])});
+        s += 2;
+      } else {
+        t.push_back(kTokCoded);
+        for (int b = 0; b < 16; ++b) {
+          const int n = sym[s];
+          if (b > 0 && n == 1) {
+            t.push_back(uint16_t(kTokDcOnly + 255 + int16_t(GetU16(&sym[s + 1]))));
+            s += 3;
+            continue;
+          }
+          t.push_back(uint16_t(kTableOffset[0] + n));
+          t.push_back(
+              uint16_t(b == 0 ? kTableOffset[2] + sym[s + 1] : kTableOffset[3] + 255 + int16_t(GetU16(&sym[s + 1]))));
+          s += 3;
+          for (int i = 1; i < n; ++i, s += 2) t.push_back(uint16_t(kTokPair + 256 * sym[s] + sym[s + 1]));
+        }
+      }
+    }
+  }
+  return rows;
+}
+
+// The records of the planes whose tokens are [ABegin, AEnd).
+inline std::vector<uint8_t> RecordsOfTokens(const uint16_t* ABegin, const uint16_t* AEnd) {
+  using namespace codec;
+  std::vector<uint8_t> sym;
+  for (const uint16_t* t = ABegin; t < AEnd;) {
+    if (*t == kTokUnchanged) {
+      sym.push_back(kSymUnchanged);
+      ++t;
+    } else if (*t == kTokFlat) {
+      sym.insert(sym.end(), {kSymFlat, uint8_t(t[1] - kTableOffset[2])});
+      t += 2;
+    } else {
+      ++t;
+      for (int b = 0; b < 16 && t < AEnd; ++b) {
+        if (*t >= kTokDcOnly) {
+          const int dc = *t++ - kTokDcOnly - 255;
+          sym.insert(sym.end(), {1, uint8_t(dc), uint8_t(dc >> 8)});
+          continue;
+        }
+        const int n = t[0] - kTableOffset[0];
+        const int dc = b == 0 ? t[1] - kTableOffset[2] : t[1] - kTableOffset[3] - 255;
+        sym.insert(sym.end(), {uint8_t(n), uint8_t(dc), uint8_t(dc >> 8)});
+        t += 2;
+        for (int i = 1; i < n; ++i, ++t) sym.insert(sym.end(), {uint8_t((*t - kTokPair) >> 8), uint8_t(*t - kTokPair)});
+      }
+    }
+  }
+  return sym;
+}
+
+// PackSlice over a stream of ARows rows of AMbPerRow macroblocks written as records.
+inline size_t PackRecords(const TSliceCodeTables& ATables, const std::vector<uint8_t>& sym, uint8_t* AOutput, int ARows,
+                          int AMbPerRow) {
+  std::vector<std::vector<uint16_t>> tokens = TokensOfRecords(sym, ARows, 3 * AMbPerRow);
+  std::vector<TSymbolRange> ranges;
+  for (auto& t : tokens) ranges.push_back({t.data(), t.data() + t.size()});
+  return PackSlice(ATables, ranges.data(), AOutput, ARows, AMbPerRow);
 }

@@ -237,7 +237,7 @@ TEST(HuffmanDecode, PackedSlicesDecodeToTheirSymbols) {
     for (int n = 0; n < kTableCount; ++n)
       BuildHuffmanCodes(counts.data() + kTableOffset[n], kAlphabet[n], tables.Table(n), kMaxLength[n]);
     std::vector<uint8_t> slice(MaxSliceBytes(rows, mbw));
-    size_t size = PackSlice(tables, sym.data(), slice.data(), rows, mbw);
+    size_t size = PackRecords(tables, sym, slice.data(), rows, mbw);
     TSliceDecodeTables dt;
     const uint8_t* lengths = BuildDecodeTables(slice.data(), slice.data() + size, dt);
     ASSERT_NE(lengths, nullptr);
@@ -315,7 +315,7 @@ std::vector<std::vector<uint8_t>> RowsBitByBit(const TSliceCodeTables& ATables, 
 void ExpectSliceRoundTrip(const TSliceCodeTables& ATables, const std::vector<uint8_t>& sym, int ARows,
                           int AMbPerRow) {
   std::vector<uint8_t> slice(MaxSliceBytes(size_t(ARows), size_t(AMbPerRow)));
-  const size_t size = PackSlice(ATables, sym.data(), slice.data(), ARows, AMbPerRow);
+  const size_t size = PackRecords(ATables, sym, slice.data(), ARows, AMbPerRow);
   ASSERT_LE(size + 8, slice.size());
   TSliceDecodeTables dt;
   const uint8_t* lengths = BuildDecodeTables(slice.data(), slice.data() + size, dt);
@@ -447,6 +447,65 @@ TEST(HuffmanPack, RandomSlicesWithLongRowsMatchTheBitByBitWriter) {
   }
 }
 
+// The packer puts three tokens (a code word, or a run's and a level's as one) between flushes
+// when none is longer than 18 bits, two up to 28 bits, else one: at each edge, with the longest
+// tokens following each other, every bit must still land where the bit-by-bit writer puts it.
+TEST(HuffmanPack, TokensAtTheEdgesOfThreeTwoAndOneAFlush) {
+  std::mt19937 r(41);
+  for (int longest : {17, 18, 19, 28, 29, 31}) {
+    SCOPED_TRACE(longest);
+    // Fibonacci-like counts over k + 1 symbols give code words of 1 to k bits: T2 and T3 reach
+    // the longest, T1 two bits and T4 the rest, so that a pair does too; T0 stops at 15 bits.
+    TSliceCodeTables tables{};
+    std::vector<std::vector<int>> used(kTableCount);
+    const int first[kTableCount] = {1, 1, 0, 0, 1};
+    const int bits[kTableCount] = {std::min(longest, 15), 2, longest, longest, longest - 2};
+    for (int n = 0; n < kTableCount; ++n) {
+      std::vector<uint32_t> counts(size_t(kAlphabet[n]), 0);
+      uint64_t a = 1, b = 1;
+      for (int v = first[n]; v < kAlphabet[n] && v - first[n] <= bits[n]; ++v) {
+        counts[size_t(v)] = uint32_t(a);
+        used[size_t(n)].push_back(v);
+        const uint64_t next = a + b;
+        a = b;
+        b = next;
+      }
+      BuildHuffmanCodes(counts.data(), kAlphabet[n], tables.Table(n), kMaxLength[n]);
+      uint32_t got = 0;
+      for (int v : used[size_t(n)]) got = std::max(got, tables.Table(n)[v].Length);
+      ASSERT_EQ(got, uint32_t(bits[n])) << "table " << n;
+    }
+    auto pick = [&](int n) {
+      const std::vector<int>& u = used[size_t(n)];
+      return r() % 4 ? u[u.size() - 1 - r() % std::min<size_t>(3, u.size())] : u[r() % u.size()];
+    };
+    const int mbw = 20, rows = 2;
+    std::vector<uint8_t> sym;
+    for (int p = 0; p < 3 * mbw * rows; ++p) {
+      const int kind = int(r() % 5);
+      if (kind == 0) {
+        sym.push_back(kSymUnchanged);
+      } else if (kind == 1) {
+        sym.insert(sym.end(), {kSymFlat, uint8_t(pick(2))});
+      } else {
+        for (int b = 0; b < 16; ++b) {
+          const int n = pick(0);
+          const int dc = b == 0 ? pick(2) : pick(3) - 255;
+          sym.insert(sym.end(), {uint8_t(n), uint8_t(dc), uint8_t(dc >> 8)});
+          // Runs that leave room for the pairs still to come; run 1 always fits.
+          for (int i = 1, pos = 0; i < n; ++i) {
+            int run = pick(1);
+            if (run > 15 - pos - (n - 1 - i)) run = 1;
+            pos += run;
+            sym.insert(sym.end(), {uint8_t(run), uint8_t(pick(4))});
+          }
+        }
+      }
+    }
+    ExpectSliceRoundTrip(tables, sym, rows, mbw);
+  }
+}
+
 TEST(HuffmanDecode, DcDifferencesAndLevels) {
   // One coded plane: block 0 DC 100 with levels 1, 127, 128, 255 at positions 1..4; block 1
   // difference -5 (symbol 250), block 4 difference +5 (symbol 260) from block 0.
@@ -467,7 +526,7 @@ TEST(HuffmanDecode, DcDifferencesAndLevels) {
   for (int n = 0; n < kTableCount; ++n)
     BuildHuffmanCodes(counts.data() + kTableOffset[n], kAlphabet[n], tables.Table(n), kMaxLength[n]);
   std::vector<uint8_t> slice(MaxSliceBytes(1, 1));
-  size_t size = PackSlice(tables, sym.data(), slice.data(), 1, 1);
+  size_t size = PackRecords(tables, sym, slice.data(), 1, 1);
   TSliceDecodeTables dt;
   const uint8_t* lengths = BuildDecodeTables(slice.data(), slice.data() + size, dt);
   ASSERT_NE(lengths, nullptr);

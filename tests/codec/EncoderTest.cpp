@@ -71,7 +71,7 @@ TEST(EncoderKernels, ColourConversionOfBlackAndWhite) {
   }
 }
 
-// Every vector path must give the scalar bytes: planes, symbol records and counts.
+// Every vector path must give the scalar bytes: planes and tokens.
 TEST(EncoderKernels, AllPathsBitIdenticalOnRandomMacroblocks) {
   const TEncoderKernels& ref = *GetEncoderKernels(TKernelPath::kpScalar);
   auto paths = SimdPaths();
@@ -101,23 +101,20 @@ TEST(EncoderKernels, AllPathsBitIdenticalOnRandomMacroblocks) {
     alignas(16) uint8_t planesRef[768], yuyRef[768];
     ref.ArgbMacroblockToPlanes(src + 1, planesRef, 80);
     ref.Yuy2MacroblockToPlanes(src, yuyRef, 80);
-    std::vector<uint8_t> outRef(3 * kMaxPlaneRecord + kPlaneRecordSlack);
-    std::vector<uint32_t> countsRef(kCountsSize, 0);
-    uint8_t* endRef = outRef.data();
-    for (int p = 0; p < 3; ++p) endRef = ref.EncodePlane(planesRef + 256 * p, endRef, qstep, countsRef.data());
+    std::vector<uint16_t> outRef(kMaxMbTokens + kPlaneTokenSlack);
+    uint16_t* endRef = outRef.data();
+    for (int p = 0; p < 3; ++p) endRef = ref.EncodePlane(planesRef + 256 * p, endRef, qstep);
     for (const TEncoderKernels* k : paths) {
       alignas(16) uint8_t planes[768], yuy[768];
       k->ArgbMacroblockToPlanes(src + 1, planes, 80);
       k->Yuy2MacroblockToPlanes(src, yuy, 80);
       ASSERT_EQ(0, std::memcmp(planes, planesRef, 768)) << "path " << int(k->Path) << " round " << round;
       ASSERT_EQ(0, std::memcmp(yuy, yuyRef, 768)) << "path " << int(k->Path);
-      std::vector<uint8_t> out(3 * kMaxPlaneRecord + kPlaneRecordSlack);
-      std::vector<uint32_t> counts(kCountsSize, 0);
-      uint8_t* end = out.data();
-      for (int p = 0; p < 3; ++p) end = k->EncodePlane(planes + 256 * p, end, qstep, counts.data());
+      std::vector<uint16_t> out(kMaxMbTokens + kPlaneTokenSlack);
+      uint16_t* end = out.data();
+      for (int p = 0; p < 3; ++p) end = k->EncodePlane(planes + 256 * p, end, qstep);
       ASSERT_EQ(end - out.data(), endRef - outRef.data()) << "path " << int(k->Path) << " round " << round;
-      ASSERT_EQ(0, std::memcmp(out.data(), outRef.data(), size_t(end - out.data())));
-      ASSERT_EQ(counts, countsRef);
+      ASSERT_EQ(0, std::memcmp(out.data(), outRef.data(), sizeof(uint16_t) * size_t(end - out.data())));
       EXPECT_EQ(k->PlanesEqual(planes, planesRef + 256), ref.PlanesEqual(planes, planesRef + 256));
     }
   }
@@ -181,33 +178,34 @@ TEST(EncoderKernels, PlaneRecords) {
                                    GetEncoderKernels(TKernelPath::kpAVX2)}) {
     if (!k) continue;
     alignas(16) uint8_t plane[256];
-    uint8_t out[kMaxPlaneRecord + kPlaneRecordSlack];
+    uint16_t out[kMaxPlaneTokens + kPlaneTokenSlack];
     std::vector<uint32_t> counts(kCountsSize, 0);
-    // A flat plane: 190 and its DC.
+    // A flat plane: its prefix and its DC.
     std::memset(plane, 100, 256);
-    uint8_t* end = k->EncodePlane(plane, out, 0, counts.data());
+    uint16_t* end = k->EncodePlane(plane, out, 0);
     ASSERT_EQ(end - out, 2);
-    EXPECT_EQ(out[0], 190);
-    EXPECT_EQ(out[1], 100);
-    EXPECT_EQ(counts[kTableOffset[2] + 100], 1u);
-    EXPECT_EQ(std::count_if(counts.begin(), counts.end(), [](uint32_t c) { return c != 0; }), 1);
+    EXPECT_EQ(out[0], kTokFlat);
+    EXPECT_EQ(out[1], kTableOffset[2] + 100);
     // A very dark plane at a coarse level quantises to DC 0: sixteen blocks with N = 1.
-    std::fill(counts.begin(), counts.end(), 0);
     std::memset(plane, 1, 256);
-    end = k->EncodePlane(plane, out, 35, counts.data());
-    ASSERT_EQ(end - out, 48);
-    EXPECT_EQ(out[0], 1);
-    FoldCountBanks(counts.data());
+    end = k->EncodePlane(plane, out, 35);
+    ASSERT_EQ(end - out, 18);
+    EXPECT_EQ(out[0], kTokCoded);
+    EXPECT_EQ(RecordsOfTokens(out, end)[0], 1);
+    CountTokens(out, end, counts.data());
     EXPECT_EQ(counts[kTableOffset[0] + 1], 16u);
+    EXPECT_EQ(counts[kTableOffset[2] + 0], 1u);
     EXPECT_EQ(counts[kTableOffset[3] + 255], 15u);
+    EXPECT_EQ(counts[kTokCoded], 1u);
     // Dark left half, bright right half: blocks 4, 8 and 12 refer to the block above.
-    std::fill(counts.begin(), counts.end(), 0);
     for (int y = 0; y < 16; ++y)
       for (int x = 0; x < 16; ++x) plane[16 * y + x] = x < 8 ? 20 : 200;
-    end = k->EncodePlane(plane, out, 0, counts.data());
-    ASSERT_EQ(end - out, 48);
+    end = k->EncodePlane(plane, out, 0);
+    ASSERT_EQ(end - out, 18);
+    const std::vector<uint8_t> rec = RecordsOfTokens(out, end);
+    ASSERT_EQ(rec.size(), 48u);
     int dc[16];
-    for (int b = 0; b < 16; ++b) dc[b] = int16_t(GetU16(out + 3 * b + 1));
+    for (int b = 0; b < 16; ++b) dc[b] = int16_t(GetU16(&rec[size_t(3 * b + 1)]));
     EXPECT_EQ(std::vector<int>(dc, dc + 8), (std::vector<int>{20, 0, 180, 0, 0, 0, 180, 0}));
   }
 }
@@ -219,13 +217,16 @@ TEST(EncoderKernels, BlockRecordFromScanPositions) {
   blocks[0][3] = 5;
   blocks[0][15] = 0xFE;  // -2
   masks[0] = (1u << 3) | (1u << 15);
+  uint16_t out[kMaxPlaneTokens];
+  uint16_t* end = WritePlaneTokens(blocks, masks, out);
+  EXPECT_EQ(end - out, 1 + 4 + 15);
+  const std::vector<uint8_t> rec = RecordsOfTokens(out, end);
+  EXPECT_EQ(std::vector<uint8_t>(rec.begin(), rec.begin() + 7), Bytes({3, 50, 0, 3, 5, 12, 0xFE}));
+  EXPECT_EQ(rec.size(), 7u + 15 * 3);
   std::vector<uint32_t> counts(kCountsSize, 0);
-  uint8_t out[kMaxPlaneRecord];
-  uint8_t* end = WritePlaneSymbols(blocks, masks, out, counts.data());
-  EXPECT_EQ(std::vector<uint8_t>(out, out + 7), Bytes({3, 50, 0, 3, 5, 12, 0xFE}));
-  EXPECT_EQ(end - out, 7 + 15 * 3);
-  FoldCountBanks(counts.data());
+  CountTokens(out, end, counts.data());
   EXPECT_EQ(counts[kTableOffset[0] + 1], 15u);
+  EXPECT_EQ(counts[kTokPair + 256 * 12 + 0xFE], 1u);
   EXPECT_EQ(counts[kTableOffset[1] + 3], 1u);
   EXPECT_EQ(counts[kTableOffset[1] + 12], 1u);
   EXPECT_EQ(counts[kTableOffset[4] + 0xFE], 1u);
@@ -296,7 +297,7 @@ TEST(Huffman, RowOfWholeBytesStoresOneMoreAndUnchangedRowsStoreNothing) {
   // Row 1: three flat planes, then flat, flat, unchanged: 9 + 7 = 16 bits. Row 2: all unchanged.
   std::vector<uint8_t> sym = Bytes({190, 16, 190, 128, 190, 128, 190, 16, 190, 128, 191, 191, 191, 191, 191, 191, 191});
   std::vector<uint8_t> out(MaxSliceBytes(2, 2));
-  size_t size = PackSlice(tables, sym.data(), out.data(), 2, 2);
+  size_t size = PackRecords(tables, sym, out.data(), 2, 2);
   // 13 + T0 + T1 + T2 (2 entries) + T3 + T4 + 2 row lengths + 3 row bytes.
   EXPECT_EQ(size, 13u + 1 + 1 + 13 + 2 + 1 + 8 + 3);
   const uint8_t* lengths = out.data() + 13 + 1 + 1 + 13 + 2 + 1;
@@ -328,7 +329,9 @@ TEST(Huffman, DcAlphabetIsKeptBelow256) {
     }
   }
   counts[kTableOffset[2] + 7] += 5;  // 0 is the rarest and moves to 1
-  ASSERT_TRUE(LimitDcAlphabet(sym.data(), sym.data() + sym.size(), counts.data()));
+  std::vector<uint16_t> tokens = TokensOfRecords(sym, 1, 256)[0];
+  ASSERT_TRUE(LimitDcAlphabet(tokens.data(), tokens.data() + tokens.size(), counts.data()));
+  sym = RecordsOfTokens(tokens.data(), tokens.data() + tokens.size());
   EXPECT_EQ(counts[kTableOffset[2] + 0], 0u);
   EXPECT_EQ(counts[kTableOffset[2] + 1], 2u);
   EXPECT_EQ(sym[1], 1);                                         // block 0 of the first plane now has DC 1
