@@ -163,7 +163,9 @@ void TCursorRecorderThread::Execute() {
       }
     }
     buttons.clear();
-    const int64_t wait = still ? std::max<int64_t>(0, looked + kWriteEveryMs - now) : next - now;
+    // Still: until the next look or write, whichever comes first.
+    const int64_t wait =
+        still ? std::min(looked, FTrack && !FTrack->Failed() ? written : looked) + kWriteEveryMs - now : next - now;
     // A lost server ends the track here; the file keeps what was recorded.
     if (!FSource->WaitInput(int(std::clamp<int64_t>(wait, 0, still ? kWriteEveryMs : interval)), buttons)) {
       FDisplayLost = true;
