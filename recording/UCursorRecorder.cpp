@@ -78,6 +78,7 @@ TCursorRecorderThread::TCursorRecorderThread(TPoint Origin, const QString& Outpu
     : FOrigin(Origin),
       FOutputFileName(OutputFileName),
       FFramePS(AFramePs),
+      FInterval(CursorSamplingIntervalMs(AFramePs)),
       FBackupTimeMs(ABackupTimeMs),
       FSource(ASource ? std::move(ASource) : CreateXPointerSource()) {
   FCursors.resize(kGrowBy);
@@ -93,7 +94,7 @@ void TCursorRecorderThread::Execute() {
   m_status = 1;
   if (!FSource->Open()) FNoDisplay = true;
   m_status = 2;
-  const int interval = CursorSamplingIntervalMs(FFramePS);
+  const int interval = FInterval;
   if (!FOutputFileName.trimmed().isEmpty()) {
     FTrack = std::make_unique<TCursorTrackFile>();
     if (!FTrack->Open(FOutputFileName + QStringLiteral(".qcf"))) FWriteFailure = FTrack->Error();
@@ -101,16 +102,44 @@ void TCursorRecorderThread::Execute() {
   m_status = 3;
   int64_t next = MonotonicMs();
   int64_t written = next;
+  int64_t looked = next;  // the last look at a still pointer
   bool wasRecording = false;
+  bool watching = false;  // the display reports movements
+  bool canWatch = true;
+  TCursorRecord last;     // the last sample taken
+  last.Pointer = -3;      // none yet
   std::vector<uint32_t> buttons;
   while (!Terminated()) {
     const int64_t now = MonotonicMs();
     const bool recording = FRecording.load();
+    bool still = Still();
+    if (watching && !still) {
+      FSource->WatchMotion(false);
+      watching = false;
+    }
     // A recording that begins (or resumes) is sampled at once, not up to an interval later.
-    if (now >= next || (recording && !wasRecording)) {
+    if (!still && (now >= next || (recording && !wasRecording))) {
       if (recording) {
         try {
-          SampleCursor(0);
+          const TCursorRecord r = SampleCursor(0);
+          // Where the last sample was: from now on the display tells when the pointer moves. The
+          // position is asked once more after the request, so that no movement falls between.
+          if (canWatch && r.Position.X == last.Position.X && r.Position.Y == last.Position.Y &&
+              r.Pointer == last.Pointer) {
+            canWatch = watching = FSource->WatchMotion(true);
+            if (watching) {
+              FSource->TakeMotion();  // a report from before the request says nothing
+              int x = 0, y = 0;
+              if (FSource->QueryPointer(x, y) && x - FOrigin.X == r.Position.X && y - FOrigin.Y == r.Position.Y) {
+                std::lock_guard<std::mutex> lock(FCS);
+                FStill = FRecording.load();
+                FStillNext = now + interval;
+                still = FStill;
+                looked = now;
+              }
+            }
+          }
+          last = r;
         } catch (...) {
         }
       }
@@ -124,14 +153,37 @@ void TCursorRecorderThread::Execute() {
       } catch (...) {
       }
     }
+    if (still && (now - looked >= kWriteEveryMs || now < looked)) {
+      // A pointer moved without input (a warp) reports no movement: looked at now and then.
+      looked = now;
+      int x = 0, y = 0;
+      if (FSource->QueryPointer(x, y) && (x - FOrigin.X != last.Position.X || y - FOrigin.Y != last.Position.Y)) {
+        next = LeaveStill(now);
+        still = false;
+      }
+    }
     buttons.clear();
+    // Still: until the next look or write, whichever comes first.
+    const int64_t wait =
+        still ? std::min(looked, FTrack && !FTrack->Failed() ? written : looked) + kWriteEveryMs - now : next - now;
     // A lost server ends the track here; the file keeps what was recorded.
-    if (!FSource->WaitInput(int(std::clamp<int64_t>(next - now, 0, interval)), buttons)) {
+    if (!FSource->WaitInput(int(std::clamp<int64_t>(wait, 0, still ? kWriteEveryMs : interval)), buttons)) {
       FDisplayLost = true;
       break;
     }
     for (const uint32_t word : buttons) ReceiveCursorInput(word);
+    if (still) {
+      // A movement or a new shape: sampled again from the next sample's time on.
+      uint64_t shown = 0;
+      {
+        std::lock_guard<std::mutex> lock(FCS);
+        shown = m_LastHCursor;
+      }
+      const uint64_t serial = FSource->CursorSerial();
+      if (FSource->TakeMotion() || (serial != 0 && serial != shown)) next = LeaveStill(MonotonicMs());
+    }
   }
+  if (watching) FSource->WatchMotion(false);
   m_status = 4;
   try {
     SaveCursorFile();
@@ -142,6 +194,40 @@ void TCursorRecorderThread::Execute() {
   m_status = 9;
 }
 
+void TCursorRecorderThread::StopRecording() {
+  std::lock_guard<std::mutex> lock(FCS);
+  CountStillSamples(MonotonicMs());
+  FRecording.store(false);
+  FStill = false;
+}
+
+bool TCursorRecorderThread::Still() const {
+  std::lock_guard<std::mutex> lock(FCS);
+  return FStill;
+}
+
+int64_t TCursorRecorderThread::LeaveStill(int64_t ANow) {
+  std::lock_guard<std::mutex> lock(FCS);
+  CountStillSamples(ANow);
+  FStill = false;
+  return FStillNext;
+}
+
+void TCursorRecorderThread::CountStillSamples(int64_t ANow) {
+  if (!FStill || !FRecording.load() || m_nrcursors < 1) return;
+  const int64_t start = FStartTime.load(), pause = FTotalPause.load();
+  while (FStillNext <= ANow) {
+    if (m_nrcursors >= int32_t(FCursors.size())) FCursors.resize(FCursors.size() + kGrowBy);
+    TCursorRecord r = FCursors[size_t(m_nrcursors) - 1];
+    r.Time = int32_t(FStillNext - start - pause);
+    r.Buttons = 0;
+    r.Pointer = m_lastPointer;
+    FCursors[size_t(m_nrcursors)] = r;
+    ++m_nrcursors;
+    FStillNext += FInterval;
+  }
+}
+
 void TCursorRecorderThread::ReceiveCursorInput(uint32_t AButtons) {
   if (!FRecording || Terminated() || !(AButtons & kTransitions)) return;
   try {
@@ -150,9 +236,10 @@ void TCursorRecorderThread::ReceiveCursorInput(uint32_t AButtons) {
   }
 }
 
-void TCursorRecorderThread::SampleCursor(uint32_t Buttons) {
+TCursorRecord TCursorRecorderThread::SampleCursor(uint32_t Buttons) {
   std::lock_guard<std::mutex> lock(FCS);
   const int64_t now = MonotonicMs();
+  CountStillSamples(now);
   if (m_nrcursors >= int32_t(FCursors.size())) FCursors.resize(FCursors.size() + kGrowBy);
   TCursorRecord r;
   r.Time = m_first ? 0 : int32_t(now - FStartTime.load() - FTotalPause.load());
@@ -172,6 +259,7 @@ void TCursorRecorderThread::SampleCursor(uint32_t Buttons) {
   }
   FCursors[size_t(m_nrcursors)] = r;
   ++m_nrcursors;
+  return r;
 }
 
 // The display's cursor ACursor becomes the current shape. Caller holds FCS.
@@ -231,6 +319,7 @@ bool TCursorRecorderThread::GetCursor(int ATimeMs, TCursorRecord& ACursor,
   ALastRCcursor.Time = -1;
   APointer = TDXGI_OUTDUPL_POINTER_SHAPE_INFO_EX();
   std::lock_guard<std::mutex> lock(FCS);
+  CountStillSamples(MonotonicMs());
   const int32_t n = m_nrcursors;
   if (n < 2) return false;
   ACursor = FCursors[size_t(n) - 1];
@@ -273,6 +362,7 @@ bool TCursorRecorderThread::WriteTrack(bool AAll) {
   bool whole = AAll || !FTrack->IsOpen();
   {
     std::lock_guard<std::mutex> lock(FCS);
+    CountStillSamples(MonotonicMs());
     whole = whole || FPointers.size() != FTrack->Shapes();
     const int32_t from = whole ? 0 : std::min(FTrack->Records(), m_nrcursors);
     records.assign(FCursors.begin() + from, FCursors.begin() + m_nrcursors);
@@ -309,8 +399,9 @@ QString TCursorRecorderThread::GetStatus() const {
   return text;
 }
 
-int TCursorRecorderThread::NrCursors() const {
+int TCursorRecorderThread::NrCursors() {
   std::lock_guard<std::mutex> lock(FCS);
+  CountStillSamples(MonotonicMs());
   return m_nrcursors;
 }
 

@@ -4,6 +4,10 @@
 // and adds them to the ".qcf" file beside the recording as it goes (read by TCursorReader), so that a
 // crash loses at most the last quarter of a second of the track.
 // During a direct recording the compositing thread asks it for the cursor at a time (GetCursor).
+// A pointer that stands still is not asked for every frame: once two samples in a row agree, the
+// display reports the pointer's movements and the thread sleeps until one comes (or a button, a new
+// shape, the next write of the track); the samples that fall due meanwhile are added, as copies of
+// the last one at their own times, whenever the track is read or written, so the track is the same.
 //
 // Threads: the cursor thread samples and takes the button events of its own X connection; the screen
 // thread may hand over shapes (AddPointerWin8); the compositing thread reads (GetCursor). FCS guards
@@ -38,7 +42,8 @@ public:
     FRecording.store(true);
     Wake();
   }
-  void StopRecording() { FRecording.store(false); }
+  // The samples of a pointer standing still are counted up to now first.
+  void StopRecording();
   bool Recording() const { return FRecording.load(); }
   // Recording time = clock − StartTime − TotalPause, both written by the owner while the thread runs.
   int64_t StartTime() const { return FStartTime.load(); }
@@ -64,15 +69,24 @@ public:
   // The first failure to write the track (a full disk), 0 when there was none. The file keeps what
   // was written before it.
   HRESULT WriteFailure() const { return FWriteFailure.load(); }
-  int NrCursors() const;
+  int NrCursors();
   int NrPointers() const;
+  // The pointer stands still and its movements are watched: samples are not taken but counted.
+  bool Still() const;
 
 protected:
   void Execute() override;
   void Wake() override;
 
 private:
-  void SampleCursor(uint32_t Buttons);
+  // Adds the record of the pointer now and returns it.
+  TCursorRecord SampleCursor(uint32_t Buttons);
+  // While the pointer stands still, the samples that fell due up to the clock reading ANow, each a
+  // copy of the last one at its own time: the track is the same as if they had been taken. Caller
+  // holds FCS.
+  void CountStillSamples(int64_t ANow);
+  // Ends still mode at ANow; returns when the next sample falls due.
+  int64_t LeaveStill(int64_t ANow);
   void SelectPointerX(uint64_t ACursor);
   void SelectOrAppendPointer(TDXGI_OUTDUPL_POINTER_SHAPE_INFO_EX&& AShape);
   void SaveCursorFile();
@@ -83,6 +97,7 @@ private:
   const TPoint FOrigin;
   const QString FOutputFileName;
   const int FFramePS;
+  const int FInterval;      // ms between two samples
   const int FBackupTimeMs;  // kept for the owner
   std::unique_ptr<IPointerSource> FSource;
   std::vector<TCursorRecord> FCursors;  // its size is the capacity; m_nrcursors are in use
@@ -100,6 +115,8 @@ private:
   TCursorRecord m_lastLC;
   TCursorRecord m_lastRC;
   uint64_t m_LastHCursor = 0;
+  bool FStill = false;     // the pointer stands still: samples are counted, not taken
+  int64_t FStillNext = 0;  // the clock reading at which the next sample falls due while still
   std::atomic<int> m_status{0};
   std::atomic<bool> FNoDisplay{false};
   std::atomic<bool> FDisplayLost{false};

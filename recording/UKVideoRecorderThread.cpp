@@ -134,11 +134,17 @@ int64_t TKVideoRecorderThread::MediaTime() const { return MonotonicMs() - FStart
 
 void TKVideoRecorderThread::Pause(int AMs) { SleepUnlessTerminated(std::max(AMs, 0)); }
 
+int TKVideoRecorderThread::LookMs() const {
+  // A little more than a frame, so that the wait for the next frame is one wake-up, not two.
+  return std::max(30, 1000 / FData.OutputFramePS + 1);
+}
+
 void TKVideoRecorderThread::PauseUntil(int64_t ATarget) {
+  const int look = LookMs();
   while (!Terminated()) {
     const int64_t now = MonotonicMs();
     if (now >= ATarget) return;
-    Pause(int(std::min<int64_t>(ATarget - now, 30)));
+    Pause(int(std::min<int64_t>(ATarget - now, look)));
   }
 }
 
@@ -403,7 +409,7 @@ void TKVideoRecorderThread::ExecuteMP4() {
       m_status = 13;
       s = enc->SampleaudioStartMS();
     }
-    PauseUntil(t < s ? clock + std::min<int64_t>(s - t, 30) : clock + 1);
+    PauseUntil(t < s ? clock + std::min<int64_t>(s - t, LookMs()) : clock + 1);
   }
   m_status = 14;
   if (enc && video && !first && !FWriteFailed) {

@@ -128,8 +128,10 @@ private:
   void PostSize(uint64_t ABytes);
   // Waits in real time, at most AMs, ended early by Terminate.
   void Pause(int AMs);
-  // Waits until the clock reaches ATarget (or Terminate), looking at it at least every 30 ms.
+  // Waits until the clock reaches ATarget (or Terminate), looking at it at least every LookMs.
   void PauseUntil(int64_t ATarget);
+  // Real ms between two looks at the clock while waiting: a frame and 1 ms, at least 30.
+  int LookMs() const;
 
   TKVideoRecorderOptions FData;
   const TKVideoLayout FLayout;

@@ -69,8 +69,15 @@ public:
                           const QString& ADisplayName = QString());
   ~TMFScreenRecorderThread() override;
 
-  void StartRecording() { FRecording.store(true); }
-  void StopRecording() { FRecording.store(false); }
+  // Both wake the thread, which otherwise sleeps until the screen changes.
+  void StartRecording() {
+    FRecording.store(true);
+    Wake();
+  }
+  void StopRecording() {
+    FRecording.store(false);
+    Wake();
+  }
   int64_t StartTime() const { return FStartTime.load(); }
   void SetStartTime(int64_t AValue) { FStartTime.store(AValue); }
   int64_t PauseTime() const { return FPauseTime.load(); }

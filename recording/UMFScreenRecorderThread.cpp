@@ -20,6 +20,10 @@ namespace {
 
 // Consecutive failed reads (each followed by 10 ms) before the capture gives up: about one second.
 constexpr int kMaxFailedReads = 100;
+// The longest wait for a change report or for the recording to start. Terminate and the switches of
+// recording wake the thread, so this only bounds a wait nothing ends: a still screen costs a wake-up
+// this often instead of one per frame.
+constexpr int kLongWaitMs = 1000;
 // The encoder's largest picture on the fixed-rate path.
 constexpr int kFixedRateMaxWidth = 1920;
 constexpr int kFixedRateMaxHeight = 1080;
@@ -307,15 +311,12 @@ void TMFScreenRecorderThread::Capture() {
 
   while (!Terminated() && !lost && !output.WriteFailed()) {
     if (!FRecording.load()) {
-      if (onChange)
-        Idle(FFirstPicture ? 1 : 5);
-      else
-        Idle(std::max(period / 2, 1));
+      Idle(onChange ? kLongWaitMs : std::max(period / 2, 1));
       continue;
     }
     const int64_t passStart = MonotonicMs();
     // The change reports pace the loop; the fixed-rate path reads every period.
-    if (onChange && !grabber.WaitChange(17)) {
+    if (onChange && !grabber.WaitChange(kLongWaitMs)) {
       if (grabber.Lost()) lost = true;
       continue;
     }

@@ -20,6 +20,9 @@
 //        [--direct-only] (the direct recording's comparison alone, no memory case)
 //        [--busy-only] (the busy screen alone, e.g. under a profiler) [--all-cores-only]
 //        [--threads N] (x264's threads on both sides on all cores; default: its own choice)
+//        [--ours-only [--one-core]] (our direct recording of the busy screen alone, once, with no
+//        peer and no check, on all cores or on one with x264 on one thread: to profile it; it
+//        prints the packets of the file beside the processor time)
 //        (needs a display of 1920 x 1080, e.g. Xvfb :99 -screen 0 1920x1080x24)
 
 #include <sched.h>
@@ -599,6 +602,19 @@ bool Compare(TBusyScreen& AScreen, bool ABusy, const char* ATitle, int AWidth, i
   return true;
 }
 
+// The packets of the first video stream, as ffprobe counts them; -1 when it cannot.
+int PacketCount(const QString& AFile) {
+  QProcess p;
+  p.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                      QStringLiteral("v:0"), QStringLiteral("-count_packets"), QStringLiteral("-show_entries"),
+                                      QStringLiteral("stream=nb_read_packets"), QStringLiteral("-of"),
+                                      QStringLiteral("csv=p=0"), AFile});
+  if (!p.waitForFinished(-1)) return -1;
+  bool ok = false;
+  const int n = p.readAllStandardOutput().trimmed().toInt(&ok);
+  return ok ? n : -1;
+}
+
 // Both recordings of ours on the busy screen for ASeconds: the resident size along the way.
 void Memory(TBusyScreen& AScreen, int AWidth, int AHeight, int ASeconds) {
   QTemporaryDir dir;
@@ -647,7 +663,7 @@ int main(int argc, char** argv) {
   int memory = 600;
   int rounds = 1;
   int projectRounds = 0;
-  bool memoryOnly = false, directOnly = false, busyOnly = false, allCoresOnly = false;
+  bool memoryOnly = false, directOnly = false, busyOnly = false, allCoresOnly = false, oursOnly = false, oneCore = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--memory-only") == 0)
       memoryOnly = true;
@@ -659,6 +675,10 @@ int main(int argc, char** argv) {
       busyOnly = true;
     else if (std::strcmp(argv[i], "--all-cores-only") == 0)
       allCoresOnly = true;
+    else if (std::strcmp(argv[i], "--ours-only") == 0)
+      oursOnly = true;
+    else if (std::strcmp(argv[i], "--one-core") == 0)
+      oneCore = true;
     else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
       rounds = std::max(1, std::atoi(argv[++i]));
     else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc)
@@ -684,6 +704,24 @@ int main(int argc, char** argv) {
               width, height, seconds, kStillTail);
   if (memoryOnly) {
     Memory(screen, width, height, std::max(memory, 10));
+    return 0;
+  }
+  if (oursOnly) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("direct"));
+    if (oneCore) {
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(0, &one);
+      for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        sched_setaffinity(pid_t(task.toInt()), sizeof(one), &one);
+    }
+    std::printf("ours alone, busy screen, %s (load before: %s)\n", oneCore ? "one core" : "all cores",
+                qPrintable(Load()));
+    const TResult r = RunOursMp4(screen, true, width, height, seconds, file, oneCore ? 1 : gX264Threads);
+    PrintRow("ours   (direct MP4)", r, seconds + kStillTail);
+    std::printf("  %d video packets in the file (load after: %s)\n", PacketCount(file + QStringLiteral(".mp4")),
+                qPrintable(Load()));
     return 0;
   }
   if (projectRounds > 0) {

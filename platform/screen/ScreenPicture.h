@@ -12,6 +12,12 @@
 #include <cstdint>
 #include <memory>
 
+// Gives the pages of a block's own memory back.
+struct TScreenPictureUnmap {
+  size_t Bytes = 0;
+  void operator()(uint8_t* AData) const;
+};
+
 struct TScreenPictureBlock {
   TScreenPictureBlock() = default;
   ~TScreenPictureBlock();
@@ -22,7 +28,9 @@ struct TScreenPictureBlock {
   int Width = 0, Height = 0;
   bool Shared = false;            // Data is a shared-memory segment, detached when the block goes
   std::atomic<bool> Out{false};   // held by a picture; cleared (release) when that picture drops it
-  std::unique_ptr<uint8_t[]> Own;  // the block's own memory when not shared
+  // The block's own memory when not shared: pages mapped for it alone, zero until written, so a
+  // black picture nobody draws into costs no page of its own.
+  std::unique_ptr<uint8_t, TScreenPictureUnmap> Own;
 };
 
 // A black block of its own memory, not held; nullptr when AWidth or AHeight is not positive or there

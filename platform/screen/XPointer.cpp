@@ -62,11 +62,7 @@ public:
     if (XQueryExtension(d, "XInputExtension", &FXIOpcode, &event, &error)) {
       int major = 2, minor = 2;
       if (XIQueryVersion(d, &major, &minor) == Success && major >= 2) {
-        unsigned char mask[XIMaskLen(XI_LASTEVENT)] = {};
-        XISetMask(mask, XI_RawButtonPress);
-        XISetMask(mask, XI_RawButtonRelease);
-        XIEventMask events{XIAllMasterDevices, int(sizeof(mask)), mask};
-        XISelectEvents(d, root, &events, 1);
+        SelectRawEvents(false);
         XSync(d, False);
         FHasButtons = FDisplay.TakeErrorCode() == 0 && !FDisplay.Lost();
       }
@@ -138,6 +134,17 @@ public:
     return !FDisplay.Lost();
   }
 
+  bool WatchMotion(bool AOn) override {
+    std::lock_guard<std::mutex> lock(FLock);
+    if (!Usable() || !FHasButtons) return false;
+    SelectRawEvents(AOn);
+    // Sent now: a position asked after this returns comes after the selection took effect.
+    XFlush(FDisplay.Handle());
+    return !FDisplay.Lost();
+  }
+
+  bool TakeMotion() override { return FMotion.exchange(false); }
+
   void Wake() override {
     const uint64_t one = 1;
     if (FWake >= 0 && ::write(FWake, &one, sizeof(one)) < 0) {
@@ -151,6 +158,17 @@ public:
 
 private:
   bool Usable() const { return FDisplay.IsOpen() && !FDisplay.Lost(); }
+
+  // The raw button events, and the raw movements with AMotion. Caller holds FLock.
+  void SelectRawEvents(bool AMotion) {
+    Display* d = FDisplay.Handle();
+    unsigned char mask[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(mask, XI_RawButtonPress);
+    XISetMask(mask, XI_RawButtonRelease);
+    if (AMotion) XISetMask(mask, XI_RawMotion);
+    XIEventMask events{XIAllMasterDevices, int(sizeof(mask)), mask};
+    XISelectEvents(d, DefaultRootWindow(d), &events, 1);
+  }
 
   // Caller holds FLock.
   bool ReadImage(TPointerImage& AImage) {
@@ -192,7 +210,13 @@ private:
         continue;
       }
       XGenericEventCookie& cookie = event.xcookie;
-      if (cookie.type != GenericEvent || cookie.extension != FXIOpcode || !XGetEventData(d, &cookie)) continue;
+      if (cookie.type != GenericEvent || cookie.extension != FXIOpcode) continue;
+      // Movements queued before they were unselected are taken too: a report more does no harm.
+      if (cookie.evtype == XI_RawMotion) {
+        FMotion.store(true);
+        continue;
+      }
+      if (!XGetEventData(d, &cookie)) continue;
       if (cookie.evtype == XI_RawButtonPress || cookie.evtype == XI_RawButtonRelease) {
         const auto* raw = static_cast<const XIRawEvent*>(cookie.data);
         const uint32_t word = XButtonWord(raw->detail, cookie.evtype == XI_RawButtonPress);
@@ -211,6 +235,7 @@ private:
   std::atomic<bool> FHasButtons{false};
   std::atomic<bool> FHasShapes{false};
   std::atomic<uint64_t> FSerial{0};
+  std::atomic<bool> FMotion{false};
 };
 
 }  // namespace

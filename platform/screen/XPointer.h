@@ -39,6 +39,14 @@ public:
   virtual bool WaitInput(int ATimeoutMs, std::vector<uint32_t>& AButtons) = 0;
   // Ends a WaitInput now, or the next one at once.
   virtual void Wake() = 0;
+  // Asks for a report of every movement of the pointer (AOn) or for none. False when the display
+  // cannot report movements; then none is ever reported.
+  virtual bool WatchMotion(bool AOn) {
+    (void)AOn;
+    return false;
+  }
+  // Whether a movement was reported since the last call (reports come in WaitInput).
+  virtual bool TakeMotion() { return false; }
   virtual bool HasButtons() const = 0;
   virtual bool HasShapes() const = 0;
   virtual bool Lost() const = 0;

@@ -12,11 +12,27 @@
 
 namespace {
 
-// A pointer that the test places and shapes by hand.
+// A pointer that the test places and shapes by hand; with Reports, it reports movements while
+// they are watched, as a display does.
 class TScriptedPointer final : public IPointerSource {
 public:
   std::atomic<int> X{0}, Y{0};
-  std::atomic<bool> Buttons{true}, Shapes{true};
+  std::atomic<bool> Buttons{true}, Shapes{true}, Reports{false};
+
+  void MoveTo(int AX, int AY) {
+    X = AX;
+    Y = AY;
+    if (FWatched) {
+      FMoved = true;
+      Wake();
+    }
+  }
+  bool WatchMotion(bool AOn) override {
+    if (!Reports) return false;
+    FWatched = AOn;
+    return true;
+  }
+  bool TakeMotion() override { return FMoved.exchange(false); }
 
   void SetShape(const TPointerImage& AImage) {
     std::lock_guard<std::mutex> lock(FLock);
@@ -58,6 +74,7 @@ private:
   bool FWake = false;
   TPointerImage FImage;
   std::atomic<uint64_t> FSerial{0};
+  std::atomic<bool> FWatched{false}, FMoved{false};
 };
 
 TPointerImage SolidShape(uint64_t ASerial, int AW, int AH, int AHotX, int AHotY, uchar AValue) {
@@ -464,4 +481,88 @@ TEST_F(CursorRecorderTest, FirstRecordIsTimeZeroWhateverTheStartTime) {
   EXPECT_EQ(cursor.Time, 0);
   ASSERT_TRUE(track->GetCursor(600, cursor, pointer, lc, rc));
   EXPECT_EQ(cursor.Time, 510);
+}
+
+// The same script with a pointer that reports its movements and with one that does not: a still
+// pointer, a click while it stands still, then moves between two samples. Where movements are
+// reported the thread stops asking once two samples agree, and the samples of the still pointer are
+// there as soon as the clock has passed them; the track, in memory and in the file, is the same.
+TEST(CursorStillTest, AStillPointerIsCountedNotAskedAndTheTrackStaysTheSame) {
+  QTemporaryDir dir;
+  std::vector<std::vector<TCursorRecord>> tracks;
+  for (const bool reports : {true, false}) {
+    SCOPED_TRACE(reports ? "reports movements" : "reports nothing");
+    TDrivenClock clock(1000);
+    auto source = std::make_unique<TScriptedPointer>();
+    TScriptedPointer& pointer = *source;
+    pointer.Reports = reports;
+    pointer.X = 10;
+    pointer.Y = 10;
+    const QString name = dir.filePath(reports ? QStringLiteral("reports") : QStringLiteral("plain"));
+    TCursorRecorderThread track({0, 0}, name, 30, 0, std::move(source));
+    track.SetStartTime(1000);
+    track.StartRecording();
+    track.Start();
+    int records = 1;
+    ASSERT_TRUE(WaitUntil([&] { return track.NrCursors() >= records; }));
+    auto samples = [&](int ACount) {
+      for (int i = 0; i < ACount; ++i) {
+        clock.Advance(28);
+        ++records;
+        ASSERT_TRUE(WaitUntil([&] { return track.NrCursors() >= records; })) << records;
+      }
+    };
+    ASSERT_NO_FATAL_FAILURE(samples(1));
+    if (reports) {
+      // Two samples agree: no more asking. Ten intervals later the ten samples are there at once.
+      ASSERT_TRUE(WaitUntil([&] { return track.Still(); }));
+      clock.Advance(280);
+      records += 10;
+      EXPECT_EQ(track.NrCursors(), records);
+    } else {
+      ASSERT_NO_FATAL_FAILURE(samples(10));
+      EXPECT_FALSE(track.Still());
+    }
+    track.ReceiveCursorInput(1);
+    track.ReceiveCursorInput(2);
+    records += 2;
+    ASSERT_NO_FATAL_FAILURE(samples(3));
+    // A move between two samples shows at the next one.
+    pointer.MoveTo(40, 20);
+    ASSERT_TRUE(WaitUntil([&] { return !track.Still(); }));
+    ASSERT_NO_FATAL_FAILURE(samples(1));
+    pointer.MoveTo(50, 25);
+    ASSERT_NO_FATAL_FAILURE(samples(1));
+    track.StopRecording();
+    track.TerminateAndWait();
+    EXPECT_EQ(track.NrCursors(), records);
+
+    TCursorReader reader;
+    ASSERT_TRUE(reader.OpenFile(name + QStringLiteral(".qcf"), 0)) << qPrintable(reader.ErrorText);
+    ASSERT_EQ(reader.NrCursors(), records);
+    std::vector<TCursorRecord> t(reader.Cursors().begin(), reader.Cursors().begin() + records);
+    int32_t sampled = -28;
+    for (const TCursorRecord& r : t) {
+      SCOPED_TRACE(r.Time);
+      if (r.Buttons == 0) {
+        EXPECT_EQ(r.Time, sampled + 28);
+        sampled = r.Time;
+      }
+      // Samples 0 to 14 where it stood, the click after sample 11, the moves before 15 and 16.
+      const bool moved = r.Time > 14 * 28;
+      EXPECT_EQ(r.Position.X, moved ? (r.Time > 15 * 28 ? 50 : 40) : 10);
+    }
+    EXPECT_EQ(t[12].Buttons, 1u);
+    EXPECT_EQ(t[13].Buttons, 2u);
+    tracks.push_back(std::move(t));
+  }
+  ASSERT_EQ(tracks[0].size(), tracks[1].size());
+  for (size_t i = 0; i < tracks[0].size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(tracks[0][i].Time, tracks[1][i].Time);
+    EXPECT_EQ(tracks[0][i].Position.X, tracks[1][i].Position.X);
+    EXPECT_EQ(tracks[0][i].Position.Y, tracks[1][i].Position.Y);
+    EXPECT_EQ(tracks[0][i].Buttons, tracks[1][i].Buttons);
+    EXPECT_EQ(tracks[0][i].Pointer, tracks[1][i].Pointer);
+  }
 }

@@ -153,6 +153,35 @@ TEST(CursorTrackXTest, MovesClicksAndShapesOfOneSecond) {
   EXPECT_EQ(square.HotSpot.Y, 5);
 }
 
+// The server reports XTest's movements: the track of a still pointer stops asking and picks the
+// pointer up again where it went, at the next sample.
+TEST(CursorTrackXTest, AStillPointerIsWatchedAndFollowedWhenItMoves) {
+  if (!HaveDisplay()) GTEST_SKIP() << "needs the X display of scripts/test";
+  TXTestDriver driver;
+  ASSERT_TRUE(driver.Usable());
+  driver.Move(30, 40);
+  TDrivenClock clock(5000);
+  TCursorRecorderThread track({0, 0}, QString(), 30, 0);
+  track.SetStartTime(5000);
+  track.StartRecording();
+  track.Start();
+  ASSERT_TRUE(WaitUntil([&] { return track.NrCursors() >= 1; }));
+  clock.Advance(28);
+  ASSERT_TRUE(WaitUntil([&] { return track.Still(); }));
+  driver.Move(300, 200);
+  ASSERT_TRUE(WaitUntil([&] { return !track.Still(); }));
+  clock.Advance(28);
+  TCursorRecord cursor, lc, rc;
+  TDXGI_OUTDUPL_POINTER_SHAPE_INFO_EX pointer;
+  ASSERT_TRUE(WaitUntil([&] {
+    return track.GetCursor(INT32_MAX, cursor, pointer, lc, rc) && cursor.Time == 56;
+  }));
+  EXPECT_EQ(cursor.Position.X, 300);
+  EXPECT_EQ(cursor.Position.Y, 200);
+  track.StopRecording();
+  track.TerminateAndWait();
+}
+
 // A server that goes away ends the track, which still writes what it recorded; the process goes on.
 TEST(CursorTrackXTest, ServerGoingAwayEndsTheTrackWithItsFile) {
   TPrivateXServer server;

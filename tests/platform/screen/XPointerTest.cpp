@@ -138,6 +138,42 @@ TEST(XPointerTest, PositionButtonsAndShapesOfTheDisplay) {
   EXPECT_TRUE(none.empty());
 }
 
+// Movements are reported only while watched, buttons either way; a source without a display
+// cannot watch.
+TEST(XPointerTest, MovementsAreReportedWhileWatched) {
+  if (!HaveDisplay()) GTEST_SKIP() << "needs the X display of scripts/test";
+  TXTestDriver driver;
+  ASSERT_TRUE(driver.Usable());
+  auto source = CreateXPointerSource();
+  ASSERT_TRUE(source->Open());
+  std::vector<uint32_t> words;
+  ASSERT_TRUE(source->WatchMotion(true));
+  int x = 0, y = 0;
+  ASSERT_TRUE(source->QueryPointer(x, y));  // the request has reached the server
+  driver.Move(x == 200 ? 210 : 200, 220);
+  ASSERT_TRUE(WaitUntil([&] {
+    source->WaitInput(50, words);
+    return source->TakeMotion();
+  }));
+  EXPECT_FALSE(source->TakeMotion());
+  // Unwatched: a move and then a click, whose report shows that everything before it was read.
+  ASSERT_TRUE(source->WatchMotion(false));
+  ASSERT_TRUE(source->QueryPointer(x, y));
+  source->TakeMotion();
+  driver.Move(250, 260);
+  driver.Click(1);
+  words.clear();
+  ASSERT_TRUE(WaitUntil([&] {
+    source->WaitInput(50, words);
+    return words.size() >= 2;
+  }));
+  EXPECT_FALSE(source->TakeMotion());
+  source->Close();
+  auto none = CreateXPointerSource(QStringLiteral(":65000"));
+  EXPECT_FALSE(none->Open());
+  EXPECT_FALSE(none->WatchMotion(true));
+}
+
 TEST(XPointerTest, ServerWithoutXFixesGivesPositionsOnly) {
   TPrivateXServer server({QStringLiteral("-extension"), QStringLiteral("XFIXES")});
   ASSERT_TRUE(server.Running());
