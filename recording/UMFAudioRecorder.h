@@ -83,6 +83,13 @@ public:
   // Test seam: holds the stream's own client thread as well (after WaitCapturing, before Terminate;
   // held and released by one thread).
   void HoldClientForTests(bool AHold);
+  // Test seams for the placing of packets in time, on a thread object that was never started: a
+  // stream of ARate frames a second and AChannels channels opened at AStartMs, switches at given
+  // times, packets told to start at AStartMs (at most a second each), and the end at AEndAt.
+  void OpenForTests(uint32_t ARate, uint16_t AChannels, double AStartMs);
+  void SwitchAtForTests(bool AOn, int64_t AAtMs) { Switch(AOn, AAtMs); }
+  void TakePacketForTests(const int16_t* AData, uint32_t AFrames, double AStartMs);
+  void EndForTests(int64_t AEndAt) { Finish(AEndAt); }
 
 protected:
   void Execute() override;
@@ -96,12 +103,16 @@ private:
   // What the resampler still holds, into the rings.
   void FlushResampler();
   void Switch(bool AOn);
+  void Switch(bool AOn, int64_t AAt);
   // The recording's switches that fall in the capture time [AFrom, ATo) ms, and whether it was on
   // at AFrom; switches before AFrom are forgotten.
   bool SwitchesIn(double AFrom, double ATo, std::vector<std::pair<double, bool>>& ASwitches);
   // One packet of AFrames source frames (AData, or silence) whose first frame was captured at
   // AStartMs (ms of MonotonicMs): level, and the recorded parts into the rings.
   void TakePacket(const uint8_t* AData, uint32_t AFrames, bool ASilent, double AStartMs, int& APeak);
+  // AFrames source frames of AData whose first frame was captured at AStart: the part not yet in the
+  // recording and recorded at that time, into the rings.
+  void Place(const int16_t* AData, uint32_t AFrames, double AStart);
   // ACount source frames of AData into the rings, through the resampler when there is one.
   void Record(const int16_t* AData, uint32_t ACount);
   // Silence in the rings for the recorded part of the capture time [AFrom, ATo) ms that the
@@ -112,9 +123,12 @@ private:
   // has been read, or will not come (ALastPacket: when the last packet was read, steady time).
   bool CaughtUp(int64_t AEndAt, std::chrono::steady_clock::time_point AEnded,
                 std::chrono::steady_clock::time_point ALastPacket) const;
-  // The source's audio comes when its clock says again (or a gap was filled): the audio that waited
-  // goes into the rings.
-  void SoonerAgain();
+  // The source's audio comes when its clock says again (AShift 0), or a gap of AShift ms went in
+  // before it: the packets that waited are placed at their times, moved by AShift.
+  void SoonerAgain(double AShift);
+  // After the last packet: what waited, silence up to AEndAt (when the capture was ended), the
+  // resampler's tail.
+  void Finish(int64_t AEndAt);
 
   uint32_t FDeviceType;
   QString FMicName;
@@ -137,9 +151,15 @@ private:
   double FLaterSince = -1;
   double FLaterLeast = 0;
   uint64_t FLaterFrames = 0;  // the stream's frames before it
-  // Meanwhile the audio waits here (converted), so that silence can go before it.
+  // Meanwhile the packets wait here as they came (source frames and the time their clock gave them),
+  // so that silence can go before them and each is recorded or not by the time it ends up at.
+  struct THeldPacket {
+    std::vector<int16_t> Values;
+    double Start;
+  };
   bool FHoldAudio = false;
-  std::vector<int16_t> FHeldAudio;
+  std::vector<THeldPacket> FHeldPackets;
+  double FHeldEnd = -1;  // capture time of the end of the last packet held
   std::atomic<bool> FHeld{false};
   std::unique_ptr<TMMDeviceEnumerator> Recorder_DeviceEnumerator;
   std::unique_ptr<TAudioClient> Recorder_pAudioClient;

@@ -185,10 +185,6 @@ void TMFAudioRecorderThread::CleanupRecorder() {
 void TMFAudioRecorderThread::WriteRings(const int16_t* AData, uint32_t AFrames) {
   if (AFrames == 0) return;
   const int bytes = int(AFrames) * 4;
-  if (FHoldAudio) {
-    FHeldAudio.insert(FHeldAudio.end(), AData, AData + size_t(AFrames) * 2);
-    return;
-  }
   // All or nothing: a block that does not fit is dropped whole.
   if (FSaveBuffer) FSaveBuffer->Write(AData, bytes);
   std::lock_guard g(FVRLock);
@@ -203,9 +199,11 @@ void TMFAudioRecorderThread::FlushResampler() {
   WriteRings(pBufferAudioResampled.data(), uint32_t(pBufferAudioResampled.size() / 2));
 }
 
-void TMFAudioRecorderThread::Switch(bool AOn) {
+void TMFAudioRecorderThread::Switch(bool AOn) { Switch(AOn, MonotonicMs()); }
+
+void TMFAudioRecorderThread::Switch(bool AOn, int64_t AAt) {
   std::lock_guard g(FSwitchLock);
-  FSwitches.emplace_back(MonotonicMs(), AOn);
+  FSwitches.emplace_back(AAt, AOn);
   FRecording = AOn;
 }
 
@@ -225,7 +223,7 @@ bool TMFAudioRecorderThread::SwitchesIn(double AFrom, double ATo, std::vector<st
 bool TMFAudioRecorderThread::CaughtUp(int64_t AEndAt, std::chrono::steady_clock::time_point AEnded,
                                       std::chrono::steady_clock::time_point ALastPacket) const {
   // The source's clock has passed the end: everything captured before it has been read.
-  if (FLastEnd >= double(AEndAt)) return true;
+  if (std::max(FLastEnd, FHeldEnd) >= double(AEndAt)) return true;
   // A source that gives nothing for as long as it takes to be sure of a gap is idle, suspended or
   // gone: the rest is silence. Until then the audio of the last moments may still be on its way
   // (a server or a client that got no processor for a while delivers it late).
@@ -271,16 +269,14 @@ double TMFAudioRecorderThread::RecordSilence(double AFrom, double ATo, double AS
   return double(recorded) * frameMs;
 }
 
-void TMFAudioRecorderThread::SoonerAgain() {
+void TMFAudioRecorderThread::SoonerAgain(double AShift) {
   FLaterSince = -1;
   FHoldAudio = false;
-  // In blocks that fit the ring, as the capture writes them.
-  const size_t block = size_t(FSamplesPerSecDest / 10) * 2;
-  for (size_t at = 0; at < FHeldAudio.size(); at += block) {
-    const size_t n = std::min(block, FHeldAudio.size() - at);
-    WriteRings(FHeldAudio.data() + at, uint32_t(n / 2));
-  }
-  FHeldAudio.clear();
+  std::vector<THeldPacket> held;
+  held.swap(FHeldPackets);
+  FHeldEnd = -1;
+  for (const THeldPacket& p : held)
+    Place(p.Values.data(), uint32_t(p.Values.size() / FNumChannelsSource), p.Start + AShift);
 }
 
 void TMFAudioRecorderThread::TakePacket(const uint8_t* AData, uint32_t AFrames, bool ASilent, double AStartMs,
@@ -323,7 +319,7 @@ void TMFAudioRecorderThread::TakePacket(const uint8_t* AData, uint32_t AFrames, 
     // An earlier packet came in late: the clock goes back to the truth. The time since is already in
     // the recording (audio or the silence put in for it), so what falls in it again is left out below.
     FClockBase = told;
-    SoonerAgain();
+    SoonerAgain(0);
   } else if (told - FClockBase > kAudioGapMs) {
     if (FLaterSince < 0) {
       FLaterSince = arrived;
@@ -333,20 +329,32 @@ void TMFAudioRecorderThread::TakePacket(const uint8_t* AData, uint32_t AFrames, 
     }
     FLaterLeast = std::min(FLaterLeast, told);
     if (arrived - FLaterSince >= kGapSureMs) {
+      // The gap goes in as silence where it was; the audio that waited goes after it, and whether it
+      // is recorded is asked at its own time, which the gap moved.
       const double at = FClockBase + double(FLaterFrames) * frameMs;
-      const double base = FLaterLeast;
-      FHoldAudio = false;
-      RecordSilence(at, at + base - FClockBase, kAudioGapMs);
-      FLastEnd += base - FClockBase;
-      FClockBase = base;
-      SoonerAgain();
+      const double gap = FLaterLeast - FClockBase;
+      RecordSilence(std::max(FLastEnd, at), at + gap, kAudioGapMs);
+      FLastEnd = std::max(FLastEnd, at + gap);
+      FClockBase = FLaterLeast;
+      SoonerAgain(gap);
     }
   } else {
-    SoonerAgain();
+    SoonerAgain(0);
   }
   const double start = FClockBase + double(FClockFrames) * frameMs;
-  const double end = start + double(AFrames) * frameMs;
   FClockFrames += AFrames;
+  if (FHoldAudio) {
+    FHeldPackets.push_back({std::vector<int16_t>(pBufferAudio.begin(), pBufferAudio.begin() + ptrdiff_t(values)), start});
+    FHeldEnd = std::max(FHeldEnd, start + double(AFrames) * frameMs);
+    return;
+  }
+  Place(pBufferAudio.data(), AFrames, start);
+}
+
+void TMFAudioRecorderThread::Place(const int16_t* AData, uint32_t AFrames, double AStart) {
+  const double frameMs = 1000.0 / double(FSamplesPerSecSource);
+  const double start = AStart;
+  const double end = start + double(AFrames) * frameMs;
   // Nothing is recorded twice for one time, so the recording keeps its length however the told
   // times jitter: frames that fall before the end of what is already in it are left out.
   uint32_t from =
@@ -357,7 +365,7 @@ void TMFAudioRecorderThread::TakePacket(const uint8_t* AData, uint32_t AFrames, 
   auto take = [&](uint32_t ATo) {
     if (ATo <= from) return;
     if (on)
-      Record(pBufferAudio.data() + size_t(from) * FNumChannelsSource, ATo - from);
+      Record(AData + size_t(from) * FNumChannelsSource, ATo - from);
     else
       FlushResampler();  // a pause ends a stretch: its tail belongs before the pause
     from = ATo;
@@ -368,6 +376,30 @@ void TMFAudioRecorderThread::TakePacket(const uint8_t* AData, uint32_t AFrames, 
   }
   take(AFrames);
   if (!on) FlushResampler();
+}
+
+void TMFAudioRecorderThread::Finish(int64_t AEndAt) {
+  // The end of the recording: the audio that waited for a gap to be sure, silence for a time after
+  // the last audio the source gave, and what the resampler still holds.
+  SoonerAgain(0);
+  if (FLastEnd >= 0 && AEndAt >= 0) RecordSilence(FLastEnd, double(AEndAt), 0);
+  FlushResampler();
+}
+
+void TMFAudioRecorderThread::OpenForTests(uint32_t ARate, uint16_t AChannels, double AStartMs) {
+  FSamplesPerSecSource = ARate;
+  FNumChannelsSource = AChannels;
+  pBufferAudio.assign(size_t(ARate) * AChannels, 0);
+  FLastEnd = AStartMs;
+  if (FSamplesPerSecSource != FSamplesPerSecDest || FNumChannelsSource != 2) {
+    audioresampler = std::make_unique<TMFAudioResampler>();
+    audioresampler->SetParams(FSamplesPerSecSource, FSamplesPerSecDest, FNumChannelsSource, 2, 1000);
+  }
+}
+
+void TMFAudioRecorderThread::TakePacketForTests(const int16_t* AData, uint32_t AFrames, double AStartMs) {
+  int peak = 0;
+  TakePacket(reinterpret_cast<const uint8_t*>(AData), AFrames, false, AStartMs, peak);
 }
 
 void TMFAudioRecorderThread::Execute() {
@@ -439,11 +471,7 @@ void TMFAudioRecorderThread::Execute() {
       }
     }
   }
-  // The end of the recording: the audio that waited for a gap to be sure, silence for a time after
-  // the last audio the source gave, and what the resampler still holds.
-  SoonerAgain();
-  if (FLastEnd >= 0 && endAt >= 0) RecordSilence(FLastEnd, double(endAt), 0);
-  FlushResampler();
+  Finish(endAt);
   m_status = 6;
   Recorder_pAudioClient->Stop();
   m_status = 7;
