@@ -13,8 +13,10 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -124,17 +126,30 @@ int main(int argc, char** argv) {
     if (repeat > 0) {
       TIKNullContext context;
       if (!read) context.BeginDraw();
+      // on a busy machine the least run and the processor time say more than the mean
+      auto cpuMs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+      };
+      const double c0 = cpuMs();
       const auto t0 = std::chrono::steady_clock::now();
+      double least = 0;
       for (int r = 0; r < repeat; ++r) {
+        const auto r0 = std::chrono::steady_clock::now();
         for (auto& f : steps) f->ValueChanged();
         if (read)
           outputs.back()->Bitmap();
         else
           steps.back()->OutputImage();
+        const double one = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - r0).count();
+        least = r == 0 ? one : std::min(least, one);
       }
       const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      const double cpu = cpuMs() - c0;
       if (!read) context.EndDraw();
-      std::printf("%.2f ms a run (%d threads)\n", ms / repeat, D2DKernelThreads());
+      std::printf("%.2f ms a run, least %.2f, processor %.2f ms a run (%d threads)\n", ms / repeat, least, cpu / repeat,
+                  D2DKernelThreads());
     }
   } catch (const std::exception& e) {
     Fail(QString::fromUtf8(e.what()));
