@@ -3,8 +3,9 @@
 //
 //   bench_ikfilter [--threads N] [--simd scalar|sse41|avx2] [--repeat N] [--read 0|1] IN OUT STEP...
 //
-// --repeat times N runs of the chain after the first; with --read 0 they only render, without
-// reading the picture back (as bench_imagekit times the filters).
+// --repeat times N runs of the chain after the first (the mean, the least and the processor time a
+// run); with --read 0 they only render, without reading the picture back (as bench_imagekit times
+// the filters).
 //
 // IN is a picture file ("-" for none, when the chain starts with a generator); OUT the PNG written.
 // Each STEP is a filter name with its inputs, "Name:Input=Value:Input=Value"; a step's InputImage is
