@@ -15,8 +15,10 @@ constexpr int kMinReach = 20;
 // budget leaves.
 constexpr int kMaxBox = kIKSplineMaxBox;
 // Columns (or rows) of one piece of work: along the rows, where a strip is turned over into a
-// buffer of its own first, and down the columns, where it is read in place.
-constexpr int kStrip = 64, kStripDown = 128;
+// buffer of its own first, and down the columns, where it is read in place. Along the rows, the
+// strip turned over and its sums (some 3,000 rows of each at radius 100) stay within the
+// second-level cache at 32 rows; at 64 they did not.
+constexpr int kStrip = 32, kStripDown = 128;
 
 // Copies a block of 4 × 4 texels turned over: row r of the result (at ADst + r · ADstStride) holds
 // ASrc[0 … 3][r], each ASrc[l] + r read at ASrcOffset.

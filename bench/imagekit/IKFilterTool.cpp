@@ -3,8 +3,9 @@
 //
 //   bench_ikfilter [--threads N] [--simd scalar|sse41|avx2] [--repeat N] [--read 0|1] IN OUT STEP...
 //
-// --repeat times N runs of the chain after the first; with --read 0 they only render, without
-// reading the picture back (as bench_imagekit times the filters).
+// --repeat times N runs of the chain after the first (the mean, the least and the processor time a
+// run); with --read 0 they only render, without reading the picture back (as bench_imagekit times
+// the filters).
 //
 // IN is a picture file ("-" for none, when the chain starts with a generator); OUT the PNG written.
 // Each STEP is a filter name with its inputs, "Name:Input=Value:Input=Value"; a step's InputImage is
@@ -13,8 +14,10 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -124,17 +127,30 @@ int main(int argc, char** argv) {
     if (repeat > 0) {
       TIKNullContext context;
       if (!read) context.BeginDraw();
+      // on a busy machine the least run and the processor time say more than the mean
+      auto cpuMs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+      };
+      const double c0 = cpuMs();
       const auto t0 = std::chrono::steady_clock::now();
+      double least = 0;
       for (int r = 0; r < repeat; ++r) {
+        const auto r0 = std::chrono::steady_clock::now();
         for (auto& f : steps) f->ValueChanged();
         if (read)
           outputs.back()->Bitmap();
         else
           steps.back()->OutputImage();
+        const double one = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - r0).count();
+        least = r == 0 ? one : std::min(least, one);
       }
       const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      const double cpu = cpuMs() - c0;
       if (!read) context.EndDraw();
-      std::printf("%.2f ms a run (%d threads)\n", ms / repeat, D2DKernelThreads());
+      std::printf("%.2f ms a run, least %.2f, processor %.2f ms a run (%d threads)\n", ms / repeat, least, cpu / repeat,
+                  D2DKernelThreads());
     }
   } catch (const std::exception& e) {
     Fail(QString::fromUtf8(e.what()));
