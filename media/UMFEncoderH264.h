@@ -41,7 +41,7 @@ protected:
 };
 
 // Frames are 32-bit pictures, converted to YUY2 16 pixels at a time; with PlanarInput, to I420 when
-// the width is a multiple of 16 and the height even (what the encoder takes, with no further step).
+// both sides are even (what the encoder takes, with no further step).
 class TMFEncoderH264Ex : public TMFEncoderH264 {
 public:
   TMFEncoderH264Ex();
@@ -97,13 +97,30 @@ void ArgbToI420x16SSSE3(const uint8_t* ARow0, const uint8_t* ARow1, uint8_t* AY0
 void ArgbToI420x32AVX2(const uint8_t* ARow0, const uint8_t* ARow1, uint8_t* AY0, uint8_t* AY1, uint8_t* AU,
                        uint8_t* AV);
 bool ArgbToI420HasAVX2();
-// A whole picture whose width is a multiple of 16 and whose height is even, into the planes Y, U, V
-// one after the other (I420), with the fastest kernel the processor has.
+// The same for 64 pixels of each row (64 luma bytes each, 32 chroma pairs), with 512-bit vectors and
+// the byte dot product (AVX-512 F, BW, VL and VNNI).
+void ArgbToI420x64AVX512(const uint8_t* ARow0, const uint8_t* ARow1, uint8_t* AY0, uint8_t* AY1, uint8_t* AU,
+                         uint8_t* AV);
+bool ArgbToI420HasAVX512();
+// One pixel pair of two rows, for the end of a row that is no whole block.
+void ArgbToI420x2Scalar(const uint8_t* ARow0, const uint8_t* ARow1, uint8_t* AY0, uint8_t* AY1, uint8_t* AU,
+                        uint8_t* AV);
+// The widest kernel a picture's rows are converted with (narrower ones take the rest of a row); the
+// bytes are the same on every path.
+enum class TArgbToI420Path { Scalar, SSSE3, AVX2, AVX512 };
+bool ArgbToI420Has(TArgbToI420Path APath);
+TArgbToI420Path ArgbToI420BestPath();
+// A whole picture of even width and height into the planes Y, U, V one after the other (I420),
+// with the fastest kernel the processor has.
 void ArgbToI420(const uint8_t* ASource, int AWidth, int AHeight, uint8_t* ADest);
-// The same from rows ASourceStride bytes apart into planes with rows of the strides given.
+// The same from rows ASourceStride bytes apart into planes with rows of the strides given. An odd
+// last column or row is left out.
 void ArgbToI420Planes(const uint8_t* ASource, int ASourceStride, int AWidth, int AHeight, uint8_t* AY, int AYStride,
                       uint8_t* AU, int AUStride, uint8_t* AV, int AVStride);
-// A rectangle of whole kernel blocks: X and W multiples of 16, Y and H even.
+// The same on APath (the scalar one where the processor lacks it).
+void ArgbToI420Planes(const uint8_t* ASource, int ASourceStride, int AWidth, int AHeight, uint8_t* AY, int AYStride,
+                      uint8_t* AU, int AUStride, uint8_t* AV, int AVStride, TArgbToI420Path APath);
+// A rectangle of whole pixel pairs of row pairs: X, Y, W and H even.
 struct TI420Part {
   int X = 0, Y = 0, W = 0, H = 0;
 };

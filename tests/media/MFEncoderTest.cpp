@@ -234,6 +234,67 @@ TEST(ArgbToI420, TheWideKernelIsTwoNarrowOnes) {
   }
 }
 
+// Every path converts whole pictures as plain per-pixel arithmetic says, byte for byte: widths that
+// end in every remainder of the widest kernel's 64 pixels and in pairs that are no block at all,
+// rows and planes that start anywhere and are wider than the picture, random pixels mixed with the
+// extremes of every channel. Nothing beyond the picture is written; an odd last column and row are
+// left out.
+TEST(ArgbToI420, EveryPathMatchesThePlainArithmetic) {
+  const auto reference = [](const uint8_t* APixel, int& AY, int& ACb, int& ACr) {
+    const int b = APixel[0], g = APixel[1], r = APixel[2];
+    AY = ((23 * r + 79 * g + 8 * b) >> 7) + 16;
+    ACb = ((112 * b - 86 * g - 26 * r) >> 8) + 128;  // floor
+    ACr = ((112 * r - 102 * g - 10 * b) >> 8) + 128;
+  };
+  struct TSize {
+    int W, H;
+  };
+  const TSize sizes[] = {{2, 2}, {14, 4}, {16, 2}, {30, 6}, {64, 2}, {78, 4}, {96, 2}, {112, 4},
+                         {130, 2}, {208, 6}, {1920, 4}, {1366, 2}, {17, 5}, {3, 3}};
+  std::mt19937 random(17);
+  for (TArgbToI420Path path :
+       {TArgbToI420Path::Scalar, TArgbToI420Path::SSSE3, TArgbToI420Path::AVX2, TArgbToI420Path::AVX512}) {
+    if (!ArgbToI420Has(path)) continue;
+    for (const TSize& c : sizes) {
+      SCOPED_TRACE(testing::Message() << "path " << int(path) << ", " << c.W << "x" << c.H);
+      const int stride = c.W * 4 + 12, ys = c.W + 9, cs = c.W / 2 + 5;
+      std::vector<uint8_t> src(size_t(stride) * c.H + 1);
+      for (size_t i = 0; i < src.size(); i += 4) {
+        const uint32_t n = random();
+        const bool extreme = n % 3 == 0;
+        for (size_t k = 0; k < 4 && i + k < src.size(); ++k)
+          src[i + k] = extreme ? uint8_t((n >> (8 + k)) & 1 ? 255 : 0) : uint8_t(random());
+      }
+      const uint8_t* s = src.data() + 1;  // no alignment to rely on
+      std::vector<uint8_t> y(size_t(ys) * c.H + 1, 7), u(size_t(cs) * (c.H / 2) + 1, 7), v(u);
+      ArgbToI420Planes(s, stride, c.W, c.H, y.data() + 1, ys, u.data() + 1, cs, v.data() + 1, cs, path);
+      const int w = c.W & ~1, h = c.H & ~1;
+      for (int row = 0; row < c.H; ++row)
+        for (int x = 0; x < ys; ++x) {
+          int expected = 7, cb, cr;
+          if (row < h && x < w) reference(s + size_t(row) * stride + x * 4, expected, cb, cr);
+          ASSERT_EQ(y[1 + size_t(row) * ys + x], expected) << "luma " << x << "," << row;
+        }
+      for (int row = 0; row < c.H / 2; ++row)
+        for (int x = 0; x < cs; ++x) {
+          int eu = 7, ev = 7;
+          if (x < w / 2) {
+            int yy, cb[4], cr[4];
+            for (int k = 0; k < 4; ++k)
+              reference(s + size_t(2 * row + k / 2) * stride + (2 * x + k % 2) * 4, yy, cb[k], cr[k]);
+            eu = (((cb[0] + cb[1] + 1) >> 1) + ((cb[2] + cb[3] + 1) >> 1) + 1) >> 1;
+            ev = (((cr[0] + cr[1] + 1) >> 1) + ((cr[2] + cr[3] + 1) >> 1) + 1) >> 1;
+          }
+          ASSERT_EQ(u[1 + size_t(row) * cs + x], eu) << "U " << x << "," << row;
+          ASSERT_EQ(v[1 + size_t(row) * cs + x], ev) << "V " << x << "," << row;
+        }
+      EXPECT_EQ(y[0], 7);
+      EXPECT_EQ(u[0], 7);
+      EXPECT_EQ(v[0], 7);
+    }
+  }
+}
+
 // A picture made of two, the screen and the part of the output drawn over it, converts to the same
 // planes as the one picture they make together, into planes with rows wider than the picture, for a
 // part at the edges, in the middle, the whole picture or none.
@@ -271,7 +332,7 @@ TEST_F(MFEncoderTest, PlanarInputWritesTheSameVideoAsThePackedPath) {
     int W, H;
     bool Planar;  // whether the size takes the planar path
   };
-  const TCase cases[] = {{320, 240, true}, {336, 190, true}, {328, 240, false}, {320, 241, false}};
+  const TCase cases[] = {{320, 240, true}, {336, 190, true}, {328, 240, true}, {330, 190, true}, {320, 241, false}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.W << "x" << c.H);
     std::vector<std::vector<TDecodedFrame>> decoded;
