@@ -354,16 +354,31 @@ void ArgbToI420Planes(const uint8_t* ASource, int ASourceStride, int AWidth, int
   }
 }
 
+namespace {
+// The rectangle AR of the whole picture APicture (AWidth pixels a row) into the planes.
+void ConvertRect(const uint8_t* APicture, int AWidth, const TI420Part& AR, uint8_t* const APlanes[3],
+                 const int AStrides[3]) {
+  if (AR.W <= 0 || AR.H <= 0) return;
+  const ptrdiff_t row = ptrdiff_t(AWidth) * 4;
+  ArgbToI420Planes(APicture + AR.Y * row + ptrdiff_t(AR.X) * 4, int(row), AR.W, AR.H,
+                   APlanes[0] + ptrdiff_t(AR.Y) * AStrides[0] + AR.X, AStrides[0],
+                   APlanes[1] + ptrdiff_t(AR.Y / 2) * AStrides[1] + AR.X / 2, AStrides[1],
+                   APlanes[2] + ptrdiff_t(AR.Y / 2) * AStrides[2] + AR.X / 2, AStrides[2]);
+}
+}  // namespace
+
 void ArgbToI420WithPart(const uint8_t* ABase, const uint8_t* APart, int AWidth, int AHeight, const TI420Part& APartRect,
                         uint8_t* const APlanes[3], const int AStrides[3]) {
-  const int row = AWidth * 4;
-  ArgbToI420Planes(ABase, row, AWidth, AHeight, APlanes[0], AStrides[0], APlanes[1], AStrides[1], APlanes[2],
-                   AStrides[2]);
-  const auto [x, y, w, h] = APartRect;
-  if (w <= 0 || h <= 0) return;
-  ArgbToI420Planes(APart + ptrdiff_t(y) * row + ptrdiff_t(x) * 4, row, w, h, APlanes[0] + ptrdiff_t(y) * AStrides[0] + x,
-                   AStrides[0], APlanes[1] + ptrdiff_t(y / 2) * AStrides[1] + x / 2, AStrides[1],
-                   APlanes[2] + ptrdiff_t(y / 2) * AStrides[2] + x / 2, AStrides[2]);
+  ConvertRect(ABase, AWidth, {0, 0, AWidth, AHeight}, APlanes, AStrides);
+  ConvertRect(APart, AWidth, APartRect, APlanes, AStrides);
+}
+
+void ArgbToI420MovePart(const uint8_t* ABase, const uint8_t* APart, int AWidth, const TI420Part& AOld,
+                        const TI420Part& ANew, uint8_t* const APlanes[3], const int AStrides[3]) {
+  const bool inside = AOld.X >= ANew.X && AOld.Y >= ANew.Y && AOld.X + AOld.W <= ANew.X + ANew.W &&
+                      AOld.Y + AOld.H <= ANew.Y + ANew.H;
+  if (!inside) ConvertRect(ABase, AWidth, AOld, APlanes, AStrides);
+  ConvertRect(APart, AWidth, ANew, APlanes, AStrides);
 }
 
 void ArgbToYuy2Blocks(const uint8_t* ASource, uint8_t* ADest, size_t ACount) {
@@ -475,16 +490,50 @@ HRESULT TMFEncoderH264Ex::CreateVideoInputType(TMFMediaType& AType) {
   return AType.SetUINT32(MF_MT_YUV_MATRIX, MFVideoTransferMatrix_BT709);
 }
 
+HRESULT TMFEncoderH264Ex::StartEncode() {
+  FHeld = {};
+  FBaseUnchanged = false;
+  return TMFEncoderH264::StartEncode();
+}
+
+HRESULT TMFEncoderH264Ex::AddVideoPlanes(const uint8_t* const APlanes[3], const int AStrides[3]) {
+  FHeld = {};
+  FBaseUnchanged = false;
+  return TMFEncoderH264::AddVideoPlanes(APlanes, AStrides);
+}
+
+void TMFEncoderH264Ex::NextBaseUnchanged() { FBaseUnchanged = true; }
+
+HRESULT TMFEncoderH264Ex::WritePlanes(const uint8_t* ABase, const uint8_t* APart, const TI420Part& ARect,
+                                      uint8_t* const APlanes[3], const int AStrides[3]) {
+  const bool unchanged = FBaseUnchanged && FHeld.Base && FHeld.Base == ABase;
+  FBaseUnchanged = false;
+  // The writer's picture still holds the last one converted (the encoder copied it in): over the
+  // same base only the last part and the new one differ from it.
+  if (unchanged)
+    ArgbToI420MovePart(ABase, APart, FWidth, FHeld.Part, ARect, APlanes, AStrides);
+  else
+    ArgbToI420WithPart(ABase, APart, FWidth, FHeight, ARect, APlanes, AStrides);
+  TMFSample sample;
+  sample.Prepared = true;
+  const HRESULT hr = WriteVideoOnGrid(sample);
+  FHeld = {};
+  if (SUCCEEDED(hr)) {
+    FHeld.Base = ABase;
+    FHeld.Part = ARect;
+  }
+  return hr;
+}
+
 HRESULT TMFEncoderH264Ex::WriteVideoSample(const uint8_t* AData) {
   uint8_t* planes[3] = {};
   int strides[3] = {};
-  if (!FPlanar || !ppSinkWriter || !ppSinkWriter->PicturePlanes(VideoStreamIndex, planes, strides))
+  if (!FPlanar || !ppSinkWriter || !ppSinkWriter->PicturePlanes(VideoStreamIndex, planes, strides)) {
+    FHeld = {};
+    FBaseUnchanged = false;
     return TMFEncoderH264::WriteVideoSample(AData);
-  ArgbToI420Planes(AData, FWidth * 4, FWidth, FHeight, planes[0], strides[0], planes[1], strides[1], planes[2],
-                   strides[2]);
-  TMFSample sample;
-  sample.Prepared = true;
-  return WriteVideoOnGrid(sample);
+  }
+  return WritePlanes(AData, AData, {}, planes, strides);
 }
 
 HRESULT TMFEncoderH264Ex::AddVideoFrameParts(const uint8_t* ABase, const uint8_t* APart, int AX, int AY, int AW,
@@ -495,12 +544,12 @@ HRESULT TMFEncoderH264Ex::AddVideoFrameParts(const uint8_t* ABase, const uint8_t
   // within the whole picture.
   const bool blocks = AX % 2 == 0 && AW % 2 == 0 && AY % 2 == 0 && AH % 2 == 0;
   if (!IsValid || !ppSinkWriter || !FVideo || UseVFR || !FPlanar || !ABase || !APart || !blocks ||
-      !PartInside(AX, AY, AW, AH) || !ppSinkWriter->PicturePlanes(VideoStreamIndex, planes, strides))
+      !PartInside(AX, AY, AW, AH) || !ppSinkWriter->PicturePlanes(VideoStreamIndex, planes, strides)) {
+    FHeld = {};
+    FBaseUnchanged = false;
     return TMFEncoderH264::AddVideoFrameParts(ABase, APart, AX, AY, AW, AH);
-  ArgbToI420WithPart(ABase, APart, FWidth, FHeight, {AX, AY, AW, AH}, planes, strides);
-  TMFSample sample;
-  sample.Prepared = true;
-  return WriteVideoOnGrid(sample);
+  }
+  return WritePlanes(ABase, APart, {AX, AY, AW, AH}, planes, strides);
 }
 
 void TMFEncoderH264Ex::CopyFrameToBuffer(const uint8_t* ASource, uint8_t* ADestination) {

@@ -40,6 +40,11 @@ protected:
   void CopyFrameToBuffer(const uint8_t* ASource, uint8_t* ADestination) override;
 };
 
+// A rectangle of whole pixel pairs of row pairs: X, Y, W and H even.
+struct TI420Part {
+  int X = 0, Y = 0, W = 0, H = 0;
+};
+
 // Frames are 32-bit pictures, converted to YUY2 16 pixels at a time; with PlanarInput, to I420 when
 // both sides are even (what the encoder takes, with no further step).
 class TMFEncoderH264Ex : public TMFEncoderH264 {
@@ -50,6 +55,10 @@ public:
   bool PlanarInput = false;
   void SetParams(int AWidth, int AHeight, int AVideoFramePS, int AQuality, bool AAudio, int AAudioFramePS,
                  int AAudioBytesPS, const QString& AFileName) override;
+
+  HRESULT StartEncode() override;
+  HRESULT AddVideoPlanes(const uint8_t* const APlanes[3], const int AStrides[3]) override;
+  void NextBaseUnchanged() override;
 
 protected:
   HRESULT CreateVideoInputType(TMFMediaType& AType) override;
@@ -71,6 +80,16 @@ protected:
 
 private:
   void FreeBlocks();
+  // ABase with ARect taken from APart into the writer's planes, written as the next frame.
+  HRESULT WritePlanes(const uint8_t* ABase, const uint8_t* APart, const TI420Part& ARect, uint8_t* const APlanes[3],
+                      const int AStrides[3]);
+  // What the writer's picture holds: the picture at Base, within Part the one given with it.
+  // Base nullptr: nothing known.
+  struct THeld {
+    const uint8_t* Base = nullptr;
+    TI420Part Part;
+  } FHeld;
+  bool FBaseUnchanged = false;  // NextBaseUnchanged was called for the next frame
   // Bytes of one YUY2 row in the writer's buffer: whole pixel pairs.
   int YUY2RowBytes() const { return (FWidth + (FWidth & 1)) * 2; }
 };
@@ -120,14 +139,14 @@ void ArgbToI420Planes(const uint8_t* ASource, int ASourceStride, int AWidth, int
 // The same on APath (the scalar one where the processor lacks it).
 void ArgbToI420Planes(const uint8_t* ASource, int ASourceStride, int AWidth, int AHeight, uint8_t* AY, int AYStride,
                       uint8_t* AU, int AUStride, uint8_t* AV, int AVStride, TArgbToI420Path APath);
-// A rectangle of whole pixel pairs of row pairs: X, Y, W and H even.
-struct TI420Part {
-  int X = 0, Y = 0, W = 0, H = 0;
-};
 // ABase into the planes, except within APartRect, where APart is converted (both AWidth × AHeight
 // pictures): the same planes as converting the one picture they make together.
 void ArgbToI420WithPart(const uint8_t* ABase, const uint8_t* APart, int AWidth, int AHeight, const TI420Part& APartRect,
                         uint8_t* const APlanes[3], const int AStrides[3]);
+// Planes that hold ABase with AOld taken from another picture come to hold ABase with ANew taken
+// from APart (both AWidth pixels a row): only AOld and ANew are converted, nothing else is written.
+void ArgbToI420MovePart(const uint8_t* ABase, const uint8_t* APart, int AWidth, const TI420Part& AOld,
+                        const TI420Part& ANew, uint8_t* const APlanes[3], const int AStrides[3]);
 // ACount blocks of 16 pixels, with the fastest kernel the processor has.
 void ArgbToYuy2Blocks(const uint8_t* ASource, uint8_t* ADest, size_t ACount);
 bool ArgbToYuy2HasSSSE3();

@@ -323,6 +323,88 @@ TEST(ArgbToI420, APartOverABaseIsThePictureTheyMakeTogether) {
   }
 }
 
+// Moving the part over an unchanged base converts the last part's rectangle and the new one and
+// nothing else: the planes then hold what converting the whole new picture gives, and a byte
+// outside both rectangles (poisoned here) is never written. Rectangles apart, overlapping, one
+// inside the other, on the edges, and none old or new.
+TEST(ArgbToI420, MovingThePartConvertsOnlyTheTwoRectangles) {
+  constexpr int W = 80, H = 16;
+  const std::vector<uint8_t> base = SyntheticFrame(W, H, 1), before = SyntheticFrame(W, H, 5),
+                             after = SyntheticFrame(W, H, 9);
+  struct TCase {
+    const char* Name;
+    TI420Part Old, New;
+  };
+  const TCase cases[] = {{"apart", {0, 0, 16, 4}, {48, 10, 30, 6}},  {"overlapping", {8, 2, 32, 8}, {20, 6, 32, 8}},
+                         {"old inside", {20, 4, 8, 2}, {16, 2, 32, 8}}, {"new inside", {16, 2, 32, 8}, {20, 4, 8, 2}},
+                         {"edges", {0, 0, W, 2}, {W - 2, H - 2, 2, 2}},  {"none new", {8, 2, 32, 8}, {0, 0, 0, 0}},
+                         {"none old", {0, 0, 0, 0}, {8, 2, 32, 8}}};
+  const int strides[3] = {W + 16, W / 2 + 8, W / 2 + 8};
+  auto planesOf = [&](std::vector<uint8_t> (&AStore)[3]) {
+    for (int i = 0; i < 3; ++i) AStore[i].assign(size_t(strides[i]) * (i ? H / 2 : H), 0);
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<uint8_t> want[3], got[3];
+    planesOf(want);
+    planesOf(got);
+    uint8_t* const wp[3] = {want[0].data(), want[1].data(), want[2].data()};
+    uint8_t* const gp[3] = {got[0].data(), got[1].data(), got[2].data()};
+    ArgbToI420WithPart(base.data(), after.data(), W, H, c.New, wp, strides);
+    ArgbToI420WithPart(base.data(), before.data(), W, H, c.Old, gp, strides);
+    // Poison whatever lies outside both rectangles.
+    auto inside = [&](const TI420Part& R, int x, int y) { return x >= R.X && x < R.X + R.W && y >= R.Y && y < R.Y + R.H; };
+    for (int i = 0; i < 3; ++i) {
+      const int s = i ? 2 : 1;
+      for (size_t k = 0; k < got[i].size(); ++k) {
+        const int x = int(k % size_t(strides[i])) * s, y = int(k / size_t(strides[i])) * s;
+        if (!inside(c.Old, x, y) && !inside(c.New, x, y)) got[i][k] = want[i][k] = 0xEE;
+      }
+    }
+    ArgbToI420MovePart(base.data(), after.data(), W, c.Old, c.New, gp, strides);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(got[i], want[i]) << "plane " << i;
+  }
+}
+
+// A recording's frames over an unchanged screen with the pointer's part moving, told so, encode the
+// same pictures as the whole pictures they make: after a part apart from the last, back to the
+// screen alone, and after a part again. One encoder thread on both sides.
+TEST_F(MFEncoderTest, PartsOverAnUnchangedBaseEncodeTheWholePictures) {
+  constexpr int W = 320, H = 240;
+  const std::vector<uint8_t> base = SyntheticFrame(W, H, 2), part = SyntheticFrame(W, H, 40);
+  const TI420Part frames[] = {{16, 16, 48, 32}, {160, 100, 48, 32}, {176, 110, 48, 32}, {}, {0, 200, 64, 40}};
+  std::vector<std::vector<TDecodedFrame>> decoded;
+  for (bool parts : {false, true}) {
+    TMFEncoderH264Ex e;
+    e.PlanarInput = true;
+    e.WorkerThreads = 1;
+    const QString name = Base(QStringLiteral("moving%1").arg(parts));
+    e.SetParams(W, H, 30, 80, false, 44100, 16000, name);
+    ASSERT_EQ(e.StartEncode(), S_OK);
+    bool first = true;
+    for (const TI420Part& r : frames) {
+      if (parts) {
+        if (!first) e.NextBaseUnchanged();
+        ASSERT_EQ(r.W ? e.AddVideoFrameParts(base.data(), part.data(), r.X, r.Y, r.W, r.H) : e.AddVideoFrame(base.data()),
+                  S_OK);
+      } else {
+        std::vector<uint8_t> whole = base;
+        for (int y = r.Y; y < r.Y + r.H; ++y)
+          std::memcpy(&whole[size_t(y * W + r.X) * 4], &part[size_t(y * W + r.X) * 4], size_t(r.W) * 4);
+        ASSERT_EQ(e.AddVideoFrame(whole.data()), S_OK);
+      }
+      first = false;
+    }
+    ASSERT_EQ(e.StopEncode(), S_OK);
+    decoded.push_back(DecodeVideo(name + QStringLiteral(".mp4")));
+    ASSERT_EQ(decoded.back().size(), std::size(frames));
+  }
+  // A part left behind or missing differs from the screen over a whole 48 x 32 block or more,
+  // far below this.
+  for (size_t i = 0; i < std::size(frames); ++i)
+    EXPECT_GE(Psnr(decoded[0][i].BGRA, decoded[1][i].BGRA), 40.0) << "frame " << i;
+}
+
 // The export's encoder converts straight to 4:2:0 where the size allows: the video it writes
 // decodes to the same pictures as through YUY2 and the writer's own 4:2:0 step. One encoder thread
 // on both paths: with several, libx264 sizes each frame under the rate cap by how far the frames
