@@ -3,6 +3,7 @@
 #include "media/UMFApi.h"
 #include "platform/SystemInfo.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,6 +14,11 @@
 #endif
 
 // ---- kernels ----
+
+namespace {
+// How far ahead of the 4:2:0 kernel its rows are fetched.
+constexpr size_t kPrefetchBytes = 2048;
+}  // namespace
 
 void ArgbToYuy2x16Scalar(const uint8_t* ASource, uint8_t* ADest) {
   int cb[16], cr[16];
@@ -179,6 +185,127 @@ void ArgbToI420x32AVX2(const uint8_t* ARow0, const uint8_t* ARow1, uint8_t* AY0,
 bool ArgbToI420HasAVX2() { return false; }
 #endif
 
+#ifdef ORL_HAVE_SSSE3_KERNEL
+// GCC 12's AVX-512 headers start some conversions from an undefined register and warn about it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+namespace {
+// One row's chroma of 64 pixels with the byte coefficients AC (B, G, R, 0): each pixel's value as
+// the narrower kernels have it (the sum plus 128 × 256, shifted down: the same floor), then the
+// mean of each pair, rounded up at the half, in the low 16 bits of a 32-bit unit. A holds pixels
+// 0-31, B 32-63; within each, the pairs lie 0,1,8,9 | 2,3,10,11 | 4,5,12,13 | 6,7,14,15 by
+// 128-bit quarter.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vnni"))) inline void PairChroma64(
+    __m512i p0, __m512i p1, __m512i p2, __m512i p3, __m512i AC, __m512i& A, __m512i& B) {
+  const __m512i bias = _mm512_set1_epi32(128 * 256);
+  const __m512i c0 = _mm512_srli_epi32(_mm512_dpbusd_epi32(bias, p0, AC), 8);
+  const __m512i c1 = _mm512_srli_epi32(_mm512_dpbusd_epi32(bias, p1, AC), 8);
+  const __m512i c2 = _mm512_srli_epi32(_mm512_dpbusd_epi32(bias, p2, AC), 8);
+  const __m512i c3 = _mm512_srli_epi32(_mm512_dpbusd_epi32(bias, p3, AC), 8);
+  const __m512i w0 = _mm512_packus_epi32(c0, c1), w1 = _mm512_packus_epi32(c2, c3);
+  A = _mm512_avg_epu16(w0, _mm512_srli_epi32(w0, 16));
+  B = _mm512_avg_epu16(w1, _mm512_srli_epi32(w1, 16));
+}
+}  // namespace
+
+// The narrower kernels' arithmetic with one instruction per pixel and coefficient set: the byte dot
+// product sums B, G, R into 32 bits at once, where they sum pairs of 16-bit products; no sum comes
+// near the 16-bit limits there, so the results are the same. Packing works within 128-bit
+// quarters: one permutation of 32-bit units puts each result back in pixel order.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vnni"))) void ArgbToI420x64AVX512(
+    const uint8_t* ARow0, const uint8_t* ARow1, uint8_t* AY0, uint8_t* AY1, uint8_t* AU, uint8_t* AV) {
+  const __m512i cy = _mm512_set1_epi32(0x00174f08);                // 8, 79, 23, 0
+  const __m512i cu = _mm512_set1_epi32(int32_t(0x00e6aa70u));      // 112, -86, -26, 0
+  const __m512i cv = _mm512_set1_epi32(int32_t(0x00709af6u));      // -10, -102, 112, 0
+  const __m512i ybias = _mm512_set1_epi32(16 * 128);
+  const __m512i yorder = _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+  const __m512i corder = _mm512_setr_epi32(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
+  __m512i u[2][2], v[2][2];
+  const uint8_t* rows[2] = {ARow0, ARow1};
+  uint8_t* luma[2] = {AY0, AY1};
+  for (int r = 0; r < 2; ++r) {
+    const __m512i p0 = _mm512_loadu_si512(rows[r]);
+    const __m512i p1 = _mm512_loadu_si512(rows[r] + 64);
+    const __m512i p2 = _mm512_loadu_si512(rows[r] + 128);
+    const __m512i p3 = _mm512_loadu_si512(rows[r] + 192);
+    const __m512i y0 = _mm512_srli_epi32(_mm512_dpbusd_epi32(ybias, p0, cy), 7);
+    const __m512i y1 = _mm512_srli_epi32(_mm512_dpbusd_epi32(ybias, p1, cy), 7);
+    const __m512i y2 = _mm512_srli_epi32(_mm512_dpbusd_epi32(ybias, p2, cy), 7);
+    const __m512i y3 = _mm512_srli_epi32(_mm512_dpbusd_epi32(ybias, p3, cy), 7);
+    // Quarter q holds pixels 4q-4q+3 of each of the four vectors, in that order.
+    const __m512i y = _mm512_packus_epi16(_mm512_packus_epi32(y0, y1), _mm512_packus_epi32(y2, y3));
+    _mm512_storeu_si512(luma[r], _mm512_permutexvar_epi32(yorder, y));
+    PairChroma64(p0, p1, p2, p3, cu, u[r][0], u[r][1]);
+    PairChroma64(p0, p1, p2, p3, cv, v[r][0], v[r][1]);
+  }
+  for (int half = 0; half < 2; ++half) {
+    const __m512i um = _mm512_permutexvar_epi32(corder, _mm512_avg_epu16(u[0][half], u[1][half]));
+    const __m512i vm = _mm512_permutexvar_epi32(corder, _mm512_avg_epu16(v[0][half], v[1][half]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(AU + 16 * half), _mm512_cvtepi32_epi8(um));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(AV + 16 * half), _mm512_cvtepi32_epi8(vm));
+  }
+}
+
+#pragma GCC diagnostic pop
+
+bool ArgbToI420HasAVX512() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vnni");
+}
+#else
+void ArgbToI420x64AVX512(const uint8_t* ARow0, const uint8_t* ARow1, uint8_t* AY0, uint8_t* AY1, uint8_t* AU,
+                         uint8_t* AV) {
+  for (int k = 0; k < 4; ++k)
+    ArgbToI420x16Scalar(ARow0 + 64 * k, ARow1 + 64 * k, AY0 + 16 * k, AY1 + 16 * k, AU + 8 * k, AV + 8 * k);
+}
+bool ArgbToI420HasAVX512() { return false; }
+#endif
+
+void ArgbToI420x2Scalar(const uint8_t* ARow0, const uint8_t* ARow1, uint8_t* AY0, uint8_t* AY1, uint8_t* AU,
+                        uint8_t* AV) {
+  int u[2], v[2];
+  const uint8_t* rows[2] = {ARow0, ARow1};
+  uint8_t* luma[2] = {AY0, AY1};
+  for (int r = 0; r < 2; ++r) {
+    int cb[2], cr[2];
+    for (int i = 0; i < 2; ++i) {
+      const int b = rows[r][i * 4], g = rows[r][i * 4 + 1], red = rows[r][i * 4 + 2];
+      luma[r][i] = uint8_t(((23 * red + 79 * g + 8 * b) >> 7) + 16);
+      cb[i] = ((112 * b - 86 * g - 26 * red) >> 8) + 128;
+      cr[i] = ((112 * red - 102 * g - 10 * b) >> 8) + 128;
+    }
+    u[r] = (cb[0] + cb[1] + 1) >> 1;
+    v[r] = (cr[0] + cr[1] + 1) >> 1;
+  }
+  *AU = uint8_t((u[0] + u[1] + 1) >> 1);
+  *AV = uint8_t((v[0] + v[1] + 1) >> 1);
+}
+
+bool ArgbToI420Has(TArgbToI420Path APath) {
+  switch (APath) {
+    case TArgbToI420Path::Scalar:
+      return true;
+    case TArgbToI420Path::SSSE3:
+      return ArgbToYuy2HasSSSE3();
+    case TArgbToI420Path::AVX2:
+      return ArgbToYuy2HasSSSE3() && ArgbToI420HasAVX2();
+    case TArgbToI420Path::AVX512:
+      return ArgbToYuy2HasSSSE3() && ArgbToI420HasAVX2() && ArgbToI420HasAVX512();
+  }
+  return false;
+}
+
+TArgbToI420Path ArgbToI420BestPath() {
+  static const TArgbToI420Path best = [] {
+    for (TArgbToI420Path p : {TArgbToI420Path::AVX512, TArgbToI420Path::AVX2, TArgbToI420Path::SSSE3})
+      if (ArgbToI420Has(p)) return p;
+    return TArgbToI420Path::Scalar;
+  }();
+  return best;
+}
+
 void ArgbToI420(const uint8_t* ASource, int AWidth, int AHeight, uint8_t* ADest) {
   const size_t w = size_t(AWidth), h = size_t(AHeight);
   uint8_t* u = ADest + w * h;
@@ -187,9 +314,16 @@ void ArgbToI420(const uint8_t* ASource, int AWidth, int AHeight, uint8_t* ADest)
 
 void ArgbToI420Planes(const uint8_t* ASource, int ASourceStride, int AWidth, int AHeight, uint8_t* AY, int AYStride,
                       uint8_t* AU, int AUStride, uint8_t* AV, int AVStride) {
-  static const bool vector = ArgbToYuy2HasSSSE3();
-  static const bool wide = ArgbToI420HasAVX2();
-  const size_t w = size_t(AWidth), h = size_t(AHeight), stride = size_t(ASourceStride);
+  ArgbToI420Planes(ASource, ASourceStride, AWidth, AHeight, AY, AYStride, AU, AUStride, AV, AVStride,
+                   ArgbToI420BestPath());
+}
+
+void ArgbToI420Planes(const uint8_t* ASource, int ASourceStride, int AWidth, int AHeight, uint8_t* AY, int AYStride,
+                      uint8_t* AU, int AUStride, uint8_t* AV, int AVStride, TArgbToI420Path APath) {
+  if (!ArgbToI420Has(APath)) APath = TArgbToI420Path::Scalar;
+  const bool vector = APath != TArgbToI420Path::Scalar;
+  const size_t w = size_t(std::max(AWidth, 0)) & ~size_t(1), h = size_t(std::max(AHeight, 0)) & ~size_t(1);
+  const size_t stride = size_t(ASourceStride);
   for (size_t row = 0; row < h; row += 2) {
     const uint8_t* s0 = ASource + row * stride;
     const uint8_t* s1 = s0 + stride;
@@ -198,27 +332,53 @@ void ArgbToI420Planes(const uint8_t* ASource, int ASourceStride, int AWidth, int
     uint8_t* ur = AU + row / 2 * size_t(AUStride);
     uint8_t* vr = AV + row / 2 * size_t(AVStride);
     size_t x = 0;
-    if (wide)
+    if (APath == TArgbToI420Path::AVX512)
+      for (; x + 64 <= w; x += 64) {
+        // The rows come in pages of their own (a shared picture is not mapped in large pages): the
+        // processor's own prefetch stops at every page's end, this runs on into the next one.
+        for (size_t line = 0; line < 256; line += 64) {
+          __builtin_prefetch(s0 + 4 * x + kPrefetchBytes + line);
+          __builtin_prefetch(s1 + 4 * x + kPrefetchBytes + line);
+        }
+        ArgbToI420x64AVX512(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, ur + x / 2, vr + x / 2);
+      }
+    if (APath == TArgbToI420Path::AVX512 || APath == TArgbToI420Path::AVX2)
       for (; x + 32 <= w; x += 32) ArgbToI420x32AVX2(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, ur + x / 2, vr + x / 2);
-    for (; x < w; x += 16) {
+    for (; x + 16 <= w; x += 16) {
       if (vector)
         ArgbToI420x16SSSE3(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, ur + x / 2, vr + x / 2);
       else
         ArgbToI420x16Scalar(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, ur + x / 2, vr + x / 2);
     }
+    for (; x < w; x += 2) ArgbToI420x2Scalar(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, ur + x / 2, vr + x / 2);
   }
 }
 
+namespace {
+// The rectangle AR of the whole picture APicture (AWidth pixels a row) into the planes.
+void ConvertRect(const uint8_t* APicture, int AWidth, const TI420Part& AR, uint8_t* const APlanes[3],
+                 const int AStrides[3]) {
+  if (AR.W <= 0 || AR.H <= 0) return;
+  const ptrdiff_t row = ptrdiff_t(AWidth) * 4;
+  ArgbToI420Planes(APicture + AR.Y * row + ptrdiff_t(AR.X) * 4, int(row), AR.W, AR.H,
+                   APlanes[0] + ptrdiff_t(AR.Y) * AStrides[0] + AR.X, AStrides[0],
+                   APlanes[1] + ptrdiff_t(AR.Y / 2) * AStrides[1] + AR.X / 2, AStrides[1],
+                   APlanes[2] + ptrdiff_t(AR.Y / 2) * AStrides[2] + AR.X / 2, AStrides[2]);
+}
+}  // namespace
+
 void ArgbToI420WithPart(const uint8_t* ABase, const uint8_t* APart, int AWidth, int AHeight, const TI420Part& APartRect,
                         uint8_t* const APlanes[3], const int AStrides[3]) {
-  const int row = AWidth * 4;
-  ArgbToI420Planes(ABase, row, AWidth, AHeight, APlanes[0], AStrides[0], APlanes[1], AStrides[1], APlanes[2],
-                   AStrides[2]);
-  const auto [x, y, w, h] = APartRect;
-  if (w <= 0 || h <= 0) return;
-  ArgbToI420Planes(APart + ptrdiff_t(y) * row + ptrdiff_t(x) * 4, row, w, h, APlanes[0] + ptrdiff_t(y) * AStrides[0] + x,
-                   AStrides[0], APlanes[1] + ptrdiff_t(y / 2) * AStrides[1] + x / 2, AStrides[1],
-                   APlanes[2] + ptrdiff_t(y / 2) * AStrides[2] + x / 2, AStrides[2]);
+  ConvertRect(ABase, AWidth, {0, 0, AWidth, AHeight}, APlanes, AStrides);
+  ConvertRect(APart, AWidth, APartRect, APlanes, AStrides);
+}
+
+void ArgbToI420MovePart(const uint8_t* ABase, const uint8_t* APart, int AWidth, const TI420Part& AOld,
+                        const TI420Part& ANew, uint8_t* const APlanes[3], const int AStrides[3]) {
+  const bool inside = AOld.X >= ANew.X && AOld.Y >= ANew.Y && AOld.X + AOld.W <= ANew.X + ANew.W &&
+                      AOld.Y + AOld.H <= ANew.Y + ANew.H;
+  if (!inside) ConvertRect(ABase, AWidth, AOld, APlanes, AStrides);
+  ConvertRect(APart, AWidth, ANew, APlanes, AStrides);
 }
 
 void ArgbToYuy2Blocks(const uint8_t* ASource, uint8_t* ADest, size_t ACount) {
@@ -301,7 +461,7 @@ void TMFEncoderH264Ex::SetParams(int AWidth, int AHeight, int AVideoFramePS, int
   FPlanar = false;
   FInputGuid = MFVideoFormat_YUY2;
   if (RawBufferSizeRGB32 == 0) return;
-  if (PlanarInput && FWidth % 16 == 0 && FHeight % 2 == 0) {
+  if (PlanarInput && FWidth % 2 == 0 && FHeight % 2 == 0) {
     // One conversion straight into what the encoder takes.
     FPlanar = true;
     FInputGuid = MFVideoFormat_I420;
@@ -330,32 +490,66 @@ HRESULT TMFEncoderH264Ex::CreateVideoInputType(TMFMediaType& AType) {
   return AType.SetUINT32(MF_MT_YUV_MATRIX, MFVideoTransferMatrix_BT709);
 }
 
+HRESULT TMFEncoderH264Ex::StartEncode() {
+  FHeld = {};
+  FBaseUnchanged = false;
+  return TMFEncoderH264::StartEncode();
+}
+
+HRESULT TMFEncoderH264Ex::AddVideoPlanes(const uint8_t* const APlanes[3], const int AStrides[3]) {
+  FHeld = {};
+  FBaseUnchanged = false;
+  return TMFEncoderH264::AddVideoPlanes(APlanes, AStrides);
+}
+
+void TMFEncoderH264Ex::NextBaseUnchanged() { FBaseUnchanged = true; }
+
+HRESULT TMFEncoderH264Ex::WritePlanes(const uint8_t* ABase, const uint8_t* APart, const TI420Part& ARect,
+                                      uint8_t* const APlanes[3], const int AStrides[3]) {
+  const bool unchanged = FBaseUnchanged && FHeld.Base && FHeld.Base == ABase;
+  FBaseUnchanged = false;
+  // The writer's picture still holds the last one converted (the encoder copied it in): over the
+  // same base only the last part and the new one differ from it.
+  if (unchanged)
+    ArgbToI420MovePart(ABase, APart, FWidth, FHeld.Part, ARect, APlanes, AStrides);
+  else
+    ArgbToI420WithPart(ABase, APart, FWidth, FHeight, ARect, APlanes, AStrides);
+  TMFSample sample;
+  sample.Prepared = true;
+  const HRESULT hr = WriteVideoOnGrid(sample);
+  FHeld = {};
+  if (SUCCEEDED(hr)) {
+    FHeld.Base = ABase;
+    FHeld.Part = ARect;
+  }
+  return hr;
+}
+
 HRESULT TMFEncoderH264Ex::WriteVideoSample(const uint8_t* AData) {
   uint8_t* planes[3] = {};
   int strides[3] = {};
-  if (!FPlanar || !ppSinkWriter || !ppSinkWriter->PicturePlanes(VideoStreamIndex, planes, strides))
+  if (!FPlanar || !ppSinkWriter || !ppSinkWriter->PicturePlanes(VideoStreamIndex, planes, strides)) {
+    FHeld = {};
+    FBaseUnchanged = false;
     return TMFEncoderH264::WriteVideoSample(AData);
-  ArgbToI420Planes(AData, FWidth * 4, FWidth, FHeight, planes[0], strides[0], planes[1], strides[1], planes[2],
-                   strides[2]);
-  TMFSample sample;
-  sample.Prepared = true;
-  return WriteVideoOnGrid(sample);
+  }
+  return WritePlanes(AData, AData, {}, planes, strides);
 }
 
 HRESULT TMFEncoderH264Ex::AddVideoFrameParts(const uint8_t* ABase, const uint8_t* APart, int AX, int AY, int AW,
                                              int AH) {
   uint8_t* planes[3] = {};
   int strides[3] = {};
-  // The part's blocks are whole for the kernel (16 columns, pairs of rows): they convert as they
-  // would within the whole picture.
-  const bool blocks = AX % 16 == 0 && AW % 16 == 0 && AY % 2 == 0 && AH % 2 == 0;
+  // Every 2 x 2 pixels convert on their own: a part on even columns and rows converts as it would
+  // within the whole picture.
+  const bool blocks = AX % 2 == 0 && AW % 2 == 0 && AY % 2 == 0 && AH % 2 == 0;
   if (!IsValid || !ppSinkWriter || !FVideo || UseVFR || !FPlanar || !ABase || !APart || !blocks ||
-      !PartInside(AX, AY, AW, AH) || !ppSinkWriter->PicturePlanes(VideoStreamIndex, planes, strides))
+      !PartInside(AX, AY, AW, AH) || !ppSinkWriter->PicturePlanes(VideoStreamIndex, planes, strides)) {
+    FHeld = {};
+    FBaseUnchanged = false;
     return TMFEncoderH264::AddVideoFrameParts(ABase, APart, AX, AY, AW, AH);
-  ArgbToI420WithPart(ABase, APart, FWidth, FHeight, {AX, AY, AW, AH}, planes, strides);
-  TMFSample sample;
-  sample.Prepared = true;
-  return WriteVideoOnGrid(sample);
+  }
+  return WritePlanes(ABase, APart, {AX, AY, AW, AH}, planes, strides);
 }
 
 void TMFEncoderH264Ex::CopyFrameToBuffer(const uint8_t* ASource, uint8_t* ADestination) {

@@ -40,8 +40,13 @@ protected:
   void CopyFrameToBuffer(const uint8_t* ASource, uint8_t* ADestination) override;
 };
 
+// A rectangle of whole pixel pairs of row pairs: X, Y, W and H even.
+struct TI420Part {
+  int X = 0, Y = 0, W = 0, H = 0;
+};
+
 // Frames are 32-bit pictures, converted to YUY2 16 pixels at a time; with PlanarInput, to I420 when
-// the width is a multiple of 16 and the height even (what the encoder takes, with no further step).
+// both sides are even (what the encoder takes, with no further step).
 class TMFEncoderH264Ex : public TMFEncoderH264 {
 public:
   TMFEncoderH264Ex();
@@ -50,6 +55,10 @@ public:
   bool PlanarInput = false;
   void SetParams(int AWidth, int AHeight, int AVideoFramePS, int AQuality, bool AAudio, int AAudioFramePS,
                  int AAudioBytesPS, const QString& AFileName) override;
+
+  HRESULT StartEncode() override;
+  HRESULT AddVideoPlanes(const uint8_t* const APlanes[3], const int AStrides[3]) override;
+  void NextBaseUnchanged() override;
 
 protected:
   HRESULT CreateVideoInputType(TMFMediaType& AType) override;
@@ -71,6 +80,16 @@ protected:
 
 private:
   void FreeBlocks();
+  // ABase with ARect taken from APart into the writer's planes, written as the next frame.
+  HRESULT WritePlanes(const uint8_t* ABase, const uint8_t* APart, const TI420Part& ARect, uint8_t* const APlanes[3],
+                      const int AStrides[3]);
+  // What the writer's picture holds: the picture at Base, within Part the one given with it.
+  // Base nullptr: nothing known.
+  struct THeld {
+    const uint8_t* Base = nullptr;
+    TI420Part Part;
+  } FHeld;
+  bool FBaseUnchanged = false;  // NextBaseUnchanged was called for the next frame
   // Bytes of one YUY2 row in the writer's buffer: whole pixel pairs.
   int YUY2RowBytes() const { return (FWidth + (FWidth & 1)) * 2; }
 };
@@ -97,20 +116,37 @@ void ArgbToI420x16SSSE3(const uint8_t* ARow0, const uint8_t* ARow1, uint8_t* AY0
 void ArgbToI420x32AVX2(const uint8_t* ARow0, const uint8_t* ARow1, uint8_t* AY0, uint8_t* AY1, uint8_t* AU,
                        uint8_t* AV);
 bool ArgbToI420HasAVX2();
-// A whole picture whose width is a multiple of 16 and whose height is even, into the planes Y, U, V
-// one after the other (I420), with the fastest kernel the processor has.
+// The same for 64 pixels of each row (64 luma bytes each, 32 chroma pairs), with 512-bit vectors and
+// the byte dot product (AVX-512 F, BW, VL and VNNI).
+void ArgbToI420x64AVX512(const uint8_t* ARow0, const uint8_t* ARow1, uint8_t* AY0, uint8_t* AY1, uint8_t* AU,
+                         uint8_t* AV);
+bool ArgbToI420HasAVX512();
+// One pixel pair of two rows, for the end of a row that is no whole block.
+void ArgbToI420x2Scalar(const uint8_t* ARow0, const uint8_t* ARow1, uint8_t* AY0, uint8_t* AY1, uint8_t* AU,
+                        uint8_t* AV);
+// The widest kernel a picture's rows are converted with (narrower ones take the rest of a row); the
+// bytes are the same on every path.
+enum class TArgbToI420Path { Scalar, SSSE3, AVX2, AVX512 };
+bool ArgbToI420Has(TArgbToI420Path APath);
+TArgbToI420Path ArgbToI420BestPath();
+// A whole picture of even width and height into the planes Y, U, V one after the other (I420),
+// with the fastest kernel the processor has.
 void ArgbToI420(const uint8_t* ASource, int AWidth, int AHeight, uint8_t* ADest);
-// The same from rows ASourceStride bytes apart into planes with rows of the strides given.
+// The same from rows ASourceStride bytes apart into planes with rows of the strides given. An odd
+// last column or row is left out.
 void ArgbToI420Planes(const uint8_t* ASource, int ASourceStride, int AWidth, int AHeight, uint8_t* AY, int AYStride,
                       uint8_t* AU, int AUStride, uint8_t* AV, int AVStride);
-// A rectangle of whole kernel blocks: X and W multiples of 16, Y and H even.
-struct TI420Part {
-  int X = 0, Y = 0, W = 0, H = 0;
-};
+// The same on APath (the scalar one where the processor lacks it).
+void ArgbToI420Planes(const uint8_t* ASource, int ASourceStride, int AWidth, int AHeight, uint8_t* AY, int AYStride,
+                      uint8_t* AU, int AUStride, uint8_t* AV, int AVStride, TArgbToI420Path APath);
 // ABase into the planes, except within APartRect, where APart is converted (both AWidth × AHeight
 // pictures): the same planes as converting the one picture they make together.
 void ArgbToI420WithPart(const uint8_t* ABase, const uint8_t* APart, int AWidth, int AHeight, const TI420Part& APartRect,
                         uint8_t* const APlanes[3], const int AStrides[3]);
+// Planes that hold ABase with AOld taken from another picture come to hold ABase with ANew taken
+// from APart (both AWidth pixels a row): only AOld and ANew are converted, nothing else is written.
+void ArgbToI420MovePart(const uint8_t* ABase, const uint8_t* APart, int AWidth, const TI420Part& AOld,
+                        const TI420Part& ANew, uint8_t* const APlanes[3], const int AStrides[3]);
 // ACount blocks of 16 pixels, with the fastest kernel the processor has.
 void ArgbToYuy2Blocks(const uint8_t* ASource, uint8_t* ADest, size_t ACount);
 bool ArgbToYuy2HasSSSE3();

@@ -50,6 +50,10 @@ public:
   // rectangle AX, AY, AW, AH, where it is APart. Picture encoders convert both straight; here the
   // two are put together first.
   virtual HRESULT AddVideoFrameParts(const uint8_t* ABase, const uint8_t* APart, int AX, int AY, int AW, int AH);
+  // The next frame's picture (AddVideoFrame's, or AddVideoFrameParts' ABase) holds the same pixels
+  // as the last frame's did, at the same place: an encoder that keeps its converted picture converts
+  // again only what differs from it. For that one frame only.
+  virtual void NextBaseUnchanged() {}
   // One chunk of AAudioFramePS div AVideoFramePS stereo 16-bit sample frames.
   virtual HRESULT AddAudioFrame(const uint8_t* PAudioData);
   // ACount stereo 16-bit sample frames (1 to AAudioFramePS); stamped by the samples written before,

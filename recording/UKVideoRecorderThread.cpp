@@ -200,6 +200,9 @@ bool TKVideoRecorderThread::ComposeFrame(int32_t t) {
 
 HRESULT TKVideoRecorderThread::AddOutputFrame(TMFEncoder& AEncoder, bool ANew) {
   if (!ANew && FOutputWritten) return AEncoder.RepeatVideoFrame();
+  // Over a screen that did not change only the pointer's parts, the last and the new, differ.
+  const bool onScreen = FFrameIsScreen || FFrameHasPart;
+  if (onScreen && FBaseWritten && FBaseWrites == FScreenWrites) AEncoder.NextBaseUnchanged();
   HRESULT hr;
   if (FFrameHasPart) {
     const TKPart& p = FComposer->DrawnPart();
@@ -208,6 +211,8 @@ HRESULT TKVideoRecorderThread::AddOutputFrame(TMFEncoder& AEncoder, bool ANew) {
     hr = AEncoder.AddVideoFrame(FFrameIsScreen ? FComposer->ScreenPixels() : pOutputData.Data());
   }
   FOutputWritten = SUCCEEDED(hr);
+  FBaseWritten = onScreen && FOutputWritten;
+  FBaseWrites = FScreenWrites;
   return hr;
 }
 

@@ -152,6 +152,8 @@ private:
   bool FScreenAlone = false;         // a frame may be the screen's block alone (MP4, not GIF)
   bool FFrameIsScreen = false;       // the last frame is the screen's block, not the output
   bool FFrameHasPart = false;        // the last frame is the screen's block and a part of the output
+  bool FBaseWritten = false;         // the encoder's last frame was made over the screen's block
+  uint64_t FBaseWrites = 0;          // the screen slot's write count of that block
   std::unique_ptr<TKFrameComposer> FComposer;
 
   bool m_audio = false;

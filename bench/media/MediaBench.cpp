@@ -4,7 +4,8 @@
 // at 1920 x 1080 and 1280 x 720; the ratio says what our path adds. At 1280 x 720 also against the
 // ffmpeg program doing the same encode from a file of raw pictures to MP4. Also the YUY2 kernel alone,
 // and the GIF encoder's time, size and quality on 10 s of screen frames, against ffmpeg's
-// palettegen/paletteuse on the same frames. The H.264 ratios are printed once both encodes are found
+// palettegen/paletteuse on the same frames. The 4:2:0 kernel on each path, from one picture and
+// from shared pictures in turn. The H.264 ratios are printed once both encodes are found
 // to have used the same x264 settings and to give the same middle picture.
 
 #include "bench/BenchCheck.h"
@@ -13,6 +14,8 @@
 #include "platform/media/MediaSinkWriter.h"
 
 #include <gif_lib.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -298,6 +301,48 @@ void BM_ArgbToYuy2_1080p(benchmark::State& AState) {
   AState.SetBytesProcessed(int64_t(AState.iterations()) * 1920 * 1080 * 4);
 }
 
+// The 4:2:0 conversion of a 1080p picture on one path (range 0: scalar, SSSE3, AVX2, AVX-512), from
+// one picture again and again (range 1 = 0) or, as a recording reads them, from four pictures in
+// shared memory in turn (range 1 = 1: small pages, as the screen grabber's images have).
+void BM_ArgbToI420_1080p(benchmark::State& AState) {
+  const auto path = TArgbToI420Path(AState.range(0));
+  if (!ArgbToI420Has(path)) {
+    AState.SkipWithError("not on this processor");
+    return;
+  }
+  constexpr int W = 1920, H = 1080;
+  const auto& picture = Pictures(W, H)[0];
+  std::vector<const uint8_t*> sources{picture.data()};
+  std::vector<void*> shared;
+  if (AState.range(1) != 0) {
+    sources.clear();
+    for (int i = 0; i < 4; ++i) {
+      const int id = shmget(IPC_PRIVATE, picture.size(), IPC_CREAT | 0600);
+      void* at = id < 0 ? reinterpret_cast<void*>(-1) : shmat(id, nullptr, 0);
+      if (id >= 0) shmctl(id, IPC_RMID, nullptr);
+      if (at == reinterpret_cast<void*>(-1)) {
+        AState.SkipWithError("no shared memory");
+        for (void* s : shared) shmdt(s);
+        return;
+      }
+      std::memcpy(at, picture.data(), picture.size());
+      shared.push_back(at);
+      sources.push_back(static_cast<const uint8_t*>(at));
+    }
+  }
+  std::vector<uint8_t> planes(W * H * 3 / 2);
+  uint8_t* y = planes.data();
+  uint8_t* u = y + W * H;
+  uint8_t* v = u + W * H / 4;
+  size_t n = 0;
+  for (auto _ : AState) {
+    ArgbToI420Planes(sources[n++ % sources.size()], W * 4, W, H, y, W, u, W / 2, v, W / 2, path);
+    benchmark::DoNotOptimize(y);
+  }
+  for (void* s : shared) shmdt(s);
+  AState.SetBytesProcessed(int64_t(AState.iterations()) * W * H * 4);
+}
+
 // Mean PSNR of what a viewer shows at each source frame's time against that frame.
 double GifPsnr(const QString& AFile, const std::vector<std::vector<uint8_t>>& AFrames, int AFps) {
   int error = 0;
@@ -434,6 +479,7 @@ BENCHMARK(BM_OurH264Path)->Args({1920, 1080})->Args({1280, 720})->Iterations(2)-
 BENCHMARK(BM_Libx264FromBGRA)->Args({1920, 1080})->Args({1280, 720})->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FfmpegCliH264)->Args({1280, 720})->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArgbToYuy2_1080p)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ArgbToI420_1080p)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GifScreen10s)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FfmpegGif10s)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -234,6 +234,67 @@ TEST(ArgbToI420, TheWideKernelIsTwoNarrowOnes) {
   }
 }
 
+// Every path converts whole pictures as plain per-pixel arithmetic says, byte for byte: widths that
+// end in every remainder of the widest kernel's 64 pixels and in pairs that are no block at all,
+// rows and planes that start anywhere and are wider than the picture, random pixels mixed with the
+// extremes of every channel. Nothing beyond the picture is written; an odd last column and row are
+// left out.
+TEST(ArgbToI420, EveryPathMatchesThePlainArithmetic) {
+  const auto reference = [](const uint8_t* APixel, int& AY, int& ACb, int& ACr) {
+    const int b = APixel[0], g = APixel[1], r = APixel[2];
+    AY = ((23 * r + 79 * g + 8 * b) >> 7) + 16;
+    ACb = ((112 * b - 86 * g - 26 * r) >> 8) + 128;  // floor
+    ACr = ((112 * r - 102 * g - 10 * b) >> 8) + 128;
+  };
+  struct TSize {
+    int W, H;
+  };
+  const TSize sizes[] = {{2, 2}, {14, 4}, {16, 2}, {30, 6}, {64, 2}, {78, 4}, {96, 2}, {112, 4},
+                         {130, 2}, {208, 6}, {1920, 4}, {1366, 2}, {17, 5}, {3, 3}};
+  std::mt19937 random(17);
+  for (TArgbToI420Path path :
+       {TArgbToI420Path::Scalar, TArgbToI420Path::SSSE3, TArgbToI420Path::AVX2, TArgbToI420Path::AVX512}) {
+    if (!ArgbToI420Has(path)) continue;
+    for (const TSize& c : sizes) {
+      SCOPED_TRACE(testing::Message() << "path " << int(path) << ", " << c.W << "x" << c.H);
+      const int stride = c.W * 4 + 12, ys = c.W + 9, cs = c.W / 2 + 5;
+      std::vector<uint8_t> src(size_t(stride) * c.H + 1);
+      for (size_t i = 0; i < src.size(); i += 4) {
+        const uint32_t n = random();
+        const bool extreme = n % 3 == 0;
+        for (size_t k = 0; k < 4 && i + k < src.size(); ++k)
+          src[i + k] = extreme ? uint8_t((n >> (8 + k)) & 1 ? 255 : 0) : uint8_t(random());
+      }
+      const uint8_t* s = src.data() + 1;  // no alignment to rely on
+      std::vector<uint8_t> y(size_t(ys) * c.H + 1, 7), u(size_t(cs) * (c.H / 2) + 1, 7), v(u);
+      ArgbToI420Planes(s, stride, c.W, c.H, y.data() + 1, ys, u.data() + 1, cs, v.data() + 1, cs, path);
+      const int w = c.W & ~1, h = c.H & ~1;
+      for (int row = 0; row < c.H; ++row)
+        for (int x = 0; x < ys; ++x) {
+          int expected = 7, cb, cr;
+          if (row < h && x < w) reference(s + size_t(row) * stride + x * 4, expected, cb, cr);
+          ASSERT_EQ(y[1 + size_t(row) * ys + x], expected) << "luma " << x << "," << row;
+        }
+      for (int row = 0; row < c.H / 2; ++row)
+        for (int x = 0; x < cs; ++x) {
+          int eu = 7, ev = 7;
+          if (x < w / 2) {
+            int yy, cb[4], cr[4];
+            for (int k = 0; k < 4; ++k)
+              reference(s + size_t(2 * row + k / 2) * stride + (2 * x + k % 2) * 4, yy, cb[k], cr[k]);
+            eu = (((cb[0] + cb[1] + 1) >> 1) + ((cb[2] + cb[3] + 1) >> 1) + 1) >> 1;
+            ev = (((cr[0] + cr[1] + 1) >> 1) + ((cr[2] + cr[3] + 1) >> 1) + 1) >> 1;
+          }
+          ASSERT_EQ(u[1 + size_t(row) * cs + x], eu) << "U " << x << "," << row;
+          ASSERT_EQ(v[1 + size_t(row) * cs + x], ev) << "V " << x << "," << row;
+        }
+      EXPECT_EQ(y[0], 7);
+      EXPECT_EQ(u[0], 7);
+      EXPECT_EQ(v[0], 7);
+    }
+  }
+}
+
 // A picture made of two, the screen and the part of the output drawn over it, converts to the same
 // planes as the one picture they make together, into planes with rows wider than the picture, for a
 // part at the edges, in the middle, the whole picture or none.
@@ -262,6 +323,88 @@ TEST(ArgbToI420, APartOverABaseIsThePictureTheyMakeTogether) {
   }
 }
 
+// Moving the part over an unchanged base converts the last part's rectangle and the new one and
+// nothing else: the planes then hold what converting the whole new picture gives, and a byte
+// outside both rectangles (poisoned here) is never written. Rectangles apart, overlapping, one
+// inside the other, on the edges, and none old or new.
+TEST(ArgbToI420, MovingThePartConvertsOnlyTheTwoRectangles) {
+  constexpr int W = 80, H = 16;
+  const std::vector<uint8_t> base = SyntheticFrame(W, H, 1), before = SyntheticFrame(W, H, 5),
+                             after = SyntheticFrame(W, H, 9);
+  struct TCase {
+    const char* Name;
+    TI420Part Old, New;
+  };
+  const TCase cases[] = {{"apart", {0, 0, 16, 4}, {48, 10, 30, 6}},  {"overlapping", {8, 2, 32, 8}, {20, 6, 32, 8}},
+                         {"old inside", {20, 4, 8, 2}, {16, 2, 32, 8}}, {"new inside", {16, 2, 32, 8}, {20, 4, 8, 2}},
+                         {"edges", {0, 0, W, 2}, {W - 2, H - 2, 2, 2}},  {"none new", {8, 2, 32, 8}, {0, 0, 0, 0}},
+                         {"none old", {0, 0, 0, 0}, {8, 2, 32, 8}}};
+  const int strides[3] = {W + 16, W / 2 + 8, W / 2 + 8};
+  auto planesOf = [&](std::vector<uint8_t> (&AStore)[3]) {
+    for (int i = 0; i < 3; ++i) AStore[i].assign(size_t(strides[i]) * (i ? H / 2 : H), 0);
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<uint8_t> want[3], got[3];
+    planesOf(want);
+    planesOf(got);
+    uint8_t* const wp[3] = {want[0].data(), want[1].data(), want[2].data()};
+    uint8_t* const gp[3] = {got[0].data(), got[1].data(), got[2].data()};
+    ArgbToI420WithPart(base.data(), after.data(), W, H, c.New, wp, strides);
+    ArgbToI420WithPart(base.data(), before.data(), W, H, c.Old, gp, strides);
+    // Poison whatever lies outside both rectangles.
+    auto inside = [&](const TI420Part& R, int x, int y) { return x >= R.X && x < R.X + R.W && y >= R.Y && y < R.Y + R.H; };
+    for (int i = 0; i < 3; ++i) {
+      const int s = i ? 2 : 1;
+      for (size_t k = 0; k < got[i].size(); ++k) {
+        const int x = int(k % size_t(strides[i])) * s, y = int(k / size_t(strides[i])) * s;
+        if (!inside(c.Old, x, y) && !inside(c.New, x, y)) got[i][k] = want[i][k] = 0xEE;
+      }
+    }
+    ArgbToI420MovePart(base.data(), after.data(), W, c.Old, c.New, gp, strides);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(got[i], want[i]) << "plane " << i;
+  }
+}
+
+// A recording's frames over an unchanged screen with the pointer's part moving, told so, encode the
+// same pictures as the whole pictures they make: after a part apart from the last, back to the
+// screen alone, and after a part again. One encoder thread on both sides.
+TEST_F(MFEncoderTest, PartsOverAnUnchangedBaseEncodeTheWholePictures) {
+  constexpr int W = 320, H = 240;
+  const std::vector<uint8_t> base = SyntheticFrame(W, H, 2), part = SyntheticFrame(W, H, 40);
+  const TI420Part frames[] = {{16, 16, 48, 32}, {160, 100, 48, 32}, {176, 110, 48, 32}, {}, {0, 200, 64, 40}};
+  std::vector<std::vector<TDecodedFrame>> decoded;
+  for (bool parts : {false, true}) {
+    TMFEncoderH264Ex e;
+    e.PlanarInput = true;
+    e.WorkerThreads = 1;
+    const QString name = Base(QStringLiteral("moving%1").arg(parts));
+    e.SetParams(W, H, 30, 80, false, 44100, 16000, name);
+    ASSERT_EQ(e.StartEncode(), S_OK);
+    bool first = true;
+    for (const TI420Part& r : frames) {
+      if (parts) {
+        if (!first) e.NextBaseUnchanged();
+        ASSERT_EQ(r.W ? e.AddVideoFrameParts(base.data(), part.data(), r.X, r.Y, r.W, r.H) : e.AddVideoFrame(base.data()),
+                  S_OK);
+      } else {
+        std::vector<uint8_t> whole = base;
+        for (int y = r.Y; y < r.Y + r.H; ++y)
+          std::memcpy(&whole[size_t(y * W + r.X) * 4], &part[size_t(y * W + r.X) * 4], size_t(r.W) * 4);
+        ASSERT_EQ(e.AddVideoFrame(whole.data()), S_OK);
+      }
+      first = false;
+    }
+    ASSERT_EQ(e.StopEncode(), S_OK);
+    decoded.push_back(DecodeVideo(name + QStringLiteral(".mp4")));
+    ASSERT_EQ(decoded.back().size(), std::size(frames));
+  }
+  // A part left behind or missing differs from the screen over a whole 48 x 32 block or more,
+  // far below this.
+  for (size_t i = 0; i < std::size(frames); ++i)
+    EXPECT_GE(Psnr(decoded[0][i].BGRA, decoded[1][i].BGRA), 40.0) << "frame " << i;
+}
+
 // The export's encoder converts straight to 4:2:0 where the size allows: the video it writes
 // decodes to the same pictures as through YUY2 and the writer's own 4:2:0 step. One encoder thread
 // on both paths: with several, libx264 sizes each frame under the rate cap by how far the frames
@@ -271,7 +414,7 @@ TEST_F(MFEncoderTest, PlanarInputWritesTheSameVideoAsThePackedPath) {
     int W, H;
     bool Planar;  // whether the size takes the planar path
   };
-  const TCase cases[] = {{320, 240, true}, {336, 190, true}, {328, 240, false}, {320, 241, false}};
+  const TCase cases[] = {{320, 240, true}, {336, 190, true}, {328, 240, true}, {330, 190, true}, {320, 241, false}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.W << "x" << c.H);
     std::vector<std::vector<TDecodedFrame>> decoded;

@@ -288,6 +288,16 @@ TEST(VideoRecorderThreadTest, FrameRateRuleWithADrivenClock) {
     EXPECT_GT(thread.Log.Repeats, 20);
     // terminated while recording, finished, all cleaned up, no failure
     EXPECT_EQ(thread.GetStatus(), QStringLiteral("111117"));
+    // The ring's frames over the unchanged screen convert only its parts again: once it has gone,
+    // nothing of it is left in the pictures, and it showed while it lived.
+    int redPictures = 0;
+    for (const TDecodedFrame& f : DecodeVideo(dir.filePath(QStringLiteral("out.mp4")))) {
+      int red = 0;
+      for (size_t i = 0; i + 3 < f.BGRA.size(); i += 4) red += f.BGRA[i + 2] > 100;
+      redPictures += red > 0;
+      if (f.PtsMs > 1020 + 340) EXPECT_EQ(red, 0) << "picture at " << f.PtsMs;
+    }
+    EXPECT_GT(redPictures, 5);
   }
 }
 
