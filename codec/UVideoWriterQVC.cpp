@@ -98,13 +98,13 @@ bool TVideoWriterQVC::WriteBuffer() {
   return true;
 }
 
-int TVideoWriterQVC::AddFrame(const uint8_t* PSrc, ptrdiff_t Stride, int TimeMs) {
+int TVideoWriterQVC::AddFrame(const uint8_t* PSrc, ptrdiff_t Stride, int TimeMs, const uint8_t* PPrevious) {
   if (FFailed) return -1;
   if (!Encoder) return 0;
   // The buffer was sized from MaxBytes at the start; should MaxBytes have grown since, a batch
   // ends early rather than let the next frame run past the buffer.
   if (FBufferSize - bufferused < Encoder->MaxFrameSize() + 4 && !EndBatch()) return -1;
-  int size = Encoder->Encode(NextIsKeyframe, PSrc, Stride, FBuffer.get() + bufferused);
+  int size = Encoder->Encode(NextIsKeyframe, PSrc, Stride, FBuffer.get() + bufferused, PPrevious);
   if (size == 0) return 0;
   if (CurrentFrameId >= int(FFrames.size())) FFrames.resize(FFrames.size() + 600);
   FFrames[CurrentFrameId] = {CurrentFrameId, NextIsKeyframe, TimeMs, fsoutsize + int64_t(bufferused), size};
