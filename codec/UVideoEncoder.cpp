@@ -147,14 +147,16 @@ int TVideoEncoder::Encode(bool Keyframe, const uint8_t* Pargb, ptrdiff_t Stride,
   // Without planes of a previous picture only a keyframe makes sense.
   if (!FHavePlanes) Keyframe = true;
   // The caller's last picture serves only when it is the one the planes were made of.
-  FDirect = FHavePlanes && APrevious && APrevious == FLastInput && Stride == FLastStride;
-  // Without it, and without a copy of it (the last frame was coded in place), every macroblock is
-  // converted again; the planes still spare the unchanged ones their coding.
-  FCompare = FHavePlanes && (FDirect || FBufferHeld);
+  const bool kept = FHavePlanes && APrevious && APrevious == FLastInput && Stride == FLastStride;
+  // The first picture has nothing to be compared with: it too is coded where it lies.
+  FDirect = kept || !FHavePlanes;
+  // Without the last picture, and without a copy of it (the last frame was coded in place), every
+  // macroblock is converted again; the planes still spare the unchanged ones their coding.
+  FCompare = kept || (FHavePlanes && FBufferHeld);
   for (EncoderSliceJob& job : ArrayThreadsData) {
     job.Keyframe = Keyframe;
     job.Input = Pargb + ptrdiff_t(job.FirstRow) * 16 * Stride;
-    job.Previous = FDirect ? APrevious + ptrdiff_t(job.FirstRow) * 16 * Stride : nullptr;
+    job.Previous = kept ? APrevious + ptrdiff_t(job.FirstRow) * 16 * Stride : nullptr;
     job.InputStride = Stride;
   }
   FNextRow.store(0, std::memory_order_relaxed);
@@ -227,7 +229,7 @@ void TVideoEncoder::EncodeRow(int ARow) {
   const size_t rowBytes = size_t(Img_Width) * bpp;
   const size_t mbBytes = size_t(16) * bpp;
   const bool direct = FDirect;
-  for (int y = 0; y < lines; ++y) {
+  for (int y = 0; y < lines && (FCompare || !direct); ++y) {
     const ptrdiff_t at = ptrdiff_t(r * 16 + y) * Job.InputStride;
     const uint8_t* src = Job.Input + at;
     if (direct) {

@@ -54,7 +54,8 @@ public:
   // APrevious: the picture of the last Encode, at the same place and not written since, which the
   // caller still holds; the changes are then found against it and the picture is coded where it
   // lies, without being copied. Otherwise (nullptr, or not the last picture given) the encoder
-  // compares against a copy of its own.
+  // compares against a copy of its own; when it has none (the first picture is coded in place, and
+  // so is every one with APrevious) the whole picture is converted again.
   int Encode(bool Keyframe, const uint8_t* Pargb, ptrdiff_t Stride, uint8_t* POut,
              const uint8_t* APrevious = nullptr);
   void StopEncode();
@@ -93,7 +94,7 @@ private:
   std::vector<EncoderRowJob> ArrayRows;
   bool FHavePlanes = false;  // the planes hold the last picture given
   bool FBufferHeld = false;  // Buffer_ARGB holds the last picture given
-  bool FDirect = false;      // this frame is compared with the caller's last picture and coded in place
+  bool FDirect = false;      // this frame is coded where the caller's picture lies
   bool FCompare = false;     // this frame's macroblocks are compared with the last picture's
   const uint8_t* FLastInput = nullptr;  // where the last picture given was
   ptrdiff_t FLastStride = 0;
