@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -116,8 +115,7 @@ int TVideoEncoder::StartEncode(int AImg_Width, int AImg_Height, int AQStep, bool
     }
   }
   FRowsLeft = std::make_unique<std::atomic<int>[]>(size_t(s));
-  // The first frame is a keyframe, the heaviest: every processor takes part.
-  FWorkers = CodecProcessorCount();
+  FWorkers = 1;
   FHavePlanes = false;
   FBufferHeld = false;
   FLastInput = nullptr;
@@ -168,7 +166,7 @@ int TVideoEncoder::Encode(bool Keyframe, const uint8_t* Pargb, ptrdiff_t Stride,
   const int maxWorkers = MultiThread ? std::min(CodecProcessorCount(), Img_Height_mb) : 1;
   const bool budget = MultiThread && FrameBudgetMs > 0;
   const int workers = budget ? std::clamp(FWorkers, 1, maxWorkers) : maxWorkers;
-  const auto start = std::chrono::steady_clock::now();
+  const double start = budget ? CodecThreadCpuMs() : 0;
   RunCodecJobs(workers, MultiThread, [this](int) {
     for (int r; (r = FNextRow.fetch_add(1, std::memory_order_relaxed)) < Img_Height_mb;) {
       EncodeRow(r);
@@ -178,9 +176,10 @@ int TVideoEncoder::Encode(bool Keyframe, const uint8_t* Pargb, ptrdiff_t Stride,
         FinishSlice(ArrayThreadsData[size_t(slice)]);
     }
   });
-  if (budget) {
-    // This frame's work in thread-milliseconds, over the budget: the threads the next one needs.
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  if (budget && FHavePlanes) {
+    // This frame's work in thread-milliseconds (this thread's share, times the threads), over the
+    // budget: the threads the next one needs.
+    const double ms = CodecThreadCpuMs() - start;
     FWorkers = std::clamp(int(std::ceil(ms * workers / FrameBudgetMs)), 1, maxWorkers);
   }
   FHavePlanes = true;

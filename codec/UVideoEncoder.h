@@ -76,6 +76,9 @@ public:
   // With MultiThread: a frame is spread over as few threads as the last frame's work says keep it
   // within this many milliseconds; 0 spreads every frame over all processors. Each further thread
   // costs wake-ups and cache misses, so a recording, whose pictures come at the frame rate, sets it.
+  // The work is processor time, not the time that passed, so that a thread the system keeps
+  // waiting does not spread the next frame; the first frame, which touches the buffers for the
+  // first time, takes one thread and counts for nothing.
   int FrameBudgetMs = 0;
   // Kernels used by the slices; the fastest of this processor unless a caller picks another.
   const TEncoderKernels* Kernels = &BestEncoderKernels();
