@@ -1,5 +1,7 @@
 #include "codec/UVideoWriterQVC.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -10,6 +12,8 @@ using namespace codec;
 
 namespace {
 constexpr int kFrameBudgetMs = 10;
+// How far back from the last batch written its predecessors are handed out of the page cache.
+constexpr int64_t kDropWindowBytes = int64_t(64) << 20;
 }
 
 TVideoWriterQVC::~TVideoWriterQVC() { Release(); }
@@ -92,6 +96,13 @@ bool TVideoWriterQVC::WriteBuffer() {
     bufferused = 0;
     return false;
   }
+  // The batches before this one leave the page cache once they are on disk (the call starts
+  // writing those still dirty; the next calls drop them): a write then copies into pages just
+  // handed back rather than into fresh memory, which on a virtual machine cost the screen thread
+  // several times as much. The data reaches the disk as before.
+  const int64_t batchStart = fsoutsize;
+  const int64_t from = std::max<int64_t>(0, batchStart - kDropWindowBytes);
+  if (batchStart > from) posix_fadvise(fsout.handle(), off_t(from), off_t(batchStart - from), POSIX_FADV_DONTNEED);
   fsoutsize = fsout.size();
   bufferused = 0;
   BatchFirstId = CurrentFrameId;
