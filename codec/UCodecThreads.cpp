@@ -3,6 +3,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <condition_variable>
+#include <ctime>
 #include <mutex>
 
 #include "platform/HandOff.h"
@@ -22,6 +23,12 @@ QThreadPool& CodecPool() {
 }  // namespace
 
 int CodecProcessorCount() { return std::max(1, QThread::idealThreadCount()); }
+
+double CodecThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+}
 
 void RunCodecJobs(int ACount, bool AMultiThread, const std::function<void(int)>& AJob) {
   if (!AMultiThread || ACount <= 1) {

@@ -10,3 +10,6 @@ void RunCodecJobs(int ACount, bool AMultiThread, const std::function<void(int)>&
 
 // Logical processors, as the slicing rules count them.
 int CodecProcessorCount();
+
+// Processor time the calling thread has used, in milliseconds.
+double CodecThreadCpuMs();

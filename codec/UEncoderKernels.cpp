@@ -59,6 +59,11 @@ void CopyLineMarkChangedScalar(const uint8_t* Source, uint8_t* Dest, size_t Byte
   codec::CopyLineTail(Source, Dest, Bytes, MbBytes, Changed, 0);
 }
 
+void MarkLineChangedScalar(const uint8_t* Source, const uint8_t* Previous, size_t Bytes, size_t MbBytes,
+                           uint8_t* Changed) {
+  codec::MarkLineTail(Source, Previous, Bytes, MbBytes, Changed, 0);
+}
+
 constexpr int kC[4][4] = {{1, 1, 1, 1}, {2, 1, -1, -2}, {1, -1, -1, 1}, {1, -2, 2, -1}};
 
 uint16_t* EncodePlaneScalar(const uint8_t* Plane, uint16_t* Out, int QStep) {
@@ -92,8 +97,9 @@ uint16_t* EncodePlaneScalar(const uint8_t* Plane, uint16_t* Out, int QStep) {
   return codec::WritePlaneTokens(zz, masks, Out);
 }
 
-const TEncoderKernels kScalar = {TKernelPath::kpScalar, ArgbToPlanesScalar,       Yuy2ToPlanesScalar,
-                                 PlanesEqualScalar,     EncodePlaneScalar,        CopyLineMarkChangedScalar};
+const TEncoderKernels kScalar = {TKernelPath::kpScalar,    ArgbToPlanesScalar, Yuy2ToPlanesScalar,
+                                 PlanesEqualScalar,        EncodePlaneScalar,  CopyLineMarkChangedScalar,
+                                 MarkLineChangedScalar};
 
 const TEncoderKernels& PickBest() {
   if (CpuHasAVX2()) return codec::kEncoderKernelsAVX2;
@@ -126,6 +132,12 @@ void CopyLineTail(const uint8_t* Source, uint8_t* Dest, size_t Bytes, size_t MbB
     std::memcpy(Dest + off, Source + off, n);
     Changed[i] = 1;
   }
+}
+
+void MarkLineTail(const uint8_t* Source, const uint8_t* Previous, size_t Bytes, size_t MbBytes, uint8_t* Changed,
+                  size_t AFirst) {
+  for (size_t off = AFirst * MbBytes, i = AFirst; off < Bytes; off += MbBytes, ++i)
+    if (!Changed[i] && std::memcmp(Source + off, Previous + off, std::min(MbBytes, Bytes - off)) != 0) Changed[i] = 1;
 }
 
 uint16_t* WritePlaneTokens(const uint8_t (*Blocks)[16], const uint32_t* Masks, uint16_t* Out) {

@@ -30,6 +30,12 @@ struct TEncoderKernels {
   // to 1 for every stretch i of MbBytes bytes (one macroblock's part of the line, 64 or 32) that
   // differed; a stretch found equal is not written. The last stretch may be shorter.
   void (*CopyLineMarkChanged)(const uint8_t* Source, uint8_t* Dest, size_t Bytes, size_t MbBytes, uint8_t* Changed);
+  // The same test without the copy, for a caller that keeps the last picture itself: sets
+  // Changed[i] to 1 for every stretch where the line at Source differs from the one at Previous;
+  // one already marked stays so. The vector paths still read every stretch: the line then lies in
+  // the cache, in order, when its macroblocks are converted.
+  void (*MarkLineChanged)(const uint8_t* Source, const uint8_t* Previous, size_t Bytes, size_t MbBytes,
+                          uint8_t* Changed);
 };
 
 // The kernels of one path, or nullptr when this processor cannot run it.
@@ -49,6 +55,9 @@ extern const TEncoderKernels kEncoderKernelsSSSE3;
 extern const TEncoderKernels kEncoderKernelsAVX2;
 // The part of CopyLineMarkChanged the vector paths share: from stretch AFirst on, byte by byte.
 void CopyLineTail(const uint8_t* Source, uint8_t* Dest, size_t Bytes, size_t MbBytes, uint8_t* Changed, size_t AFirst);
+// The same for MarkLineChanged.
+void MarkLineTail(const uint8_t* Source, const uint8_t* Previous, size_t Bytes, size_t MbBytes, uint8_t* Changed,
+                  size_t AFirst);
 // The shared tail of the scalar EncodePlane: writes the tokens of 16 zigzagged blocks. Masks[b]
 // holds bit k set when scan position k (1..15) of block b is not 0.
 uint16_t* WritePlaneTokens(const uint8_t (*Blocks)[16], const uint32_t* Masks, uint16_t* Out);

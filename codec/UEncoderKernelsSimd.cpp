@@ -239,6 +239,21 @@ ORL_SSSE3 void CopyLineMarkChangedSSSE3(const uint8_t* Source, uint8_t* Dest, si
   codec::CopyLineTail(Source, Dest, Bytes, MbBytes, Changed, whole);
 }
 
+ORL_SSSE3 void MarkLineChangedSSSE3(const uint8_t* Source, const uint8_t* Previous, size_t Bytes, size_t MbBytes,
+                                    uint8_t* Changed) {
+  const size_t whole = (MbBytes == 64 || MbBytes == 32) ? Bytes / MbBytes : 0;
+  for (size_t i = 0; i < whole; ++i) {
+    const uint8_t* s = Source + i * MbBytes;
+    const uint8_t* p = Previous + i * MbBytes;
+    __m128i x = _mm_setzero_si128();
+    for (size_t k = 0; k < MbBytes; k += 16)
+      x = _mm_or_si128(x, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k)),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k))));
+    Changed[i] |= uint8_t(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_setzero_si128())) != 0xFFFF);
+  }
+  codec::MarkLineTail(Source, Previous, Bytes, MbBytes, Changed, whole);
+}
+
 // Forward transform and quantisation of two side-by-side blocks; x0..x3 are their four rows as
 // 16-bit samples (block A in lanes 0..3, block B in lanes 4..7).
 ORL_SSSE3 inline void Transform2(__m128i x0, __m128i x1, __m128i x2, __m128i x3, const __m128i* M, __m128i& zA,
@@ -365,6 +380,27 @@ ORL_AVX2 void CopyLineMarkChangedAVX2(const uint8_t* Source, uint8_t* Dest, size
   codec::CopyLineTail(Source, Dest, Bytes, MbBytes, Changed, i);
 }
 
+ORL_AVX2 void MarkLineChangedAVX2(const uint8_t* Source, const uint8_t* Previous, size_t Bytes, size_t MbBytes,
+                                  uint8_t* Changed) {
+  size_t i = 0;
+  if (MbBytes == 64) {
+    for (const size_t whole = Bytes / 64; i < whole; ++i) {
+      const __m256i* s = reinterpret_cast<const __m256i*>(Source + 64 * i);
+      const __m256i* p = reinterpret_cast<const __m256i*>(Previous + 64 * i);
+      const __m256i x = _mm256_or_si256(_mm256_xor_si256(_mm256_loadu_si256(s), _mm256_loadu_si256(p)),
+                                        _mm256_xor_si256(_mm256_loadu_si256(s + 1), _mm256_loadu_si256(p + 1)));
+      Changed[i] |= uint8_t(!_mm256_testz_si256(x, x));
+    }
+  } else if (MbBytes == 32) {
+    for (const size_t whole = Bytes / 32; i < whole; ++i) {
+      const __m256i x = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(Source + 32 * i)),
+                                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Previous + 32 * i)));
+      Changed[i] |= uint8_t(!_mm256_testz_si256(x, x));
+    }
+  }
+  codec::MarkLineTail(Source, Previous, Bytes, MbBytes, Changed, i);
+}
+
 ORL_AVX2 bool PlanesEqualAVX2(const uint8_t* A, const uint8_t* B) {
   for (int i = 0; i < 256; i += 128) {
     __m256i e = _mm256_and_si256(
@@ -450,8 +486,10 @@ ORL_AVX2 uint16_t* EncodePlaneAVX2(const uint8_t* Plane, uint16_t* Out, int QSte
 }  // namespace
 
 namespace codec {
-const TEncoderKernels kEncoderKernelsSSSE3 = {TKernelPath::kpSSSE3,  ArgbToPlanesSSSE3, Yuy2ToPlanesSSSE3,
-                                              PlanesEqualSSSE3, EncodePlaneSSSE3,  CopyLineMarkChangedSSSE3};
-const TEncoderKernels kEncoderKernelsAVX2 = {TKernelPath::kpAVX2,  ArgbToPlanesAVX2, Yuy2ToPlanesSSSE3,
-                                             PlanesEqualAVX2, EncodePlaneAVX2,  CopyLineMarkChangedAVX2};
+const TEncoderKernels kEncoderKernelsSSSE3 = {TKernelPath::kpSSSE3,    ArgbToPlanesSSSE3, Yuy2ToPlanesSSSE3,
+                                              PlanesEqualSSSE3,         EncodePlaneSSSE3,  CopyLineMarkChangedSSSE3,
+                                              MarkLineChangedSSSE3};
+const TEncoderKernels kEncoderKernelsAVX2 = {TKernelPath::kpAVX2,    ArgbToPlanesAVX2, Yuy2ToPlanesSSSE3,
+                                             PlanesEqualAVX2,         EncodePlaneAVX2,  CopyLineMarkChangedAVX2,
+                                             MarkLineChangedAVX2};
 }  // namespace codec

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -116,9 +115,10 @@ int TVideoEncoder::StartEncode(int AImg_Width, int AImg_Height, int AQStep, bool
     }
   }
   FRowsLeft = std::make_unique<std::atomic<int>[]>(size_t(s));
-  // The first frame is a keyframe, the heaviest: every processor takes part.
-  FWorkers = CodecProcessorCount();
+  FWorkers = 1;
   FHavePlanes = false;
+  FBufferHeld = false;
+  FLastInput = nullptr;
   return int(std::min<size_t>(pictureBytes, INT32_MAX));
 }
 
@@ -135,15 +135,26 @@ void TVideoEncoder::StopEncode() {
   Buffer_ARGB.Free();
   BufferYUV.Free();
   FHavePlanes = false;
+  FBufferHeld = false;
+  FLastInput = nullptr;
 }
 
-int TVideoEncoder::Encode(bool Keyframe, const uint8_t* Pargb, ptrdiff_t Stride, uint8_t* POut) {
+int TVideoEncoder::Encode(bool Keyframe, const uint8_t* Pargb, ptrdiff_t Stride, uint8_t* POut,
+                          const uint8_t* APrevious) {
   if (ArrayThreadsData.empty() || !Pargb || !POut) return 0;
   // Without planes of a previous picture only a keyframe makes sense.
   if (!FHavePlanes) Keyframe = true;
+  // The caller's last picture serves only when it is the one the planes were made of.
+  const bool kept = FHavePlanes && APrevious && APrevious == FLastInput && Stride == FLastStride;
+  // The first picture has nothing to be compared with: it too is coded where it lies.
+  FDirect = kept || !FHavePlanes;
+  // Without the last picture, and without a copy of it (the last frame was coded in place), every
+  // macroblock is converted again; the planes still spare the unchanged ones their coding.
+  FCompare = kept || (FHavePlanes && FBufferHeld);
   for (EncoderSliceJob& job : ArrayThreadsData) {
     job.Keyframe = Keyframe;
     job.Input = Pargb + ptrdiff_t(job.FirstRow) * 16 * Stride;
+    job.Previous = kept ? APrevious + ptrdiff_t(job.FirstRow) * 16 * Stride : nullptr;
     job.InputStride = Stride;
   }
   FNextRow.store(0, std::memory_order_relaxed);
@@ -155,7 +166,7 @@ int TVideoEncoder::Encode(bool Keyframe, const uint8_t* Pargb, ptrdiff_t Stride,
   const int maxWorkers = MultiThread ? std::min(CodecProcessorCount(), Img_Height_mb) : 1;
   const bool budget = MultiThread && FrameBudgetMs > 0;
   const int workers = budget ? std::clamp(FWorkers, 1, maxWorkers) : maxWorkers;
-  const auto start = std::chrono::steady_clock::now();
+  const double start = budget ? CodecThreadCpuMs() : 0;
   RunCodecJobs(workers, MultiThread, [this](int) {
     for (int r; (r = FNextRow.fetch_add(1, std::memory_order_relaxed)) < Img_Height_mb;) {
       EncodeRow(r);
@@ -165,12 +176,16 @@ int TVideoEncoder::Encode(bool Keyframe, const uint8_t* Pargb, ptrdiff_t Stride,
         FinishSlice(ArrayThreadsData[size_t(slice)]);
     }
   });
-  if (budget) {
-    // This frame's work in thread-milliseconds, over the budget: the threads the next one needs.
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  if (budget && FHavePlanes) {
+    // This frame's work in thread-milliseconds (this thread's share, times the threads), over the
+    // budget: the threads the next one needs.
+    const double ms = CodecThreadCpuMs() - start;
     FWorkers = std::clamp(int(std::ceil(ms * workers / FrameBudgetMs)), 1, maxWorkers);
   }
   FHavePlanes = true;
+  FBufferHeld = !FDirect;
+  FLastInput = Pargb;
+  FLastStride = Stride;
 
   const int s = int(ArrayThreadsData.size());
   uint8_t* o = POut;
@@ -204,21 +219,32 @@ void TVideoEncoder::EncodeRow(int ARow) {
   const int r = ARow - Job.FirstRow;
   const TEncoderKernels& k = *Kernels;
 
-  // Bring the row into the padded buffer, noting the macroblocks whose pixels changed, so that
-  // unchanged ones skip the colour conversion.
+  // Note the macroblocks whose pixels changed, so that unchanged ones skip the colour conversion:
+  // against the caller's last picture, or against the padded buffer while bringing the row into it.
   uint8_t* flags = Job.Changed.data() + size_t(r) * mbw;
-  std::fill(flags, flags + mbw, FHavePlanes ? 0 : 1);
+  std::fill(flags, flags + mbw, FCompare ? 0 : 1);
   const int firstLine = ARow * 16;
   const int lines = std::max(0, std::min(16, Img_Height - firstLine));
   const size_t rowBytes = size_t(Img_Width) * bpp;
-  for (int y = 0; y < lines; ++y) {
-    const uint8_t* src = Job.Input + ptrdiff_t(r * 16 + y) * Job.InputStride;
+  const size_t mbBytes = size_t(16) * bpp;
+  const bool direct = FDirect;
+  for (int y = 0; y < lines && (FCompare || !direct); ++y) {
+    const ptrdiff_t at = ptrdiff_t(r * 16 + y) * Job.InputStride;
+    const uint8_t* src = Job.Input + at;
+    if (direct) {
+      k.MarkLineChanged(src, Job.Previous + at, rowBytes, mbBytes, flags);
+      continue;
+    }
     uint8_t* dst = Job.Source + size_t(r * 16 + y) * Job.SourceStride;
-    if (FHavePlanes)
-      k.CopyLineMarkChanged(src, dst, rowBytes, size_t(16) * bpp, flags);
+    if (FCompare)
+      k.CopyLineMarkChanged(src, dst, rowBytes, mbBytes, flags);
     else
       std::memcpy(dst, src, rowBytes);
   }
+  // In place, macroblocks that reach past the picture's right or bottom edge are converted from a
+  // copy padded as the buffer is.
+  const int wholeColumns = lines == 16 ? Img_Width / 16 : 0;
+  alignas(64) uint8_t edge[16 * 64];
 
   uint16_t* o = row.Symbols;
   alignas(16) uint8_t fresh[kMbPlanesBytes];
@@ -234,11 +260,24 @@ void TVideoEncoder::EncodeRow(int ARow) {
       }
       continue;
     }
-    const uint8_t* src = Job.Source + size_t(r) * 16 * Job.SourceStride + size_t(mx) * 16 * bpp;
+    const uint8_t* src = Job.Source + size_t(r) * 16 * Job.SourceStride + size_t(mx) * mbBytes;
+    ptrdiff_t stride = Job.SourceStride;
+    if (direct) {
+      src = Job.Input + ptrdiff_t(r * 16) * Job.InputStride + ptrdiff_t(mx) * ptrdiff_t(mbBytes);
+      stride = Job.InputStride;
+      if (mx >= wholeColumns) {
+        const size_t used = std::min(mbBytes, rowBytes - size_t(mx) * mbBytes);
+        const uint8_t fill = Job.DataIsARGB ? 0 : 128;
+        std::memset(edge, fill, sizeof edge);
+        for (int y = 0; y < lines; ++y) std::memcpy(edge + size_t(y) * mbBytes, src + ptrdiff_t(y) * stride, used);
+        src = edge;
+        stride = ptrdiff_t(mbBytes);
+      }
+    }
     if (Job.DataIsARGB)
-      k.ArgbMacroblockToPlanes(src, fresh, Job.SourceStride);
+      k.ArgbMacroblockToPlanes(src, fresh, stride);
     else
-      k.Yuy2MacroblockToPlanes(src, fresh, Job.SourceStride);
+      k.Yuy2MacroblockToPlanes(src, fresh, stride);
     // A plane equal to the stored one is not stored again: in a changed macroblock of text the
     // colour planes mostly stay as they were.
     for (int p = 0; p < 3; ++p) {

@@ -24,8 +24,9 @@ struct EncoderSliceJob {
   TAlignedBuffer WorkBuffer;         // counts, code tables and the rows' tokens
   TAlignedBuffer OutputBuffer;       // the slice record
   int QStep = 0;
-  // Input of the current Encode call.
+  // Input of the current Encode call, and the picture before it when the caller kept that one.
   const uint8_t* Input = nullptr;
+  const uint8_t* Previous = nullptr;
   ptrdiff_t InputStride = 0;
   std::vector<uint8_t> Changed;  // per macroblock: its pixels differ from the last picture
   std::vector<TSymbolRange> RowSymbols;  // per row: its tokens in the work buffer
@@ -50,7 +51,13 @@ public:
   int StartEncode(int AImg_Width, int AImg_Height, int AQStep, bool ADataIsARGB);
   // Codes the picture at Pargb (rows Stride bytes apart) into POut, which must hold MaxFrameSize()
   // bytes; returns the frame size, or 0 (with 0 in the size field) for an unchanged picture.
-  int Encode(bool Keyframe, const uint8_t* Pargb, ptrdiff_t Stride, uint8_t* POut);
+  // APrevious: the picture of the last Encode, at the same place and not written since, which the
+  // caller still holds; the changes are then found against it and the picture is coded where it
+  // lies, without being copied. Otherwise (nullptr, or not the last picture given) the encoder
+  // compares against a copy of its own; when it has none (the first picture is coded in place, and
+  // so is every one with APrevious) the whole picture is converted again.
+  int Encode(bool Keyframe, const uint8_t* Pargb, ptrdiff_t Stride, uint8_t* POut,
+             const uint8_t* APrevious = nullptr);
   void StopEncode();
 
   // The largest frame Encode can produce for this geometry.
@@ -69,6 +76,9 @@ public:
   // With MultiThread: a frame is spread over as few threads as the last frame's work says keep it
   // within this many milliseconds; 0 spreads every frame over all processors. Each further thread
   // costs wake-ups and cache misses, so a recording, whose pictures come at the frame rate, sets it.
+  // The work is processor time, not the time that passed, so that a thread the system keeps
+  // waiting does not spread the next frame; the first frame, which touches the buffers for the
+  // first time, takes one thread and counts for nothing.
   int FrameBudgetMs = 0;
   // Kernels used by the slices; the fastest of this processor unless a caller picks another.
   const TEncoderKernels* Kernels = &BestEncoderKernels();
@@ -86,6 +96,11 @@ private:
   std::vector<EncoderSliceJob> ArrayThreadsData;
   std::vector<EncoderRowJob> ArrayRows;
   bool FHavePlanes = false;  // the planes hold the last picture given
+  bool FBufferHeld = false;  // Buffer_ARGB holds the last picture given
+  bool FDirect = false;      // this frame is coded where the caller's picture lies
+  bool FCompare = false;     // this frame's macroblocks are compared with the last picture's
+  const uint8_t* FLastInput = nullptr;  // where the last picture given was
+  ptrdiff_t FLastStride = 0;
   int FWorkers = 1;                               // threads for the next frame, within the budget
   std::atomic<int> FNextRow{0};                   // the next macroblock row to hand out
   std::unique_ptr<std::atomic<int>[]> FRowsLeft;  // per slice: rows not yet coded this frame

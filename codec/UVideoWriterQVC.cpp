@@ -1,5 +1,7 @@
 #include "codec/UVideoWriterQVC.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -10,6 +12,8 @@ using namespace codec;
 
 namespace {
 constexpr int kFrameBudgetMs = 10;
+// How far back from the last batch written its predecessors are handed out of the page cache.
+constexpr int64_t kDropWindowBytes = int64_t(64) << 20;
 }
 
 TVideoWriterQVC::~TVideoWriterQVC() { Release(); }
@@ -92,19 +96,26 @@ bool TVideoWriterQVC::WriteBuffer() {
     bufferused = 0;
     return false;
   }
+  // The batches before this one leave the page cache once they are on disk (the call starts
+  // writing those still dirty; the next calls drop them): a write then copies into pages just
+  // handed back rather than into fresh memory, which on a virtual machine cost the screen thread
+  // several times as much. The data reaches the disk as before.
+  const int64_t batchStart = fsoutsize;
+  const int64_t from = std::max<int64_t>(0, batchStart - kDropWindowBytes);
+  if (batchStart > from) posix_fadvise(fsout.handle(), off_t(from), off_t(batchStart - from), POSIX_FADV_DONTNEED);
   fsoutsize = fsout.size();
   bufferused = 0;
   BatchFirstId = CurrentFrameId;
   return true;
 }
 
-int TVideoWriterQVC::AddFrame(const uint8_t* PSrc, ptrdiff_t Stride, int TimeMs) {
+int TVideoWriterQVC::AddFrame(const uint8_t* PSrc, ptrdiff_t Stride, int TimeMs, const uint8_t* PPrevious) {
   if (FFailed) return -1;
   if (!Encoder) return 0;
   // The buffer was sized from MaxBytes at the start; should MaxBytes have grown since, a batch
   // ends early rather than let the next frame run past the buffer.
   if (FBufferSize - bufferused < Encoder->MaxFrameSize() + 4 && !EndBatch()) return -1;
-  int size = Encoder->Encode(NextIsKeyframe, PSrc, Stride, FBuffer.get() + bufferused);
+  int size = Encoder->Encode(NextIsKeyframe, PSrc, Stride, FBuffer.get() + bufferused, PPrevious);
   if (size == 0) return 0;
   if (CurrentFrameId >= int(FFrames.size())) FFrames.resize(FFrames.size() + 600);
   FFrames[CurrentFrameId] = {CurrentFrameId, NextIsKeyframe, TimeMs, fsoutsize + int64_t(bufferused), size};

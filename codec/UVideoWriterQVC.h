@@ -32,8 +32,10 @@ public:
   // Encodes and stores one picture; returns the stored frame's size, 0 when the picture was
   // unchanged (nothing stored) or nothing is being written, -1 when the file could not be written
   // (ErrorText and ErrorNumber say why). After a failure the file ends with the last batch that was
-  // written whole, and nothing more is stored.
-  int AddFrame(const uint8_t* PSrc, ptrdiff_t Stride, int TimeMs);
+  // written whole, and nothing more is stored. PPrevious: the picture of the last AddFrame, still
+  // held by the caller and unchanged, which spares the encoder its own copy (see
+  // TVideoEncoder::Encode); nullptr when there is none.
+  int AddFrame(const uint8_t* PSrc, ptrdiff_t Stride, int TimeMs, const uint8_t* PPrevious = nullptr);
   // Writes what is buffered and the index; false, with ErrorText, when the file could not be
   // finished. After a failure the index of the frames kept is still written where there is room.
   bool StopWrite(int LastTimeMs);

@@ -98,8 +98,9 @@ public:
     if (Mode == 0) {
       T.m_status.store(2);
       if (Writer) {
-        if (Held && !FWriteFailed) Written(Writer->AddFrame(Held.Data(), ptrdiff_t(Stride), int(HeldTime)));
+        if (Held && !FWriteFailed) Store(Held, HeldTime);
         Held.Reset();
+        Last.Reset();
         if (!Writer->StopWrite(int(std::clamp<int64_t>(AEndMs, 0, INT32_MAX))) && !FWriteFailed)
           T.Fail(HResultFromErrno(Writer->ErrorNumber), kScreenStepWrite);
         Writer.reset();
@@ -159,10 +160,17 @@ private:
     LastReport = ATimeMs;
   }
 
+  // Codes APicture into the file and keeps it as the last picture: the grabber reads into none that
+  // is held, so the next picture is compared with it where it lies, and the encoder keeps no copy.
+  void Store(TScreenPicture& APicture, int64_t ATimeMs) {
+    Bytes += Written(Writer->AddFrame(APicture.Data(), ptrdiff_t(Stride), int(ATimeMs), Last ? Last.Data() : nullptr));
+    Last = std::move(APicture);
+  }
+
   void AddToFile(TScreenPicture& APicture, int64_t ATimeMs) {
     if (!Writer || FWriteFailed) return;
     if (!OnChange) {
-      Bytes += Written(Writer->AddFrame(APicture.Data(), ptrdiff_t(Stride), int(ATimeMs)));
+      Store(APicture, ATimeMs);
       Report(ATimeMs, Bytes);
       return;
     }
@@ -171,9 +179,8 @@ private:
     // next written one shows the gap.
     const int64_t slot = ScreenSlot(ATimeMs, T.FFramePS);
     if (slot > LastSlot) {
-      if (slot - LastSlot > 1 && Held)
-        Bytes += Written(Writer->AddFrame(Held.Data(), ptrdiff_t(Stride), int(HeldTime)));
-      if (!FWriteFailed) Bytes += Written(Writer->AddFrame(APicture.Data(), ptrdiff_t(Stride), int(ATimeMs)));
+      if (slot - LastSlot > 1 && Held) Store(Held, HeldTime);
+      if (!FWriteFailed) Store(APicture, ATimeMs);
       LastSlot = slot;
       Held.Reset();
       Report(ATimeMs, Bytes);
@@ -219,6 +226,7 @@ private:
   size_t Stride = 0;
   std::unique_ptr<TVideoWriterQVC> Writer;
   TScreenPicture Held;  // the newest picture of a slot already written; empty: nothing held
+  TScreenPicture Last;  // the picture last given to the file
   int64_t HeldTime = -1;
   int64_t LastSlot = -1;
   uint64_t Bytes = 0;

@@ -9,7 +9,9 @@
 //               bytes' hash, which must not differ, and the instructions a frame on one thread)
 //               [--runs N] (with --encode-only: the best path only, N runs on one thread with its
 //               cycles, instructions, branch and cache misses a frame, least and median, then N on all
-//               threads; with N = 1 one run on one thread only, for a profiler)
+//               threads; with N = 1 one run on one thread only, for a profiler). Both modes run with
+//               the encoder's own copy of the last picture and with the last picture kept by the
+//               caller (in place, as a recording from shared memory codes); [--in-place] in place only.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -485,9 +487,16 @@ double Median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// The picture before frame AIndex for an encoder that codes in place; nullptr for one that copies.
+const uint8_t* PreviousFrame(const TScreenSequence& ASeq, int AIndex, bool AInPlace) {
+  if (!AInPlace) return nullptr;
+  return ASeq.Frames[size_t((AIndex + int(ASeq.Frames.size()) - 1) % int(ASeq.Frames.size()))].constBits();
+}
+
 // The best path alone, ARuns times on one thread with its counters, then ARuns times on all
-// threads: what a before/after comparison of a change to the encoder quotes.
-void RunEncodeCounters(int frames, int w, int h, const QString& only, int ARuns) {
+// threads, each copying and in place: what a before/after comparison of a change to the encoder
+// quotes.
+void RunEncodeCounters(int frames, int w, int h, const QString& only, int ARuns, bool AInPlaceOnly) {
   const QString name = only.isEmpty() ? QStringLiteral("busy") : only;
   const TScreenSequence seq = MakeScreenSequence(name, w, h, frames);
   std::printf("\n%s, %d frames of %d x %d, QStep 0, path %d\n", qPrintable(name), frames, w, h,
@@ -495,8 +504,12 @@ void RunEncodeCounters(int frames, int w, int h, const QString& only, int ARuns)
   constexpr int kFields = 1 + TCounterGroup::kCount;
   static const char* kNames[kFields] = {"ms", "cycles M", "instr M", "br-miss k", "cache-miss k"};
   static const double kScale[kFields] = {1, 1e6, 1e6, 1e3, 1e3};
-  for (bool multi : {false, true}) {
+  for (int m = 0; m < 4; ++m) {
+    const bool multi = m >= 2, inPlace = (m & 1) != 0;
     if (multi && ARuns == 1) break;
+    if (AInPlaceOnly && !inPlace) continue;
+    const char* mode = multi ? (inPlace ? "all threads, in place" : "all threads, copied ")
+                             : (inPlace ? "one thread, in place " : "one thread, copied  ");
     std::vector<double> rows[kFields];
     uint64_t hash = 0;
     // One encoder for every run, after a pass that is not counted: a recording's encoder has its
@@ -506,7 +519,8 @@ void RunEncodeCounters(int frames, int w, int h, const QString& only, int ARuns)
     e.StartEncode(w, h, 0, true);
     std::vector<uint8_t> out(e.MaxFrameSize());
     for (int i = 0; i < frames; ++i)
-      e.Encode(i % 60 == 0, seq.Frames[i].constBits(), seq.Frames[i].bytesPerLine(), out.data());
+      e.Encode(i % 60 == 0, seq.Frames[i].constBits(), seq.Frames[i].bytesPerLine(), out.data(),
+               PreviousFrame(seq, i, inPlace));
     for (int run = 0; run < ARuns; ++run) {
       hash = 1469598103934665603ull;
       TCounterGroup counters;
@@ -514,21 +528,21 @@ void RunEncodeCounters(int frames, int w, int h, const QString& only, int ARuns)
       for (int i = 0; i < frames; ++i) {
         const auto t0 = TClock::now();
         if (!multi) counters.Start();
-        const int size = e.Encode(i % 60 == 0, seq.Frames[i].constBits(), seq.Frames[i].bytesPerLine(), out.data());
+        const int size = e.Encode(i % 60 == 0, seq.Frames[i].constBits(), seq.Frames[i].bytesPerLine(), out.data(),
+                                  PreviousFrame(seq, i, inPlace));
         if (!multi) counters.Stop(totals + 1);
         totals[0] += Ms(TClock::now() - t0);
         for (int k = 0; k < size; ++k) hash = (hash ^ out[size_t(k)]) * 1099511628211ull;
       }
       const int fields = multi || !counters.Valid() ? 1 : kFields;
-      std::printf("  %s run %2d:", multi ? "all threads" : "one thread ", run + 1);
+      std::printf("  %s run %2d:", mode, run + 1);
       for (int f = 0; f < fields; ++f) {
         rows[f].push_back(totals[f] / frames / kScale[f]);
         std::printf(" %s %.3f", kNames[f], rows[f].back());
       }
       std::printf("\n");
     }
-    std::printf("  %s hash %016llx; a frame, least / median of %d:", multi ? "all threads" : "one thread ",
-                (unsigned long long)hash, ARuns);
+    std::printf("  %s hash %016llx; a frame, least / median of %d:", mode, (unsigned long long)hash, ARuns);
     for (int f = 0; f < kFields; ++f)
       if (!rows[f].empty())
         std::printf(" %s %.3f / %.3f", kNames[f], *std::min_element(rows[f].begin(), rows[f].end()), Median(rows[f]));
@@ -538,8 +552,9 @@ void RunEncodeCounters(int frames, int w, int h, const QString& only, int ARuns)
 }
 
 // The encoder alone, as a project recording codes (QStep 0, a keyframe every 60 frames): each
-// kernel path on one thread, on all, and with the recorder's 10 ms budget. The bytes' hash must be
-// one for all of them; a change of the hash between builds is a change of the file.
+// kernel path on one thread, on all, and with the recorder's 10 ms budget, copying the last picture
+// and in place. The bytes' hash must be one for all of them; a change of the hash between builds is
+// a change of the file.
 void RunEncodeOnly(int frames, int w, int h, const QString& only) {
   const QString name = only.isEmpty() ? QStringLiteral("busy") : only;
   const TScreenSequence seq = MakeScreenSequence(name, w, h, frames);
@@ -548,7 +563,10 @@ void RunEncodeOnly(int frames, int w, int h, const QString& only) {
   bool same = true;
   for (TKernelPath path : {TKernelPath::kpScalar, TKernelPath::kpSSSE3, TKernelPath::kpAVX2}) {
     if (!GetEncoderKernels(path)) continue;
-    for (int budget : {-1, 0, 10}) {
+    constexpr int kBudgets[3] = {-1, 0, 10};
+    for (int m = 0; m < 6; ++m) {
+      const int budget = kBudgets[m / 2];
+      const bool inPlace = (m & 1) != 0;
       // The processor time of a shared machine varies from run to run: the least of several runs.
       constexpr int kRuns = 5;
       double cpu = 1e300;
@@ -569,19 +587,20 @@ void RunEncodeOnly(int frames, int w, int h, const QString& only) {
         const double c0 = CpuMs();
         for (int i = 0; i < frames; ++i) {
           counter.Start();
-          const int size = e.Encode(i % 60 == 0, seq.Frames[i].constBits(), seq.Frames[i].bytesPerLine(), out.data());
+          const int size = e.Encode(i % 60 == 0, seq.Frames[i].constBits(), seq.Frames[i].bytesPerLine(), out.data(),
+                                    PreviousFrame(seq, i, inPlace));
           const int64_t n = counter.Stop();
           instructions = n < 0 || instructions < 0 ? -1 : instructions + n;
           for (int k = 0; k < size; ++k) hash = (hash ^ out[size_t(k)]) * 1099511628211ull;
           bytes += size;
         }
         cpu = std::min(cpu, (CpuMs() - c0) / frames);
-        if (path == TKernelPath::kpScalar && budget < 0 && run == 0) first = hash;
+        if (path == TKernelPath::kpScalar && budget < 0 && !inPlace && run == 0) first = hash;
         same = same && hash == first;
       }
-      std::printf("  path %d, %-13s hash %016llx, %9.0f bytes/frame, cpu %6.2f ms/frame (least of %d)", int(path),
-                  budget < 0 ? "one thread" : budget == 0 ? "all threads" : "10 ms budget", (unsigned long long)hash,
-                  bytes / frames, cpu, kRuns);
+      std::printf("  path %d, %-13s %-9s hash %016llx, %9.0f bytes/frame, cpu %6.2f ms/frame (least of %d)",
+                  int(path), budget < 0 ? "one thread" : budget == 0 ? "all threads" : "10 ms budget",
+                  inPlace ? "in place" : "copied", (unsigned long long)hash, bytes / frames, cpu, kRuns);
       if (budget < 0)
         std::printf(instructions >= 0 ? ", %.2f M instructions/frame" : ", instructions not counted here (no counter)",
                     instructions / 1e6 / frames);
@@ -643,7 +662,7 @@ int main(int argc, char** argv) {
   int frames = 60, w = 1920, h = 1080;
   bool compare = true;
   QString only;
-  bool rgbOnly = false, encodeOnly = false;
+  bool rgbOnly = false, encodeOnly = false, inPlaceOnly = false;
   int runs = 0;
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {
@@ -660,6 +679,8 @@ int main(int argc, char** argv) {
       encodeOnly = true;
     } else if (a == "--runs" && i + 1 < argc) {
       runs = std::max(1, std::atoi(argv[++i]));
+    } else if (a == "--in-place") {
+      inPlaceOnly = true;
     } else if (a == "--no-compare") {
       compare = false;
     } else {
@@ -667,7 +688,7 @@ int main(int argc, char** argv) {
     }
   }
   if (encodeOnly && runs > 0) {
-    RunEncodeCounters(frames, w, h, only, runs);
+    RunEncodeCounters(frames, w, h, only, runs, inPlaceOnly);
     return 0;
   }
   if (encodeOnly) {

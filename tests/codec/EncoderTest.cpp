@@ -135,7 +135,8 @@ TEST(EncoderKernels, PlanesEqualSeesTheLastByte) {
 }
 
 // The change test of a picture line: which macroblocks' stretches differ, on every path, for
-// ARGB (64 bytes a macroblock) and YUY2 (32) lines, with a short last stretch as odd widths give.
+// ARGB (64 bytes a macroblock) and YUY2 (32) lines, with a short last stretch as odd widths give;
+// with the copy into the line held, and against a line kept elsewhere, which is not written.
 TEST(EncoderKernels, CopyLineMarksExactlyTheChangedStretches) {
   struct TCase {
     const char* Name;
@@ -163,7 +164,16 @@ TEST(EncoderKernels, CopyLineMarksExactlyTheChangedStretches) {
       for (size_t t : c.Touched) source[t] ^= 0x40;
       // Bytes past the line stay as they are: they belong to the padding or the next row.
       source[c.Bytes] ^= 1;
+      const std::vector<uint8_t> previous = held;
       std::vector<uint8_t> changed(c.Changed.size(), 0);
+      k->MarkLineChanged(source.data(), previous.data(), c.Bytes, c.MbBytes, changed.data());
+      EXPECT_EQ(changed, c.Changed) << c.Name << ", in place, path " << int(k->Path);
+      EXPECT_EQ(held, previous) << c.Name << ", path " << int(k->Path);
+      // A stretch marked by an earlier line stays marked.
+      std::vector<uint8_t> all(c.Changed.size(), 1);
+      k->MarkLineChanged(source.data(), previous.data(), c.Bytes, c.MbBytes, all.data());
+      EXPECT_EQ(all, std::vector<uint8_t>(c.Changed.size(), 1)) << c.Name << ", path " << int(k->Path);
+      std::fill(changed.begin(), changed.end(), 0);
       k->CopyLineMarkChanged(source.data(), held.data(), c.Bytes, c.MbBytes, changed.data());
       EXPECT_EQ(changed, c.Changed) << c.Name << ", path " << int(k->Path);
       EXPECT_TRUE(std::equal(source.begin(), source.begin() + ptrdiff_t(c.Bytes), held.begin()))
@@ -475,6 +485,96 @@ TEST(Encoder, ThreadsAndKernelPathsGiveIdenticalFrames) {
     EXPECT_EQ(run(true, p), single) << int(p);
     // A budget sets each frame's thread count from the last frame's time: any count, same bytes.
     EXPECT_EQ(run(true, p, 1), single) << int(p);
+  }
+}
+
+// A caller that keeps its last picture has it compared where it lies, and the picture coded
+// there: the bytes are those of the encoder's own copy, for changes anywhere (the macroblocks
+// past the right and bottom edges too, a change of the fourth byte alone), on every path and
+// thread count, and whenever the kept picture is missing or is not the last one given.
+TEST(Encoder, CodingInPlaceGivesTheBytesOfTheCopy) {
+  enum TKept { kKept, kNone, kOlder };
+  struct TCase {
+    const char* Name;
+    int Width, Height;
+    bool Argb;
+  };
+  const std::vector<TCase> cases = {
+      {"ARGB, edges right and below", 1366, 200, true},
+      {"ARGB, one macroblock row", 33, 10, true},
+      {"ARGB, whole macroblocks", 64, 48, true},
+      {"YUY2, edges right and below", 100, 40, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // Each picture in memory of its own, as the grabber hands them out.
+    std::vector<TPicture> seq;
+    std::vector<bool> keyframe;
+    std::mt19937 r(17);
+    // A YUY2 pixel takes two bytes: a picture of half the width in four-byte pixels.
+    TPicture p(c.Argb ? c.Width : c.Width / 2, c.Height, 0xFF2050A0u);
+    const int w = p.Width;
+    p.Text(1, 0, 0, w, c.Height);
+    auto add = [&](bool AKey = false) {
+      seq.push_back(p);
+      keyframe.push_back(seq.size() == 1 || AKey);
+    };
+    add();
+    p.Fill(w - 1, c.Height - 1, 1, 1, 0xFF00FF00u);  // the last pixel: a macroblock at both edges
+    add();
+    p.Fill(w - 1, 0, 1, 1, 0xFFFF0000u);  // the top right pixel
+    add();
+    add();                           // unchanged
+    p.Row(c.Height / 2)[3] ^= 0x55;  // the fourth byte alone
+    add();
+    p.Text(5, w / 3, c.Height / 4, w / 2, c.Height / 2);
+    add(true);
+    p.Noise(r, 0, c.Height - 3, w, 3);
+    add();
+    const std::vector<uint8_t> before = p.Pixels;
+    p.Fill(0, 0, 1, 1, 0xFF123456u);
+    add();
+    p.Pixels = before;  // back as two pictures ago
+    add();
+    add();
+    auto run = [&](const TEncoderKernels* AKernels, bool AMulti, const std::vector<TKept>& AKept) {
+      TVideoEncoder e;
+      e.MultiThread = AMulti;
+      e.Kernels = AKernels;
+      EXPECT_GT(e.StartEncode(c.Width, c.Height, 2, c.Argb), 0);
+      std::vector<std::vector<uint8_t>> frames;
+      std::vector<uint8_t> out(e.MaxFrameSize());
+      for (size_t i = 0; i < seq.size(); ++i) {
+        const TKept kept = AKept.empty() ? kNone : AKept[std::min(i, AKept.size() - 1)];
+        const uint8_t* previous = i == 0 || kept == kNone ? nullptr
+                                  : kept == kKept         ? seq[i - 1].Data()
+                                                          : seq[i >= 2 ? i - 2 : 0].Data();
+        const int n = e.Encode(keyframe[i], seq[i].Data(), seq[i].Stride(), out.data(), previous);
+        frames.emplace_back(out.begin(), out.begin() + n);
+      }
+      return frames;
+    };
+    const auto copied = run(GetEncoderKernels(TKernelPath::kpScalar), false, {});
+    // The edge pixels changed frames 1 and 2, and the pixel put back frame 8; frame 3 and the
+    // last are unchanged.
+    EXPECT_FALSE(copied[1].empty());
+    EXPECT_FALSE(copied[2].empty());
+    EXPECT_TRUE(copied[3].empty());
+    EXPECT_FALSE(copied[8].empty());
+    EXPECT_TRUE(copied.back().empty());
+    for (TKernelPath path : {TKernelPath::kpScalar, TKernelPath::kpSSSE3, TKernelPath::kpAVX2}) {
+      const TEncoderKernels* k = GetEncoderKernels(path);
+      if (!k) continue;
+      for (bool multi : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "path " << int(path) << (multi ? ", threads" : ", one thread"));
+        EXPECT_EQ(run(k, multi, {kKept}), copied);
+        // Lost after frames coded in place: the encoder's copy is out of date then, and in frame 8
+        // it holds frame 6, which matches it where frame 7 changed.
+        EXPECT_EQ(run(k, multi, {kNone, kKept, kNone, kKept, kKept, kOlder, kNone, kKept, kNone, kKept}), copied);
+        // A picture other than the last one given, in frame 8 the one that matches it.
+        EXPECT_EQ(run(k, multi, {kNone, kKept, kOlder, kKept, kKept, kKept, kKept, kNone, kOlder, kKept}), copied);
+      }
+    }
   }
 }
 
