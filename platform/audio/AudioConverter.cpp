@@ -39,8 +39,10 @@ HRESULT TAudioConverter::Open(TMFSampleFormat AInFormat, bool AInPlanar, int AIn
                               int AOutRate, int AHalfFilterLength) {
   Close();
   const AVSampleFormat in = AVFormat(AInFormat, AInPlanar);
-  if (in == AV_SAMPLE_FMT_NONE || AInChannels <= 0 || AInChannels > 64 || AInRate <= 0 || AOutChannels <= 0 ||
-      AOutChannels > 64 || AOutRate <= 0 || AHalfFilterLength <= 0)
+  // Beyond the highest rate audio is made at, a file's rate is a lie: the resampler's filter grows with
+  // the ratio of the rates and would take minutes to build.
+  if (in == AV_SAMPLE_FMT_NONE || AInChannels <= 0 || AInChannels > 64 || AInRate <= 0 || AInRate > kMaxAudioRate ||
+      AOutChannels <= 0 || AOutChannels > 64 || AOutRate <= 0 || AOutRate > kMaxAudioRate || AHalfFilterLength <= 0)
     return E_INVALIDARG;
   MediaSetUpLogging();
   AVChannelLayout inLayout, outLayout;

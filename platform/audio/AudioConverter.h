@@ -16,6 +16,8 @@ struct SwrContext;
 
 class TAudioConverter {
 public:
+  // The highest sample rate Open takes, in or out.
+  static constexpr int kMaxAudioRate = 768000;
   TAudioConverter() = default;
   ~TAudioConverter();
   TAudioConverter(const TAudioConverter&) = delete;

@@ -268,6 +268,9 @@ TEST(AudioConverter, ConvertsLayoutsAndRatesAtTheSameLevelAndHandsOutTheTailAtTh
   TAudioConverter bad;
   EXPECT_EQ(bad.Open(sfS16, false, 0, 44100, 2, 44100, 60), E_INVALIDARG);
   EXPECT_EQ(bad.Open(sfS16, false, 2, 0, 2, 44100, 60), E_INVALIDARG);
+  // (A rate a file made up: its filter alone would take minutes to build.)
+  EXPECT_EQ(bad.Open(sfS16, false, 1, 1073749824, 2, 44100, 60), E_INVALIDARG);
+  EXPECT_EQ(bad.Open(sfS16, false, 1, 44100, 2, TAudioConverter::kMaxAudioRate + 1, 60), E_INVALIDARG);
   EXPECT_EQ(bad.Open(sfNone, false, 2, 44100, 2, 44100, 60), E_INVALIDARG);
   std::vector<int16_t> out;
   const uint8_t* none[1] = {nullptr};
