@@ -90,6 +90,9 @@ public:
   void SwitchAtForTests(bool AOn, int64_t AAtMs) { Switch(AOn, AAtMs); }
   void TakePacketForTests(const int16_t* AData, uint32_t AFrames, double AStartMs);
   void EndForTests(int64_t AEndAt) { Finish(AEndAt); }
+  // As the thread does when it sees Terminate at AEndAt; then whether it read up to the end.
+  void EndAtForTests(int64_t AEndAt) { EndAt(AEndAt); }
+  bool ReadPastForTests(int64_t AEndAt) const { return ReadPast(AEndAt); }
 
 protected:
   void Execute() override;
@@ -121,6 +124,11 @@ private:
   double RecordSilence(double AFrom, double ATo, double AShortest);
   // After Terminate at AEndAt (ms of MonotonicMs): whether the audio the source captured before it
   // has been read, or will not come (ALastPacket: when the last packet was read, steady time).
+  // The capture was ended at AEndAt: what the source captured after it is not recorded, whether or
+  // not the recording was switched off.
+  void EndAt(int64_t AEndAt);
+  // Whether the packets read reach AEndAt.
+  bool ReadPast(int64_t AEndAt) const;
   bool CaughtUp(int64_t AEndAt, std::chrono::steady_clock::time_point AEnded,
                 std::chrono::steady_clock::time_point ALastPacket) const;
   // The source's audio comes when its clock says again (AShift 0), or a gap of AShift ms went in

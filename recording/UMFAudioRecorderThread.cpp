@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <thread>
 #include <cstring>
+#include <iterator>
 
 #include "foundation/UKMath.h"
 #include "media/UMFAudioApi.h"
@@ -220,10 +221,20 @@ bool TMFAudioRecorderThread::SwitchesIn(double AFrom, double ATo, std::vector<st
   return FRecordingBefore;
 }
 
+void TMFAudioRecorderThread::EndAt(int64_t AEndAt) {
+  // Without touching FRecording: the state still tells whether the recording was on at the end.
+  std::lock_guard g(FSwitchLock);
+  auto at = FSwitches.end();
+  while (at != FSwitches.begin() && std::prev(at)->first > AEndAt) --at;
+  FSwitches.insert(at, {AEndAt, false});
+}
+
+bool TMFAudioRecorderThread::ReadPast(int64_t AEndAt) const { return std::max(FLastEnd, FHeldEnd) >= double(AEndAt); }
+
 bool TMFAudioRecorderThread::CaughtUp(int64_t AEndAt, std::chrono::steady_clock::time_point AEnded,
                                       std::chrono::steady_clock::time_point ALastPacket) const {
   // The source's clock has passed the end: everything captured before it has been read.
-  if (std::max(FLastEnd, FHeldEnd) >= double(AEndAt)) return true;
+  if (ReadPast(AEndAt)) return true;
   // A source that gives nothing for as long as it takes to be sure of a gap is idle, suspended or
   // gone: the rest is silence. Until then the audio of the last moments may still be on its way
   // (a server or a client that got no processor for a while delivers it late).
@@ -434,6 +445,7 @@ void TMFAudioRecorderThread::Execute() {
     if (endAt < 0 && Terminated()) {
       endAt = MonotonicMs();
       ended = std::chrono::steady_clock::now();
+      EndAt(endAt);
     }
     while (FHeld && !Terminated()) SleepUnlessTerminated(1);
     uint32_t packetLength = 0;
@@ -460,8 +472,9 @@ void TMFAudioRecorderThread::Execute() {
       TakePacket(data, n, (flags & AUDCLNT_BUFFERFLAGS_SILENT) != 0, double(capturedAt) / 10000.0, peak);
     }
     capture.ReleaseBuffer(n);
-    // No longer than the stream can hold.
-    if (endAt >= 0 && std::chrono::steady_clock::now() - ended >= kEndReadMax) break;
+    // Read up to the end, and no longer than the stream can hold: a slow thread that still has a
+    // backlog when the end comes stops at the end, not when the backlog runs dry.
+    if (endAt >= 0 && (ReadPast(endAt) || std::chrono::steady_clock::now() - ended >= kEndReadMax)) break;
     if (++pass >= 2) {
       pass = 0;
       if (FHWin && !Terminated()) {

@@ -22,6 +22,7 @@ struct TCase {
   double GapMs = 0;
   int LateFrom = -1, LateTo = -1;  // packets told late (a backlog): LateMs for the first, less for each next
   double LateMs = 0;
+  bool EndedWhileOn = false;  // no switch off: the capture ended at kOff with a backlog still to read
 };
 
 // When packet k was really captured.
@@ -37,6 +38,8 @@ TEST(AudioPlacing, TheRecordingHoldsTheSwitchedOnTimeWithEveryFrameInItsPlace) {
       {"a gap that runs past the stop", 270, 400},
       {"a gap that runs past the start", 80, 400},
       {"a gap across the start with audio late after it", 95, 250, 95, 110, 120},
+      {"ended while on, a backlog read after the end", -1, 0, 285, 310, 300, true},
+      {"ended while on in a gap that runs past the end", 270, 400, -1, -1, 0, true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -44,16 +47,23 @@ TEST(AudioPlacing, TheRecordingHoldsTheSwitchedOnTimeWithEveryFrameInItsPlace) {
     TMFAudioRecorderThread thread(1, int(kRate), &ring, nullptr, QString(), false);
     thread.OpenForTests(kRate, 2, kT0);
     thread.SwitchAtForTests(true, kOn);
-    thread.SwitchAtForTests(false, kOff);
+    if (c.EndedWhileOn)
+      thread.EndAtForTests(kOff);
+    else
+      thread.SwitchAtForTests(false, kOff);
     std::vector<int16_t> packet(size_t(kPacket) * 2);
-    int k = 0;
+    int k = 0, readPastAt = -1;
     for (; Truth(c, k) < kOff + 700; ++k) {
+      if (readPastAt < 0 && thread.ReadPastForTests(kOff)) readPastAt = k;
       std::fill(packet.begin(), packet.end(), int16_t(k + 1));
       double told = Truth(c, k);
       if (k >= c.LateFrom && k < c.LateTo) told += c.LateMs * double(c.LateTo - k) / double(c.LateTo - c.LateFrom);
       thread.TakePacketForTests(packet.data(), kPacket, told);
     }
     thread.EndForTests(int64_t(Truth(c, k)));
+    // The thread stops reading once what it read reaches the end (it reads on here to show that
+    // nothing after the end is recorded).
+    if (c.EndedWhileOn) EXPECT_GE(readPastAt, 0) << "never read up to the end";
 
     const int bytes = ring.CanReadCount();
     EXPECT_NEAR(bytes / 4, (kOff - kOn) * 44.1, 2);
