@@ -97,6 +97,9 @@ public:
   int PictureCount() const { return FPictureCount.load(); }
   // The capture reads only after a change (shared memory and change reports), else at a fixed rate.
   bool ReadsOnChange() const { return FReadsOnChange.load(); }
+  // Test seam: called on the thread right after each read of the screen, before the picture's time
+  // is taken (as when the thread got no processor there). Set before the recording starts.
+  void AfterReadForTests(std::function<void()> AHook) { FAfterReadForTests = std::move(AHook); }
 
 protected:
   void Execute() override;
@@ -105,8 +108,9 @@ protected:
 private:
   class TOutput;
   void Capture();
-  // Time of a picture taken now: 0 for the first one.
-  int64_t PictureTime();
+  // Time of a picture read just now (0 for the first one); false when a pause began since the read
+  // was asked for, or came and went meanwhile: the picture may show the pause.
+  bool PictureTime(int64_t& ATime);
   int64_t EndTime() const;
   void Fail(HRESULT AResult, int AStep);
   // Sleeps up to AMs, ending early on Terminate.
@@ -129,6 +133,7 @@ private:
   const QString FDisplayName;
   std::unique_ptr<TXScreenGrabber> FGrabber;
   bool FFirstPicture = true;
+  std::function<void()> FAfterReadForTests;
   std::atomic<int> m_status{0};
   std::atomic<HRESULT> m_hr{0};
   std::atomic<int> m_step{0};

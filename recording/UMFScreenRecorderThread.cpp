@@ -279,12 +279,15 @@ void TMFScreenRecorderThread::Idle(int AMs) {
   if (!Terminated()) FGrabber->Sleep(AMs);
 }
 
-int64_t TMFScreenRecorderThread::PictureTime() {
-  if (FFirstPicture) {
-    FFirstPicture = false;
-    return 0;
-  }
-  return MonotonicMs() - FStartTime.load() - FTotalPause.load();
+bool TMFScreenRecorderThread::PictureTime(int64_t& ATime) {
+  const int64_t paused = FTotalPause.load();
+  const int64_t now = MonotonicMs();
+  // A resume sets the pause's length before it switches on again: a time taken within a pause
+  // sees the switch off, or a new length once the pause is over.
+  if (!FRecording.load() || FTotalPause.load() != paused) return false;
+  ATime = FFirstPicture ? 0 : now - FStartTime.load() - paused;
+  FFirstPicture = false;
+  return true;
 }
 
 int64_t TMFScreenRecorderThread::EndTime() const { return FPauseTime.load() - FStartTime.load() - FTotalPause.load(); }
@@ -316,6 +319,8 @@ void TMFScreenRecorderThread::Capture() {
   int failedReads = 0;
   bool lost = false;
   int64_t lastTime = 0;
+  // A change was seen but its picture was not kept: the screen is read again without waiting.
+  bool unread = false;
 
   while (!Terminated() && !lost && !output.WriteFailed()) {
     if (!FRecording.load()) {
@@ -324,7 +329,7 @@ void TMFScreenRecorderThread::Capture() {
     }
     const int64_t passStart = MonotonicMs();
     // The change reports pace the loop; the fixed-rate path reads every period.
-    if (onChange && !grabber.WaitChange(kLongWaitMs)) {
+    if (onChange && !unread && !grabber.WaitChange(kLongWaitMs)) {
       if (grabber.Lost()) lost = true;
       continue;
     }
@@ -342,7 +347,15 @@ void TMFScreenRecorderThread::Capture() {
       continue;
     }
     failedReads = 0;
-    lastTime = PictureTime();
+    if (FAfterReadForTests) FAfterReadForTests();
+    // A picture read as a pause began shows the pause, and its time would lie in it: the screen is
+    // read again on the resume.
+    if (!PictureTime(lastTime)) {
+      picture.Reset();
+      unread = true;
+      continue;
+    }
+    unread = false;
     output.Add(picture, lastTime);
     ++FPictureCount;
     if (!onChange) Idle(std::max<int>(1, period - int(MonotonicMs() - passStart)));

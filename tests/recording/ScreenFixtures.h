@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "codec/UVideoReaderQVC.h"
@@ -144,12 +145,15 @@ struct TSession {
   std::vector<int> Sizes;
   int64_t Paused = 0;  // sum of the pauses
 
+  // AAfterRead: the screen thread's hook after each read (see AfterReadForTests).
   void Start(const TRect& ARect, uint8_t AMode, int AFramePS = 30, const QString& ADisplay = QString(),
-             const QString& AName = QString()) {
+             const QString& AName = QString(), std::function<void()> AAfterRead = {}) {
     Recorder.SetDisplayName(ADisplay);
     Recorder.SetParams(ARect, AName.isEmpty() ? Name : AName, AMode, false, AFramePS, 80, 0, nullptr);
     Recorder.OnReceiveSize = [this](TMFScreenRecorder*, int ASize) { Sizes.push_back(ASize); };
     Recorder.StartRecord();
+    // before the recording is switched on, after which the thread reads the hook
+    if (AAfterRead) Thread().AfterReadForTests(std::move(AAfterRead));
     Recorder.SetStartTime(kStart);
     Recorder.SetRecording(true);
   }

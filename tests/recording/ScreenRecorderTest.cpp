@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <memory>
 
 #include "properties/UCursorReader.h"
@@ -135,6 +136,61 @@ TEST(ScreenRecorderTest, PauseIsCutOutOfEveryFile) {
     ASSERT_TRUE(track.OpenFile(s.Name + QStringLiteral(".qcf"), 0)) << track.ErrorText.toStdString();
     ASSERT_GT(track.NrCursors(), 0);
     for (int i = 0; i < track.NrCursors(); ++i) EXPECT_LE(track.Cursors()[size_t(i)].Time, 1000) << i;
+  }
+}
+
+// A picture read just as a pause begins, its time taken only once the pause has gone on a while (the
+// thread got no processor in between): it is not kept at a time inside the pause, after which the
+// resumed recording would be dropped until its time caught up; the screen is read again at the resume.
+TEST(ScreenRecorderTest, PictureReadAsThePauseBeginsIsReadAgainAtTheResume) {
+  if (!HaveDisplay()) GTEST_SKIP() << "needs the X display of scripts/test";
+  TXTestDriver driver;
+  ASSERT_TRUE(driver.Handle());
+  for (const uint8_t mode : {uint8_t(0), uint8_t(1)}) {
+    SCOPED_TRACE(int(mode));
+    screen::TCounterWindow window(driver.Handle(), 300, 200, 64, 48);
+    window.Draw(0);
+    TSession s;
+    std::atomic<bool> pauseOnRead{false}, pausedInRead{false};
+    s.Start({300, 200, 364, 248}, mode, 30, QString(), QString(), [&] {
+      if (!pauseOnRead.exchange(false)) return;
+      s.Pause();
+      s.Clock.Advance(2000);  // the pause goes on before the thread takes the picture's time
+      pausedInRead = true;
+    });
+    ASSERT_TRUE(s.WaitPictures(1));
+    s.At(500);
+    pauseOnRead = true;
+    window.Draw(1);
+    ASSERT_TRUE(WaitUntil([&] { return pausedInRead.load(); }));
+    window.Draw(2);
+    // the resume after the 2 s that passed
+    s.Paused += 2000;
+    s.Recorder.SetTotalPause(s.Paused);
+    s.Recorder.SetRecording(true);
+    ASSERT_TRUE(s.WaitPictures(2));
+    s.Stop(1000);
+    EXPECT_TRUE(s.Steps.Log.Reports.isEmpty());
+
+    if (mode == 0) {
+      TVideoReaderQVC reader;
+      reader.OpenFile(s.Name + QStringLiteral(".qvf"), 0, 0);
+      ASSERT_TRUE(reader.IsValid()) << reader.ErrorText.toStdString();
+      EXPECT_EQ(reader.DurationMs(), 1000);
+      const std::vector<TShot> shots = QvfShots(reader, 32, 24);
+      QString got;
+      for (const TShot& shot : shots) got += QStringLiteral(" %1:%2").arg(shot.TimeMs).arg(shot.Counter);
+      ASSERT_EQ(shots.size(), 2u) << got.toStdString();
+      EXPECT_EQ(shots[1].TimeMs, 500);
+      EXPECT_EQ(shots[1].Counter, 2);
+    } else {
+      TVideoReaderMP4 reader;
+      reader.OpenFile(s.Name + QStringLiteral(".mp4"), 0, MF_SOURCE_READER_FIRST_VIDEO_STREAM);
+      ASSERT_GT(reader.NrFrames(), 0);
+      EXPECT_NEAR(reader.DurationMs(), 1017, 34);
+      EXPECT_EQ(Mp4CounterAt(reader, 250), 0);
+      EXPECT_EQ(Mp4CounterAt(reader, 800), 2);
+    }
   }
 }
 
