@@ -19,6 +19,9 @@ constexpr int kMaxBox = kIKSplineMaxBox;
 // strip turned over and its sums (some 3,000 rows of each at radius 100) stay within the
 // second-level cache at 32 rows; at 64 they did not.
 constexpr int kStrip = 32, kStripDown = 128;
+// Down the columns, each row of a strip lies a page or more past the last: the processor's own
+// prefetching does not follow, and every row would wait for memory. Rows of a phase asked for ahead.
+constexpr int kAheadDown = 16;
 
 // Copies a block of 4 × 4 texels turned over: row r of the result (at ADst + r · ADstStride) holds
 // ASrc[0 … 3][r], each ASrc[l] + r read at ASrcOffset.
@@ -292,6 +295,7 @@ void IKSplinePass(const TIKTexelView& AView, bool AVertical, const TIKSplinePlan
     st.Terms = jmax + 1;
     st.First = lead;
     st.OutRows = count;
+    st.Ahead = AVertical ? kAheadDown : 0;
     st.Shift1 = APlan.Shift1;
     st.Shift2 = APlan.Shift2;
     st.Shift3 = APlan.Shift3;

@@ -37,7 +37,9 @@ struct TIKTexelView {
 // kIKSplineMaxReach, so that E stays below 2^16; the shifts must keep every box sum plus the half
 // it is rounded by below 2^16 and B' below 2^15, and every weight's size is below 2^16. Inputs must
 // cover every output's reach. Out holds OutRows rows of pixels, OutStride pixels apart. Work holds
-// IKSplineWorkWords words of 4 bytes.
+// IKSplineWorkWords words of 4 bytes. Ahead (rows of a phase, 0 for none): how far ahead the rows
+// are asked into the cache, for rows that lie far apart in memory, where the processor's own
+// prefetching does not follow them.
 constexpr int kIKSplineMaxBox = 21;
 constexpr int kIKSplineMaxReach = 128;   // 255 · (2 · 128 + 1) < 2^16
 constexpr int kIKSplineFraction = 7;     // bits of S below a level
@@ -45,7 +47,7 @@ constexpr int kIKSplineLift = 64;        // levels S holds below zero
 struct TIKSplineStrip {
   const uint8_t* const* In = nullptr;
   int InRows = 0, Lanes = 0;
-  int Step = 1, Box = 1, Reach = 0, Terms = 0, First = 0, OutRows = 0;
+  int Step = 1, Box = 1, Reach = 0, Terms = 0, First = 0, OutRows = 0, Ahead = 0;
   int Shift1 = 0, Shift2 = 0, Shift3 = 0;
   int32_t EdgeWeight = 0;
   const int32_t* Weight = nullptr;

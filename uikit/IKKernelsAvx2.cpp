@@ -87,6 +87,15 @@ struct VU {
     return {_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)))};
   }
   static VU load(const uint16_t* p) { return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))}; }
+  // The 32 bytes at AP less those at AQ, in two VUs: bytes 0-7 and 16-23 in ALo and the others in
+  // AHi, the order in which StoreLevelsPaired packs them back.
+  static void LoadDiffPaired(const uint8_t* AP, const uint8_t* AQ, VU& ALo, VU& AHi) {
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(AP));
+    const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(AQ));
+    const __m256i plusMinus = _mm256_set1_epi16(short(0xff01));
+    ALo.v = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(p, q), plusMinus);
+    AHi.v = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(p, q), plusMinus);
+  }
   void store(uint16_t* p) const { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
   VU operator+(VU b) const { return {_mm256_add_epi16(v, b.v)}; }
   VU operator-(VU b) const { return {_mm256_sub_epi16(v, b.v)}; }
@@ -97,16 +106,22 @@ struct VU {
 };
 // Two VUs of sums (eight pixels, B G R A each) to pixels: the levels above the lift, clamped to
 // 0..255 and the colours to their alpha.
+// The packs work within 128-bit halves: APermute puts them in order, where the VUs hold their lanes
+// in order.
+template <bool APermute = true>
 inline void StoreLevels(VU A, VU B, uint32_t* AOut) {
   const __m256i lift = _mm256_set1_epi16(short(kIKSplineLift << kIKSplineFraction));
   const __m256i a = _mm256_srli_epi16(_mm256_subs_epu16(A.v, lift), kIKSplineFraction);
   const __m256i b = _mm256_srli_epi16(_mm256_subs_epu16(B.v, lift), kIKSplineFraction);
-  __m256i p = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
+  __m256i p = _mm256_packus_epi16(a, b);
+  if constexpr (APermute) p = _mm256_permute4x64_epi64(p, 0xD8);
   const __m256i alpha = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3, 3, 3, 3, 7, 7, 7, 7,
                                          11, 11, 11, 11, 15, 15, 15, 15);
   p = _mm256_min_epu8(p, _mm256_shuffle_epi8(p, alpha));
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(AOut), p);
 }
+// Two VUs of sums in the order of LoadDiffPaired: the packs put them back in order themselves.
+inline void StoreLevelsPaired(VU A, VU B, uint32_t* AOut) { StoreLevels<false>(A, B, AOut); }
 inline void LoadSoA(const uint32_t* p, VF& b, VF& g, VF& r, VF& a) {
   const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   const __m256i m = _mm256_set1_epi32(0xff);

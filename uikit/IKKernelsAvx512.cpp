@@ -36,6 +36,14 @@ struct VU {
     return {_mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)))};
   }
   static VU load(const uint16_t* p) { return {_mm512_loadu_si512(p)}; }
+  // The 64 bytes at AP less those at AQ, in two VUs: bytes 0-7, 16-23, 32-39, 48-55 in ALo and the
+  // others in AHi, the order in which StoreLevelsPaired packs them back.
+  static void LoadDiffPaired(const uint8_t* AP, const uint8_t* AQ, VU& ALo, VU& AHi) {
+    const __m512i p = _mm512_loadu_si512(AP), q = _mm512_loadu_si512(AQ);
+    const __m512i plusMinus = _mm512_set1_epi16(short(0xff01));
+    ALo.v = _mm512_maddubs_epi16(_mm512_unpacklo_epi8(p, q), plusMinus);
+    AHi.v = _mm512_maddubs_epi16(_mm512_unpackhi_epi8(p, q), plusMinus);
+  }
   void store(uint16_t* p) const { _mm512_storeu_si512(p, v); }
   VU operator+(VU b) const { return {_mm512_add_epi16(v, b.v)}; }
   VU operator-(VU b) const { return {_mm512_sub_epi16(v, b.v)}; }
@@ -62,6 +70,10 @@ inline void StoreLevels(VU A, VU B, uint32_t* AOut) {
   const __m512i p = _mm512_permutexvar_epi64(_mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7),
                                              _mm512_packus_epi16(Levels(A), Levels(B)));
   _mm512_storeu_si512(AOut, ClampToAlpha(p));
+}
+// Two VUs of sums in the order of LoadDiffPaired: the packs put them back in order themselves.
+inline void StoreLevelsPaired(VU A, VU B, uint32_t* AOut) {
+  _mm512_storeu_si512(AOut, ClampToAlpha(_mm512_packus_epi16(Levels(A), Levels(B))));
 }
 // One VU of sums (eight pixels).
 inline void StoreLevelsOne(VU A, uint32_t* AOut) {

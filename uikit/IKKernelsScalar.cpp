@@ -81,6 +81,11 @@ struct VU {
     return u;
   }
   void store(uint16_t* p) const { std::memcpy(p, v, sizeof v); }
+  // The 4 bytes at AP less those at AQ, in order (the vector forms interleave theirs).
+  static void LoadDiffPaired(const uint8_t* AP, const uint8_t* AQ, VU& ALo, VU& AHi) {
+    ALo = {{uint16_t(AP[0] - AQ[0]), uint16_t(AP[1] - AQ[1])}};
+    AHi = {{uint16_t(AP[2] - AQ[2]), uint16_t(AP[3] - AQ[3])}};
+  }
   VU operator+(VU b) const { return {{uint16_t(v[0] + b.v[0]), uint16_t(v[1] + b.v[1])}}; }
   VU operator-(VU b) const { return {{uint16_t(v[0] - b.v[0]), uint16_t(v[1] - b.v[1])}}; }
   // the high halves of the unsigned products
@@ -101,6 +106,7 @@ inline void StoreLevels(VU A, VU B, uint32_t* AOut) {
   *AOut = uint32_t(std::min(level(A.v[0]), a)) | uint32_t(std::min(level(A.v[1]), a)) << 8 |
           uint32_t(std::min(level(B.v[0]), a)) << 16 | uint32_t(a) << 24;
 }
+inline void StoreLevelsPaired(VU A, VU B, uint32_t* AOut) { StoreLevels(A, B, AOut); }
 inline void LoadSoA(const uint32_t* p, VF& b, VF& g, VF& r, VF& a) {
   b.v = float(*p & 0xff);
   g.v = float((*p >> 8) & 0xff);

@@ -83,6 +83,15 @@ struct VU {
   static VU set1(uint16_t a) { return {_mm_set1_epi16(short(a))}; }
   static VU LoadU8(const uint8_t* p) { return {_mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)))}; }
   static VU load(const uint16_t* p) { return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))}; }
+  // The 16 bytes at AP less those at AQ, in two VUs (bytes 0-7 in ALo), as StoreLevelsPaired packs
+  // them back.
+  static void LoadDiffPaired(const uint8_t* AP, const uint8_t* AQ, VU& ALo, VU& AHi) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AP));
+    const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AQ));
+    const __m128i plusMinus = _mm_set1_epi16(short(0xff01));
+    ALo.v = _mm_maddubs_epi16(_mm_unpacklo_epi8(p, q), plusMinus);
+    AHi.v = _mm_maddubs_epi16(_mm_unpackhi_epi8(p, q), plusMinus);
+  }
   void store(uint16_t* p) const { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
   VU operator+(VU b) const { return {_mm_add_epi16(v, b.v)}; }
   VU operator-(VU b) const { return {_mm_sub_epi16(v, b.v)}; }
@@ -101,6 +110,8 @@ inline void StoreLevels(VU A, VU B, uint32_t* AOut) {
   const __m128i alpha = _mm_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(AOut), _mm_min_epu8(p, _mm_shuffle_epi8(p, alpha)));
 }
+// Two VUs of LoadDiffPaired's order, which is the packs' own.
+inline void StoreLevelsPaired(VU A, VU B, uint32_t* AOut) { StoreLevels(A, B, AOut); }
 inline void LoadSoA(const uint32_t* p, VF& b, VF& g, VF& r, VF& a) {
   const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i m = _mm_set1_epi32(0xff);

@@ -370,17 +370,19 @@ TEST(IKBlur, SplineStripsAreTheirWholeNumberSumsOnEveryInstructionSet) {
   // rows a strip skips), a long run of 255 (every sum at its largest) and random weights of both
   // signs, some zero. Every instruction set gives exactly those bytes, at widths that end in a
   // whole block of vectors and in a block cut short. Lanes from Late on stay zero for Quiet rows
-  // more, so that some lanes of a strip still skip rows while the others sum theirs.
+  // more, so that some lanes of a strip still skip rows while the others sum theirs. Rows asked for
+  // Ahead of the walk (past the last row too) change nothing.
   struct Case {
-    int Box, Step, Reach, Terms, Shift1, Shift2, Shift3, Lanes, Late, Quiet;
+    int Box, Step, Reach, Terms, Shift1, Shift2, Shift3, Lanes, Late, Quiet, Ahead;
   };
-  const Case cases[] = {{21, 3, 94, 4, 1, 5, 5, 288, 288, 0}, {15, 3, 94, 6, 0, 4, 5, 288, 288, 0},
-                        {7, 2, 30, 4, 0, 1, 4, 64, 64, 0},     {3, 1, 20, 9, 0, 0, 0, 96, 96, 0},
-                        {21, 3, 94, 4, 1, 5, 5, 160, 32, 500}, {7, 2, 30, 4, 0, 1, 4, 96, 64, 150}};
+  const Case cases[] = {{21, 3, 94, 4, 1, 5, 5, 288, 288, 0, 0},  {15, 3, 94, 6, 0, 4, 5, 288, 288, 0, 0},
+                        {7, 2, 30, 4, 0, 1, 4, 64, 64, 0, 0},      {3, 1, 20, 9, 0, 0, 0, 96, 96, 0, 0},
+                        {21, 3, 94, 4, 1, 5, 5, 160, 32, 500, 0},  {7, 2, 30, 4, 0, 1, 4, 96, 64, 150, 0},
+                        {21, 3, 94, 4, 1, 5, 5, 160, 32, 500, 16}, {3, 1, 20, 9, 0, 0, 0, 96, 96, 0, 700}};
   std::mt19937 rng(7);
   for (const Case& c : cases) {
     SCOPED_TRACE("box " + std::to_string(c.Box) + ", step " + std::to_string(c.Step) + ", lanes " +
-                 std::to_string(c.Lanes));
+                 std::to_string(c.Lanes) + ", ahead " + std::to_string(c.Ahead));
     const int h = c.Box, q = c.Step, lagB = 2 * h - 2, lead = IKSplineLead(h, c.Terms - 1, c.Reach);
     const int outRows = 700, inRows = outRows + 2 * lead * q;
     std::vector<std::vector<uint8_t>> rows(size_t(inRows), std::vector<uint8_t>(size_t(c.Lanes), 0));
@@ -448,6 +450,7 @@ TEST(IKBlur, SplineStripsAreTheirWholeNumberSumsOnEveryInstructionSet) {
       st.Terms = c.Terms;
       st.First = lead * q;
       st.OutRows = outRows;
+      st.Ahead = c.Ahead;
       st.Shift1 = c.Shift1;
       st.Shift2 = c.Shift2;
       st.Shift3 = c.Shift3;
