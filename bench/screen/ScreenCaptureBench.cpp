@@ -491,6 +491,8 @@ bool CompareX264(const QString& AOurs, const QString& APeer) {
   return differ == 0;
 }
 
+int PacketCount(const QString& AFile);
+
 void PrintRow(const char* AName, const TResult& R, double ASeconds) {
   std::printf("  %-34s %8.1f ms cpu in %8.1f ms: %.3f cpu-s per recorded s\n", AName, R.CpuMs, R.WallMs,
               R.CpuMs / 1000.0 / ASeconds);
@@ -593,6 +595,10 @@ bool Compare(TBusyScreen& AScreen, bool ABusy, const char* ATitle, int AWidth, i
   else
     std::printf("  x264 threads: its own choice on both sides (%d cores)\n", CPU_COUNT(&cores));
   CompareX264(ours + QStringLiteral(".mp4"), dir.filePath(QStringLiteral("ffmpeg.mp4")));
+  // x264's work goes mostly by the pictures it is given (an unchanged one costs it about half of a
+  // changed one): FFmpeg gives it 30 a second, ours a new picture and an unchanged one every 100 ms.
+  std::printf("  pictures encoded: ours %d, ffmpeg %d\n", PacketCount(ours + QStringLiteral(".mp4")),
+              PacketCount(dir.filePath(QStringLiteral("ffmpeg.mp4"))));
   PrintRow("ours   (direct MP4)", mp4, recorded);
   PrintRow("ffmpeg (x11grab, x264 veryfast)", x264, recorded);
   std::printf("  cpu ours / ffmpeg: %.4f (goal: at most 0.6667)\n", mp4.CpuMs / std::max(x264.CpuMs, 0.001));
