@@ -1,6 +1,7 @@
 // The recorder panel's look and place: its fixed geometry at the screen's scale, its own title
 // strip, its placement beside the capture rectangle, the caption, the size label and the dots.
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -177,10 +178,16 @@ void TKRecorder::BuildLayout() {
   Place(cameraDot, 318, 44, 10, 10);
   pScreenRec = screenDot;
   pCameraRec = cameraDot;
+  Place(ltime, 405, -1, 102, 37);
+  // The clock's digits fill its box in the font it was drawn for; a wider font (as on most Linux
+  // desktops) would cut the seconds off, so the size comes down until a whole time fits.
   QFont timeFont = ltime->font();
   timeFont.setPixelSize(ScalePPI(27));
+  while (timeFont.pixelSize() > 8 &&
+         QFontMetrics(timeFont).horizontalAdvance(QStringLiteral("00:00:00")) > ltime->contentsRect().width())
+    timeFont.setPixelSize(timeFont.pixelSize() - 1);
   ltime->setFont(timeFont);
-  Place(ltime, 405, -1, 102, 37);
+  ltime->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   QFont sizeFont = lsize->font();
   sizeFont.setPixelSize(ScalePPI(15));
   lsize->setFont(sizeFont);

@@ -184,6 +184,16 @@ TEST_F(RecorderPanelLayout, SizeLabelAndDots) {
   EXPECT_EQ(Panel->lsize->text(), QStringLiteral("0 KB / 87 GB"));
   // right-aligned to the clock's right edge
   EXPECT_EQ(Panel->lsize->geometry().right() + 1, Panel->ltime->geometry().right() + 1);
+  // the clock shows a whole time, at either scale, in the fonts of this desktop
+  for (const int ppi : {96, 144}) {
+    Make(ppi);
+    Panel->SetRecordingTime(86399);
+    const QFontMetrics metrics(Panel->ltime->font());
+    EXPECT_LE(metrics.horizontalAdvance(Panel->ltime->text()), Panel->ltime->contentsRect().width())
+        << ppi << " PPI: " << Panel->ltime->text().toStdString();
+    EXPECT_GE(Panel->ltime->font().pixelSize(), ScalePPI(20)) << ppi << " PPI";
+  }
+  Make(96);
 
   // the camera dot hides while the preview is not shown
   Panel->pCameraRec->setVisible(true);
