@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <atomic>
+#include <initializer_list>
 #include <memory>
+#include <utility>
 
 #include "properties/UCursorReader.h"
 #include "recording/UCursorRecorder.h"
@@ -89,6 +91,30 @@ TEST(ScreenRecorderTest, ProjectFileTakesOnePictureASlot) {
   }
 }
 
+// A recording of 1000 ms whose last picture, counter 2, was taken at the resume, at AResumeAt:
+// the project file holds AShots pictures, the last one that; the MP4 shows each counter at its time.
+void ExpectCounterTwoFromTheResume(TSession& s, uint8_t AMode, size_t AShots, int AResumeAt,
+                                   std::initializer_list<std::pair<int, int>> AMp4Counters) {
+  if (AMode == 0) {
+    TVideoReaderQVC reader;
+    reader.OpenFile(s.Name + QStringLiteral(".qvf"), 0, 0);
+    ASSERT_TRUE(reader.IsValid()) << reader.ErrorText.toStdString();
+    EXPECT_EQ(reader.DurationMs(), 1000);
+    const std::vector<TShot> shots = QvfShots(reader, 32, 24);
+    QString got;
+    for (const TShot& shot : shots) got += QStringLiteral(" %1:%2").arg(shot.TimeMs).arg(shot.Counter);
+    ASSERT_EQ(shots.size(), AShots) << got.toStdString();
+    EXPECT_EQ(shots.back().TimeMs, AResumeAt);
+    EXPECT_EQ(shots.back().Counter, 2);
+  } else {
+    TVideoReaderMP4 reader;
+    reader.OpenFile(s.Name + QStringLiteral(".mp4"), 0, MF_SOURCE_READER_FIRST_VIDEO_STREAM);
+    ASSERT_GT(reader.NrFrames(), 0);
+    EXPECT_NEAR(reader.DurationMs(), 1017, 34);
+    for (const auto& [at, counter] : AMp4Counters) EXPECT_EQ(Mp4CounterAt(reader, at), counter) << at << " ms";
+  }
+}
+
 // A pause leaves no time in any of the three files: the picture drawn while paused is taken at the
 // resume, at the media time the pause ended.
 TEST(ScreenRecorderTest, PauseIsCutOutOfEveryFile) {
@@ -114,24 +140,7 @@ TEST(ScreenRecorderTest, PauseIsCutOutOfEveryFile) {
     s.Stop(1000);
     EXPECT_TRUE(s.Steps.Log.Reports.isEmpty());
 
-    if (mode == 0) {
-      TVideoReaderQVC reader;
-      reader.OpenFile(s.Name + QStringLiteral(".qvf"), 0, 0);
-      ASSERT_TRUE(reader.IsValid()) << reader.ErrorText.toStdString();
-      EXPECT_EQ(reader.DurationMs(), 1000);
-      const std::vector<TShot> shots = QvfShots(reader, 32, 24);
-      ASSERT_EQ(shots.size(), 3u);
-      EXPECT_EQ(shots[2].TimeMs, 600);
-      EXPECT_EQ(shots[2].Counter, 2);
-    } else {
-      TVideoReaderMP4 reader;
-      reader.OpenFile(s.Name + QStringLiteral(".mp4"), 0, MF_SOURCE_READER_FIRST_VIDEO_STREAM);
-      ASSERT_GT(reader.NrFrames(), 0);
-      EXPECT_NEAR(reader.DurationMs(), 1017, 34);
-      EXPECT_EQ(Mp4CounterAt(reader, 250), 0);
-      EXPECT_EQ(Mp4CounterAt(reader, 550), 1);
-      EXPECT_EQ(Mp4CounterAt(reader, 800), 2);
-    }
+    ExpectCounterTwoFromTheResume(s, mode, 3, 600, {{250, 0}, {550, 1}, {800, 2}});
     TCursorReader track;
     ASSERT_TRUE(track.OpenFile(s.Name + QStringLiteral(".qcf"), 0)) << track.ErrorText.toStdString();
     ASSERT_GT(track.NrCursors(), 0);
@@ -172,25 +181,7 @@ TEST(ScreenRecorderTest, PictureReadAsThePauseBeginsIsReadAgainAtTheResume) {
     s.Stop(1000);
     EXPECT_TRUE(s.Steps.Log.Reports.isEmpty());
 
-    if (mode == 0) {
-      TVideoReaderQVC reader;
-      reader.OpenFile(s.Name + QStringLiteral(".qvf"), 0, 0);
-      ASSERT_TRUE(reader.IsValid()) << reader.ErrorText.toStdString();
-      EXPECT_EQ(reader.DurationMs(), 1000);
-      const std::vector<TShot> shots = QvfShots(reader, 32, 24);
-      QString got;
-      for (const TShot& shot : shots) got += QStringLiteral(" %1:%2").arg(shot.TimeMs).arg(shot.Counter);
-      ASSERT_EQ(shots.size(), 2u) << got.toStdString();
-      EXPECT_EQ(shots[1].TimeMs, 500);
-      EXPECT_EQ(shots[1].Counter, 2);
-    } else {
-      TVideoReaderMP4 reader;
-      reader.OpenFile(s.Name + QStringLiteral(".mp4"), 0, MF_SOURCE_READER_FIRST_VIDEO_STREAM);
-      ASSERT_GT(reader.NrFrames(), 0);
-      EXPECT_NEAR(reader.DurationMs(), 1017, 34);
-      EXPECT_EQ(Mp4CounterAt(reader, 250), 0);
-      EXPECT_EQ(Mp4CounterAt(reader, 800), 2);
-    }
+    ExpectCounterTwoFromTheResume(s, mode, 2, 500, {{250, 0}, {800, 2}});
   }
 }
 
