@@ -245,11 +245,16 @@ ORL_SSSE3 void MarkLineChangedSSSE3(const uint8_t* Source, const uint8_t* Previo
   for (size_t i = 0; i < whole; ++i) {
     const uint8_t* s = Source + i * MbBytes;
     const uint8_t* p = Previous + i * MbBytes;
+    if (Changed[i]) {
+      _mm_prefetch(reinterpret_cast<const char*>(s), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(s + MbBytes - 1), _MM_HINT_T0);
+      continue;
+    }
     __m128i x = _mm_setzero_si128();
     for (size_t k = 0; k < MbBytes; k += 16)
       x = _mm_or_si128(x, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k)),
                                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k))));
-    Changed[i] |= uint8_t(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_setzero_si128())) != 0xFFFF);
+    Changed[i] = uint8_t(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_setzero_si128())) != 0xFFFF);
   }
   codec::MarkLineTail(Source, Previous, Bytes, MbBytes, Changed, whole);
 }
@@ -387,15 +392,26 @@ ORL_AVX2 void MarkLineChangedAVX2(const uint8_t* Source, const uint8_t* Previous
     for (const size_t whole = Bytes / 64; i < whole; ++i) {
       const __m256i* s = reinterpret_cast<const __m256i*>(Source + 64 * i);
       const __m256i* p = reinterpret_cast<const __m256i*>(Previous + 64 * i);
+      if (Changed[i]) {
+        // Brought in all the same, for the conversion that follows.
+        _mm_prefetch(reinterpret_cast<const char*>(s), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(s) + 63, _MM_HINT_T0);
+        continue;
+      }
       const __m256i x = _mm256_or_si256(_mm256_xor_si256(_mm256_loadu_si256(s), _mm256_loadu_si256(p)),
                                         _mm256_xor_si256(_mm256_loadu_si256(s + 1), _mm256_loadu_si256(p + 1)));
-      Changed[i] |= uint8_t(!_mm256_testz_si256(x, x));
+      Changed[i] = uint8_t(!_mm256_testz_si256(x, x));
     }
   } else if (MbBytes == 32) {
     for (const size_t whole = Bytes / 32; i < whole; ++i) {
+      if (Changed[i]) {
+        _mm_prefetch(reinterpret_cast<const char*>(Source + 32 * i), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(Source + 32 * i) + 31, _MM_HINT_T0);
+        continue;
+      }
       const __m256i x = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(Source + 32 * i)),
                                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Previous + 32 * i)));
-      Changed[i] |= uint8_t(!_mm256_testz_si256(x, x));
+      Changed[i] = uint8_t(!_mm256_testz_si256(x, x));
     }
   }
   codec::MarkLineTail(Source, Previous, Bytes, MbBytes, Changed, i);
