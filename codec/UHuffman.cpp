@@ -147,6 +147,69 @@ constexpr uint64_t TokenCode(uint64_t ACode, uint32_t ALength) { return uint64_t
 // two of at most 28, fit the 64-bit accumulator on top of the 7 bits a flush leaves; one of 45 does.
 int TokensPerFlush(uint32_t ALongest) { return ALongest <= 18 ? 3 : ALongest <= 28 ? 2 : 1; }
 
+// The row bit strings from the tokens' code words, after the row-length array at o; returns the
+// end. Compiled twice: with BMI2 the variable shifts need no count register.
+inline __attribute__((always_inline)) uint8_t* PackRows(const uint64_t* codes, int perFlush,
+                                                       const TSymbolRange* ARowSymbols, int ARows, int AMbPerRow,
+                                                       uint8_t* o) {
+  uint8_t* lengths = o;
+  o += 4 * ARows;
+  for (int r = 0; r < ARows; ++r) {
+    const uint16_t* t = ARowSymbols[r].Begin;
+    const uint16_t* end = ARowSymbols[r].End;
+    // Every plane gives one token when unchanged and more when not.
+    if (end - t == 3 * ptrdiff_t(AMbPerRow)) {
+      PutU32(lengths + 4 * r, 0);
+      continue;
+    }
+    // One plain loop over the row's tokens: the bits of each token go into the accumulator above
+    // the pending ones, and after every perFlush tokens the whole bytes leave, 0..7 bits stay.
+    uint8_t* pos = o;
+    uint64_t acc = 0;
+    uint32_t pending = 0;
+    // The tokens of a group are joined first, apart from the accumulator, so that each group
+    // adds one link to the chain through the accumulator and the pending count, not one a token.
+    constexpr uint64_t kCode = (uint64_t(1) << 48) - 1;
+    auto put = [&](uint64_t ACode, uint32_t ALength) {
+      acc |= ACode << pending;
+      pending += ALength;
+      std::memcpy(pos, &acc, 8);
+      pos += pending >> 3;
+      acc >>= pending & 56;
+      pending &= 7;
+    };
+    if (perFlush == 3) {
+      for (; end - t >= 3; t += 3) {
+        const uint64_t a = codes[t[0]], b = codes[t[1]], c = codes[t[2]];
+        const uint32_t la = uint32_t(a >> 48), lab = la + uint32_t(b >> 48);
+        put((a & kCode) | (b & kCode) << la | (c & kCode) << lab, lab + uint32_t(c >> 48));
+      }
+    } else if (perFlush == 2) {
+      for (; end - t >= 2; t += 2) {
+        const uint64_t a = codes[t[0]], b = codes[t[1]];
+        const uint32_t la = uint32_t(a >> 48);
+        put((a & kCode) | (b & kCode) << la, la + uint32_t(b >> 48));
+      }
+    }
+    for (; t < end; ++t) put(codes[*t] & kCode, uint32_t(codes[*t] >> 48));
+    *pos++ = uint8_t(acc);  // the last byte is always stored, zero-filled
+    PutU32(lengths + 4 * r, uint32_t(pos - o));
+    o = pos;
+  }
+  return o;
+}
+
+uint8_t* PackRowsPlain(const uint64_t* codes, int perFlush, const TSymbolRange* ARowSymbols, int ARows,
+                       int AMbPerRow, uint8_t* o) {
+  return PackRows(codes, perFlush, ARowSymbols, ARows, AMbPerRow, o);
+}
+
+__attribute__((target("bmi2"))) uint8_t* PackRowsBMI2(const uint64_t* codes, int perFlush,
+                                                      const TSymbolRange* ARowSymbols, int ARows, int AMbPerRow,
+                                                      uint8_t* o) {
+  return PackRows(codes, perFlush, ARowSymbols, ARows, AMbPerRow, o);
+}
+
 }  // namespace
 
 size_t PackSlice(const TSliceCodeTables& Tables, const TSymbolRange* ARowSymbols, uint8_t* Output, int ARows,
@@ -211,50 +274,8 @@ size_t PackSlice(const TSliceCodeTables& Tables, const TSymbolRange* ARowSymbols
                                           longestTable[1] + longestTable[4], one.Length + longestTable[3]});
   const int perFlush = TokensPerFlush(longestToken);
 
-  uint8_t* lengths = o;
-  o += 4 * ARows;
-  for (int r = 0; r < ARows; ++r) {
-    const uint16_t* t = ARowSymbols[r].Begin;
-    const uint16_t* end = ARowSymbols[r].End;
-    // Every plane gives one token when unchanged and more when not.
-    if (end - t == 3 * ptrdiff_t(AMbPerRow)) {
-      PutU32(lengths + 4 * r, 0);
-      continue;
-    }
-    // One plain loop over the row's tokens: the bits of each token go into the accumulator above
-    // the pending ones, and after every perFlush tokens the whole bytes leave, 0..7 bits stay.
-    uint8_t* pos = o;
-    uint64_t acc = 0;
-    uint32_t pending = 0;
-    // The tokens of a group are joined first, apart from the accumulator, so that each group
-    // adds one link to the chain through the accumulator and the pending count, not one a token.
-    constexpr uint64_t kCode = (uint64_t(1) << 48) - 1;
-    auto put = [&](uint64_t ACode, uint32_t ALength) {
-      acc |= ACode << pending;
-      pending += ALength;
-      std::memcpy(pos, &acc, 8);
-      pos += pending >> 3;
-      acc >>= pending & 56;
-      pending &= 7;
-    };
-    if (perFlush == 3) {
-      for (; end - t >= 3; t += 3) {
-        const uint64_t a = codes[t[0]], b = codes[t[1]], c = codes[t[2]];
-        const uint32_t la = uint32_t(a >> 48), lab = la + uint32_t(b >> 48);
-        put((a & kCode) | (b & kCode) << la | (c & kCode) << lab, lab + uint32_t(c >> 48));
-      }
-    } else if (perFlush == 2) {
-      for (; end - t >= 2; t += 2) {
-        const uint64_t a = codes[t[0]], b = codes[t[1]];
-        const uint32_t la = uint32_t(a >> 48);
-        put((a & kCode) | (b & kCode) << la, la + uint32_t(b >> 48));
-      }
-    }
-    for (; t < end; ++t) put(codes[*t] & kCode, uint32_t(codes[*t] >> 48));
-    *pos++ = uint8_t(acc);  // the last byte is always stored, zero-filled
-    PutU32(lengths + 4 * r, uint32_t(pos - o));
-    o = pos;
-  }
+  static const bool bmi2 = __builtin_cpu_supports("bmi2");
+  o = (bmi2 ? PackRowsBMI2 : PackRowsPlain)(codes, perFlush, ARowSymbols, ARows, AMbPerRow, o);
   size_t size = size_t(o - Output);
   PutU32(Output, uint32_t(size));
   return size;
