@@ -173,6 +173,14 @@ TEST(EncoderKernels, CopyLineMarksExactlyTheChangedStretches) {
       std::vector<uint8_t> all(c.Changed.size(), 1);
       k->MarkLineChanged(source.data(), previous.data(), c.Bytes, c.MbBytes, all.data());
       EXPECT_EQ(all, std::vector<uint8_t>(c.Changed.size(), 1)) << c.Name << ", path " << int(k->Path);
+      // Every other stretch marked beforehand (those are not compared): the rest are still found.
+      std::vector<uint8_t> some(c.Changed.size()), expected(c.Changed.size());
+      for (size_t i = 0; i < some.size(); ++i) {
+        some[i] = uint8_t(i % 2);
+        expected[i] = uint8_t(some[i] | c.Changed[i]);
+      }
+      k->MarkLineChanged(source.data(), previous.data(), c.Bytes, c.MbBytes, some.data());
+      EXPECT_EQ(some, expected) << c.Name << ", every other marked, path " << int(k->Path);
       std::fill(changed.begin(), changed.end(), 0);
       k->CopyLineMarkChanged(source.data(), held.data(), c.Bytes, c.MbBytes, changed.data());
       EXPECT_EQ(changed, c.Changed) << c.Name << ", path " << int(k->Path);
