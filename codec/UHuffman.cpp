@@ -1,6 +1,7 @@
 #include "codec/UHuffman.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -101,15 +102,26 @@ void CountTokens(const TSymbolRange* ARows, int ARowCount, uint32_t* ACounts) {
   // banks, two tokens each in turn, so that an increment seldom waits on the store of the one
   // before.
   uint32_t bank[kCountsSize] = {};
+  // The rows' tokens were written while their rows were coded, a slice's worth of pictures ago,
+  // and lie far apart: fetched ahead by hand, as the processor starts fetching a row by itself
+  // only after several misses in each of its pages.
+  constexpr int kAhead = 512;  // tokens: 1 KB ahead
+  const auto add4 = [&](const uint16_t* t) {
+    ++ACounts[t[0]];
+    ++ACounts[t[1]];
+    ++bank[t[2]];
+    ++bank[t[3]];
+  };
   for (int r = 0; r < ARowCount; ++r) {
     const uint16_t* t = ARows[r].Begin;
     const uint16_t* end = ARows[r].End;
-    for (; end - t >= 4; t += 4) {
-      ++ACounts[t[0]];
-      ++ACounts[t[1]];
-      ++bank[t[2]];
-      ++bank[t[3]];
+    for (ptrdiff_t i = 0; i < std::min<ptrdiff_t>(end - t, kAhead); i += 32) __builtin_prefetch(t + i);
+    for (; end - t >= 32; t += 32) {
+      // By address: the place may lie past the row's buffer, and a prefetch does not fault.
+      __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(t) + kAhead * sizeof(uint16_t)));
+      for (int k = 0; k < 32; k += 4) add4(t + k);
     }
+    for (; end - t >= 4; t += 4) add4(t);
     for (; t < end; ++t) ++ACounts[*t];
   }
   for (int i = 0; i < kCountsSize; ++i) ACounts[i] += bank[i];
