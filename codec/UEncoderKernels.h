@@ -32,8 +32,9 @@ struct TEncoderKernels {
   void (*CopyLineMarkChanged)(const uint8_t* Source, uint8_t* Dest, size_t Bytes, size_t MbBytes, uint8_t* Changed);
   // The same test without the copy, for a caller that keeps the last picture itself: sets
   // Changed[i] to 1 for every stretch where the line at Source differs from the one at Previous;
-  // one already marked stays so. The vector paths still read every stretch: the line then lies in
-  // the cache, in order, when its macroblocks are converted.
+  // one already marked stays so, and its Previous is not read. The vector paths still fetch every
+  // stretch of Source: the line then lies in the cache, in order, when its macroblocks are
+  // converted.
   void (*MarkLineChanged)(const uint8_t* Source, const uint8_t* Previous, size_t Bytes, size_t MbBytes,
                           uint8_t* Changed);
 };

@@ -34,12 +34,21 @@ constexpr TZigzagMasks kZz = MakeZigzagMasks();
 struct alignas(16) TColumnQuant {
   int16_t M[4][8];
 };
-TColumnQuant ColumnQuant(int QStep) {
-  TColumnQuant c;
-  for (int j = 0; j < 4; ++j)
-    for (int l = 0; l < 8; ++l) c.M[j][l] = QuantTable[QStep][4 * (l & 3) + j];
-  return c;
+// Laid out once for every QStep: built for each plane, the multipliers went through the stack
+// in pieces, and the loads of whole rows waited for the pieces' stores.
+struct TColumnQuantTable {
+  TColumnQuant Q[36];
+};
+TColumnQuantTable MakeColumnQuant() {
+  TColumnQuantTable t;
+  for (int q = 0; q < 36; ++q)
+    for (int j = 0; j < 4; ++j)
+      for (int l = 0; l < 8; ++l) t.Q[q].M[j][l] = QuantTable[q][4 * (l & 3) + j];
+  return t;
 }
+// QuantTable is constant-initialised, so it is ready when this one is made.
+const TColumnQuantTable kColumnQuant = MakeColumnQuant();
+const TColumnQuant& ColumnQuant(int QStep) { return kColumnQuant.Q[QStep]; }
 
 ORL_SSSE3 inline bool PlaneIsConstant(const uint8_t* Plane) {
   __m128i first = _mm_set1_epi8(char(Plane[0]));
@@ -112,11 +121,23 @@ ORL_SSSE3 inline __attribute__((always_inline)) uint16_t* WritePlaneTokensSSSE3(
   }
   uint16_t* o = Out;
   *o++ = codec::kTokCoded;
-  int dc[16];
-  for (int b = 0; b < 16; ++b) dc[b] = Blocks[b][0];
-  uint16_t dcToken[16];
-  dcToken[0] = uint16_t(kTableOffset[2] + dc[0]);
-  for (int b = 1; b < 16; ++b) dcToken[b] = uint16_t(kTableOffset[3] + 255 + dc[b] - dc[(b & 3) ? b - 1 : b - 4]);
+  // The DCs gathered from the blocks in registers, and each block's difference to the one left of
+  // it (above it for blocks 4, 8, 12): read one by one from the stored blocks, the loads waited
+  // for the stores they straddled.
+  __m128i r[16];
+  for (int b = 0; b < 16; ++b) r[b] = _mm_load_si128(reinterpret_cast<const __m128i*>(Blocks[b]));
+  for (int b = 0; b < 8; ++b) r[b] = _mm_unpacklo_epi8(r[2 * b], r[2 * b + 1]);
+  for (int b = 0; b < 4; ++b) r[b] = _mm_unpacklo_epi16(r[2 * b], r[2 * b + 1]);
+  for (int b = 0; b < 2; ++b) r[b] = _mm_unpacklo_epi32(r[2 * b], r[2 * b + 1]);
+  const __m128i dcs = _mm_unpacklo_epi64(r[0], r[1]);
+  const __m128i before = _mm_shuffle_epi8(dcs, _mm_setr_epi8(0, 0, 1, 2, 0, 4, 5, 6, 4, 8, 9, 10, 8, 12, 13, 14));
+  const __m128i zero = _mm_setzero_si128(), diffBase = _mm_set1_epi16(int16_t(kTableOffset[3] + 255));
+  alignas(16) uint16_t dcToken[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(dcToken),
+                  _mm_add_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(dcs, zero), _mm_unpacklo_epi8(before, zero)), diffBase));
+  _mm_store_si128(reinterpret_cast<__m128i*>(dcToken + 8),
+                  _mm_add_epi16(_mm_sub_epi16(_mm_unpackhi_epi8(dcs, zero), _mm_unpackhi_epi8(before, zero)), diffBase));
+  dcToken[0] = uint16_t(kTableOffset[2] + Blocks[0][0]);
   uint32_t any = 0;
   for (int b = 0; b < 16; ++b) any |= Masks[b];
   constexpr int kDcOnlyFromDiff = codec::kTokDcOnly - kTableOffset[3];
@@ -245,11 +266,16 @@ ORL_SSSE3 void MarkLineChangedSSSE3(const uint8_t* Source, const uint8_t* Previo
   for (size_t i = 0; i < whole; ++i) {
     const uint8_t* s = Source + i * MbBytes;
     const uint8_t* p = Previous + i * MbBytes;
+    if (Changed[i]) {
+      _mm_prefetch(reinterpret_cast<const char*>(s), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(s + MbBytes - 1), _MM_HINT_T0);
+      continue;
+    }
     __m128i x = _mm_setzero_si128();
     for (size_t k = 0; k < MbBytes; k += 16)
       x = _mm_or_si128(x, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k)),
                                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k))));
-    Changed[i] |= uint8_t(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_setzero_si128())) != 0xFFFF);
+    Changed[i] = uint8_t(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_setzero_si128())) != 0xFFFF);
   }
   codec::MarkLineTail(Source, Previous, Bytes, MbBytes, Changed, whole);
 }
@@ -294,7 +320,7 @@ ORL_SSSE3 uint16_t* EncodePlaneSSSE3(const uint8_t* Plane, uint16_t* Out, int QS
     uint16_t* o = TryFlat(Plane, Out, QStep, done);
     if (done) return o;
   }
-  TColumnQuant cq = ColumnQuant(QStep);
+  const TColumnQuant& cq = ColumnQuant(QStep);
   const __m128i M[4] = {_mm_load_si128(reinterpret_cast<const __m128i*>(cq.M[0])),
                         _mm_load_si128(reinterpret_cast<const __m128i*>(cq.M[1])),
                         _mm_load_si128(reinterpret_cast<const __m128i*>(cq.M[2])),
@@ -387,15 +413,26 @@ ORL_AVX2 void MarkLineChangedAVX2(const uint8_t* Source, const uint8_t* Previous
     for (const size_t whole = Bytes / 64; i < whole; ++i) {
       const __m256i* s = reinterpret_cast<const __m256i*>(Source + 64 * i);
       const __m256i* p = reinterpret_cast<const __m256i*>(Previous + 64 * i);
+      if (Changed[i]) {
+        // Brought in all the same, for the conversion that follows.
+        _mm_prefetch(reinterpret_cast<const char*>(s), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(s) + 63, _MM_HINT_T0);
+        continue;
+      }
       const __m256i x = _mm256_or_si256(_mm256_xor_si256(_mm256_loadu_si256(s), _mm256_loadu_si256(p)),
                                         _mm256_xor_si256(_mm256_loadu_si256(s + 1), _mm256_loadu_si256(p + 1)));
-      Changed[i] |= uint8_t(!_mm256_testz_si256(x, x));
+      Changed[i] = uint8_t(!_mm256_testz_si256(x, x));
     }
   } else if (MbBytes == 32) {
     for (const size_t whole = Bytes / 32; i < whole; ++i) {
+      if (Changed[i]) {
+        _mm_prefetch(reinterpret_cast<const char*>(Source + 32 * i), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(Source + 32 * i) + 31, _MM_HINT_T0);
+        continue;
+      }
       const __m256i x = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(Source + 32 * i)),
                                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Previous + 32 * i)));
-      Changed[i] |= uint8_t(!_mm256_testz_si256(x, x));
+      Changed[i] = uint8_t(!_mm256_testz_si256(x, x));
     }
   }
   codec::MarkLineTail(Source, Previous, Bytes, MbBytes, Changed, i);
@@ -456,7 +493,7 @@ ORL_AVX2 uint16_t* EncodePlaneAVX2(const uint8_t* Plane, uint16_t* Out, int QSte
     uint16_t* o = TryFlat(Plane, Out, QStep, done);
     if (done) return o;
   }
-  TColumnQuant cq = ColumnQuant(QStep);
+  const TColumnQuant& cq = ColumnQuant(QStep);
   __m256i M[4];
   for (int j = 0; j < 4; ++j)
     M[j] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(cq.M[j])));

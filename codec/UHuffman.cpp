@@ -1,6 +1,7 @@
 #include "codec/UHuffman.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -101,15 +102,26 @@ void CountTokens(const TSymbolRange* ARows, int ARowCount, uint32_t* ACounts) {
   // banks, two tokens each in turn, so that an increment seldom waits on the store of the one
   // before.
   uint32_t bank[kCountsSize] = {};
+  // The rows' tokens were written while their rows were coded, a slice's worth of pictures ago,
+  // and lie far apart: fetched ahead by hand, as the processor starts fetching a row by itself
+  // only after several misses in each of its pages.
+  constexpr int kAhead = 512;  // tokens: 1 KB ahead
+  const auto add4 = [&](const uint16_t* t) {
+    ++ACounts[t[0]];
+    ++ACounts[t[1]];
+    ++bank[t[2]];
+    ++bank[t[3]];
+  };
   for (int r = 0; r < ARowCount; ++r) {
     const uint16_t* t = ARows[r].Begin;
     const uint16_t* end = ARows[r].End;
-    for (; end - t >= 4; t += 4) {
-      ++ACounts[t[0]];
-      ++ACounts[t[1]];
-      ++bank[t[2]];
-      ++bank[t[3]];
+    for (ptrdiff_t i = 0; i < std::min<ptrdiff_t>(end - t, kAhead); i += 32) __builtin_prefetch(t + i);
+    for (; end - t >= 32; t += 32) {
+      // By address: the place may lie past the row's buffer, and a prefetch does not fault.
+      __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(t) + kAhead * sizeof(uint16_t)));
+      for (int k = 0; k < 32; k += 4) add4(t + k);
     }
+    for (; end - t >= 4; t += 4) add4(t);
     for (; t < end; ++t) ++ACounts[*t];
   }
   for (int i = 0; i < kCountsSize; ++i) ACounts[i] += bank[i];
@@ -146,6 +158,69 @@ constexpr uint64_t TokenCode(uint64_t ACode, uint32_t ALength) { return uint64_t
 // How many tokens of at most ALongest bits go between two flushes: three of at most 18 bits, or
 // two of at most 28, fit the 64-bit accumulator on top of the 7 bits a flush leaves; one of 45 does.
 int TokensPerFlush(uint32_t ALongest) { return ALongest <= 18 ? 3 : ALongest <= 28 ? 2 : 1; }
+
+// The row bit strings from the tokens' code words, after the row-length array at o; returns the
+// end. Compiled twice: with BMI2 the variable shifts need no count register.
+inline __attribute__((always_inline)) uint8_t* PackRows(const uint64_t* codes, int perFlush,
+                                                       const TSymbolRange* ARowSymbols, int ARows, int AMbPerRow,
+                                                       uint8_t* o) {
+  uint8_t* lengths = o;
+  o += 4 * ARows;
+  for (int r = 0; r < ARows; ++r) {
+    const uint16_t* t = ARowSymbols[r].Begin;
+    const uint16_t* end = ARowSymbols[r].End;
+    // Every plane gives one token when unchanged and more when not.
+    if (end - t == 3 * ptrdiff_t(AMbPerRow)) {
+      PutU32(lengths + 4 * r, 0);
+      continue;
+    }
+    // One plain loop over the row's tokens: the bits of each token go into the accumulator above
+    // the pending ones, and after every perFlush tokens the whole bytes leave, 0..7 bits stay.
+    uint8_t* pos = o;
+    uint64_t acc = 0;
+    uint32_t pending = 0;
+    // The tokens of a group are joined first, apart from the accumulator, so that each group
+    // adds one link to the chain through the accumulator and the pending count, not one a token.
+    constexpr uint64_t kCode = (uint64_t(1) << 48) - 1;
+    auto put = [&](uint64_t ACode, uint32_t ALength) {
+      acc |= ACode << pending;
+      pending += ALength;
+      std::memcpy(pos, &acc, 8);
+      pos += pending >> 3;
+      acc >>= pending & 56;
+      pending &= 7;
+    };
+    if (perFlush == 3) {
+      for (; end - t >= 3; t += 3) {
+        const uint64_t a = codes[t[0]], b = codes[t[1]], c = codes[t[2]];
+        const uint32_t la = uint32_t(a >> 48), lab = la + uint32_t(b >> 48);
+        put((a & kCode) | (b & kCode) << la | (c & kCode) << lab, lab + uint32_t(c >> 48));
+      }
+    } else if (perFlush == 2) {
+      for (; end - t >= 2; t += 2) {
+        const uint64_t a = codes[t[0]], b = codes[t[1]];
+        const uint32_t la = uint32_t(a >> 48);
+        put((a & kCode) | (b & kCode) << la, la + uint32_t(b >> 48));
+      }
+    }
+    for (; t < end; ++t) put(codes[*t] & kCode, uint32_t(codes[*t] >> 48));
+    *pos++ = uint8_t(acc);  // the last byte is always stored, zero-filled
+    PutU32(lengths + 4 * r, uint32_t(pos - o));
+    o = pos;
+  }
+  return o;
+}
+
+uint8_t* PackRowsPlain(const uint64_t* codes, int perFlush, const TSymbolRange* ARowSymbols, int ARows,
+                       int AMbPerRow, uint8_t* o) {
+  return PackRows(codes, perFlush, ARowSymbols, ARows, AMbPerRow, o);
+}
+
+__attribute__((target("bmi2"))) uint8_t* PackRowsBMI2(const uint64_t* codes, int perFlush,
+                                                      const TSymbolRange* ARowSymbols, int ARows, int AMbPerRow,
+                                                      uint8_t* o) {
+  return PackRows(codes, perFlush, ARowSymbols, ARows, AMbPerRow, o);
+}
 
 }  // namespace
 
@@ -211,50 +286,8 @@ size_t PackSlice(const TSliceCodeTables& Tables, const TSymbolRange* ARowSymbols
                                           longestTable[1] + longestTable[4], one.Length + longestTable[3]});
   const int perFlush = TokensPerFlush(longestToken);
 
-  uint8_t* lengths = o;
-  o += 4 * ARows;
-  for (int r = 0; r < ARows; ++r) {
-    const uint16_t* t = ARowSymbols[r].Begin;
-    const uint16_t* end = ARowSymbols[r].End;
-    // Every plane gives one token when unchanged and more when not.
-    if (end - t == 3 * ptrdiff_t(AMbPerRow)) {
-      PutU32(lengths + 4 * r, 0);
-      continue;
-    }
-    // One plain loop over the row's tokens: the bits of each token go into the accumulator above
-    // the pending ones, and after every perFlush tokens the whole bytes leave, 0..7 bits stay.
-    uint8_t* pos = o;
-    uint64_t acc = 0;
-    uint32_t pending = 0;
-    // The tokens of a group are joined first, apart from the accumulator, so that each group
-    // adds one link to the chain through the accumulator and the pending count, not one a token.
-    constexpr uint64_t kCode = (uint64_t(1) << 48) - 1;
-    auto put = [&](uint64_t ACode, uint32_t ALength) {
-      acc |= ACode << pending;
-      pending += ALength;
-      std::memcpy(pos, &acc, 8);
-      pos += pending >> 3;
-      acc >>= pending & 56;
-      pending &= 7;
-    };
-    if (perFlush == 3) {
-      for (; end - t >= 3; t += 3) {
-        const uint64_t a = codes[t[0]], b = codes[t[1]], c = codes[t[2]];
-        const uint32_t la = uint32_t(a >> 48), lab = la + uint32_t(b >> 48);
-        put((a & kCode) | (b & kCode) << la | (c & kCode) << lab, lab + uint32_t(c >> 48));
-      }
-    } else if (perFlush == 2) {
-      for (; end - t >= 2; t += 2) {
-        const uint64_t a = codes[t[0]], b = codes[t[1]];
-        const uint32_t la = uint32_t(a >> 48);
-        put((a & kCode) | (b & kCode) << la, la + uint32_t(b >> 48));
-      }
-    }
-    for (; t < end; ++t) put(codes[*t] & kCode, uint32_t(codes[*t] >> 48));
-    *pos++ = uint8_t(acc);  // the last byte is always stored, zero-filled
-    PutU32(lengths + 4 * r, uint32_t(pos - o));
-    o = pos;
-  }
+  static const bool bmi2 = __builtin_cpu_supports("bmi2");
+  o = (bmi2 ? PackRowsBMI2 : PackRowsPlain)(codes, perFlush, ARowSymbols, ARows, AMbPerRow, o);
   size_t size = size_t(o - Output);
   PutU32(Output, uint32_t(size));
   return size;

@@ -94,6 +94,7 @@ int TVideoEncoder::StartEncode(int AImg_Width, int AImg_Height, int AQStep, bool
     job.QStep = QStep;
     const size_t mbs = size_t(job.Rows) * Img_Width_mb;
     job.Changed.assign(mbs, 1);
+    job.Moved.assign(mbs, 0);
     job.RowSymbols.assign(size_t(job.Rows), TSymbolRange{});
     if (!job.WorkBuffer.Allocate(kWorkHeader + size_t(job.Rows) * RowStretch(Img_Width_mb) + 64) ||
         !job.OutputBuffer.Allocate(MaxSliceBytes(job.Rows, Img_Width_mb))) {
@@ -222,12 +223,18 @@ void TVideoEncoder::EncodeRow(int ARow) {
   // Note the macroblocks whose pixels changed, so that unchanged ones skip the colour conversion:
   // against the caller's last picture, or against the padded buffer while bringing the row into it.
   uint8_t* flags = Job.Changed.data() + size_t(r) * mbw;
-  std::fill(flags, flags + mbw, FCompare ? 0 : 1);
+  uint8_t* moved = Job.Moved.data() + size_t(r) * mbw;
+  const bool direct = FDirect;
+  // Against the caller's picture, the ones that moved last time are taken as changed unread; the
+  // copy must still bring every changed stretch into the buffer.
+  if (FCompare && direct)
+    std::copy(moved, moved + mbw, flags);
+  else
+    std::fill(flags, flags + mbw, FCompare ? 0 : 1);
   const int firstLine = ARow * 16;
   const int lines = std::max(0, std::min(16, Img_Height - firstLine));
   const size_t rowBytes = size_t(Img_Width) * bpp;
   const size_t mbBytes = size_t(16) * bpp;
-  const bool direct = FDirect;
   for (int y = 0; y < lines && (FCompare || !direct); ++y) {
     const ptrdiff_t at = ptrdiff_t(r * 16 + y) * Job.InputStride;
     const uint8_t* src = Job.Input + at;
@@ -250,6 +257,7 @@ void TVideoEncoder::EncodeRow(int ARow) {
   alignas(16) uint8_t fresh[kMbPlanesBytes];
   for (int mx = 0; mx < mbw; ++mx) {
     uint8_t* stored = Job.CurrentPlanes + (size_t(r) * mbw + mx) * kMbPlanesBytes;
+    moved[mx] = 0;
     if (!flags[mx]) {
       // Same pixels as last time, so the same planes.
       if (Job.Keyframe) {
@@ -286,6 +294,7 @@ void TVideoEncoder::EncodeRow(int ARow) {
       } else {
         o = k.EncodePlane(fresh + 256 * p, o, Job.QStep);
         std::memcpy(stored + 256 * p, fresh + 256 * p, kPlaneBytes);
+        moved[mx] = FCompare;
       }
     }
   }

@@ -29,6 +29,11 @@ struct EncoderSliceJob {
   const uint8_t* Previous = nullptr;
   ptrdiff_t InputStride = 0;
   std::vector<uint8_t> Changed;  // per macroblock: its pixels differ from the last picture
+  // Per macroblock: a plane of it changed in the last frame. Such a one most likely changes again
+  // (a film, scrolled text), so it is converted without comparing its pixels first: the planes
+  // compared with the stored ones give the same frame either way, as the stored ones are those of
+  // the last picture.
+  std::vector<uint8_t> Moved;
   std::vector<TSymbolRange> RowSymbols;  // per row: its tokens in the work buffer
 };
 

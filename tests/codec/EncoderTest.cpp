@@ -173,6 +173,14 @@ TEST(EncoderKernels, CopyLineMarksExactlyTheChangedStretches) {
       std::vector<uint8_t> all(c.Changed.size(), 1);
       k->MarkLineChanged(source.data(), previous.data(), c.Bytes, c.MbBytes, all.data());
       EXPECT_EQ(all, std::vector<uint8_t>(c.Changed.size(), 1)) << c.Name << ", path " << int(k->Path);
+      // Every other stretch marked beforehand (those are not compared): the rest are still found.
+      std::vector<uint8_t> some(c.Changed.size()), expected(c.Changed.size());
+      for (size_t i = 0; i < some.size(); ++i) {
+        some[i] = uint8_t(i % 2);
+        expected[i] = uint8_t(some[i] | c.Changed[i]);
+      }
+      k->MarkLineChanged(source.data(), previous.data(), c.Bytes, c.MbBytes, some.data());
+      EXPECT_EQ(some, expected) << c.Name << ", every other marked, path " << int(k->Path);
       std::fill(changed.begin(), changed.end(), 0);
       k->CopyLineMarkChanged(source.data(), held.data(), c.Bytes, c.MbBytes, changed.data());
       EXPECT_EQ(changed, c.Changed) << c.Name << ", path " << int(k->Path);
@@ -437,6 +445,46 @@ TEST(Encoder, PaddingIsTheSameWhateverTheMemoryHeld) {
         TVideoEncoder e;
         ASSERT_GT(e.StartEncode(w, h, 0, argb), 0);
         EXPECT_EQ(EncodeOne(e, p, true), first) << i;
+      }
+    }
+  }
+}
+
+// A busy sequence's bytes, as the files recorded so far hold them: text, a scroll of three lines
+// a frame, a film-like noisy patch, a keyframe, a still frame, at QStep 0 and 8, coded on every
+// path, one thread and many, copied and in place. Five macroblock rows give four slices on any
+// machine. A change of this hash is a change of the recorded files.
+TEST(Encoder, BusySequenceGoldenHash) {
+  const int w = 200, h = 80;
+  std::vector<TPicture> seq;
+  std::mt19937 r(23);
+  TPicture page(w, 3 * h, 0xFFF0F0F0u);
+  page.Text(7, 0, 0, w, 3 * h);
+  for (int i = 0; i < 12; ++i) {
+    TPicture p(w, h, 0xFF202830u);
+    for (int y = 0; y < h - 20; ++y) std::memcpy(p.Row(y), page.Row(y + 3 * i), size_t(w) * 4);
+    p.Noise(r, 120, 30, 50, 40);
+    seq.push_back(i == 9 ? seq.back() : p);
+  }
+  for (int q : {0, 8}) {
+    for (TKernelPath path : {TKernelPath::kpScalar, TKernelPath::kpSSSE3, TKernelPath::kpAVX2}) {
+      if (!GetEncoderKernels(path)) continue;
+      for (int m = 0; m < 4; ++m) {
+        const bool multi = m & 1, inPlace = m & 2;
+        TVideoEncoder e;
+        e.MultiThread = multi;
+        e.Kernels = GetEncoderKernels(path);
+        ASSERT_GT(e.StartEncode(w, h, q, true), 0);
+        std::vector<uint8_t> out(e.MaxFrameSize());
+        uint64_t hash = 1469598103934665603ull;
+        for (size_t i = 0; i < seq.size(); ++i) {
+          const uint8_t* previous = inPlace && i > 0 ? seq[i - 1].Data() : nullptr;
+          const int n = e.Encode(i == 0 || i == 6, seq[i].Data(), seq[i].Stride(), out.data(), previous);
+          for (int k = 0; k < n; ++k) hash = (hash ^ out[size_t(k)]) * 1099511628211ull;
+        }
+        EXPECT_EQ(hash, q == 0 ? 0x524b4117b9268a61ull : 0xc4abadd7739205eaull)
+            << "QStep " << q << ", path " << int(path) << (multi ? ", threads" : ", one thread")
+            << (inPlace ? ", in place" : ", copied");
       }
     }
   }
