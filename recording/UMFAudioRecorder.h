@@ -122,13 +122,13 @@ private:
   // source gave no audio for (an idle or suspended device, a source that went away); the ms recorded.
   // Between packets only a pause longer than AShortest ms counts: shorter ones are how packets come.
   double RecordSilence(double AFrom, double ATo, double AShortest);
-  // After Terminate at AEndAt (ms of MonotonicMs): whether the audio the source captured before it
-  // has been read, or will not come (ALastPacket: when the last packet was read, steady time).
   // The capture was ended at AEndAt: what the source captured after it is not recorded, whether or
   // not the recording was switched off.
   void EndAt(int64_t AEndAt);
   // Whether the packets read reach AEndAt.
   bool ReadPast(int64_t AEndAt) const;
+  // After Terminate at AEndAt (ms of MonotonicMs): whether the audio the source captured before it
+  // has been read, or will not come (ALastPacket: when the last packet was read, steady time).
   bool CaughtUp(int64_t AEndAt, std::chrono::steady_clock::time_point AEnded,
                 std::chrono::steady_clock::time_point ALastPacket) const;
   // The source's audio comes when its clock says again (AShift 0), or a gap of AShift ms went in
