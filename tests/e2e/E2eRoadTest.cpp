@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <cstring>
 
 #include "ExportChecks.h"
@@ -269,10 +270,12 @@ protected:
     ASSERT_TRUE(Mic.Loaded());
   }
 
-  // When a flash's tone was heard and when its square was on the screen, in ms of the recording.
+  // When a flash's tone was heard, when it reached the sources (their sinks render ahead of the
+  // moment they play) and when its square was on the screen, in ms of the recording.
   struct TFlash {
     int64_t Heard;
     int64_t Shown;
+    int64_t Reached = -1;
   };
   // Step 2: File > New Screen Recording, REC, the plan's flashes and tones, pause and resume, the
   // microphone gone, Stop. AFlashes: each flash as it came.
@@ -325,7 +328,7 @@ void E2eRoadTest::Record(TKDialogAnswers& AAnswers, const TPlan& APlan, std::vec
     screen::TCounterWindow square(display, kSquareX, kSquareY, kSquareW, kSquareH);
     square.Draw(0);
     road::TScrollingText text(display, kTextX, kTextY, kTextW, kTextH);
-    tone::TToneStream sound(SoundSink.Name), voice(MicSink.Name);
+    tone::TToneStream sound(SoundSink.Name, true), voice(MicSink.Name);
     // the text scrolls and the pointer wanders over it and clicks, all along
     int moves = 0;
     QTimer busy;
@@ -379,6 +382,9 @@ void E2eRoadTest::Record(TKDialogAnswers& AAnswers, const TPlan& APlan, std::vec
           const int64_t shown = MonotonicMs();
           AFlashes.push_back({sound.HeardAt() - start - paused, (drawing + shown) / 2 - start - paused});
           ASSERT_TRUE(WaitFor([&] { return MonotonicMs() - shown >= 300; }, kDeadlineMs));
+          ASSERT_TRUE(WaitFor([&] { return sound.ReachedAt() >= 0 || sound.Failed(); }, kDeadlineMs));
+          ASSERT_FALSE(sound.Failed());
+          AFlashes.back().Reached = sound.ReachedAt() - start - paused;
           square.Draw(0);
           ++flash;
         } else {
@@ -564,13 +570,22 @@ void E2eRoadTest::Export(TKDialogAnswers& AAnswers, int AFormat, bool AHtml5, QS
 void E2eRoadTest::ExportAndCheck(TKDialogAnswers& AAnswers, const std::vector<TFlash>& AFlashes) {
   const int end = Active()->TimeEnd();
   constexpr int kFrameMs = 34;
+  // How far ahead of the moment the sink plays it a tone reached the sources: the median of the
+  // flashes', as one of them may be measured late on a busy machine.
+  std::vector<int64_t> ahead;
+  for (const TFlash& f : AFlashes) ahead.push_back(f.Heard - f.Reached);
+  ASSERT_FALSE(ahead.empty());
+  std::sort(ahead.begin(), ahead.end());
+  const int64_t sourcesAhead = ahead[ahead.size() / 2];
+  std::printf("tones reached the sources %lld to %lld ms before the sink played them\n", (long long)ahead.front(),
+              (long long)ahead.back());
   // the first flash after the cut, where the recording put it (the pause not counted)
-  // and how much later than its tone the square came on
+  // and how much later than its tone, as the sources gave it, the square came on
   int64_t firstFlash = -1, shownLate = 0;
   for (const TFlash& f : AFlashes)
     if (f.Heard >= 5000) {
       firstFlash = f.Shown - 5000;
-      shownLate = f.Shown - f.Heard;
+      shownLate = f.Shown - (f.Heard - sourcesAhead);
       break;
     }
   ASSERT_GE(firstFlash, 0);

@@ -87,10 +87,11 @@ protected:
       EXPECT_TRUE(WaitUntil([&] { return !Panel->TimerButtons->isActive(); }));
       // as a user would, once the meters show the sound arrives; or at once, before the sources
       // gave their first sound
-      if (WaitForSound)
+      if (WaitForSound) {
         EXPECT_TRUE(WaitUntil([&] {
           return Panel->AudioSCLevel() > 0 && (!Settings.SourceMic || Panel->AudioMicLevel() > 0);
         }));
+      }
       Panel->btnRec->click();
       const int64_t start = MonotonicMs();
       bool flashed = false;

@@ -1,6 +1,7 @@
 #pragma once
 // A tone played into a sink of the test's own at a moment the test asks for, with the moment the
-// server will play it; and where such a tone begins in a recorded file.
+// server will play it (and, when asked, the moment it reached the sink's monitor); and where such a
+// tone begins in a recorded file.
 
 #include <pulse/simple.h>
 
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -23,17 +25,30 @@ constexpr double kToneHz = 1000;
 
 // Plays a quiet hum into ASink in 10 ms blocks and, once asked, 100 ms of tone; tells the monotonic ms
 // at which the server will play the tone's first sample.
+// AListen: also listens to the sink's monitor as a recorder of it does, and tells when each tone
+// reached it. A null sink renders its blocks ahead of the moment it says it plays them, and its
+// monitor (and a source remapped from it) delivers what it rendered: there the tone comes some
+// 10-20 ms before that moment, which no recorder of such a source can see.
 class TToneStream {
 public:
-  explicit TToneStream(const QString& ASink) : FSink(ASink.toUtf8()) {
+  explicit TToneStream(const QString& ASink, bool AListen = false) : FSink(ASink.toUtf8()) {
     FThread = std::thread([this] { Run(); });
+    if (AListen) FListener = std::thread([this] { Listen(); });
   }
   ~TToneStream() {
     FEnd = true;
     FThread.join();
+    if (FListener.joinable()) FListener.join();
   }
-  void Ask() { FAsked = true; }
+  void Ask() {
+    FAskedAt = MonotonicMs();
+    FReachedAt = -1;
+    FListening = true;
+    FAsked = true;
+  }
   int64_t HeardAt() const { return FHeardAt.load(); }
+  // The last tone asked for, as it reached the monitor; -1 until it did.
+  int64_t ReachedAt() const { return FReachedAt.load(); }
   bool Failed() const { return FFailed.load(); }
 
 private:
@@ -41,7 +56,8 @@ private:
     pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 2};
     pa_buffer_attr attr{};
     attr.maxlength = uint32_t(-1);
-    attr.tlength = uint32_t(kRate / 25 * 4);  // 40 ms ahead
+    // 200 ms ahead: a player thread kept from the processor for less than that plays on unbroken
+    attr.tlength = uint32_t(kRate / 5 * 4);
     attr.prebuf = uint32_t(-1);
     attr.minreq = uint32_t(-1);
     attr.fragsize = uint32_t(-1);
@@ -78,8 +94,46 @@ private:
     pa_simple_free(s);
   }
 
+  void Listen() {
+    pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 2};
+    pa_buffer_attr attr{};
+    attr.maxlength = uint32_t(-1);
+    attr.tlength = attr.prebuf = attr.minreq = uint32_t(-1);
+    attr.fragsize = uint32_t(kRate / 100 * 4);
+    int error = 0;
+    const QByteArray monitor = FSink + ".monitor";
+    pa_simple* s = pa_simple_new(nullptr, "orlendra-test", PA_STREAM_RECORD, monitor.constData(), "tone heard",
+                                 &spec, nullptr, &attr, &error);
+    if (!s) {
+      FFailed = true;
+      return;
+    }
+    std::vector<int16_t> block(size_t(kRate / 100) * 2);
+    while (!FEnd) {
+      if (pa_simple_read(s, block.data(), block.size() * sizeof(int16_t), &error) < 0) {
+        FFailed = true;
+        break;
+      }
+      if (!FListening) continue;
+      // the hum stays far below this; the tone's first samples pass it within a tenth of a ms
+      const size_t frames = block.size() / 2;
+      size_t at = 0;
+      while (at < frames && std::abs(block[at * 2]) < 6000) ++at;
+      if (at == frames) continue;
+      // what is still queued behind this block came in after it; the stream's first estimates of
+      // that can be far off, and no tone comes before it was asked for
+      const pa_usec_t queued = pa_simple_get_latency(s, &error);
+      const double after = double(frames - at) * 1000.0 / kRate + double(queued) / 1000.0;
+      FReachedAt = std::max(FAskedAt.load(), MonotonicMs() - int64_t(std::lround(after)));
+      FListening = false;
+    }
+    pa_simple_free(s);
+  }
+
   QByteArray FSink;
-  std::thread FThread;
+  std::thread FThread, FListener;
+  std::atomic<bool> FListening{false};
+  std::atomic<int64_t> FReachedAt{-1}, FAskedAt{0};
   std::atomic<bool> FEnd{false};
   std::atomic<bool> FAsked{false};
   std::atomic<int64_t> FHeardAt{-1};
