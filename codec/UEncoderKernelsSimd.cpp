@@ -260,12 +260,22 @@ ORL_SSSE3 void CopyLineMarkChangedSSSE3(const uint8_t* Source, uint8_t* Dest, si
   codec::CopyLineTail(Source, Dest, Bytes, MbBytes, Changed, whole);
 }
 
+// The new picture was just written by the X server, and the line test is the first to read it,
+// at the pace of memory: fetched this far ahead by hand, as the processor's own fetching ahead
+// stops at every 4 KB page and starts again only after some misses. By address: the place may lie
+// past the picture, and a prefetch does not fault.
+constexpr uintptr_t kMarkAhead = 4096;
+inline void MarkAhead(const void* ASource) {
+  _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(ASource) + kMarkAhead), _MM_HINT_T0);
+}
+
 ORL_SSSE3 void MarkLineChangedSSSE3(const uint8_t* Source, const uint8_t* Previous, size_t Bytes, size_t MbBytes,
                                     uint8_t* Changed, const uint8_t* Flat, const uint32_t* Colour) {
   const size_t whole = (MbBytes == 64 || MbBytes == 32) ? Bytes / MbBytes : 0;
   for (size_t i = 0; i < whole; ++i) {
     const uint8_t* s = Source + i * MbBytes;
     const uint8_t* p = Previous + i * MbBytes;
+    if (MbBytes == 64 || i % 2 == 0) MarkAhead(s);
     if (Changed[i]) {
       _mm_prefetch(reinterpret_cast<const char*>(s), _MM_HINT_T0);
       _mm_prefetch(reinterpret_cast<const char*>(s + MbBytes - 1), _MM_HINT_T0);
@@ -435,6 +445,7 @@ ORL_AVX2 void MarkLineChangedAVX2(const uint8_t* Source, const uint8_t* Previous
     for (const size_t whole = Bytes / 64; i < whole; ++i) {
       const __m256i* s = reinterpret_cast<const __m256i*>(Source + 64 * i);
       const __m256i* p = reinterpret_cast<const __m256i*>(Previous + 64 * i);
+      MarkAhead(s);
       if (Changed[i]) {
         // Brought in all the same, for the conversion that follows.
         _mm_prefetch(reinterpret_cast<const char*>(s), _MM_HINT_T0);
@@ -453,6 +464,7 @@ ORL_AVX2 void MarkLineChangedAVX2(const uint8_t* Source, const uint8_t* Previous
     }
   } else if (MbBytes == 32) {
     for (const size_t whole = Bytes / 32; i < whole; ++i) {
+      if (i % 2 == 0) MarkAhead(Source + 32 * i);
       if (Changed[i]) {
         _mm_prefetch(reinterpret_cast<const char*>(Source + 32 * i), _MM_HINT_T0);
         _mm_prefetch(reinterpret_cast<const char*>(Source + 32 * i) + 31, _MM_HINT_T0);
