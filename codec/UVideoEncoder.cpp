@@ -240,6 +240,17 @@ void TVideoEncoder::EncodeRow(int ARow) {
   const int lines = std::max(0, std::min(16, Img_Height - firstLine));
   const size_t rowBytes = size_t(Img_Width) * bpp;
   const size_t mbBytes = size_t(16) * bpp;
+  // The last picture is read only where a macroblock of several colours did not move: few and
+  // scattered, so that each line of them would wait for memory. Asked for before the row's lines.
+  if (FCompare && direct)
+    for (int mx = 0; mx < mbw; ++mx) {
+      if (flags[mx] || flat[mx]) continue;
+      for (int y = 0; y < lines; ++y) {
+        const uint8_t* p = Job.Previous + ptrdiff_t(r * 16 + y) * Job.InputStride + ptrdiff_t(mx) * ptrdiff_t(mbBytes);
+        __builtin_prefetch(p);
+        __builtin_prefetch(p + mbBytes - 1);
+      }
+    }
   for (int y = 0; y < lines && (FCompare || !direct); ++y) {
     const ptrdiff_t at = ptrdiff_t(r * 16 + y) * Job.InputStride;
     const uint8_t* src = Job.Input + at;
