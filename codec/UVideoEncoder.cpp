@@ -302,7 +302,8 @@ void TVideoEncoder::EncodeRow(int ARow) {
       k.ArgbMacroblockToPlanes(src, fresh, stride);
     else
       k.Yuy2MacroblockToPlanes(src, fresh, stride);
-    // Only a macroblock whole inside the picture: the line test's short last stretch stays exact.
+    // Only a macroblock whole inside the picture: one at an edge is converted from a padded copy,
+    // whose padding the line test does not see.
     flat[mx] = mx < wholeColumns && k.MacroblockOneColour(src, stride, mbBytes, &colour[mx]);
     // A plane equal to the stored one is not stored again: in a changed macroblock of text the
     // colour planes mostly stay as they were.
