@@ -60,8 +60,21 @@ void CopyLineMarkChangedScalar(const uint8_t* Source, uint8_t* Dest, size_t Byte
 }
 
 void MarkLineChangedScalar(const uint8_t* Source, const uint8_t* Previous, size_t Bytes, size_t MbBytes,
-                           uint8_t* Changed) {
-  codec::MarkLineTail(Source, Previous, Bytes, MbBytes, Changed, 0);
+                           uint8_t* Changed, const uint8_t* Flat, const uint32_t* Colour) {
+  codec::MarkLineTail(Source, Previous, Bytes, MbBytes, Changed, Flat, Colour, 0);
+}
+
+bool MacroblockOneColourScalar(const uint8_t* Source, ptrdiff_t Stride, size_t MbBytes, uint32_t* Colour) {
+  uint32_t c;
+  std::memcpy(&c, Source, 4);
+  for (int y = 0; y < 16; ++y)
+    for (size_t x = 0; x < MbBytes; x += 4) {
+      uint32_t v;
+      std::memcpy(&v, Source + y * Stride + ptrdiff_t(x), 4);
+      if (v != c) return false;
+    }
+  *Colour = c;
+  return true;
 }
 
 constexpr int kC[4][4] = {{1, 1, 1, 1}, {2, 1, -1, -2}, {1, -1, -1, 1}, {1, -2, 2, -1}};
@@ -99,7 +112,7 @@ uint16_t* EncodePlaneScalar(const uint8_t* Plane, uint16_t* Out, int QStep) {
 
 const TEncoderKernels kScalar = {TKernelPath::kpScalar,    ArgbToPlanesScalar, Yuy2ToPlanesScalar,
                                  PlanesEqualScalar,        EncodePlaneScalar,  CopyLineMarkChangedScalar,
-                                 MarkLineChangedScalar};
+                                 MarkLineChangedScalar,    MacroblockOneColourScalar};
 
 const TEncoderKernels& PickBest() {
   if (CpuHasAVX2()) return codec::kEncoderKernelsAVX2;
@@ -135,9 +148,18 @@ void CopyLineTail(const uint8_t* Source, uint8_t* Dest, size_t Bytes, size_t MbB
 }
 
 void MarkLineTail(const uint8_t* Source, const uint8_t* Previous, size_t Bytes, size_t MbBytes, uint8_t* Changed,
-                  size_t AFirst) {
-  for (size_t off = AFirst * MbBytes, i = AFirst; off < Bytes; off += MbBytes, ++i)
-    if (!Changed[i] && std::memcmp(Source + off, Previous + off, std::min(MbBytes, Bytes - off)) != 0) Changed[i] = 1;
+                  const uint8_t* Flat, const uint32_t* Colour, size_t AFirst) {
+  for (size_t off = AFirst * MbBytes, i = AFirst; off < Bytes; off += MbBytes, ++i) {
+    if (Changed[i]) continue;
+    const size_t n = std::min(MbBytes, Bytes - off);
+    if (!Flat[i]) {
+      Changed[i] = std::memcmp(Source + off, Previous + off, n) != 0;
+      continue;
+    }
+    uint8_t c[4];
+    std::memcpy(c, &Colour[i], 4);
+    for (size_t k = 0; k < n && !Changed[i]; ++k) Changed[i] = Source[off + k] != c[k % 4];
+  }
 }
 
 uint16_t* WritePlaneTokens(const uint8_t (*Blocks)[16], const uint32_t* Masks, uint16_t* Out) {

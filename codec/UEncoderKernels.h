@@ -32,11 +32,16 @@ struct TEncoderKernels {
   void (*CopyLineMarkChanged)(const uint8_t* Source, uint8_t* Dest, size_t Bytes, size_t MbBytes, uint8_t* Changed);
   // The same test without the copy, for a caller that keeps the last picture itself: sets
   // Changed[i] to 1 for every stretch where the line at Source differs from the one at Previous;
-  // one already marked stays so, and its Previous is not read. The vector paths still fetch every
-  // stretch of Source: the line then lies in the cache, in order, when its macroblocks are
-  // converted.
+  // one already marked stays so, and its Previous is not read. Where Flat[i] is set, every 4 bytes
+  // of stretch i of Previous are Colour[i] (the caller's word for it): the stretch is compared with
+  // that colour and its Previous is not read either, which spares the memory traffic of the blank
+  // parts of a screen. The vector paths still fetch every stretch of Source: the line then lies in
+  // the cache, in order, when its macroblocks are converted.
   void (*MarkLineChanged)(const uint8_t* Source, const uint8_t* Previous, size_t Bytes, size_t MbBytes,
-                          uint8_t* Changed);
+                          uint8_t* Changed, const uint8_t* Flat, const uint32_t* Colour);
+  // True, with those bytes in Colour, when every 4 bytes (a pixel, or a YUY2 pair of pixels) of
+  // the 16 lines of MbBytes bytes (64 or 32) at Source are the same.
+  bool (*MacroblockOneColour)(const uint8_t* Source, ptrdiff_t Stride, size_t MbBytes, uint32_t* Colour);
 };
 
 // The kernels of one path, or nullptr when this processor cannot run it.
@@ -58,7 +63,7 @@ extern const TEncoderKernels kEncoderKernelsAVX2;
 void CopyLineTail(const uint8_t* Source, uint8_t* Dest, size_t Bytes, size_t MbBytes, uint8_t* Changed, size_t AFirst);
 // The same for MarkLineChanged.
 void MarkLineTail(const uint8_t* Source, const uint8_t* Previous, size_t Bytes, size_t MbBytes, uint8_t* Changed,
-                  size_t AFirst);
+                  const uint8_t* Flat, const uint32_t* Colour, size_t AFirst);
 // The shared tail of the scalar EncodePlane: writes the tokens of 16 zigzagged blocks. Masks[b]
 // holds bit k set when scan position k (1..15) of block b is not 0.
 uint16_t* WritePlaneTokens(const uint8_t (*Blocks)[16], const uint32_t* Masks, uint16_t* Out);

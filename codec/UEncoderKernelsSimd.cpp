@@ -260,24 +260,56 @@ ORL_SSSE3 void CopyLineMarkChangedSSSE3(const uint8_t* Source, uint8_t* Dest, si
   codec::CopyLineTail(Source, Dest, Bytes, MbBytes, Changed, whole);
 }
 
+// The new picture was just written by the X server, and the line test is the first to read it,
+// at the pace of memory: fetched this far ahead by hand, as the processor's own fetching ahead
+// stops at every 4 KB page and starts again only after some misses. By address: the place may lie
+// past the picture, and a prefetch does not fault.
+constexpr uintptr_t kMarkAhead = 4096;
+inline void MarkAhead(const void* ASource) {
+  _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(ASource) + kMarkAhead), _MM_HINT_T0);
+}
+
 ORL_SSSE3 void MarkLineChangedSSSE3(const uint8_t* Source, const uint8_t* Previous, size_t Bytes, size_t MbBytes,
-                                    uint8_t* Changed) {
+                                    uint8_t* Changed, const uint8_t* Flat, const uint32_t* Colour) {
   const size_t whole = (MbBytes == 64 || MbBytes == 32) ? Bytes / MbBytes : 0;
   for (size_t i = 0; i < whole; ++i) {
     const uint8_t* s = Source + i * MbBytes;
     const uint8_t* p = Previous + i * MbBytes;
+    if (MbBytes == 64 || i % 2 == 0) MarkAhead(s);
     if (Changed[i]) {
       _mm_prefetch(reinterpret_cast<const char*>(s), _MM_HINT_T0);
       _mm_prefetch(reinterpret_cast<const char*>(s + MbBytes - 1), _MM_HINT_T0);
       continue;
     }
     __m128i x = _mm_setzero_si128();
-    for (size_t k = 0; k < MbBytes; k += 16)
-      x = _mm_or_si128(x, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k)),
-                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k))));
+    if (Flat[i]) {
+      const __m128i c = _mm_set1_epi32(int(Colour[i]));
+      for (size_t k = 0; k < MbBytes; k += 16)
+        x = _mm_or_si128(x, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k)), c));
+    } else {
+      for (size_t k = 0; k < MbBytes; k += 16)
+        x = _mm_or_si128(x, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k)),
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k))));
+    }
     Changed[i] = uint8_t(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_setzero_si128())) != 0xFFFF);
   }
-  codec::MarkLineTail(Source, Previous, Bytes, MbBytes, Changed, whole);
+  codec::MarkLineTail(Source, Previous, Bytes, MbBytes, Changed, Flat, Colour, whole);
+}
+
+ORL_SSSE3 bool MacroblockOneColourSSSE3(const uint8_t* Source, ptrdiff_t Stride, size_t MbBytes, uint32_t* Colour) {
+  if (MbBytes != 64 && MbBytes != 32) return false;
+  uint32_t first;
+  __builtin_memcpy(&first, Source, 4);
+  const __m128i c = _mm_set1_epi32(int(first));
+  for (int y = 0; y < 16; ++y) {
+    const uint8_t* s = Source + y * Stride;
+    __m128i x = _mm_setzero_si128();
+    for (size_t k = 0; k < MbBytes; k += 16)
+      x = _mm_or_si128(x, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k)), c));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_setzero_si128())) != 0xFFFF) return false;
+  }
+  *Colour = first;
+  return true;
 }
 
 // Forward transform and quantisation of two side-by-side blocks; x0..x3 are their four rows as
@@ -407,35 +439,59 @@ ORL_AVX2 void CopyLineMarkChangedAVX2(const uint8_t* Source, uint8_t* Dest, size
 }
 
 ORL_AVX2 void MarkLineChangedAVX2(const uint8_t* Source, const uint8_t* Previous, size_t Bytes, size_t MbBytes,
-                                  uint8_t* Changed) {
+                                  uint8_t* Changed, const uint8_t* Flat, const uint32_t* Colour) {
   size_t i = 0;
   if (MbBytes == 64) {
     for (const size_t whole = Bytes / 64; i < whole; ++i) {
       const __m256i* s = reinterpret_cast<const __m256i*>(Source + 64 * i);
       const __m256i* p = reinterpret_cast<const __m256i*>(Previous + 64 * i);
+      MarkAhead(s);
       if (Changed[i]) {
         // Brought in all the same, for the conversion that follows.
         _mm_prefetch(reinterpret_cast<const char*>(s), _MM_HINT_T0);
         _mm_prefetch(reinterpret_cast<const char*>(s) + 63, _MM_HINT_T0);
         continue;
       }
-      const __m256i x = _mm256_or_si256(_mm256_xor_si256(_mm256_loadu_si256(s), _mm256_loadu_si256(p)),
-                                        _mm256_xor_si256(_mm256_loadu_si256(s + 1), _mm256_loadu_si256(p + 1)));
+      const __m256i s0 = _mm256_loadu_si256(s), s1 = _mm256_loadu_si256(s + 1);
+      __m256i x;
+      if (Flat[i]) {
+        const __m256i c = _mm256_set1_epi32(int(Colour[i]));
+        x = _mm256_or_si256(_mm256_xor_si256(s0, c), _mm256_xor_si256(s1, c));
+      } else {
+        x = _mm256_or_si256(_mm256_xor_si256(s0, _mm256_loadu_si256(p)), _mm256_xor_si256(s1, _mm256_loadu_si256(p + 1)));
+      }
       Changed[i] = uint8_t(!_mm256_testz_si256(x, x));
     }
   } else if (MbBytes == 32) {
     for (const size_t whole = Bytes / 32; i < whole; ++i) {
+      if (i % 2 == 0) MarkAhead(Source + 32 * i);
       if (Changed[i]) {
         _mm_prefetch(reinterpret_cast<const char*>(Source + 32 * i), _MM_HINT_T0);
         _mm_prefetch(reinterpret_cast<const char*>(Source + 32 * i) + 31, _MM_HINT_T0);
         continue;
       }
-      const __m256i x = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(Source + 32 * i)),
-                                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Previous + 32 * i)));
+      const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Source + 32 * i));
+      const __m256i x = _mm256_xor_si256(s, Flat[i] ? _mm256_set1_epi32(int(Colour[i]))
+                                                    : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Previous + 32 * i)));
       Changed[i] = uint8_t(!_mm256_testz_si256(x, x));
     }
   }
-  codec::MarkLineTail(Source, Previous, Bytes, MbBytes, Changed, i);
+  codec::MarkLineTail(Source, Previous, Bytes, MbBytes, Changed, Flat, Colour, i);
+}
+
+ORL_AVX2 bool MacroblockOneColourAVX2(const uint8_t* Source, ptrdiff_t Stride, size_t MbBytes, uint32_t* Colour) {
+  if (MbBytes != 64 && MbBytes != 32) return false;
+  uint32_t first;
+  __builtin_memcpy(&first, Source, 4);
+  const __m256i c = _mm256_set1_epi32(int(first));
+  for (int y = 0; y < 16; ++y) {
+    const __m256i* s = reinterpret_cast<const __m256i*>(Source + y * Stride);
+    __m256i x = _mm256_xor_si256(_mm256_loadu_si256(s), c);
+    if (MbBytes == 64) x = _mm256_or_si256(x, _mm256_xor_si256(_mm256_loadu_si256(s + 1), c));
+    if (!_mm256_testz_si256(x, x)) return false;
+  }
+  *Colour = first;
+  return true;
 }
 
 ORL_AVX2 bool PlanesEqualAVX2(const uint8_t* A, const uint8_t* B) {
@@ -525,8 +581,8 @@ ORL_AVX2 uint16_t* EncodePlaneAVX2(const uint8_t* Plane, uint16_t* Out, int QSte
 namespace codec {
 const TEncoderKernels kEncoderKernelsSSSE3 = {TKernelPath::kpSSSE3,    ArgbToPlanesSSSE3, Yuy2ToPlanesSSSE3,
                                               PlanesEqualSSSE3,         EncodePlaneSSSE3,  CopyLineMarkChangedSSSE3,
-                                              MarkLineChangedSSSE3};
+                                              MarkLineChangedSSSE3,     MacroblockOneColourSSSE3};
 const TEncoderKernels kEncoderKernelsAVX2 = {TKernelPath::kpAVX2,    ArgbToPlanesAVX2, Yuy2ToPlanesSSSE3,
                                              PlanesEqualAVX2,         EncodePlaneAVX2,  CopyLineMarkChangedAVX2,
-                                             MarkLineChangedAVX2};
+                                             MarkLineChangedAVX2,     MacroblockOneColourAVX2};
 }  // namespace codec

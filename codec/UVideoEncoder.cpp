@@ -95,6 +95,8 @@ int TVideoEncoder::StartEncode(int AImg_Width, int AImg_Height, int AQStep, bool
     const size_t mbs = size_t(job.Rows) * Img_Width_mb;
     job.Changed.assign(mbs, 1);
     job.Moved.assign(mbs, 0);
+    job.Flat.assign(mbs, 0);
+    job.Colour.assign(mbs, 0);
     job.RowSymbols.assign(size_t(job.Rows), TSymbolRange{});
     if (!job.WorkBuffer.Allocate(kWorkHeader + size_t(job.Rows) * RowStretch(Img_Width_mb) + 64) ||
         !job.OutputBuffer.Allocate(MaxSliceBytes(job.Rows, Img_Width_mb))) {
@@ -224,22 +226,36 @@ void TVideoEncoder::EncodeRow(int ARow) {
   // against the caller's last picture, or against the padded buffer while bringing the row into it.
   uint8_t* flags = Job.Changed.data() + size_t(r) * mbw;
   uint8_t* moved = Job.Moved.data() + size_t(r) * mbw;
+  uint8_t* flat = Job.Flat.data() + size_t(r) * mbw;
+  uint32_t* colour = Job.Colour.data() + size_t(r) * mbw;
   const bool direct = FDirect;
-  // Against the caller's picture, the ones that moved last time are taken as changed unread; the
-  // copy must still bring every changed stretch into the buffer.
+  // Against the caller's picture, the ones that moved last time are taken as changed unread, unless
+  // they were of one colour: their test reads the new pixels alone, which the conversion needs
+  // anyway. The copy must still bring every changed stretch into the buffer.
   if (FCompare && direct)
-    std::copy(moved, moved + mbw, flags);
+    for (int mx = 0; mx < mbw; ++mx) flags[mx] = moved[mx] & uint8_t(flat[mx] ^ 1);
   else
     std::fill(flags, flags + mbw, FCompare ? 0 : 1);
   const int firstLine = ARow * 16;
   const int lines = std::max(0, std::min(16, Img_Height - firstLine));
   const size_t rowBytes = size_t(Img_Width) * bpp;
   const size_t mbBytes = size_t(16) * bpp;
+  // The last picture is read only where a macroblock of several colours did not move: few and
+  // scattered, so that each line of them would wait for memory. Asked for before the row's lines.
+  if (FCompare && direct)
+    for (int mx = 0; mx < mbw; ++mx) {
+      if (flags[mx] || flat[mx]) continue;
+      for (int y = 0; y < lines; ++y) {
+        const uint8_t* p = Job.Previous + ptrdiff_t(r * 16 + y) * Job.InputStride + ptrdiff_t(mx) * ptrdiff_t(mbBytes);
+        __builtin_prefetch(p);
+        __builtin_prefetch(p + mbBytes - 1);
+      }
+    }
   for (int y = 0; y < lines && (FCompare || !direct); ++y) {
     const ptrdiff_t at = ptrdiff_t(r * 16 + y) * Job.InputStride;
     const uint8_t* src = Job.Input + at;
     if (direct) {
-      k.MarkLineChanged(src, Job.Previous + at, rowBytes, mbBytes, flags);
+      k.MarkLineChanged(src, Job.Previous + at, rowBytes, mbBytes, flags, flat, colour);
       continue;
     }
     uint8_t* dst = Job.Source + size_t(r * 16 + y) * Job.SourceStride;
@@ -286,6 +302,9 @@ void TVideoEncoder::EncodeRow(int ARow) {
       k.ArgbMacroblockToPlanes(src, fresh, stride);
     else
       k.Yuy2MacroblockToPlanes(src, fresh, stride);
+    // Only a macroblock whole inside the picture: one at an edge is converted from a padded copy,
+    // whose padding the line test does not see.
+    flat[mx] = mx < wholeColumns && k.MacroblockOneColour(src, stride, mbBytes, &colour[mx]);
     // A plane equal to the stored one is not stored again: in a changed macroblock of text the
     // colour planes mostly stay as they were.
     for (int p = 0; p < 3; ++p) {

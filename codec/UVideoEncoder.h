@@ -34,6 +34,11 @@ struct EncoderSliceJob {
   // compared with the stored ones give the same frame either way, as the stored ones are those of
   // the last picture.
   std::vector<uint8_t> Moved;
+  // Per macroblock: the last picture's pixels there all equal Colour (the blank parts of a screen),
+  // so they are compared with that instead of being read again. Kept for every macroblock that
+  // lies whole inside the picture as it is converted; an unconverted one kept its pixels.
+  std::vector<uint8_t> Flat;
+  std::vector<uint32_t> Colour;
   std::vector<TSymbolRange> RowSymbols;  // per row: its tokens in the work buffer
 };
 

@@ -165,13 +165,16 @@ TEST(EncoderKernels, CopyLineMarksExactlyTheChangedStretches) {
       // Bytes past the line stay as they are: they belong to the padding or the next row.
       source[c.Bytes] ^= 1;
       const std::vector<uint8_t> previous = held;
+      const std::vector<uint8_t> none(c.Changed.size(), 0);
+      const std::vector<uint32_t> colours(c.Changed.size(), 0);
       std::vector<uint8_t> changed(c.Changed.size(), 0);
-      k->MarkLineChanged(source.data(), previous.data(), c.Bytes, c.MbBytes, changed.data());
+      k->MarkLineChanged(source.data(), previous.data(), c.Bytes, c.MbBytes, changed.data(), none.data(),
+                         colours.data());
       EXPECT_EQ(changed, c.Changed) << c.Name << ", in place, path " << int(k->Path);
       EXPECT_EQ(held, previous) << c.Name << ", path " << int(k->Path);
       // A stretch marked by an earlier line stays marked.
       std::vector<uint8_t> all(c.Changed.size(), 1);
-      k->MarkLineChanged(source.data(), previous.data(), c.Bytes, c.MbBytes, all.data());
+      k->MarkLineChanged(source.data(), previous.data(), c.Bytes, c.MbBytes, all.data(), none.data(), colours.data());
       EXPECT_EQ(all, std::vector<uint8_t>(c.Changed.size(), 1)) << c.Name << ", path " << int(k->Path);
       // Every other stretch marked beforehand (those are not compared): the rest are still found.
       std::vector<uint8_t> some(c.Changed.size()), expected(c.Changed.size());
@@ -179,7 +182,7 @@ TEST(EncoderKernels, CopyLineMarksExactlyTheChangedStretches) {
         some[i] = uint8_t(i % 2);
         expected[i] = uint8_t(some[i] | c.Changed[i]);
       }
-      k->MarkLineChanged(source.data(), previous.data(), c.Bytes, c.MbBytes, some.data());
+      k->MarkLineChanged(source.data(), previous.data(), c.Bytes, c.MbBytes, some.data(), none.data(), colours.data());
       EXPECT_EQ(some, expected) << c.Name << ", every other marked, path " << int(k->Path);
       std::fill(changed.begin(), changed.end(), 0);
       k->CopyLineMarkChanged(source.data(), held.data(), c.Bytes, c.MbBytes, changed.data());
@@ -187,6 +190,89 @@ TEST(EncoderKernels, CopyLineMarksExactlyTheChangedStretches) {
       EXPECT_TRUE(std::equal(source.begin(), source.begin() + ptrdiff_t(c.Bytes), held.begin()))
           << c.Name << ", path " << int(k->Path);
       EXPECT_NE(held[c.Bytes], source[c.Bytes]) << c.Name << ", path " << int(k->Path);
+    }
+  }
+}
+
+// Stretches of a line whose last picture was of one colour are compared with that colour, not with
+// the last picture (here other bytes, which must not be read): a change of any byte of the four or
+// of the stretch's first or last byte is found on every path, ARGB and YUY2, short stretches too.
+TEST(EncoderKernels, MarkLineComparesOneColourStretchesWithTheColour) {
+  struct TCase {
+    const char* Name;
+    size_t Bytes, MbBytes;
+    std::vector<uint8_t> Flat;
+    std::vector<size_t> Touched;  // bytes that differ from the colour or the last picture
+    std::vector<uint8_t> Changed;
+  };
+  const std::vector<TCase> cases = {
+      {"all of one colour, unchanged", 256, 64, {1, 1, 1, 1}, {}, {0, 0, 0, 0}},
+      {"each byte of a pixel", 256, 64, {1, 1, 1, 1}, {1, 66, 131, 192}, {1, 1, 1, 1}},
+      {"first and last byte of a stretch", 256, 64, {0, 1, 1, 0}, {64, 191}, {0, 1, 1, 0}},
+      {"one colour beside a kept stretch", 256, 64, {1, 0, 1, 0}, {70}, {0, 1, 0, 0}},
+      {"short last stretch (odd width)", 64 * 3 + 12, 64, {1, 1, 1, 1}, {203}, {0, 0, 0, 1}},
+      {"YUY2 pairs", 160, 32, {1, 1, 1, 1, 1}, {2, 63, 97}, {1, 1, 0, 1, 0}},
+      {"YUY2 short last stretch", 32 * 2 + 8, 32, {1, 1, 1}, {71}, {0, 0, 1}},
+  };
+  const uint32_t colour = 0x80C01040u;
+  for (const TEncoderKernels* k : {GetEncoderKernels(TKernelPath::kpScalar), GetEncoderKernels(TKernelPath::kpSSSE3),
+                                   GetEncoderKernels(TKernelPath::kpAVX2)}) {
+    if (!k) continue;
+    for (const TCase& c : cases) {
+      std::mt19937 r(5);
+      std::vector<uint8_t> previous(c.Bytes + 64), source(c.Bytes + 64);
+      for (uint8_t& b : previous) b = uint8_t(r());
+      for (size_t i = 0; i < c.Flat.size(); ++i)
+        for (size_t b = i * c.MbBytes; b < std::min(c.Bytes, (i + 1) * c.MbBytes); ++b) {
+          // The stretch's bytes as the colour says they were, in the new line; the kept line holds
+          // something else there, so reading it would mark the stretch.
+          source[b] = c.Flat[i] ? uint8_t(colour >> (8 * (b % 4))) : previous[b];
+          if (c.Flat[i]) previous[b] ^= 0x10;
+        }
+      for (size_t t : c.Touched) source[t] ^= 0x40;
+      const std::vector<uint32_t> colours(c.Flat.size(), colour);
+      std::vector<uint8_t> changed(c.Changed.size(), 0);
+      k->MarkLineChanged(source.data(), previous.data(), c.Bytes, c.MbBytes, changed.data(), c.Flat.data(),
+                         colours.data());
+      EXPECT_EQ(changed, c.Changed) << c.Name << ", path " << int(k->Path);
+    }
+  }
+}
+
+// A macroblock is of one colour when all its 4-byte groups (pixels, or YUY2 pairs) are equal, over
+// all 16 lines and nothing past them; the colour is the group's bytes.
+TEST(EncoderKernels, MacroblockOneColourLooksAtEveryByteOfItsLines) {
+  struct TCase {
+    const char* Name;
+    size_t MbBytes;
+    int Line, Byte;  // the byte changed, -1: none
+    bool OneColour;
+  };
+  const std::vector<TCase> cases = {
+      {"ARGB, one colour", 64, -1, -1, true},
+      {"ARGB, alpha of the second pixel", 64, 0, 7, false},
+      {"ARGB, last byte of the last line", 64, 15, 63, false},
+      {"ARGB, the byte past the macroblock", 64, 15, 64, true},
+      {"ARGB, the line below the macroblock", 64, 16, 0, true},
+      {"YUY2, one colour", 32, -1, -1, true},
+      {"YUY2, second Y of a pair", 32, 8, 18, false},
+      {"YUY2, last byte of the last line", 32, 15, 31, false},
+      {"YUY2, the byte past the macroblock", 32, 3, 32, true},
+  };
+  const ptrdiff_t stride = 200;
+  for (const TEncoderKernels* k : {GetEncoderKernels(TKernelPath::kpScalar), GetEncoderKernels(TKernelPath::kpSSSE3),
+                                   GetEncoderKernels(TKernelPath::kpAVX2)}) {
+    if (!k) continue;
+    for (const TCase& c : cases) {
+      std::vector<uint8_t> picture(size_t(stride) * 17);
+      for (size_t b = 0; b < picture.size(); ++b) picture[b] = uint8_t(0x11 * (b % 4 + 1));
+      if (c.Line >= 0) picture[size_t(c.Line * stride + c.Byte)] ^= 0x80;
+      uint32_t colour = 0;
+      EXPECT_EQ(k->MacroblockOneColour(picture.data(), stride, c.MbBytes, &colour), c.OneColour)
+          << c.Name << ", path " << int(k->Path);
+      if (c.OneColour) {
+        EXPECT_EQ(colour, 0x44332211u) << c.Name << ", path " << int(k->Path);
+      }
     }
   }
 }
@@ -583,6 +669,26 @@ TEST(Encoder, CodingInPlaceGivesTheBytesOfTheCopy) {
     p.Fill(0, 0, 1, 1, 0xFF123456u);
     add();
     p.Pixels = before;  // back as two pictures ago
+    add();
+    add();
+    // Macroblocks of one colour, which in place are compared with their colour: a change of the
+    // first pixel's blue in one, of the last pixel's red (a YUY2 pair's second Y) in another, a new
+    // colour for all, then one pixel of the old colour in a macroblock that had just moved (in
+    // place one of one colour is compared all the same), put back, and the old colour for all.
+    p.Fill(0, 0, w, std::min(c.Height, 32), 0xFF405060u);
+    add();
+    add();
+    p.Row(5)[4 * 17] ^= 0x40;
+    add();
+    p.Row(std::min(c.Height, 16) - 1)[4 * std::min(w, 48) - 2] ^= 0x40;
+    add();
+    p.Fill(0, 0, w, std::min(c.Height, 32), 0xFF60A0C0u);
+    add();
+    p.Fill(20, 2, 1, 1, 0xFF405060u);
+    add();
+    p.Fill(20, 2, 1, 1, 0xFF60A0C0u);
+    add();
+    p.Fill(0, 0, w, std::min(c.Height, 32), 0xFF405060u);
     add();
     add();
     auto run = [&](const TEncoderKernels* AKernels, bool AMulti, const std::vector<TKept>& AKept) {
