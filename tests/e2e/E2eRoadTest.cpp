@@ -84,6 +84,27 @@ TPlan Plan() {
   return p;
 }
 
+// The video stream's own packets, start and duration, as ffprobe counts them: a stream short of
+// pictures hides behind a container whose length the sound sets.
+QString VideoStreamFacts(const QString& AFile) {
+  return exportcheck::Run(QStringLiteral("ffprobe"),
+                          {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                           QStringLiteral("v:0"), QStringLiteral("-count_packets"), QStringLiteral("-show_entries"),
+                           QStringLiteral("stream=nb_read_packets,start_time,duration"), QStringLiteral("-of"),
+                           QStringLiteral("csv=p=0"), AFile});
+}
+
+// A file the road made, kept beside the test's pictures once the road failed, for a look afterwards;
+// those of an earlier run go at the start.
+void ForgetTheLastLook() {
+  QDir folder(TestOutputFolder());
+  for (const QString& f : folder.entryList({QStringLiteral("e2e-failed-*")}, QDir::Files)) folder.remove(f);
+}
+void KeepForALook(const QString& AFile) {
+  const QString kept = TestOutputFolder() + QStringLiteral("/e2e-failed-") + QFileInfo(AFile).fileName();
+  QFile::remove(kept);
+  QFile::copy(AFile, kept);
+}
 
 // ---- the editor as a user drives it --------------------------------------------------------------
 
@@ -297,8 +318,9 @@ protected:
   TShownWindows Windows;
   // The picture's centre on the canvas (x, y) and its size.
   QRectF ImagePlace;
-  // The size of the MP4 the road exported.
+  // The size of the MP4 the road exported, and the folder the exports went to.
   qint64 Mp4Bytes = 0;
+  QString ExportFolder;
 
   // The system sound plays into one sink, the voice is what a second sink plays.
   pulse::TOwnDevice SoundSink{false, QStringLiteral("RoadSound")};
@@ -612,6 +634,7 @@ void E2eRoadTest::ExportAndCheck(TKDialogAnswers& AAnswers, const std::vector<TF
     ASSERT_NO_FATAL_FAILURE(Export(AAnswers, format, withPage, summary));
     // with its page the summary names the page, the video beside it
     const QString folder = QFileInfo(summary).absolutePath() + QLatin1Char('/');
+    ExportFolder = folder;
     const QString written = folder + kProjectName + QLatin1String(extension);
     EXPECT_EQ(summary, withPage ? folder + kProjectName + QStringLiteral(".html") : written);
     EXPECT_EQ(exportcheck::StreamKinds(written), QStringLiteral("video\naudio"));
@@ -630,6 +653,7 @@ void E2eRoadTest::ExportAndCheck(TKDialogAnswers& AAnswers, const std::vector<TF
     const double flashOn = flash - kFrameMs / 2.0;
     EXPECT_NEAR(flashOn - double(tone), double(shownLate), 40.0) << "the flash with its tone, as they came";
     EXPECT_NEAR(double(flash - first), double(firstFlash), 60.0) << "the flash where it was recorded, the pause cut out";
+    std::printf("%s: video start, duration (s), packets %s\n", extension, qPrintable(VideoStreamFacts(written)));
     if (format == efMP4H264Software) {
       mp4Flash = int(std::lround(flashOn));
       Mp4Bytes = QFileInfo(written).size();
@@ -761,6 +785,7 @@ void E2eRoadTest::ExportToAFullDisk(TKDialogAnswers& AAnswers) {
 
 TEST_F(E2eRoadTest, RecordEditSaveReopenAndExportAsAUserDoes) {
   const TPlan plan = Plan();
+  ForgetTheLastLook();
   SetMessageBoxes(nullptr);
   SetNonNativeFileDialogs(true);
   TKDialogAnswers answers;
@@ -803,7 +828,14 @@ TEST_F(E2eRoadTest, RecordEditSaveReopenAndExportAsAUserDoes) {
     ASSERT_NO_FATAL_FAILURE(Edit(answers, plan));
     const QString saved = JoinPath(GetProjectsFolder(Settings), kProjectName + QStringLiteral(".orq"));
     ASSERT_NO_FATAL_FAILURE(SaveCloseReopenUndo(answers, saved));
-    ASSERT_NO_FATAL_FAILURE(ExportAndCheck(answers, flashes));
+    ExportAndCheck(answers, flashes);
+    if (HasFailure()) {
+      // the project holds the recording; the exports lie beside it
+      KeepForALook(saved);
+      for (const char* extension : {".mp4", ".wmv", ".m4a", ".gif"})
+        KeepForALook(ExportFolder + kProjectName + QLatin1String(extension));
+    }
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_NO_FATAL_FAILURE(ExportToAFullDisk(answers));
     EXPECT_TRUE(answers.Unexpected.isEmpty()) << answers.Unexpected.join(", ").toStdString();
     Editor->grab().save(TestOutputFolder() + QStringLiteral("/e2e-end.png"));
