@@ -43,7 +43,7 @@ public:
 
   // The options of the next Start; a running thread keeps the copy it was started with.
   void SetParams(const TKVideoRecorderOptions& Data);
-  // Threads of the video encoder from the next Start; 0 (the default) lets the encoder choose.
+  // Threads of the video encoder from the next Start; 0 (the default): as many as the frame rate needs.
   void SetEncoderThreads(int AThreads) { FEncoderThreads = AThreads; }
   // Stops a running thread first, then makes the size window and a new thread and starts it with
   // recording off (ARecording changes nothing). Always 0: failures show in the thread's status.

@@ -59,7 +59,7 @@ class TKVideoRecorderThread : public TThread, public IKCameraDataSink {
 public:
   // Created suspended; the owner starts it. AHWinSize receives WM_VIDEO_SIZE (may be nullptr).
   TKVideoRecorderThread(const TKVideoRecorderOptions& Data, QObject* AHWinSize);
-  // Threads of the video encoder, set before Start; 0 lets it choose.
+  // Threads of the video encoder, set before Start; 0: as many as the frame rate needs.
   int EncoderThreads = 0;
   ~TKVideoRecorderThread() override;
 

@@ -4,7 +4,9 @@
 //    discarding it;
 //  - the direct recording (the live compositing thread's H.264 MP4) against x11grab encoding with
 //    the same x264 settings (veryfast, the CRF of our quality, no B-frames, the recorder's rate
-//    ceiling, the same thread count, printed) into an MP4.
+//    ceiling, printed) into an MP4; each side with the threads it starts x264 with by itself (the
+//    recorder as many as its frame rate needs, FFmpeg x264's one and a half a core), the same
+//    number with --threads, one on one core.
 // The busy screen is a window of a child process that scrolls a page of text while a film plays in
 // a window over it; at the end of each recording it stands still, so that the last pictures of both
 // sides can be compared before any ratio is printed. Compared: the processor time per recorded
@@ -19,7 +21,7 @@
 //        [--rounds N] (the direct recording's comparison N times, both sides in each, with the spread)
 //        [--direct-only] (the direct recording's comparison alone, no memory case)
 //        [--busy-only] (the busy screen alone, e.g. under a profiler) [--all-cores-only]
-//        [--threads N] (x264's threads on both sides on all cores; default: its own choice)
+//        [--threads N] (x264's threads on both sides on all cores; default: each side's own choice)
 //        [--ours-only [--one-core]] (our direct recording of the busy screen alone, once, with no
 //        peer and no check, on all cores or on one with x264 on one thread: to profile it; it
 //        prints the packets of the file beside the processor time)
@@ -71,7 +73,7 @@ namespace {
 
 constexpr int kQuality = 80;        // the recorder's default quality: CRF 21
 constexpr double kStillTail = 1.5;  // seconds of the still picture that end every recording
-int gX264Threads = 0;               // x264's threads on both sides on all cores (--threads), 0: its own choice
+int gX264Threads = 0;               // x264's threads on both sides on all cores (--threads), 0: each side's own
 // The rate ceiling our last stream named, which the peer gets; the recorder's own before the first.
 QByteArray gMaxRate = "10000k", gBufSize = "20000k";
 
@@ -302,7 +304,7 @@ TKVideoRecorderOptions DirectOptions(int AWidth, int AHeight, const QString& AFi
 struct TDirect {
   TKVideoRecorder Live;
   TMFScreenRecorder Screen;
-  // AThreads: x264's threads, 0 for its own choice (as FFmpeg's side is given).
+  // AThreads: x264's threads, 0 for the recorder's own choice (FFmpeg's side gets x264's).
   void Start(int AWidth, int AHeight, const QString& AFile, int AThreads = 0) {
     Live.SetParams(DirectOptions(AWidth, AHeight, AFile));
     Live.SetEncoderThreads(AThreads);
@@ -593,7 +595,8 @@ bool Compare(TBusyScreen& AScreen, bool ABusy, const char* ATitle, int AWidth, i
   if (threads > 0)
     std::printf("  x264 threads: %d on both sides\n", threads);
   else
-    std::printf("  x264 threads: its own choice on both sides (%d cores)\n", CPU_COUNT(&cores));
+    std::printf("  x264 threads: the recorder's choice for ours, x264's own for ffmpeg (%d cores)\n",
+                CPU_COUNT(&cores));
   CompareX264(ours + QStringLiteral(".mp4"), dir.filePath(QStringLiteral("ffmpeg.mp4")));
   // x264's work goes mostly by the pictures it is given (an unchanged one costs it about half of a
   // changed one): FFmpeg gives it 30 a second, ours a new picture and an unchanged one every 100 ms.
