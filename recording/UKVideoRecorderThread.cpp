@@ -1,9 +1,9 @@
 #include "recording/UKVideoRecorderThread.h"
 
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <thread>
 
 #include "media/UMFApi.h"
 #include "media/UMFEncoderH264.h"
@@ -29,12 +29,13 @@ constexpr HRESULT kNoEncoder = int32_t(0x80070057u);  // E_INVALIDARG: the outpu
 
 bool SideOk(int32_t w, int32_t h) { return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide; }
 
-// x264 left to itself starts one and a half threads a core, each holding pictures of its own, which
-// costs a recording a fifth more processor time than a few; a recording needs only to keep up with its
-// frame rate, and four threads keep 1080p at 30 a second several times ahead of it.
+// x264 left to itself starts one and a half threads for each core it may run on, each holding
+// pictures of its own, which costs a recording about a fifth more processor time than a few do; a
+// recording only has to keep up with its frame rate, and four threads keep 1080p at 30 a second
+// several times ahead of it.
 int EncoderThreadsFor(int32_t w, int32_t h, int32_t fps) {
   const double load = double(w) * double(h) * double(std::max(1, fps)) / (1920.0 * 1080.0 * 30.0);
-  const int most = std::max(2, int(std::thread::hardware_concurrency()) * 3 / 2);
+  const int most = std::max(2, QThread::idealThreadCount() * 3 / 2);
   return std::clamp(int(std::ceil(4.0 * load)), 2, most);
 }
 
@@ -253,9 +254,10 @@ std::unique_ptr<TMFEncoder> TKVideoRecorderThread::CreateEncoder(int32_t AOutput
   if (video) {
     // One conversion of the composed picture into the encoder's 4:2:0, not through YUY2.
     video->PlanarInput = true;
-    video->WorkerThreads = uint32_t(EncoderThreads > 0 ? EncoderThreads
-                                                       : EncoderThreadsFor(FLayout.VideoWidth, FLayout.VideoHeight,
-                                                                           FData.OutputFramePS));
+    const int threads = EncoderThreads > 0
+                            ? EncoderThreads
+                            : EncoderThreadsFor(FLayout.VideoWidth, FLayout.VideoHeight, FData.OutputFramePS);
+    video->WorkerThreads = uint32_t(threads);
     e = std::move(video);
   }
   e->UseHardware = AOutputFormat == 2 || AOutputFormat == 4;
