@@ -1,7 +1,9 @@
 // The screen's recorded-video file when the system refuses to let it grow (as a full disk does): the
 // batch that did not fit is cut back, nothing more is stored, and the file is finished with the index
-// of the frames it kept.
+// of the frames it kept. Batches are written on a thread of their own, so the failure is seen at the
+// latest when the batch after the refused one ends.
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cerrno>
@@ -34,8 +36,9 @@ TEST(ScreenFileLimitTest, ARefusedBatchIsCutBackAndTheFileKeepsItsIndex) {
     if (size < 0) failedAt = i;
     if (size > 0) ++stored;
     if (i == 24) {
-      // Two batches are in the file; the third will not fit.
-      keptSize = QFileInfo(base + QStringLiteral(".qvf")).size();
+      // Two batches have ended; the third will not fit.
+      const TFrameHeader& last = writer.Frames()[20];
+      keptSize = last.Offset + last.Size + 4;
       struct rlimit limited = saved;
       limited.rlim_cur = rlim_t(keptSize + 2000);
       ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
@@ -46,8 +49,9 @@ TEST(ScreenFileLimitTest, ARefusedBatchIsCutBackAndTheFileKeepsItsIndex) {
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, oldHandler);
 
-  EXPECT_EQ(failedAt, 29);
-  EXPECT_EQ(stored, 29);
+  EXPECT_GE(failedAt, 30);
+  EXPECT_LE(failedAt, 39);
+  EXPECT_EQ(stored, failedAt);
   EXPECT_TRUE(writer.Failed());
   EXPECT_EQ(writer.ErrorNumber, EFBIG);
   EXPECT_EQ(writer.AddFrame(picture.data(), kW * 4, 5000), -1);
@@ -59,4 +63,43 @@ TEST(ScreenFileLimitTest, ARefusedBatchIsCutBackAndTheFileKeepsItsIndex) {
   EXPECT_EQ(reader.NrFrames(), 20);
   EXPECT_EQ(reader.DurationMs(), 2000);
   EXPECT_EQ(QFileInfo(base + QStringLiteral(".qvf")).size(), keptSize + 25 + 20 * 21);
+}
+
+// The very first batch refused: the file keeps its header and an empty index, as a recording of
+// nothing does.
+TEST(ScreenFileLimitTest, ARefusedFirstBatchLeavesAnEmptyWholeFile) {
+  QTemporaryDir dir;
+  const QString base = dir.filePath(QStringLiteral("first"));
+  constexpr int kW = 64, kH = 48;
+  std::minstd_rand random(4);
+  std::vector<uint8_t> picture(size_t(kW) * kH * 4);
+  TVideoWriterQVC writer;
+  writer.MaxNrFrames = 10;
+  ASSERT_TRUE(writer.StartWrite(kW, kH, 0, 0, base, true));
+
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = saved;
+  limited.rlim_cur = 6000;  // less than one noise frame and its block
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  int failedAt = -1;
+  for (int i = 0; i < 30 && failedAt < 0; ++i) {
+    for (uint8_t& p : picture) p = uint8_t(random());
+    if (writer.AddFrame(picture.data(), kW * 4, i * 33) < 0) failedAt = i;
+  }
+  const bool finished = writer.StopWrite(1000);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_GE(failedAt, 10);
+  EXPECT_LE(failedAt, 19);
+  EXPECT_EQ(writer.ErrorNumber, EFBIG);
+  EXPECT_FALSE(finished);
+  QFile file(base + QStringLiteral(".qvf"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  ASSERT_EQ(bytes.size(), 16 + 25);
+  EXPECT_EQ(bytes[0], 16);  // the index right after the header
+  EXPECT_EQ(bytes.mid(16, 6), QByteArray("varnho"));
 }
