@@ -92,6 +92,8 @@ bool TVideoWriterQVC::StartWrite(int AWidth, int AHeight, int AQuality, int ABac
   bufferused = 16;
   FFillOffset = 0;
   FOnDisk = 16;
+  FWrittenOffset = 0;
+  FWrittenBytes = 0;
   FBatchStart = 16;
   FEnded.clear();
   FDisk.Start(FFd);
