@@ -66,8 +66,7 @@ bool TVideoWriterQVC::StartWrite(int AWidth, int AHeight, int AQuality, int ABac
   // writes it again, as its first block.
   const uint8_t header[16] = {};
   if (const int error = TBatchDiskWriter::WriteAll(FFd, header, 16, 0)) {
-    ErrorNumber = error;
-    ErrorText = QStringLiteral("Cannot write the file \"%1\": %2").arg(name, SystemText(error));
+    ReportWriteError(error);
     ::close(FFd);
     FFd = -1;
     return false;
@@ -109,6 +108,10 @@ bool TVideoWriterQVC::StartWrite(int AWidth, int AHeight, int AQuality, int ABac
 void TVideoWriterQVC::Fail(int AError) {
   if (FFailed) return;
   FFailed = true;
+  ReportWriteError(AError);
+}
+
+void TVideoWriterQVC::ReportWriteError(int AError) {
   ErrorNumber = AError != 0 ? AError : EIO;
   ErrorText = QStringLiteral("Cannot write the file \"%1\": %2")
                   .arg(FFileName + QStringLiteral(".qvf"), SystemText(ErrorNumber));
@@ -255,10 +258,7 @@ bool TVideoWriterQVC::WriteIndex(int LastTimeMs) {
   PutU64(header + 8, uint64_t(index.size()));
   int error = TBatchDiskWriter::WriteAll(FFd, index.data(), index.size(), indexOffset);
   if (error == 0) error = TBatchDiskWriter::WriteAll(FFd, header, 16, 0);
-  if (error != 0 && !FFailed) {
-    ErrorNumber = error;
-    ErrorText = QStringLiteral("Cannot write the file \"%1\": %2").arg(FFileName + QStringLiteral(".qvf"), SystemText(error));
-  }
+  if (error != 0 && !FFailed) ReportWriteError(error);
   return error == 0;
 }
 
@@ -280,8 +280,8 @@ bool TVideoWriterQVC::StopWrite(int LastTimeMs) {
   // file stays without one, and the reader finds the frames itself.
   if (!WriteIndex(LastTimeMs)) {
     ok = false;
-    if (ftruncate(FFd, off_t(FOnDisk)) != 0) {
-    }
+    // At best: the reader finds the frames of a file without an index either way.
+    (void)!ftruncate(FFd, off_t(FOnDisk));
   }
   Release();
   FFrames.clear();

@@ -84,7 +84,8 @@ private:
   bool KeepEndedBatches();
   // The bytes of the file from AFrom to ATo, which the two buffers still hold, through the cache.
   int WriteRange(int64_t AFrom, int64_t ATo);
-  void Fail(int AError);
+  void Fail(int AError);               // the first failure: nothing more is stored
+  void ReportWriteError(int AError);  // ErrorNumber and ErrorText of a failed write
   bool WriteIndex(int LastTimeMs);
   void Release();
   uint8_t* Fill() const { return FBuffers[FFill].get(); }
