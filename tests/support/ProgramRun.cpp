@@ -31,6 +31,7 @@ bool Asks(QWidget* AWidget) {
 
 // Guards against a hang: an answered dialog that is still open this long after its answer is closed.
 constexpr int kAnswerDeadlineMs = 120000;
+constexpr const char* kShowingProperty = "orlAnswerShowing";
 
 void Close(QWidget* AWidget) {
   if (auto* d = qobject_cast<QDialog*>(AWidget))
@@ -49,6 +50,10 @@ bool TKDialogAnswers::eventFilter(QObject* AWatched, QEvent* AEvent) {
   if (AEvent->type() != QEvent::Show || !AWatched->isWidgetType()) return false;
   auto* w = static_cast<QWidget*>(AWatched);
   if (!w->isWindow()) return false;
+  // A form the program keeps (the progress form) shows again for a later command: the deadline
+  // belongs to the showing that was answered, not to the next one.
+  const int showing = w->property(kShowingProperty).toInt() + 1;
+  w->setProperty(kShowingProperty, showing);
   const auto it = std::find_if(FPending.begin(), FPending.end(), [w](const TPending& P) { return P.Matches(w); });
   QPointer<QWidget> guarded(w);
   if (it == FPending.end()) {
@@ -69,11 +74,11 @@ bool TKDialogAnswers::eventFilter(QObject* AWatched, QEvent* AEvent) {
   // inside the dialog's own loop, once it is up
   QMetaObject::invokeMethod(
       qApp,
-      [guarded, answer] {
+      [guarded, answer, showing] {
         if (!guarded) return;
         answer(guarded);
-        QTimer::singleShot(kAnswerDeadlineMs, qApp, [guarded] {
-          if (guarded && guarded->isVisible()) {
+        QTimer::singleShot(kAnswerDeadlineMs, qApp, [guarded, showing] {
+          if (guarded && guarded->isVisible() && guarded->property(kShowingProperty).toInt() == showing) {
             ADD_FAILURE() << "a dialog stayed open after its answer: " << guarded->metaObject()->className();
             Close(guarded);
           }
