@@ -1,6 +1,9 @@
 #include "codec/UVideoWriterQVC.h"
 
 #include <fcntl.h>
+#include <unistd.h>
+
+#include <QFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,18 +15,23 @@ using namespace codec;
 
 namespace {
 constexpr int kFrameBudgetMs = 10;
-// How far back from the last batch written its predecessors are handed out of the page cache.
-constexpr int64_t kDropWindowBytes = int64_t(64) << 20;
+constexpr size_t kAlign = TBatchDiskWriter::kAlign;
+
+QString SystemText(int AError) { return QString::fromLocal8Bit(std::strerror(AError)); }
 }
 
 TVideoWriterQVC::~TVideoWriterQVC() { Release(); }
 
 void TVideoWriterQVC::Release() {
   Encoder.reset();
-  if (fsout.isOpen()) fsout.close();
-  FBuffer.reset();
+  FDisk.Stop();
+  if (FFd >= 0) ::close(FFd);
+  FFd = -1;
+  FPending = false;
+  for (auto& buffer : FBuffers) buffer.reset();
   FBufferSize = 0;
   bufferused = 0;
+  FEnded.clear();
 }
 
 bool TVideoWriterQVC::StartWrite(int AWidth, int AHeight, int AQuality, int ABackupTimeMs, const QString& AFileName,
@@ -46,31 +54,48 @@ bool TVideoWriterQVC::StartWrite(int AWidth, int AHeight, int AQuality, int ABac
     ErrorText = encoder->ErrorText;
     return false;
   }
-  fsout.setFileName(AFileName + QStringLiteral(".qvf"));
+  const QString name = AFileName + QStringLiteral(".qvf");
   ErrorNumber = 0;
-  // Unbuffered: a batch reaches the file (or fails) when it is written, not later.
-  errno = 0;
-  if (!fsout.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-    ErrorNumber = errno != 0 ? errno : EIO;
-    ErrorText = QStringLiteral("Cannot create the file \"%1\": %2").arg(fsout.fileName(), fsout.errorString());
+  FFd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (FFd < 0) {
+    ErrorNumber = errno;
+    ErrorText = QStringLiteral("Cannot create the file \"%1\": %2").arg(name, SystemText(ErrorNumber));
     return false;
   }
+  // The header's room, written at once so that a file that cannot grow fails here; the first batch
+  // writes it again, as its first block.
   const uint8_t header[16] = {};
-  if (fsout.write(reinterpret_cast<const char*>(header), 16) != 16) {
-    ErrorNumber = errno != 0 ? errno : EIO;
-    ErrorText = QStringLiteral("Cannot write the file \"%1\": %2").arg(fsout.fileName(), fsout.errorString());
-    fsout.close();
+  if (const int error = TBatchDiskWriter::WriteAll(FFd, header, 16, 0)) {
+    ReportWriteError(error);
+    ::close(FFd);
+    FFd = -1;
     return false;
   }
-  fsoutsize = 16;
   FFailed = false;
-  // Room for a full batch plus the largest frame the encoder can make and its time stamp.
+  // Room for a full batch plus the largest frame the encoder can make and its time stamp, and for
+  // what of the last batch waits for a whole block.
   const size_t maxBytes = size_t(std::max(MaxBytes, 0));
   const size_t needed = maxBytes + encoder->MaxFrameSize() + 4;
   const size_t rule = std::max<size_t>(2 * maxBytes, size_t(AWidth) * AHeight * 6);
-  FBufferSize = std::max(needed, rule);
-  FBuffer.reset(new uint8_t[FBufferSize]);
-  bufferused = 0;
+  FBufferSize = (std::max(needed, rule) + 2 * kAlign - 1) / kAlign * kAlign;
+  for (auto& buffer : FBuffers) {
+    buffer.reset(static_cast<uint8_t*>(std::aligned_alloc(kAlign, FBufferSize)));
+    if (!buffer) {
+      ErrorText = QStringLiteral("Not enough memory to record.");
+      Release();
+      return false;
+    }
+  }
+  FFill = 0;
+  std::memcpy(Fill(), header, 16);
+  bufferused = 16;
+  FFillOffset = 0;
+  FOnDisk = 16;
+  FWrittenOffset = 0;
+  FWrittenBytes = 0;
+  FBatchStart = 16;
+  FEnded.clear();
+  FDisk.Start(FFd);
   Encoder = std::move(encoder);
   NextIsKeyframe = true;
   CurrentFrameId = 1;
@@ -80,51 +105,124 @@ bool TVideoWriterQVC::StartWrite(int AWidth, int AHeight, int AQuality, int ABac
   return true;
 }
 
+void TVideoWriterQVC::Fail(int AError) {
+  if (FFailed) return;
+  FFailed = true;
+  ReportWriteError(AError);
+}
+
+void TVideoWriterQVC::ReportWriteError(int AError) {
+  ErrorNumber = AError != 0 ? AError : EIO;
+  ErrorText = QStringLiteral("Cannot write the file \"%1\": %2")
+                  .arg(FFileName + QStringLiteral(".qvf"), SystemText(ErrorNumber));
+}
+
+void TVideoWriterQVC::CloseBatch() {
+  const int64_t end = FFillOffset + int64_t(bufferused);
+  if (end == FBatchStart) return;
+  FEnded.push_back({FBatchStart, end, BatchFirstId});
+  FBatchStart = end;
+  BatchFirstId = CurrentFrameId;
+}
+
 bool TVideoWriterQVC::WriteBuffer() {
-  if (bufferused == 0) return true;
-  errno = 0;
-  if (fsout.write(reinterpret_cast<const char*>(FBuffer.get()), qint64(bufferused)) != qint64(bufferused)) {
-    ErrorNumber = errno != 0 ? errno : EIO;
-    ErrorText = QStringLiteral("Cannot write the file \"%1\": %2").arg(fsout.fileName(), fsout.errorString());
-    FFailed = true;
-    // What the batch left in the file goes, so that the file ends with a whole frame and its room is
-    // free for the index.
-    fsout.resize(fsoutsize);
-    fsout.seek(fsoutsize);
-    for (int id = BatchFirstId; id < CurrentFrameId; ++id) FFrames[size_t(id)] = TFrameHeader{};
-    CurrentFrameId = BatchFirstId;
+  CloseBatch();
+  if (!Settle()) return false;
+  const size_t n = FDisk.Direct() ? bufferused / kAlign * kAlign : bufferused;
+  if (n == 0) return true;
+  uint8_t* full = Fill();
+  FFill ^= 1;
+  std::memcpy(Fill(), full + n, bufferused - n);
+  FPending = true;
+  FWrittenOffset = FFillOffset;
+  FWrittenBytes = n;
+  FDisk.Begin(full, n, FFillOffset);
+  FFillOffset += int64_t(n);
+  bufferused -= n;
+  return true;
+}
+
+bool TVideoWriterQVC::Settle() {
+  if (!FPending) return !FFailed;
+  FPending = false;
+  const int error = FDisk.Wait();
+  if (error == 0) {
+    FOnDisk = FWrittenOffset + int64_t(FWrittenBytes);
+    std::erase_if(FEnded, [this](const TBatch& b) { return b.End <= FOnDisk; });
+    return true;
+  }
+  Fail(error);
+  // Whatever part of the write landed is written again below, or cut off; the header's room, all
+  // zeros, was written at the start.
+  FOnDisk = std::max<int64_t>(FWrittenOffset, 16);
+  KeepEndedBatches();
+  return false;
+}
+
+int TVideoWriterQVC::WriteRange(int64_t AFrom, int64_t ATo) {
+  // The other buffer holds [FWrittenOffset, FFillOffset), the filling one what follows.
+  if (AFrom < FFillOffset) {
+    if (AFrom < FWrittenOffset) return EIO;
+    const int64_t to = std::min(ATo, FFillOffset);
+    const uint8_t* other = FBuffers[FFill ^ 1].get() + (AFrom - FWrittenOffset);
+    if (const int error = TBatchDiskWriter::WriteAll(FFd, other, size_t(to - AFrom), AFrom)) return error;
+    AFrom = to;
+  }
+  if (AFrom >= ATo) return 0;
+  return TBatchDiskWriter::WriteAll(FFd, Fill() + (AFrom - FFillOffset), size_t(ATo - AFrom), AFrom);
+}
+
+bool TVideoWriterQVC::KeepEndedBatches() {
+  // Through the page cache from here on: the file's end need not lie on a block.
+  FDisk.Stop();
+  int firstLost = BatchFirstId;
+  bool ok = true;
+  for (const TBatch& b : FEnded) {
+    if (b.End <= FOnDisk) continue;
+    if (const int error = WriteRange(FOnDisk, b.End)) {
+      Fail(error);
+      // The batch goes whole, also a part of it written before.
+      FOnDisk = b.Start;
+      firstLost = b.FirstId;
+      ok = false;
+      break;
+    }
+    FOnDisk = b.End;
+  }
+  FEnded.clear();
+  if (ftruncate(FFd, off_t(FOnDisk)) != 0 && ok) Fail(errno);
+  if (FFailed) {
+    // What was not kept is forgotten; the open batch with it.
+    for (int id = firstLost; id < CurrentFrameId; ++id) FFrames[size_t(id)] = TFrameHeader{};
+    CurrentFrameId = firstLost;
+    BatchFirstId = firstLost;
+    FFillOffset = FOnDisk;
+    FBatchStart = FOnDisk;
     bufferused = 0;
     return false;
   }
-  // The batches before this one leave the page cache once they are on disk (the call starts
-  // writing those still dirty; the next calls drop them): a write then copies into pages just
-  // handed back rather than into fresh memory, which on a virtual machine cost the screen thread
-  // several times as much. The data reaches the disk as before.
-  const int64_t batchStart = fsoutsize;
-  const int64_t from = std::max<int64_t>(0, batchStart - kDropWindowBytes);
-  if (batchStart > from) posix_fadvise(fsout.handle(), off_t(from), off_t(batchStart - from), POSIX_FADV_DONTNEED);
-  fsoutsize = fsout.size();
-  bufferused = 0;
-  BatchFirstId = CurrentFrameId;
   return true;
 }
 
 int TVideoWriterQVC::AddFrame(const uint8_t* PSrc, ptrdiff_t Stride, int TimeMs, const uint8_t* PPrevious) {
   if (FFailed) return -1;
   if (!Encoder) return 0;
+  // A write that failed ends the recording as soon as it is seen.
+  if (FPending && FDisk.Done() && !Settle()) return -1;
   // The buffer was sized from MaxBytes at the start; should MaxBytes have grown since, a batch
   // ends early rather than let the next frame run past the buffer.
   if (FBufferSize - bufferused < Encoder->MaxFrameSize() + 4 && !EndBatch()) return -1;
-  int size = Encoder->Encode(NextIsKeyframe, PSrc, Stride, FBuffer.get() + bufferused, PPrevious);
+  int size = Encoder->Encode(NextIsKeyframe, PSrc, Stride, Fill() + bufferused, PPrevious);
   if (size == 0) return 0;
   if (CurrentFrameId >= int(FFrames.size())) FFrames.resize(FFrames.size() + 600);
-  FFrames[CurrentFrameId] = {CurrentFrameId, NextIsKeyframe, TimeMs, fsoutsize + int64_t(bufferused), size};
+  FFrames[CurrentFrameId] = {CurrentFrameId, NextIsKeyframe, TimeMs, FFillOffset + int64_t(bufferused), size};
   ++CurrentFrameId;
   NextIsKeyframe = false;
-  PutU32(FBuffer.get() + bufferused + size, uint32_t(TimeMs));
+  PutU32(Fill() + bufferused + size, uint32_t(TimeMs));
   bufferused += size_t(size) + 4;
   ++NrFrames;
-  if ((bufferused > size_t(std::max(MaxBytes, 0)) || NrFrames >= MaxNrFrames) && !EndBatch()) return -1;
+  const int64_t batchBytes = FFillOffset + int64_t(bufferused) - FBatchStart;
+  if ((batchBytes > int64_t(std::max(MaxBytes, 0)) || NrFrames >= MaxNrFrames) && !EndBatch()) return -1;
   return size;
 }
 
@@ -137,7 +235,7 @@ bool TVideoWriterQVC::EndBatch() {
 
 bool TVideoWriterQVC::WriteIndex(int LastTimeMs) {
   const int n = CurrentFrameId - 1;
-  const int64_t indexOffset = fsout.size();
+  const int64_t indexOffset = FOnDisk;
   std::vector<uint8_t> index(25 + 21 * size_t(n));
   uint8_t* p = index.data();
   std::memcpy(p, kMagic, 8);
@@ -158,30 +256,33 @@ bool TVideoWriterQVC::WriteIndex(int LastTimeMs) {
   uint8_t header[16];
   PutU64(header, uint64_t(indexOffset));
   PutU64(header + 8, uint64_t(index.size()));
-  return fsout.write(reinterpret_cast<const char*>(index.data()), qint64(index.size())) == qint64(index.size()) &&
-         fsout.seek(0) && fsout.write(reinterpret_cast<const char*>(header), 16) == 16 && fsout.flush();
+  int error = TBatchDiskWriter::WriteAll(FFd, index.data(), index.size(), indexOffset);
+  if (error == 0) error = TBatchDiskWriter::WriteAll(FFd, header, 16, 0);
+  if (error != 0 && !FFailed) ReportWriteError(error);
+  return error == 0;
 }
 
 bool TVideoWriterQVC::StopWrite(int LastTimeMs) {
-  if (!Encoder || !fsout.isOpen()) {
+  if (!Encoder || FFd < 0) {
     Release();
     return false;
   }
   Encoder->StopEncode();
   Encoder.reset();
-  bool ok = !FFailed && WriteBuffer();
+  // The last batch, after the write under way, through the page cache.
+  bool ok = !FFailed;
+  if (ok) {
+    CloseBatch();
+    ok = Settle() && KeepEndedBatches();
+  }
+  FDisk.Stop();
   // The index, also of what a failed file kept: it makes the file whole. Without room for it the
   // file stays without one, and the reader finds the frames itself.
-  const int64_t end = fsout.size();
   if (!WriteIndex(LastTimeMs)) {
-    if (ok) {
-      ErrorNumber = errno != 0 ? errno : EIO;
-      ErrorText = QStringLiteral("Cannot write the file \"%1\": %2").arg(fsout.fileName(), fsout.errorString());
-    }
     ok = false;
-    fsout.resize(end);
+    // At best: the reader finds the frames of a file without an index either way.
+    (void)!ftruncate(FFd, off_t(FOnDisk));
   }
-  fsout.close();
   Release();
   FFrames.clear();
   return ok;

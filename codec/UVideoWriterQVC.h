@@ -1,13 +1,16 @@
 #pragma once
 // Writer of the recorded-video file ".qvf": codec frames in batches, each batch opening with a
-// keyframe, and the frame index at the end.
+// keyframe, and the frame index at the end. An ended batch goes to the disk on a thread of its own
+// while the next one fills the other buffer; past the page cache, what does not end on a whole
+// block waits in memory for the next batch.
 
-#include <QFile>
 #include <QString>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "codec/UBatchDiskWriter.h"
 #include "codec/UVideoEncoder.h"
 
 struct TFrameHeader {
@@ -60,21 +63,49 @@ public:
   const std::vector<TFrameHeader>& Frames() const { return FFrames; }
 
 private:
-  // Writes the batch; after a failure the file is cut back to where the batch began and the batch's
-  // frames are forgotten.
+  struct TBatch {
+    int64_t Start = 0, End = 0;  // its place in the file
+    int FirstId = 1;
+  };
+  struct TFreeBuffer {
+    void operator()(uint8_t* AData) const { std::free(AData); }
+  };
+
+  // Ends the open batch and hands what of the batches is whole on blocks to the disk thread, after
+  // the write before it ended; false when a write failed (see Settle).
   bool WriteBuffer();
   bool EndBatch();  // writes the batch; the next stored frame is a keyframe
+  void CloseBatch();
+  // Waits for the write under way. When it failed: ErrorText and ErrorNumber say why, and the
+  // file keeps, whole, the ended batches that still fit (KeepEndedBatches); false then.
+  bool Settle();
+  // Writes through the page cache, from FOnDisk on, the ended batches not yet on disk, each whole
+  // or not at all: the file ends after the last that fit, and the frames after it are forgotten.
+  bool KeepEndedBatches();
+  // The bytes of the file from AFrom to ATo, which the two buffers still hold, through the cache.
+  int WriteRange(int64_t AFrom, int64_t ATo);
+  void Fail(int AError);               // the first failure: nothing more is stored
+  void ReportWriteError(int AError);  // ErrorNumber and ErrorText of a failed write
   bool WriteIndex(int LastTimeMs);
   void Release();
+  uint8_t* Fill() const { return FBuffers[FFill].get(); }
 
-  QFile fsout;
-  // The batch buffer, left uninitialised: zeroing tens of megabytes at every start cost more than
-  // a still recording of minutes.
-  std::unique_ptr<uint8_t[]> FBuffer;
-  size_t FBufferSize = 0;
+  int FFd = -1;
+  TBatchDiskWriter FDisk;
+  // The buffer that fills and the one the disk thread writes or wrote last, left uninitialised:
+  // zeroing tens of megabytes at every start cost more than a still recording of minutes.
+  std::unique_ptr<uint8_t, TFreeBuffer> FBuffers[2];
+  int FFill = 0;
+  size_t FBufferSize = 0;  // of each
   size_t bufferused = 0;
-  int64_t fsoutsize = 0;
-  int BatchFirstId = 1;  // the first frame of the batch in the buffer
-  bool FFailed = false;               // a write failed: nothing more is stored
+  int64_t FFillOffset = 0;  // where the first byte of the filling buffer goes in the file
+  int64_t FOnDisk = 0;      // the file holds every byte before this
+  bool FPending = false;    // the other buffer is being written
+  int64_t FWrittenOffset = 0;  // the other buffer's place in the file and its bytes handed over
+  size_t FWrittenBytes = 0;
+  std::vector<TBatch> FEnded;  // ended batches not yet whole on disk, in order
+  int64_t FBatchStart = 0;     // where the open batch begins
+  int BatchFirstId = 1;        // the first frame of the open batch
+  bool FFailed = false;        // a write failed: nothing more is stored
   std::vector<TFrameHeader> FFrames;  // indexed by Id; entry 0 stays empty
 };

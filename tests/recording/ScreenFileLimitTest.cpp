@@ -1,7 +1,9 @@
 // The screen's recorded-video file when the system refuses to let it grow (as a full disk does): the
 // batch that did not fit is cut back, nothing more is stored, and the file is finished with the index
-// of the frames it kept.
+// of the frames it kept. Batches are written on a thread of their own, so the failure is seen at the
+// latest when the batch after the refused one ends.
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cerrno>
@@ -13,50 +15,104 @@
 #include "codec/UVideoWriterQVC.h"
 #include "tests/support/TestSupport.h"
 
-TEST(ScreenFileLimitTest, ARefusedBatchIsCutBackAndTheFileKeepsItsIndex) {
-  QTemporaryDir dir;
-  const QString base = dir.filePath(QStringLiteral("screen"));
-  constexpr int kW = 64, kH = 48;
-  std::minstd_rand random(3);
-  std::vector<uint8_t> picture(size_t(kW) * kH * 4);
-  TVideoWriterQVC writer;
-  writer.MaxNrFrames = 10;  // a batch of ten noise frames
-  ASSERT_TRUE(writer.StartWrite(kW, kH, 0, 0, base, true));
+namespace {
 
-  struct rlimit saved {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+// A writer of ten noise frames a batch, and the size limit put back after the test.
+class ScreenFileLimitTest : public ::testing::Test {
+protected:
+  static constexpr int kW = 64, kH = 48;
+
+  void SetUp() override {
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &FSaved), 0);
+    FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    Writer.MaxNrFrames = 10;
+    ASSERT_TRUE(Writer.StartWrite(kW, kH, 0, 0, Base, true));
+  }
+  void TearDown() override {
+    RestoreLimit();
+    std::signal(SIGXFSZ, FOldHandler);
+  }
+
+  // Files may grow to ABytes from now on.
+  void Limit(int64_t ABytes) {
+    struct rlimit limited = FSaved;
+    limited.rlim_cur = rlim_t(ABytes);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  }
+  void RestoreLimit() { setrlimit(RLIMIT_FSIZE, &FSaved); }
+
+  // Frame AIndex, fresh noise: what AddFrame answers.
+  int AddNoise(int AIndex) {
+    for (uint8_t& p : Picture) p = uint8_t(FRandom());
+    return Writer.AddFrame(Picture.data(), kW * 4, AIndex * 33);
+  }
+
+  QTemporaryDir Dir;
+  const QString Base = Dir.filePath(QStringLiteral("screen"));
+  const QString File = Base + QStringLiteral(".qvf");
+  std::vector<uint8_t> Picture = std::vector<uint8_t>(size_t(kW) * kH * 4);
+  TVideoWriterQVC Writer;
+
+private:
+  std::minstd_rand FRandom{3};
+  struct rlimit FSaved {};
+  void (*FOldHandler)(int) = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ScreenFileLimitTest, ARefusedBatchIsCutBackAndTheFileKeepsItsIndex) {
   int stored = 0, failedAt = -1;
   int64_t keptSize = 0;
   for (int i = 0; i < 60 && failedAt < 0; ++i) {
-    for (uint8_t& p : picture) p = uint8_t(random());
-    const int size = writer.AddFrame(picture.data(), kW * 4, i * 33);
+    const int size = AddNoise(i);
     if (size < 0) failedAt = i;
     if (size > 0) ++stored;
     if (i == 24) {
-      // Two batches are in the file; the third will not fit.
-      keptSize = QFileInfo(base + QStringLiteral(".qvf")).size();
-      struct rlimit limited = saved;
-      limited.rlim_cur = rlim_t(keptSize + 2000);
-      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+      // Two batches have ended; the third will not fit.
+      const TFrameHeader& last = Writer.Frames()[20];
+      keptSize = last.Offset + last.Size + 4;
+      ASSERT_NO_FATAL_FAILURE(Limit(keptSize + 2000));
     }
   }
   // The index of twenty frames fits the room the cut gave back.
-  const bool finished = writer.StopWrite(2000);
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, oldHandler);
+  const bool finished = Writer.StopWrite(2000);
+  RestoreLimit();
 
-  EXPECT_EQ(failedAt, 29);
-  EXPECT_EQ(stored, 29);
-  EXPECT_TRUE(writer.Failed());
-  EXPECT_EQ(writer.ErrorNumber, EFBIG);
-  EXPECT_EQ(writer.AddFrame(picture.data(), kW * 4, 5000), -1);
+  EXPECT_GE(failedAt, 30);
+  EXPECT_LE(failedAt, 39);
+  EXPECT_EQ(stored, failedAt);
+  EXPECT_TRUE(Writer.Failed());
+  EXPECT_EQ(Writer.ErrorNumber, EFBIG);
+  EXPECT_EQ(Writer.AddFrame(Picture.data(), kW * 4, 5000), -1);
   EXPECT_FALSE(finished);
   TVideoReaderQVC reader;
-  reader.OpenFile(base + QStringLiteral(".qvf"), 0, 0);
+  reader.OpenFile(File, 0, 0);
   ASSERT_TRUE(reader.IsValid()) << reader.ErrorText.toStdString();
   EXPECT_FALSE(reader.Recovered());
   EXPECT_EQ(reader.NrFrames(), 20);
   EXPECT_EQ(reader.DurationMs(), 2000);
-  EXPECT_EQ(QFileInfo(base + QStringLiteral(".qvf")).size(), keptSize + 25 + 20 * 21);
+  EXPECT_EQ(QFileInfo(File).size(), keptSize + 25 + 20 * 21);
+}
+
+// The very first batch refused: the file keeps its header and an empty index, as a recording of
+// nothing does.
+TEST_F(ScreenFileLimitTest, ARefusedFirstBatchLeavesAnEmptyWholeFile) {
+  ASSERT_NO_FATAL_FAILURE(Limit(6000));  // less than one noise frame and its block
+  int failedAt = -1;
+  for (int i = 0; i < 30 && failedAt < 0; ++i)
+    if (AddNoise(i) < 0) failedAt = i;
+  const bool finished = Writer.StopWrite(1000);
+  RestoreLimit();
+
+  EXPECT_GE(failedAt, 10);
+  EXPECT_LE(failedAt, 19);
+  EXPECT_EQ(Writer.ErrorNumber, EFBIG);
+  EXPECT_FALSE(finished);
+  QFile file(File);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  ASSERT_EQ(bytes.size(), 16 + 25);
+  EXPECT_EQ(bytes[0], 16);  // the index right after the header
+  EXPECT_EQ(bytes.mid(16, 6), QByteArray("varnho"));
 }
