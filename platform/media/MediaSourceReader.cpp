@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 #include "platform/media/MediaLibraries.h"
@@ -48,14 +50,24 @@ TMFFormat PictureFormat(int AFormat) {
   }
 }
 
-bool FullRange(int AFormat, AVColorRange ARange) {
+// A picture's colour tag as the number it holds. Decoders copy some tags from the stream unchecked
+// (MPEG-4's header byte), so the field may hold a number the enum has no name for: read as the
+// enum, that would be undefined; as a number it is merely unknown and takes the default.
+template <class E>
+int TagOf(const E& AField) {
+  std::underlying_type_t<E> value;
+  std::memcpy(&value, &AField, sizeof value);
+  return int(value);
+}
+
+bool FullRange(int AFormat, int ARange) {
   return AFormat == AV_PIX_FMT_YUVJ420P || AFormat == AV_PIX_FMT_YUVJ422P || ARange == AVCOL_RANGE_JPEG;
 }
 
 // The matrix a picture's Y, U, V were made with, as the stream says. Untagged pictures of standard
 // definition are BT.601, as FFmpeg takes them; larger ones BT.709, as every encoder of HD video uses.
 TMFColorMatrix MatrixOf(const AVFrame* F) {
-  switch (F->colorspace) {
+  switch (TagOf(F->colorspace)) {
     case AVCOL_SPC_BT709:
       return mxBT709;
     case AVCOL_SPC_BT470BG:
@@ -585,7 +597,7 @@ HRESULT TMFSourceReader::FillSample(int AStream, uint32_t& AFlags) {
       AFlags |= MF_SOURCE_READERF_CURRENTMEDIATYPECHANGED;
     }
     out.FFormat = PictureFormat(FFrame->format);
-    out.FFullRange = FullRange(FFrame->format, FFrame->color_range);
+    out.FFullRange = FullRange(FFrame->format, TagOf(FFrame->color_range));
     out.FMatrix = MatrixOf(FFrame);
     out.FWidth = FFrame->width;
     out.FHeight = FFrame->height;
@@ -650,7 +662,7 @@ HRESULT TMFSourceReader::ConvertToArgb(const AVFrame* AFrame, uint8_t* ADest, in
                            AFrame->height, AV_PIX_FMT_BGRA, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
   if (!FSws) return MF_E_INVALIDMEDIATYPE;
   const int space = SwsColorspace(MatrixOf(AFrame));
-  const int full = FullRange(AFrame->format, AFrame->color_range) ? 1 : 0;
+  const int full = FullRange(AFrame->format, TagOf(AFrame->color_range)) ? 1 : 0;
   sws_setColorspaceDetails(FSws, sws_getCoefficients(space), full, sws_getCoefficients(space), 1, 0, 1 << 16, 1 << 16);
   uint8_t* dst[4] = {ADest, nullptr, nullptr, nullptr};
   int dstStride[4] = {ADestStride, 0, 0, 0};
