@@ -166,9 +166,12 @@ TEST_F(RecorderSettingsTest, MicrophoneVolumeShowsAndChangesAtOnce) {
   EXPECT_EQ(Form->cbMic->currentIndex(), 0);
   Settings.MicName.Set(quiet.Description);
 
-  // Save stores the name found afresh at the chosen place.
+  // Save stores the name found afresh at the chosen place. The place is looked up in this list:
+  // other tests add and remove devices on the same sound server meanwhile.
   Form->Load(true);
-  Form->cbMic->setCurrentIndex(other);
+  const int chosen = Form->cbMic->findText(loud.Description);
+  ASSERT_GE(chosen, 0);
+  Form->cbMic->setCurrentIndex(chosen);
   Form->btnSaveClick();
   EXPECT_EQ(Settings.MicName.Get(), loud.Description);
 }
