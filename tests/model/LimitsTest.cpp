@@ -145,8 +145,12 @@ TEST_F(LimitsTest, AFewKilobytesOfKeyframesTakeAFewMegabytes) {
     EXPECT_EQ(result, QString());
     ASSERT_EQ(opened->Objects.size(), 1u);
     EXPECT_EQ(opened->Objects[0]->Transformations().size(), size_t(Keyframes));
-    // (gcc's address checker keeps up to 61 kB a keyframe in its redzones and quarantine.)
-    EXPECT_LT(peakKB / Keyframes, UnderSanitizer ? 96 : 24) << peakKB << " kB";
+    // Under the address checker the peak also holds its quarantine of freed blocks (256 MB by
+    // default, all resident; how much of it this open adds depends on what ran before), the
+    // redzones around each block and the shadow, an eighth of it all. Its bound is the plain one
+    // with those added, and still catches the 90 kB a keyframe the plain one is there for.
+    const long boundKB = UnderSanitizer ? (256 * 1024 / Keyframes + 3 * 24) * 9 / 8 : 24;
+    EXPECT_LT(peakKB / Keyframes, boundKB) << peakKB << " kB";
     // Keeping it writes every keyframe out in full: the memory follows the text written, never a
     // tree of the whole description (which took some 30 times the text; now about 9 times).
     const long keptKB = PeakGrowthKB([&] { opened->AutoSave(); });
