@@ -19,29 +19,6 @@
 
 namespace {
 
-// "VmRSS" or "VmHWM" of this process in kB.
-long StatusKB(const char* AField) {
-  QFile f(QStringLiteral("/proc/self/status"));
-  if (!f.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith(AField)) return line.mid(qsizetype(strlen(AField))).trimmed().split(' ')[0].toLong();
-  return 0;
-}
-
-// The growth of the peak resident memory while AWork runs, in kB. Free memory goes back to the
-// system first, so that AWork cannot reuse it unseen, and the peak is reset where the kernel
-// allows it; where it does not, an earlier, higher peak can only make the growth look smaller.
-template <class TWork>
-long PeakGrowthKB(TWork AWork) {
-  malloc_trim(0);
-  QFile clear(QStringLiteral("/proc/self/clear_refs"));
-  if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-  clear.close();
-  const long before = StatusKB("VmRSS:");
-  AWork();
-  return StatusKB("VmHWM:") - before;
-}
-
 QByteArray Repeat(const QByteArray& APart, int ACount) {
   QByteArray out;
   out.reserve(APart.size() * ACount);

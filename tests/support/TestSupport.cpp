@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QFile>
 #include <cstdlib>
+#include <cstring>
+#include <malloc.h>
 #include <ctime>
 
 TMessageAnswer TScriptedMessageBoxes::Show(const TMessageRequest& ARequest) {
@@ -82,6 +84,29 @@ bool WriteBytes(const QString& AFileName, const QByteArray& AData) {
 QByteArray ReadBytes(const QString& AFileName) {
   QFile f(AFileName);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+namespace {
+
+// "VmRSS:" or "VmHWM:" of this process in kB.
+long StatusKB(const char* AField) {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith(AField)) return line.mid(qsizetype(std::strlen(AField))).trimmed().split(' ')[0].toLong();
+  return 0;
+}
+
+}  // namespace
+
+long PeakGrowthKB(const std::function<void()>& AWork) {
+  malloc_trim(0);
+  QFile clear(QStringLiteral("/proc/self/clear_refs"));
+  if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+  clear.close();
+  const long before = StatusKB("VmRSS:");
+  AWork();
+  return StatusKB("VmHWM:") - before;
 }
 
 double ThreadCpuSeconds() {

@@ -92,6 +92,10 @@ protected:
 
 bool WriteBytes(const QString& AFileName, const QByteArray& AData);
 QByteArray ReadBytes(const QString& AFileName);
+// The growth of the peak resident memory while AWork runs, in kB. Free memory goes back to the
+// system first, so that AWork cannot reuse it unseen, and the peak is reset where the kernel
+// allows it; where it does not, an earlier, higher peak can only make the growth look smaller.
+long PeakGrowthKB(const std::function<void()>& AWork);
 // The test's output folder for images and other files a person may want to look at.
 QString TestOutputFolder();
 // CPU time of this thread in seconds: what a piece of work took, whatever else the machine runs.
