@@ -11,7 +11,7 @@ thread_local int ThreadStarts = 0;
 
 void LoadMediaFoundation() {
   MFAvailable = false;
-  MediaSetUpLogging();
+  MediaSetUp();
   MFAvailable = MediaLibrariesUsable(&Missing);
   if (MFAvailable) MFAvailable = StartMediaFoundation() == S_OK;
 }

@@ -44,7 +44,7 @@ HRESULT TAudioConverter::Open(TMFSampleFormat AInFormat, bool AInPlanar, int AIn
   if (in == AV_SAMPLE_FMT_NONE || AInChannels <= 0 || AInChannels > 64 || AInRate <= 0 || AInRate > kMaxAudioRate ||
       AOutChannels <= 0 || AOutChannels > 64 || AOutRate <= 0 || AOutRate > kMaxAudioRate || AHalfFilterLength <= 0)
     return E_INVALIDARG;
-  MediaSetUpLogging();
+  MediaSetUp();
   AVChannelLayout inLayout, outLayout;
   av_channel_layout_default(&inLayout, AInChannels);
   av_channel_layout_default(&outLayout, AOutChannels);

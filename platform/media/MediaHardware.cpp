@@ -56,7 +56,7 @@ AVBufferRef* MediaHardwareDevice() {
   std::lock_guard guard(Lock);
   if (!DeviceTried) {
     DeviceTried = true;
-    MediaSetUpLogging();
+    MediaSetUp();
     for (const auto& node : RenderNodes()) {
       if (av_hwdevice_ctx_create(&Device, AV_HWDEVICE_TYPE_VAAPI, node.c_str(), nullptr, 0) >= 0) break;
       Device = nullptr;

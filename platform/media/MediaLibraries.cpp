@@ -10,6 +10,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
 #include <libavutil/log.h>
+#include <libavutil/mem.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
@@ -29,11 +30,12 @@ void LogCallback(void* AContext, int ALevel, const char* AFormat, va_list AArgs)
 
 }  // namespace
 
-void MediaSetUpLogging() {
+void MediaSetUp() {
   static std::once_flag once;
   std::call_once(once, [] {
     av_log_set_level(AV_LOG_ERROR);
     av_log_set_callback(LogCallback);
+    av_max_alloc(kMediaMaxBlock);
   });
 }
 

@@ -13,9 +13,15 @@
 bool MediaLibrariesUsable(QStringList* AMissing = nullptr);
 bool MediaEncoderPresent(const char* AName);
 
-// Sends FFmpeg's messages to stderr at error level only and remembers the last error of each thread.
-// Safe to call often; the work is done once.
-void MediaSetUpLogging();
+// Sends FFmpeg's messages to stderr at error level only and remembers the last error of each thread,
+// and caps what FFmpeg allocates in one block (kMediaMaxBlock). Safe to call often; the work is
+// done once.
+void MediaSetUp();
+
+// The largest block FFmpeg may allocate: a picture of the largest canvas in 8-bit RGBA (256 MB)
+// with room to spare. Some demuxers allocate what a file's header declares before they read it,
+// so a file of a few kilobytes could otherwise take gigabytes.
+inline constexpr size_t kMediaMaxBlock = size_t(512) << 20;
 // The last error FFmpeg reported on this thread, empty when none.
 QString MediaLastLogError();
 void MediaClearLastLogError();

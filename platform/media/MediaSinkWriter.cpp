@@ -330,7 +330,7 @@ TMFSinkWriter::~TMFSinkWriter() = default;
 HRESULT MFCreateSinkWriterFromURL(const QString& AURL, const TMFAttributes* AAttributes,
                                   std::unique_ptr<TMFSinkWriter>& AWriter) {
   AWriter.reset();
-  MediaSetUpLogging();
+  MediaSetUp();
   const char* container = ContainerFor(AURL);
   if (!container) return MF_E_UNSUPPORTED_BYTESTREAM_TYPE;
   std::unique_ptr<TMFSinkWriter> writer(new TMFSinkWriter());
@@ -1017,7 +1017,7 @@ HRESULT MFFinishFragmentedFile(const QString& AFileName, QString* AError) {
   if (!MFIsFragmentedFile(AFileName)) return S_FALSE;
   const char* container = ContainerFor(AFileName);
   if (!container) return S_FALSE;
-  MediaSetUpLogging();
+  MediaSetUp();
 
   AVFormatContext* in = nullptr;
   const QByteArray name = QFile::encodeName(AFileName);

@@ -243,7 +243,7 @@ TMFSourceReader::~TMFSourceReader() {
 
 HRESULT TMFSourceReader::Open(const QString& AURL) {
   if (!FPacket || !FFrame) return E_OUTOFMEMORY;
-  MediaSetUpLogging();
+  MediaSetUp();
   AVDictionary* options = nullptr;
   av_dict_set(&options, "format_whitelist", kFormats, 0);
   av_dict_set(&options, "protocol_whitelist", "file", 0);

@@ -302,6 +302,39 @@ TEST_F(MediaSourceReaderTest, TruncatedAndForeignFiles) {
   EXPECT_TRUE(FAILED(MFCreateSourceReaderFromURL(concat, nullptr, none)));
 }
 
+// A header may declare more than the file holds: a WAV whose tag list after the sound claims a tag of
+// 1.75 GB had FFmpeg allocate and clear that much before it found the file too short. The file
+// opens and its sound is read; the tag is dropped and the memory stays small.
+TEST_F(MediaSourceReaderTest, ADeclaredSizeFarBeyondTheFileTakesNoMemory) {
+  // Little-endian fields of ABytes bytes.
+  auto le = [](uint32_t AValue, int ABytes) {
+    QByteArray b(ABytes, '\0');
+    for (int i = 0; i < ABytes; ++i) b[i] = char((AValue >> (8 * i)) & 0xFF);
+    return b;
+  };
+  auto u32 = [&](uint32_t AValue) { return le(AValue, 4); };
+  auto u16 = [&](uint16_t AValue) { return le(AValue, 2); };
+  // 8-bit mono PCM at 8000 Hz, a tenth of a second of it.
+  const QByteArray format = QByteArray("fmt ") + u32(16) + u16(1) + u16(1) + u32(8000) + u32(8000) + u16(1) + u16(8);
+  const QByteArray sound = QByteArray("data") + u32(800) + QByteArray(800, char(0x90));
+  const QByteArray tags = QByteArray("LIST") + u32(0xFFFFFF00u) + "INFO" + "ISFT" + u32(0x70000000u) + "Orlendra";
+  const QByteArray body = QByteArray("WAVE") + format + sound + tags;
+  const QString file = Path(QStringLiteral("claims.wav"));
+  ASSERT_TRUE(WriteBytes(file, QByteArray("RIFF") + u32(uint32_t(body.size())) + body));
+
+  std::unique_ptr<IMFSourceReader> r;
+  int64_t samples = 0;
+  const long grownKB = PeakGrowthKB([&] {
+    ASSERT_EQ(MFCreateSourceReaderFromURL(file, nullptr, r), S_OK);
+    const TMFSourceSample* s = nullptr;
+    uint32_t flags = 0;
+    while (r->ReadSample(MF_SOURCE_READER_FIRST_AUDIO_STREAM, 0, nullptr, &flags, nullptr, &s) == S_OK && s)
+      samples += s->Frames();
+  });
+  EXPECT_EQ(samples, 800);
+  EXPECT_LT(grownKB, 256 * 1024) << grownKB << " kB";
+}
+
 // What MFCreateSourceReaderFromURL makes can be replaced, and the replacement can wrap the real one.
 TEST_F(MediaSourceReaderTest, TheCreatorCanBeReplaced) {
   const QString file = Path(QStringLiteral("c.mkv"));
