@@ -293,6 +293,12 @@ QColor RootPixel(int AX, int AY) {
   return QColor(int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF));
 }
 
+// AColor is grey within one step of ALevel.
+bool NearGrey(const QColor& AColor, int ALevel) {
+  return std::abs(AColor.red() - ALevel) <= 1 && std::abs(AColor.green() - ALevel) <= 1 &&
+         std::abs(AColor.blue() - ALevel) <= 1;
+}
+
 class DrawingX11 : public HotkeysX11 {};
 
 TEST_F(DrawingX11, StrokesShowOnTheScreenAndNoDrawingLetsClicksThrough) {
@@ -315,7 +321,8 @@ TEST_F(DrawingX11, StrokesShowOnTheScreenAndNoDrawingLetsClicksThrough) {
   Frame->SetDrawMode(true);
   Frame->raise();
   // inside the frame the layer is invisible: the screen shows the window below
-  EXPECT_TRUE(WaitUntil([] { return RootPixel(700, 500) == QColor(200, 200, 200); }));
+  // (once the layer has painted its fill of alpha 1, which takes the mouse, the grey shows as 199)
+  EXPECT_TRUE(WaitUntil([] { return NearGrey(RootPixel(700, 500), 200); })) << RootPixel(700, 500).name().toStdString();
 
   TXTestDriver x;
   ASSERT_TRUE(x.Usable());
