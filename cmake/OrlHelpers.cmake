@@ -29,7 +29,7 @@ endfunction()
 # orl_test(<folder> DEPS <targets>...): one test executable per folder.
 # The test is named after the folder; NAME overrides (test_<NAME>).
 function(orl_test folder)
-  cmake_parse_arguments(ARG "" "NAME" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME" "DEPS;PATHS" ${ARGN})
   if(ARG_NAME)
     set(folder ${ARG_NAME})
   endif()
@@ -41,12 +41,26 @@ function(orl_test folder)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE orl_testsupport ${ARG_DEPS})
   target_precompile_headers(${target} REUSE_FROM orl_testpch)
-  target_compile_definitions(${target} PRIVATE
-    ORL_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
-    ORL_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output/${folder}")
+  orl_test_paths(${target} ${folder} ${ARG_PATHS})
   orl_sanitizer_defaults(${target})
   add_test(NAME ${folder} COMMAND ${target} --gtest_color=no)
   set_tests_properties(${folder} PROPERTIES TIMEOUT ${ORL_TEST_TIMEOUT})
+endfunction()
+
+# orl_test_paths(<target> <folder> [<key>=<path>...]): the folders and files a test program reads
+# and writes, in a file beside it (tests/support/TestSupport.h). Not compiled in: an absolute path
+# in a define would make every test file of a second clone miss the compiler cache.
+function(orl_test_paths target folder)
+  set(extra "")
+  foreach(line ${ARGN})
+    string(APPEND extra "${line}\n")
+  endforeach()
+  file(GENERATE OUTPUT $<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_NAME:${target}>.paths CONTENT
+"source=${CMAKE_CURRENT_SOURCE_DIR}
+output=${CMAKE_BINARY_DIR}/test-output/${folder}
+outputroot=${CMAKE_BINARY_DIR}/test-output
+icons=${CMAKE_BINARY_DIR}/Depot/Icons/
+${extra}")
 endfunction()
 
 # Seconds a test program may take. Under ThreadSanitizer, which records a stack and clears shadow
@@ -63,7 +77,6 @@ endif()
 # the depot.
 function(orl_test_uses_icon_set target)
   target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/IconSetEnvironment.cpp)
-  target_compile_definitions(${target} PRIVATE ORL_ICON_DIR="${CMAKE_BINARY_DIR}/Depot/Icons/")
 endfunction()
 
 # Adds every listed sub-folder that has a CMakeLists.txt.

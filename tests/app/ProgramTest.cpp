@@ -102,7 +102,7 @@ protected:
     }
     AProcess.setProcessEnvironment(env);
     AProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    AProcess.start(QStringLiteral(ORL_PROGRAM), AArgs);
+    AProcess.start(TestPath("program"), AArgs);
     ASSERT_TRUE(AProcess.waitForStarted(kDeadlineMs));
   }
   // Starts the program and returns once its start waits at AStep.

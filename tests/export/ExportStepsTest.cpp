@@ -26,7 +26,7 @@ protected:
   void SetUp() override {
     TExportTest::SetUp();
     FSavedTemplates = TemplatesFolder;
-    TemplatesFolder = QStringLiteral(ORL_TEST_SOURCE_DIR "/../../depot/Templates/");
+    TemplatesFolder = TestSourceDir() + QStringLiteral("/../../depot/Templates/");
     InstallExportSteps();
     Summary = std::make_unique<TKExportSummary>();
     KExportSummary = Summary.get();

@@ -21,7 +21,7 @@
 
 namespace {
 
-const QString kTemplates = QStringLiteral(ORL_TEST_SOURCE_DIR "/../../depot/Templates/");
+const QString kTemplates = TestSourceDir() + QStringLiteral("/../../depot/Templates/");
 
 class Html5PageTest : public TExportTest {
 protected:

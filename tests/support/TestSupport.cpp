@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QTimer>
 #include <QFile>
+#include <QHash>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
@@ -115,9 +117,33 @@ double ThreadCpuSeconds() {
   return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
+// One line "key=value" each, in "<program>.paths" beside the program.
+QString TestPath(const char* AKey) {
+  static const QHash<QString, QString> paths = [] {
+    QHash<QString, QString> result;
+    QFile file(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")) + QStringLiteral(".paths"));
+    if (file.open(QIODevice::ReadOnly))
+      for (const QByteArray& line : file.readAll().split('\n')) {
+        const qsizetype eq = line.indexOf('=');
+        if (eq > 0) result.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
+      }
+    return result;
+  }();
+  const QString value = paths.value(QLatin1String(AKey));
+  if (value.isEmpty()) {
+    std::fprintf(stderr, "the test program's paths file names no \"%s\"\n", AKey);
+    std::abort();
+  }
+  return value;
+}
+
+QString TestSourceDir() { return TestPath("source"); }
+QString TestOutputDir() { return TestPath("output"); }
+QString TestIconDir() { return TestPath("icons"); }
+
 QString TestOutputFolder() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  QString folder = QStringLiteral(ORL_TEST_OUTPUT_ROOT);
+  QString folder = TestPath("outputroot");
   if (info) folder += QLatin1Char('/') + QLatin1String(info->test_suite_name()) + QLatin1Char('.') +
                       QLatin1String(info->name());
   QDir().mkpath(folder);

@@ -98,6 +98,13 @@ QByteArray ReadBytes(const QString& AFileName);
 long PeakGrowthKB(const std::function<void()>& AWork);
 // The test's output folder for images and other files a person may want to look at.
 QString TestOutputFolder();
+// The folders of this test program, from the paths file the build writes beside it: its sources,
+// its output folder and the icon set bundled into the depot.
+QString TestSourceDir();
+// Any path the paths file names (a test folder's CMakeLists may add some); aborts when it names none.
+QString TestPath(const char* AKey);
+QString TestOutputDir();
+QString TestIconDir();
 // CPU time of this thread in seconds: what a piece of work took, whatever else the machine runs.
 double ThreadCpuSeconds();
 

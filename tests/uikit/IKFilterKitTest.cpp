@@ -6,6 +6,7 @@
 #include <QPainterPath>
 
 #include "IKReference.h"
+#include "tests/support/TestSupport.h"
 #include "uikit/IKFilterCore.h"
 
 using namespace iktest;
@@ -252,7 +253,7 @@ TEST(IKFilterKit, ContactSheetOfEveryFilter) {
     }
   }
   p.end();
-  QDir().mkpath(QStringLiteral(ORL_TEST_OUTPUT_DIR));
-  const QString file = QStringLiteral(ORL_TEST_OUTPUT_DIR "/imagekit-contact-sheet.png");
+  QDir().mkpath(TestOutputDir());
+  const QString file = TestOutputDir() + QStringLiteral("/imagekit-contact-sheet.png");
   EXPECT_TRUE(sheet.save(file)) << file.toStdString();
 }

@@ -163,7 +163,7 @@ TEST(WidgetKit, AMissingOrDamagedIconSetLoadsNothing) {
   ASSERT_TRUE(WriteBytes(folder + IconNamesFile, ".mdi-play:before { content: \"\\F40A\"; }"));
   EXPECT_FALSE(LoadIconSet(folder));  // no font in the font file
   EXPECT_TRUE(IconOutline(QStringLiteral("play")).isEmpty());
-  ASSERT_TRUE(LoadIconSet(QStringLiteral(ORL_ICON_DIR)));
+  ASSERT_TRUE(LoadIconSet(TestIconDir()));
   EXPECT_FALSE(IconOutline(QStringLiteral("play")).isEmpty());
 }
 

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 inline QString GoldenPath(const QString& AName) {
-  return QStringLiteral(ORL_TEST_SOURCE_DIR "/golden/") + AName + QStringLiteral(".png");
+  return TestSourceDir() + QStringLiteral("/golden/") + AName + QStringLiteral(".png");
 }
 
 // Passes when no channel of any pixel differs by more than AChannelTolerance, except for at most
@@ -21,7 +21,7 @@ inline ::testing::AssertionResult MatchesGolden(const QImage& AActual, const QSt
                                                 int AChannelTolerance = 6, double AOutlierShare = 0.002) {
   const QImage actual = AActual.convertToFormat(QImage::Format_ARGB32);
   if (qEnvironmentVariableIntValue("ORL_UPDATE_GOLDEN") == 1) {
-    QDir().mkpath(QStringLiteral(ORL_TEST_SOURCE_DIR "/golden"));
+    QDir().mkpath(TestSourceDir() + QStringLiteral("/golden"));
     actual.save(GoldenPath(AName));
     return ::testing::AssertionSuccess();
   }
