@@ -1,12 +1,16 @@
 // Adding objects to a project: each lands at the playhead, is appended on top of the paint order
 // and is one undo step.
 
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 
 #include "foundation/UKFolders.h"
 #include "model/UKCameraLoader.h"
 #include "model/UKProject.h"
+#include "model/UKRecordingRecovery.h"
+#include "model/UPackFiles.h"
+#include "platform/MessageBox.h"
 
 namespace {
 
@@ -14,6 +18,43 @@ TKCameraLoader CameraLoader = nullptr;
 
 const QString sMic = QStringLiteral("mic.m4a");
 const QString sSound = QStringLiteral("sound.m4a");
+
+// Moves AFrom to ATo unless ATo is taken.
+bool MoveTo(const QString& AFrom, const QString& ATo) {
+  return !QFileInfo::exists(ATo) && QFile::rename(AFrom, ATo);
+}
+
+// After a clip could not open its recording (AOriginals: the names the recorder gave its files):
+// the sound it took goes back under its own name, for an object of its own, and the recording (with
+// its pointer track ACursorFile) stays in the working folder under a name that says what it is.
+// Returns that name's path, empty when there was no file to keep.
+QString KeepUnopened(const QString& AFolder, const TKObject& AClip, const QStringList& AOriginals,
+                     const QString& AAudioFile, const QString& ACursorFile, const QString& AWhat) {
+  if (!AClip.AudioName().isEmpty() && !AAudioFile.isEmpty() && IsBareFileName(AClip.AudioName()))
+    MoveTo(JoinPath(AFolder, AClip.AudioName()), AAudioFile);
+  QString media;
+  if (!AClip.MediaName().isEmpty() && IsBareFileName(AClip.MediaName()) &&
+      QFileInfo(JoinPath(AFolder, AClip.MediaName())).isFile())
+    media = JoinPath(AFolder, AClip.MediaName());
+  for (const QString& original : AOriginals)
+    if (media.isEmpty() && QFileInfo(JoinPath(AFolder, original)).isFile()) media = JoinPath(AFolder, original);
+  if (media.isEmpty()) return {};
+  const QString base = AWhat + QStringLiteral(" that could not be opened");
+  const QString ext = QLatin1Char('.') + QFileInfo(media).suffix();
+  QString kept = JoinPath(AFolder, base + ext), cursor = JoinPath(AFolder, base + QStringLiteral(".qcf"));
+  for (int n = 2; (QFileInfo::exists(kept) || QFileInfo::exists(cursor)) && n < 1000; ++n) {
+    const QString numbered = base + QStringLiteral(" (%1)").arg(n);
+    kept = JoinPath(AFolder, numbered + ext);
+    cursor = JoinPath(AFolder, numbered + QStringLiteral(".qcf"));
+  }
+  if (!MoveTo(media, kept)) return media;
+  // the pointer track of a screen recording stays beside it
+  QString track = ACursorFile;
+  if (IsBareFileName(AClip.CursorName()) && QFileInfo(JoinPath(AFolder, AClip.CursorName())).isFile())
+    track = JoinPath(AFolder, AClip.CursorName());
+  if (!track.isEmpty() && QFileInfo(track).isFile()) MoveTo(track, cursor);
+  return kept;
+}
 
 }  // namespace
 
@@ -103,10 +144,19 @@ bool TKProject::AddScreenRecorder(bool AScreen, bool ACamera, bool AMic, bool AS
   // whether or not the clip moved it away.
   QStringList taken;
 
-  auto append = [&](std::unique_ptr<TKObject> AObject) {
+  // Recording files that no object could open, kept under names the user is told.
+  QStringList unopened;
+  // A stop that could not finish a file (a full disk) left it in fragments, which the readers do
+  // not take: it is finished now, where there is room by then.
+  FinishRecordings(TempFolder);
+
+  // A screen or camera clip that lies over an object of its track moves to a free one; a sound
+  // object keeps the track it was given.
+  auto append = [&](std::unique_ptr<TKObject> AObject, bool AResolveOverlap) {
     TKObject* added = AObject.get();
     Objects.push_back(std::move(AObject));
     if (!SelObject) SelObject = added;
+    if (AResolveOverlap) CheckAndResolveOverlap();
     History_AddInsertDelete(added, undoInsert, undoCurrent);
     result = true;
     return added;
@@ -121,7 +171,12 @@ bool TKProject::AddScreenRecorder(bool AScreen, bool ACamera, bool AMic, bool AS
       AWidth = w;
       AHeight = h;
       if (!audio.isEmpty()) taken << audio;
-      append(std::move(clip));
+      append(std::move(clip), true);
+    } else if (clip) {
+      const QString kept = KeepUnopened(TempFolder, *clip, {QStringLiteral("screen.qvf"), QStringLiteral("screen.mp4")},
+                                        audio, JoinPath(TempFolder, QStringLiteral("screen.qcf")),
+                                        QStringLiteral("Screen recording"));
+      if (!kept.isEmpty()) unopened << kept;
     }
   }
   if (ACamera) {
@@ -137,7 +192,11 @@ bool TKProject::AddScreenRecorder(bool AScreen, bool ACamera, bool AMic, bool AS
       }
       clip->SetObjectName(QStringLiteral("Camera ") + QString::number(clip->ObjectId()));
       if (!audio.isEmpty()) taken << audio;
-      append(std::move(clip));
+      append(std::move(clip), true);
+    } else if (clip) {
+      const QString kept = KeepUnopened(TempFolder, *clip, {QStringLiteral("camera.mp4"), QStringLiteral("camera.qvf")},
+                                        audio, QString(), QStringLiteral("Camera recording"));
+      if (!kept.isEmpty()) unopened << kept;
     }
   }
   // A recorded sound that no clip took becomes an audio object of its own.
@@ -147,7 +206,7 @@ bool TKProject::AddScreenRecorder(bool AScreen, bool ACamera, bool AMic, bool AS
     int w = 0, h = 0;
     if (audio && audio->LoadMedia(JoinPath(TempFolder, AFile), w, h, QString())) {
       audio->SetObjectName(ACaption + QString::number(audio->ObjectId()));
-      append(std::move(audio));
+      append(std::move(audio), false);
     }
   };
   if (AMic) addAudio(sMic, QStringLiteral("Voice "));
@@ -157,5 +216,10 @@ bool TKProject::AddScreenRecorder(bool AScreen, bool ACamera, bool AMic, bool AS
     SetModified(true);
     UpdateTimeEnd();
   }
+  if (!unopened.isEmpty())
+    ShowMessageBox(nullptr, QStringLiteral("Orlendra"),
+                   QStringLiteral("A recording file could not be opened. It is kept in the project's folder:\r") +
+                       unopened.join(QLatin1Char('\r')),
+                   miError, mbOK);
   return result;
 }

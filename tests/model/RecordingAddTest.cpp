@@ -130,6 +130,63 @@ TEST_F(RecordingAddTest, FailedMediaLeavesProjectAndHistoryAsTheyWere) {
   EXPECT_EQ(project.AddAudioTTS(), nullptr);  // no "tts.wav"
 }
 
+// A new object's track is chosen for the default span; a recording is longer and would lie over the
+// objects of that track further on. Its screen and camera clips move to free tracks; its sound
+// objects keep theirs.
+TEST_F(RecordingAddTest, ARecordingAddedToABusyTrackMovesItsClipsToFreeTracks) {
+  Settings.DefaultObjectDuration = 1;  // the recorded clips (3 s) outgrow it
+  TKProject project;
+  project.History_Init();
+  TKObject* busy = project.AddShape();
+  busy->SetTimeStartField(2000);
+  busy->SetTimeEnd(6000);
+  busy->SetTrack(0);
+  Recorded(project, {"screen.qvf", "screen.qcf", "camera.mp4", "mic.m4a", "sound.m4a"});
+  int w = 0, h = 0;
+  TKObject* sel = nullptr;
+  ASSERT_TRUE(project.AddScreenRecorder(true, true, true, true, w, h, sel));
+  ASSERT_EQ(Names(project), QStringList({"Kind2 1", "Kind5 1", "Camera 1"}));
+  auto overlapping = [&](const TKObject* AObject) {
+    QStringList over;
+    for (const auto& o : project.Objects)
+      if (o.get() != AObject && o->Track() == AObject->Track() &&
+          std::max(o->TimeStart(), AObject->TimeStart()) < std::min(o->TimeEnd(), AObject->TimeEnd()))
+        over << o->ObjectName();
+    return over;
+  };
+  QMap<QString, int32_t> tracks;
+  for (const auto& o : project.Objects) {
+    SCOPED_TRACE(o->ObjectName().toStdString());
+    EXPECT_TRUE(overlapping(o.get()).isEmpty()) << overlapping(o.get()).join(' ').toStdString();
+    tracks[o->ObjectName()] = o->Track();
+  }
+  EXPECT_EQ(tracks["Kind2 1"], 0);
+
+  // A sound object of its own is not moved: the microphone, beside the camera that took the sound.
+  TKProject voiced;
+  voiced.History_Init();
+  TKObject* other = voiced.AddShape();
+  other->SetTimeStartField(2000);
+  other->SetTimeEnd(6000);
+  other->SetTrack(0);
+  Recorded(voiced, {"screen.qvf", "screen.qcf", "mic.m4a", "sound.m4a"});
+  ASSERT_TRUE(voiced.AddScreenRecorder(true, false, true, true, w, h, sel));
+  ASSERT_EQ(Names(voiced), QStringList({"Kind2 1", "Kind5 1", "Voice 1"}));
+  EXPECT_NE(voiced.Objects[1]->Track(), 0);
+  EXPECT_EQ(voiced.Objects[2]->Track(), 0) << "the track its constructor chose";
+
+  // Undone and redone as one step, the clips come back on their free tracks.
+  project.History_Undo();
+  EXPECT_EQ(Names(project), QStringList({"Kind2 1"}));
+  project.History_Redo();
+  ASSERT_EQ(project.Objects.size(), 3u);
+  for (const auto& o : project.Objects) {
+    SCOPED_TRACE(o->ObjectName().toStdString());
+    EXPECT_EQ(o->Track(), tracks[o->ObjectName()]);
+    EXPECT_TRUE(overlapping(o.get()).isEmpty());
+  }
+}
+
 TEST_F(RecordingAddTest, RecoveredRecordingTakesItsSizeAndTrimsTheEnd) {
   QString folder;
   {

@@ -284,3 +284,62 @@ TEST_F(ScreenRecorderObjectTest, ThePointerFollowsTheMediaTimeAfterASplitAndRipp
     }
   }
 }
+
+// After a stop on a full disk: a recording file the stop could not finish (still in fragments) is
+// finished and adopted; one that cannot be opened gives back the sound it would have carried, which
+// becomes an object of its own, and stays in the working folder under a name the user is told.
+TEST_F(ScreenRecorderObjectTest, AfterAFullDiskEveryRecordedFileIsInTheProjectOrNamedToTheUser) {
+  struct Case {
+    const char* Name;
+    bool Screen, Camera, Mic, Sound;
+    const char* Broken;    // the recording file written as bytes that are no video; empty: none
+    QStringList Objects;   // the objects made, by kind of name
+    QString Kept;          // the name the broken file is kept under
+  };
+  const Case cases[] = {
+      {"screen in fragments", true, false, true, true, "", {"Screen Recording 1", "Voice 1"}, ""},
+      {"screen that cannot be opened", true, false, true, true, "screen.mp4", {"Voice 1", "Sound 2"},
+       "Screen recording that could not be opened.mp4"},
+      {"camera that cannot be opened", false, true, true, false, "camera.mp4", {"Voice 1"},
+       "Camera recording that could not be opened.mp4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ScriptedBoxes().Clear();
+    auto project = NewProject();
+    const QString folder = project->TempFolder;
+    if (QLatin1String(c.Broken) == QLatin1String("screen.mp4")) {
+      ASSERT_TRUE(WriteBytes(folder + "screen.mp4", "no video here"));
+    } else if (c.Screen) {
+      // as a recording the stop could not finish: fragments with the index in front of them
+      ASSERT_TRUE(MakeVideo(folder + "screen.mp4", 64, 48, "10", 10,
+                            {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-movflags",
+                             "frag_keyframe+delay_moov+default_base_moof", "-frag_duration", "500000"}));
+    }
+    if (c.Screen)
+      ASSERT_TRUE(WriteBytes(folder + "screen.qcf", CursorTrack({{4, 4, 0, 0, 0xFFFF0000u}}, SamplesEvery10({0, 0}))));
+    if (c.Camera) ASSERT_TRUE(WriteBytes(folder + "camera.mp4", "no video here"));
+    if (c.Mic) ASSERT_TRUE(WriteLevel(folder + "mic.m4a", 900, 1000));
+    if (c.Sound) ASSERT_TRUE(WriteLevel(folder + "sound.m4a", 900, 2000));
+    int w = 0, h = 0;
+    TKObject* selected = nullptr;
+    EXPECT_TRUE(project->AddScreenRecorder(c.Screen, c.Camera, c.Mic, c.Sound, w, h, selected));
+    QStringList names;
+    for (const auto& o : project->Objects) {
+      names << o->ObjectName();
+      EXPECT_TRUE(QFileInfo::exists(folder + o->MediaName())) << o->MediaName().toStdString();
+      if (o->ObjectType() != otAudio) EXPECT_TRUE(o->HasAudio()) << "the clip carries the sound";
+    }
+    EXPECT_EQ(names, c.Objects);
+    for (const char* f : {"screen.mp4", "screen.qcf", "camera.mp4", "mic.m4a", "sound.m4a"})
+      EXPECT_FALSE(QFileInfo::exists(folder + f)) << f << " left behind unused";
+    if (c.Kept.isEmpty()) {
+      EXPECT_TRUE(ScriptedBoxes().Shown.empty());
+      continue;
+    }
+    EXPECT_EQ(ReadBytes(folder + c.Kept), "no video here");
+    if (c.Screen) EXPECT_TRUE(QFileInfo::exists(folder + QFileInfo(c.Kept).completeBaseName() + ".qcf"));
+    ASSERT_EQ(ScriptedBoxes().Shown.size(), 1u);
+    EXPECT_TRUE(ScriptedBoxes().Shown[0].Text.endsWith(folder + c.Kept)) << ScriptedBoxes().Shown[0].Text.toStdString();
+  }
+}
