@@ -300,6 +300,10 @@ bool TKRecorder::Execute(bool ARecordToVideo, bool& AScreen, bool& ACamera, bool
   FClosing = false;
   FWaitingForClose = false;
   FFailed = false;
+  FStartPending = false;
+  FHeld = false;
+  FRecorded = false;
+  FEndFailure = 0;
 
   const QString stamp = RecordingStamp(QDateTime::currentDateTime());
   FFileNameRecording = QStringLiteral("Recording ") + stamp;
@@ -472,17 +476,25 @@ void TKRecorder::TimerRecTimer() {
 
   // The free space of the folder's own file system; when it cannot be told the rule stays out of
   // the way rather than stopping every recording.
+  const int64_t s = int64_t(FSizeScreen) + FSizeCamera + FSizeMic + FSizeSound + FSizeRecording;
+  // What the files take before the next look and what the encoders still hold for their last
+  // flush: three seconds at the rate so far or of the last look, whichever is higher.
+  const int64_t since = elapsed - FRuleElapsed;
+  const int64_t lastRate = since > 0 ? std::max<int64_t>(s - FRuleSize, 0) * 1000 / since : 0;
+  const int64_t meanRate = elapsed > 0 ? s * 1000 / elapsed : 0;
+  const int64_t reserve = 3 * std::max(lastRate, meanRate);
+  FRuleElapsed = elapsed;
+  FRuleSize = s;
   const int64_t bytes = DiskSpace().VolumeOf(DirTempProject).BytesAvailable;
   if (bytes < 0) return;
   const int64_t f = bytes / 1024;
-  const int64_t s = int64_t(FSizeScreen) + FSizeCamera + FSizeMic + FSizeSound + FSizeRecording;
+  // the rest of the free space is for the finishing of the files
   const int64_t k = RecordToVideo ? 2 : 4;
   if (s > 1048576) SizeHighlight = 200;
-  if (s > f / k) {
+  if (s + reserve > f / k) {
     SizeHighlight = 200;
     UpdateSize();
-    btnStopClick();
-    Message(this, QStringLiteral("There is not sufficient disk space to continue recording."), MB_OK, MB_ICONHAND);
+    StopAndTell(QStringLiteral("There is not sufficient disk space to continue recording."));
     return;
   }
   if (TimerRecTag > 1) {
@@ -513,15 +525,7 @@ void TKRecorder::btnPauseClick() {
   ResumeRecording();
 }
 
-void TKRecorder::btnStopClick() {
-  if (ActivePage() != 1 || Tag == 1) return;
-  Marker(QStringLiteral("Click Stop Record"));
-  if (!btnPause->isChecked()) PauseRecording();
-  showNormal();
-  StopRecording();
-  Tag = 1;
-  close();
-}
+void TKRecorder::btnStopClick() { StopAndTell(QString()); }
 
 void TKRecorder::reject() { close(); }
 

@@ -308,6 +308,19 @@ private:
   QImage FCameraBitmap;
   bool FCameraChanged = false;
   bool FFailed = false;  // an engine's failure already ended the recording
+  bool FStartPending = false;  // REC was pressed; the engines start once the panel has made way
+  bool FHeld = false;          // the engines are paused
+  bool FRecorded = false;      // an engine was switched on to record in this session
+  HRESULT FEndFailure = 0;     // the first failure an engine reported at its stop
+  // The disk rule's last look: recorded time in ms and the files' size in KB.
+  int64_t FRuleElapsed = 0;
+  int64_t FRuleSize = 0;
+  // Stops the recording and keeps it, then tells AWhy (may be empty) and a failure of the end of a
+  // file that no message reported yet.
+  void StopAndTell(const QString& AWhy);
+  // Stop before any engine recorded: the session ends as one that recorded nothing.
+  void EndWithNothingRecorded();
+  void NoteEndFailure(const IKSessionEngine* AEngine);
   QPoint FPlacedAt{INT_MIN, INT_MIN};  // where the last placement put the panel
   // drawing
   void BuildDrawButton();

@@ -103,6 +103,7 @@ void TKRecorder::StopCamera() {
   if (FCameraRecorder) {
     FCameraRecorder->OnFrame = nullptr;
     Guarded([&] { FCameraRecorder->Stop(); });
+    NoteEndFailure(FCameraRecorder.get());
   }
   FCameraRecorder.reset();
   btnCamera->setToolTip(QStringLiteral("Record camera"));
@@ -141,7 +142,10 @@ void TKRecorder::StartMic() {
 }
 
 void TKRecorder::StopMic() {
-  if (FAudioRecorderMic) Guarded([&] { FAudioRecorderMic->Stop(); });
+  if (FAudioRecorderMic) {
+    Guarded([&] { FAudioRecorderMic->Stop(); });
+    NoteEndFailure(FAudioRecorderMic.get());
+  }
   FAudioRecorderMic.reset();
   FAudioMicLevel = 0;
   btnMic->setToolTip(QStringLiteral("Record voice-over narration"));
@@ -170,7 +174,10 @@ void TKRecorder::StartSC() {
 }
 
 void TKRecorder::StopSC() {
-  if (FAudioRecorderSC) Guarded([&] { FAudioRecorderSC->Stop(); });
+  if (FAudioRecorderSC) {
+    Guarded([&] { FAudioRecorderSC->Stop(); });
+    NoteEndFailure(FAudioRecorderSC.get());
+  }
   FAudioRecorderSC.reset();
   FAudioSCLevel = 0;
   btnSound->setToolTip(QStringLiteral("Record system sound"));
@@ -256,6 +263,8 @@ void TKRecorder::StartRecording() {
          QLatin1Char('_') + Flag(mic) + QLatin1Char('_') + Flag(sound));
   FSizeScreen = FSizeCamera = FSizeMic = FSizeSound = FSizeRecording = 0;
   UpdateSize();
+  FStartPending = true;
+  FRecorded = false;
   pageViewer->setCurrentWidget(pageRecord);
   ApplyPanelSize(true);
   pScreenRec->setVisible(screen);
@@ -282,7 +291,9 @@ void TKRecorder::StartRecording() {
 }
 
 void TKRecorder::StartEngines(const QString& ASources) {
-  if (ActivePage() != 1 || Tag == 1 || FWaitingForClose) return;
+  // a Stop while the panel made way ended the session
+  if (!FStartPending || ActivePage() != 1 || Tag == 1 || FWaitingForClose) return;
+  FStartPending = false;
   const bool screen = btnScreen->isChecked();
   const TRect input = InputRect();
   if (!Settings.FullScreen) PushRecentRect(Settings, input);
@@ -328,14 +339,21 @@ void TKRecorder::StartEngines(const QString& ASources) {
   const int64_t start = MonotonicMs();
   FStartTime = start;
   FPausedTime = 0;
+  FRuleElapsed = FRuleSize = 0;
+  // A pause pressed while the panel made way holds the engines from their start: what they record
+  // begins with the resume.
+  const bool held = btnPause->isChecked();
+  FHeld = held;
+  FRecorded = !held;
+  if (held) FLastPauseTime = start;
   TimerRecTag = 0;
-  TimerRec->start();
+  if (!held) TimerRec->start();
   ltime->setText(QStringLiteral("00:00:00"));
   Marker(QStringLiteral("Recorder Start Record_Init"));
 
   if (FScreenRecorder) {
     FScreenRecorder->SetStartTime(start);
-    FScreenRecorder->SetRecording(true);
+    if (!held) FScreenRecorder->SetRecording(true);
   }
   if (FCameraRecorder) {
     FCameraRecorder->SetStartTime(start);
@@ -345,25 +363,29 @@ void TKRecorder::StartEngines(const QString& ASources) {
     } else {
       FCameraRecorder->SetQuality(Settings.CameraQuality);
     }
-    FCameraRecorder->SetRecording(true);
+    if (!held) FCameraRecorder->SetRecording(true);
   }
   if (FAudioRecorderMic) {
     if (RecordToVideo) FAudioRecorderMic->FeedLive(FVideoRecorder.get());
-    FAudioRecorderMic->SetRecording(true);
+    if (!held) FAudioRecorderMic->SetRecording(true);
   }
   if (FAudioRecorderSC) {
     if (RecordToVideo) FAudioRecorderSC->FeedLive(FVideoRecorder.get());
-    FAudioRecorderSC->SetRecording(true);
+    if (!held) FAudioRecorderSC->SetRecording(true);
   }
   if (FVideoRecorder) {
     FVideoRecorder->SetStartTime(start);
-    FVideoRecorder->SetRecording(true);
+    if (!held) FVideoRecorder->SetRecording(true);
   }
+  if (held)
+    for (IKSessionEngine* e : {FScreenRecorder.get(), FCameraRecorder.get(), FVideoRecorder.get()})
+      if (e) e->SetPauseTime(start);
   FRecording = true;
   Marker(QStringLiteral("Recorder Start Record_") + Flag(RecordToVideo) + ASources + QStringLiteral("_End"));
 }
 
 void TKRecorder::PauseRecording() {
+  FHeld = true;
   for (IKSessionEngine* e : {FScreenRecorder.get(), FCameraRecorder.get(), FAudioRecorderMic.get(),
                              FAudioRecorderSC.get(), FVideoRecorder.get()})
     if (e) e->SetRecording(false);
@@ -374,6 +396,11 @@ void TKRecorder::PauseRecording() {
 }
 
 void TKRecorder::ResumeRecording() {
+  // Engines yet to start start recording by themselves; a resume that comes after an unpaused
+  // start has nothing to do.
+  if (FStartPending || !FHeld) return;
+  FHeld = false;
+  FRecorded = true;
   FPausedTime += MonotonicMs() - FLastPauseTime;
   TimerRec->start();
   for (IKSessionEngine* e : {FScreenRecorder.get(), FCameraRecorder.get()})
@@ -409,6 +436,7 @@ void TKRecorder::StopRecording() {
   if (FScreenRecorder) {
     BusyText(QStringLiteral("Closing the screen recorder..."));
     Guarded([&] { FScreenRecorder->Stop(); });
+    NoteEndFailure(FScreenRecorder.get());
     FScreenRecorder.reset();
   }
   StopMarker(QStringLiteral("StopRecording_Camera:"), true);
@@ -431,6 +459,7 @@ void TKRecorder::StopRecording() {
   if (FVideoRecorder) {
     BusyText(QStringLiteral("Closing the video recorder..."));
     Guarded([&] { FVideoRecorder->Stop(); });
+    NoteEndFailure(FVideoRecorder.get());
     FVideoRecorder.reset();
   }
   StopMarker(QStringLiteral("StopRecording_Window:"), false);
@@ -443,6 +472,43 @@ void TKRecorder::StopRecording() {
     KWaiting->close();
   }
   StopMarker(QStringLiteral("StopRecording_End:"), false);
+}
+
+void TKRecorder::StopAndTell(const QString& AWhy) {
+  if (ActivePage() != 1 || Tag == 1) return;
+  Marker(QStringLiteral("Click Stop Record"));
+  if (!btnPause->isChecked()) PauseRecording();
+  showNormal();
+  if (!FRecorded) {
+    EndWithNothingRecorded();
+    return;
+  }
+  FEndFailure = 0;
+  StopRecording();
+  Tag = 1;
+  close();
+  // A failure that ended the recording was told already.
+  QString text = AWhy;
+  if (FEndFailure != 0 && !FFailed)
+    text += (text.isEmpty() ? QString() : QStringLiteral("\r")) + RecordingEndFailureText(FEndFailure);
+  if (!text.isEmpty()) Message(this, text, MB_OK, MB_ICONHAND);
+}
+
+void TKRecorder::EndWithNothingRecorded() {
+  Marker(QStringLiteral("Recorder Stop Before Start"));
+  FStartPending = false;
+  StopRecording();
+  DeleteTempFiles();
+  // no question: there is nothing to lose
+  FClosing = true;
+  close();
+}
+
+void TKRecorder::NoteEndFailure(const IKSessionEngine* AEngine) {
+  // The end of a file (the encoder's last flush, its finishing) fails after the last message.
+  HRESULT code = 0;
+  Guarded([&] { code = AEngine->FailureCode(); });
+  if (FEndFailure == 0) FEndFailure = code;
 }
 
 void TKRecorder::DeleteTempFiles() {

@@ -2,7 +2,9 @@
 
 #include "platform/media/MediaTypes.h"
 
-QString RecordingFailureText(HRESULT ACode) {
+namespace {
+
+QString Why(HRESULT ACode) {
   QString why;
   if (ACode == E_DISK_FULL)
     why = QStringLiteral("The disk is full.");
@@ -13,5 +15,16 @@ QString RecordingFailureText(HRESULT ACode) {
   else
     why = QStringLiteral("The recording file could not be written (error %1).")
               .arg(QStringLiteral("%1").arg(uint32_t(ACode), 8, 16, QLatin1Char('0')).toUpper());
-  return why + QStringLiteral(" The recording was stopped; what was recorded until then is kept.");
+  return why;
+}
+
+}  // namespace
+
+QString RecordingFailureText(HRESULT ACode) {
+  return Why(ACode) + QStringLiteral(" The recording was stopped; what was recorded until then is kept.");
+}
+
+QString RecordingEndFailureText(HRESULT ACode) {
+  return Why(ACode) + QStringLiteral(" The end of the recording could not be written completely; what was written is "
+                                     "kept.");
 }

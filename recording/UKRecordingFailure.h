@@ -15,3 +15,6 @@ constexpr uint32_t WM_RECORDING_FAILED = 6599;
 
 // Words for the user about a recording that failed with ACode.
 QString RecordingFailureText(HRESULT ACode);
+// Words for the user about a recording whose files failed with ACode as it ended (the last flush,
+// the finishing of a file).
+QString RecordingEndFailureText(HRESULT ACode);

@@ -1,7 +1,7 @@
 #pragma once
 // Engines that only note what the panel asks of them, in one log shared by all of them, in order:
 // "screen:StartTime=1000", "mic:Recording=1", "live:Terminate", … An engine can be told to throw
-// when it is stopped, and the camera to refuse to start.
+// when it is stopped, to answer a failure code, and the camera to refuse to start.
 
 #include <QMap>
 #include <QString>
@@ -35,9 +35,11 @@ public:
     Note(QStringLiteral("AttachCursor=") +
          (AScreen ? static_cast<TFakeEngine*>(AScreen)->Name : QStringLiteral("none")));
   }
+  HRESULT FailureCode() const override { return Failure; }
   void Note(const QString& AText) { FLog << Name + QLatin1Char(':') + AText; }
 
   const QString Name;
+  HRESULT Failure = 0;  // what FailureCode answers
 
 private:
   QStringList& FLog;

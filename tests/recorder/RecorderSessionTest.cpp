@@ -155,7 +155,11 @@ TEST_F(RecorderSessionTest, TheTimeLimitStopsAndKeepsTheRecordingOnlyWhenItIsOnA
   }
 }
 
-TEST_F(RecorderSessionTest, TheDiskRuleStopsWhenTheFilesOutgrowTheFreeSpaceThenSaysSo) {
+// The files may take a quarter of the free space in a project (half in a direct recording), the
+// rest being for their finishing; what they will take before the rule looks again and what the
+// encoders still hold is counted as three seconds at the recording's rate so far or of the last
+// second, whichever is higher.
+TEST_F(RecorderSessionTest, TheDiskRuleStopsWhileTheFilesAndWhatTheyStillTakeFitThenSaysSo) {
   const int64_t tenGB = int64_t(10485760) * 1024;
   struct Tick {
     int64_t FreeBytes;
@@ -164,13 +168,18 @@ TEST_F(RecorderSessionTest, TheDiskRuleStopsWhenTheFilesOutgrowTheFreeSpaceThenS
   struct Case {
     const char* Name;
     bool Direct;
-    std::vector<Tick> Ticks;
-    int StopsAtTick;  // 1-based; 0: never
+    std::vector<Tick> Ticks;  // one a second
+    int StopsAtTick;          // 1-based; 0: never
   };
+  // a quarter of 10 GB is 2,621,440 KB, half of it 5,242,880 KB
   const Case cases[] = {
-      {"project, a quarter of 10 GB", false, {{tenGB, 2621440}, {tenGB, 2621441}}, 2},
-      {"direct, half of 10 GB", true, {{tenGB, 5242880}, {tenGB, 5242881}}, 2},
-      {"free space shrinking as the files grow", false, {{tenGB, 1000000}, {tenGB / 4, 1000000}}, 2},
+      {"project, room for the files and three more seconds", false,
+       {{tenGB, 500000}, {tenGB, 1000000}, {tenGB, 1100000}}, 0},
+      {"project, what the encoders hold does not fit", false, {{tenGB, 700000}}, 1},
+      {"direct, what the encoders hold does not fit", true, {{tenGB, 1000000}, {tenGB, 2200000}}, 2},
+      {"a burst after a calm start counts at its own rate", false,
+       {{tenGB, 10000}, {tenGB, 20000}, {tenGB, 30000}, {tenGB, 700000}}, 4},
+      {"free space shrinking as the files grow", false, {{tenGB, 100000}, {tenGB / 8, 150000}}, 2},
       {"free space that cannot be told never stops", false, {{-1, 9000000}, {-1, 90000000}}, 0},
   };
   for (const Case& c : cases) {
@@ -201,6 +210,126 @@ TEST_F(RecorderSessionTest, TheDiskRuleStopsWhenTheFilesOutgrowTheFreeSpaceThenS
     ASSERT_GE(box, 0);
     EXPECT_LT(Engines.Log.indexOf(QStringLiteral("screen:Stop")), box);
   }
+}
+
+// A file that could not take the end of the recording (the encoder's last flush, the finishing of
+// the file) is told of once: alone after a Stop, with the disk rule's message after its stop, and
+// not again when its failure already ended the recording.
+TEST_F(RecorderSessionTest, AFileThatCouldNotTakeTheEndOfTheRecordingIsToldOfOnce) {
+  const HRESULT full = HRESULT(0x80070070u);
+  const QString end = RecordingEndFailureText(full);
+  struct Case {
+    const char* Name;
+    std::function<void()> Stop;
+    QStringList Told;
+  };
+  const Case cases[] = {
+      {"stopped by the user", [&] { Panel->btnStop->click(); }, {end}},
+      {"stopped by the disk rule",
+       [&] {
+         Disk.Bytes = 1024 * 1024;
+         Engines.Engine(QStringLiteral("screen"))->OnSize(300);
+         TickAt(1000);
+       },
+       {QStringLiteral("There is not sufficient disk space to continue recording.\r") + end}},
+      {"its failure ended the recording", [&] { Engines.Engine(QStringLiteral("sound"))->OnFailure(full); },
+       {RecordingFailureText(full)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Boxes.Shown.clear();
+    Disk.Bytes = int64_t(100) * 1024 * 1024 * 1024;
+    Sources(true, false, true, true);
+    // the sound's file takes no more once its engine is stopped
+    Engines.OnStop = [&](const QString& AName) {
+      if (AName == QStringLiteral("sound")) Engines.Engine(AName)->Failure = full;
+    };
+    EXPECT_TRUE(Run(false, [&] {
+      Rec();
+      c.Stop();
+    }));
+    QStringList told;
+    for (const TMessageRequest& r : Boxes.Shown) told << r.Text;
+    EXPECT_EQ(told, c.Told);
+  }
+}
+
+// In a full-screen recording the panel makes way before the engines start. A Stop meanwhile, or a
+// pause that is never resumed, ends the session as one that recorded nothing: no file, no
+// question, nothing for the editor to show.
+TEST_F(RecorderSessionTest, StopBeforeTheEnginesRecordedEndsTheSessionWithNothingRecorded) {
+  struct Case {
+    const char* Name;
+    bool Direct;
+    bool PausedFirst;  // paused before the start, the engines wait for the resume
+  };
+  const Case cases[] = {
+      {"project, Stop before the start", false, false},
+      {"direct, Stop before the start", true, false},
+      {"direct, paused before the start and never resumed", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Engines.Log.clear();
+    Settings.FullScreen = true;
+    Settings.SaveMicFile = true;
+    Sources(true, false, true, false);
+    const bool recorded = Run(c.Direct, [&] {
+      Rec();
+      EXPECT_EQ(Panel->ActivePage(), 1);
+      EXPECT_FALSE(Engines.Log.contains(QStringLiteral("screen:create"))) << "the panel makes way first";
+      if (c.PausedFirst) {
+        Panel->btnPause->click();
+        ASSERT_TRUE(WaitUntil([&] { return Engines.Log.contains(QStringLiteral("screen:create")); }));
+      }
+      WriteBytes(Folder + QStringLiteral("mic.m4a"), "rec");
+      Panel->btnStop->click();
+    });
+    EXPECT_FALSE(recorded);
+    // the moment the engines were due passes without them
+    bool passed = false;
+    QTimer::singleShot(600, Panel.get(), [&] { passed = true; });
+    ASSERT_TRUE(WaitUntil([&] { return passed; }));
+    EXPECT_EQ(Engines.Log.contains(QStringLiteral("screen:create")), c.PausedFirst);
+    EXPECT_TRUE(Engines.Log.filter(QStringLiteral("Recording=1")).isEmpty()) << Engines.Log.join(' ').toStdString();
+    EXPECT_TRUE(Engines.Log.filter(QStringLiteral("box:")).isEmpty()) << "nothing to ask about";
+    if (!c.Direct) {
+      EXPECT_FALSE(QFile::exists(Folder + QStringLiteral("mic.m4a")));
+    }
+  }
+}
+
+// A pause pressed while the panel makes way starts the engines held: what they record begins with
+// the resume, and the paused time before it counts as a pause.
+TEST_F(RecorderSessionTest, APauseBeforeTheEnginesStartedHoldsThemUntilTheResume) {
+  Settings.FullScreen = true;
+  Sources(true, false, true, false);
+  QString shown;
+  const bool recorded = Run(true, [&] {
+    Rec();
+    Clock.Set(Start + 150);
+    Panel->btnPause->click();
+    ASSERT_TRUE(WaitUntil([&] { return Engines.Log.contains(QStringLiteral("live:create")); }));
+    EXPECT_TRUE(Engines.Log.filter(QStringLiteral("Recording=1")).isEmpty()) << "held from their start";
+    Clock.Set(Start + 4150);
+    Panel->btnPause->click();
+    // the panel makes way again before the engines record
+    ASSERT_TRUE(WaitUntil([&] { return Engines.Of(QStringLiteral("live")).contains(QStringLiteral("Recording=1")); }));
+    TickAt(7150);
+    shown = Panel->ltime->text();
+    Panel->btnStop->click();
+  });
+  EXPECT_TRUE(recorded);
+  EXPECT_EQ(shown, "00:00:03");
+  for (const QString& e : {QStringLiteral("screen"), QStringLiteral("live")}) {
+    SCOPED_TRACE(e.toStdString());
+    const QStringList log = Engines.Of(e);
+    EXPECT_EQ(log.filter(QStringLiteral("StartTime=")), QStringList{QStringLiteral("StartTime=") + QString::number(Start + 150)});
+    EXPECT_EQ(log.filter(QStringLiteral("TotalPause=")), QStringList{QStringLiteral("TotalPause=4000")});
+    EXPECT_EQ(log.filter(QStringLiteral("Recording=1")).size(), 1);
+    EXPECT_LT(log.indexOf(QStringLiteral("TotalPause=4000")), log.indexOf(QStringLiteral("Recording=1")));
+  }
+  EXPECT_EQ(Engines.Of(QStringLiteral("mic")).filter(QStringLiteral("Recording=1")).size(), 1);
 }
 
 TEST_F(RecorderSessionTest, StopSignalsEveryEngineThenStopsThemInOrderEvenWhenOneFails) {
