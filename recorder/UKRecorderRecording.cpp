@@ -1,6 +1,6 @@
 // The recorder panel's engines and files: which engine runs for which source with which
-// parameters, the common start time and the pauses, the order of the stop, and what a discarded
-// session deletes.
+// parameters, the common start time and the pauses, the order of the stop and what it tells, a stop
+// before the engines started, and what a discarded session deletes.
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
