@@ -652,6 +652,38 @@ TEST(Decoder, FlatAreasComeBackExactly) {
   EXPECT_EQ(at(60, 10), (std::vector<int>{px[0], px[1], px[2]}));
 }
 
+// The frame that changes nothing, which a recording stores to show that time went on, is the one
+// Encode assembles for an unchanged picture (and reports as 0), and decodes to the same picture.
+TEST(Decoder, AFrameThatChangesNothingLeavesThePicture) {
+  for (auto [w, h] : std::vector<std::pair<int, int>>{{16, 16}, {40, 17}, {780, 480}}) {
+    SCOPED_TRACE(testing::Message() << w << " x " << h);
+    TPicture p(w, h, 0xFF3060A0u);
+    p.Text(4, 0, 0, w, h);
+    const TPicture again = p;  // the same picture in memory of its own
+    TVideoEncoder e;
+    ASSERT_GT(e.StartEncode(w, h, 0, true), 0);
+    std::vector<uint8_t> key(e.MaxFrameSize()), assembled(e.MaxFrameSize()), unchanged(e.MaxFrameSize());
+    key.resize(size_t(e.Encode(true, p.Data(), p.Stride(), key.data())));
+    ASSERT_EQ(e.Encode(false, again.Data(), again.Stride(), assembled.data()), 0);
+    const int n = e.UnchangedFrame(unchanged.data());
+    ASSERT_EQ(size_t(n), UnchangedFrameBytes(e.Nr_encode_threads, e.Img_Height_mb));
+    unchanged.resize(size_t(n));
+    EXPECT_EQ(GetU32(unchanged.data()), uint32_t(n));
+    EXPECT_TRUE(std::equal(unchanged.begin() + 4, unchanged.end(), assembled.begin() + 4));
+    const TParsedFrame parsed = ParseFrame(unchanged.data(), unchanged.size());
+    ASSERT_TRUE(parsed.Ok);
+    EXPECT_FALSE(parsed.Keyframe);
+    for (const TParsedSlice& s : parsed.Slice)
+      for (uint32_t length : s.RowLengths) EXPECT_EQ(length, 0u);
+    TVideoDecoder d;
+    ASSERT_TRUE(d.StartDecode(w, h, 0));
+    std::vector<uint8_t> shown(size_t(w) * h * 4), after(size_t(w) * h * 4);
+    ASSERT_TRUE(d.Decode(key.data(), key.size(), shown.data()));
+    ASSERT_TRUE(d.Decode(unchanged.data(), unchanged.size(), after.data()));
+    EXPECT_EQ(after, shown);
+  }
+}
+
 // A frame whose slices do not tile the picture is refused and leaves the picture as it was.
 TEST(Decoder, DamagedFramesLeaveTheStoreAlone) {
   TPicture p(64, 64);
