@@ -93,6 +93,10 @@ inline size_t MaxSliceBytes(size_t ARows, size_t AMbPerRow) {
 }  // namespace codec
 
 namespace codec {
+// Bytes of a delta frame in which every plane is unchanged: S slices of empty tables and empty rows.
+inline constexpr size_t UnchangedFrameBytes(int ASlices, int AMbRows) {
+  return kFrameHeaderSize + 32 * size_t(ASlices) + 4 * size_t(AMbRows);
+}
 // Bytes any well-formed frame of a W x H picture can take, whatever its slicing.
 inline size_t MaxFrameBytes(int AWidth, int AHeight) {
   size_t mbw = size_t(RoundUp16(AWidth)) / 16, mbh = size_t(RoundUp16(AHeight)) / 16;

@@ -209,9 +209,35 @@ int TVideoEncoder::Encode(bool Keyframe, const uint8_t* Pargb, ptrdiff_t Stride,
     pos += size;
   }
   // Every plane unchanged: empty tables and empty rows in every slice.
-  if (pos == size_t(kFrameHeaderSize) + 32 * size_t(s) + 4 * size_t(Img_Height_mb)) pos = 0;
+  if (pos == UnchangedFrameBytes(s, Img_Height_mb)) pos = 0;
   PutU32(o, uint32_t(pos));
   return int(pos);
+}
+
+int TVideoEncoder::UnchangedFrame(uint8_t* POut) const {
+  if (ArrayThreadsData.empty() || !POut) return 0;
+  const int s = int(ArrayThreadsData.size());
+  const size_t total = UnchangedFrameBytes(s, Img_Height_mb);
+  std::memset(POut, 0, total);
+  PutU32(POut, uint32_t(total));
+  std::memcpy(POut + 4, kMagic, 8);
+  PutU32(POut + 13, uint32_t(Img_Width));
+  PutU32(POut + 17, uint32_t(Img_Height));
+  POut[21] = uint8_t(QStep);
+  POut[22] = uint8_t(s);
+  // Each slice: its size, rows and macroblocks per row, then five empty tables and its rows' lengths,
+  // all 0; its first 13 bytes are its descriptor too.
+  uint8_t* slice = POut + kFrameHeaderSize + size_t(kSliceDescriptorSize) * s;
+  for (int i = 0; i < s; ++i) {
+    const EncoderSliceJob& job = ArrayThreadsData[size_t(i)];
+    const size_t size = 19 + 4 * size_t(job.Rows);
+    PutU32(slice, uint32_t(size));
+    PutU16(slice + 4, uint16_t(job.Rows));
+    PutU16(slice + 6, uint16_t(job.MbPerRow));
+    std::memcpy(POut + kFrameHeaderSize + size_t(kSliceDescriptorSize) * i, slice, kSliceDescriptorSize);
+    slice += size;
+  }
+  return int(total);
 }
 
 void TVideoEncoder::EncodeRow(int ARow) {

@@ -68,6 +68,10 @@ public:
   // so is every one with APrevious) the whole picture is converted again.
   int Encode(bool Keyframe, const uint8_t* Pargb, ptrdiff_t Stride, uint8_t* POut,
              const uint8_t* APrevious = nullptr);
+  // Writes at POut (MaxFrameSize() bytes) the frame of a picture equal to the last one, which
+  // Encode reports as 0 and a recording leaves out, unless it must show that time went on; returns
+  // its size.
+  int UnchangedFrame(uint8_t* POut) const;
   void StopEncode();
 
   // The largest frame Encode can produce for this geometry.

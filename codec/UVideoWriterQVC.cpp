@@ -16,6 +16,7 @@ using namespace codec;
 namespace {
 constexpr int kFrameBudgetMs = 10;
 constexpr size_t kAlign = TBatchDiskWriter::kAlign;
+constexpr int kDefaultBackupMs = 1000;
 
 QString SystemText(int AError) { return QString::fromLocal8Bit(std::strerror(AError)); }
 }
@@ -41,7 +42,7 @@ bool TVideoWriterQVC::StartWrite(int AWidth, int AHeight, int AQuality, int ABac
   FWidth = AWidth;
   FHeight = AHeight;
   FQuality = AQuality;
-  FBackupTimeMs = ABackupTimeMs;
+  FBackupTimeMs = ABackupTimeMs > 0 ? ABackupTimeMs : kDefaultBackupMs;
   FFileName = AFileName;
   FDataIsARGB = ADataIsARGB;
 
@@ -73,7 +74,7 @@ bool TVideoWriterQVC::StartWrite(int AWidth, int AHeight, int AQuality, int ABac
   }
   FFailed = false;
   // Room for a full batch plus the largest frame the encoder can make and its time stamp, and for
-  // what of the last batch waits for a whole block.
+  // the last block of the write before, which is written again with what follows it.
   const size_t maxBytes = size_t(std::max(MaxBytes, 0));
   const size_t needed = maxBytes + encoder->MaxFrameSize() + 4;
   const size_t rule = std::max<size_t>(2 * maxBytes, size_t(AWidth) * AHeight * 6);
@@ -92,7 +93,9 @@ bool TVideoWriterQVC::StartWrite(int AWidth, int AHeight, int AQuality, int ABac
   FFillOffset = 0;
   FOnDisk = 16;
   FWrittenOffset = 0;
-  FWrittenBytes = 0;
+  FWrittenEnd = 16;
+  FLastStoredMs = -1;
+  FWaitingSinceMs = -1;
   FBatchStart = 16;
   FEnded.clear();
   FDisk.Start(FFd);
@@ -126,20 +129,34 @@ void TVideoWriterQVC::CloseBatch() {
 }
 
 bool TVideoWriterQVC::WriteBuffer() {
-  CloseBatch();
   if (!Settle()) return false;
-  const size_t n = FDisk.Direct() ? bufferused / kAlign * kAlign : bufferused;
-  if (n == 0) return true;
+  FWaitingSinceMs = -1;
+  const int64_t end = FFillOffset + int64_t(bufferused);
+  if (end <= FOnDisk) return true;
+  // Past the page cache a write covers whole blocks: the last one, not yet full, goes filled up with
+  // zeros (which a reader of a file cut short takes for its end) and stays in the buffer, to be
+  // written again with what follows it.
+  size_t n = bufferused, again = 0;
   uint8_t* full = Fill();
+  if (FDisk.Direct()) {
+    again = bufferused % kAlign;
+    n = bufferused - again + (again ? kAlign : 0);
+    std::memset(full + bufferused, 0, n - bufferused);
+  }
   FFill ^= 1;
-  std::memcpy(Fill(), full + n, bufferused - n);
+  std::memcpy(Fill(), full + (bufferused - again), again);
   FPending = true;
   FWrittenOffset = FFillOffset;
-  FWrittenBytes = n;
+  FWrittenEnd = end;
   FDisk.Begin(full, n, FFillOffset);
-  FFillOffset += int64_t(n);
-  bufferused -= n;
+  FFillOffset += int64_t(bufferused - again);
+  bufferused = again;
   return true;
+}
+
+bool TVideoWriterQVC::WriteWhenDue(int TimeMs, bool ANow) {
+  if (FWaitingSinceMs < 0 || (!ANow && int64_t(TimeMs) - FWaitingSinceMs < FBackupTimeMs)) return true;
+  return WriteBuffer();
 }
 
 bool TVideoWriterQVC::Settle() {
@@ -147,14 +164,13 @@ bool TVideoWriterQVC::Settle() {
   FPending = false;
   const int error = FDisk.Wait();
   if (error == 0) {
-    FOnDisk = FWrittenOffset + int64_t(FWrittenBytes);
+    FOnDisk = FWrittenEnd;
     std::erase_if(FEnded, [this](const TBatch& b) { return b.End <= FOnDisk; });
     return true;
   }
   Fail(error);
-  // Whatever part of the write landed is written again below, or cut off; the header's room, all
-  // zeros, was written at the start.
-  FOnDisk = std::max<int64_t>(FWrittenOffset, 16);
+  // What the write carried is written again below, or cut off. What came before it is on disk: the
+  // block it began with again held the same bytes there.
   KeepEndedBatches();
   return false;
 }
@@ -175,30 +191,37 @@ int TVideoWriterQVC::WriteRange(int64_t AFrom, int64_t ATo) {
 bool TVideoWriterQVC::KeepEndedBatches() {
   // Through the page cache from here on: the file's end need not lie on a block.
   FDisk.Stop();
-  int firstLost = BatchFirstId;
+  // The batches before the first one listed are whole on disk.
+  int64_t kept = FEnded.empty() ? FBatchStart : FEnded.front().Start;
+  int firstLost = FEnded.empty() ? BatchFirstId : FEnded.front().FirstId;
   bool ok = true;
-  for (const TBatch& b : FEnded) {
-    if (b.End <= FOnDisk) continue;
-    if (const int error = WriteRange(FOnDisk, b.End)) {
-      Fail(error);
-      // The batch goes whole, also a part of it written before.
-      FOnDisk = b.Start;
-      firstLost = b.FirstId;
-      ok = false;
-      break;
+  for (size_t i = 0; i < FEnded.size(); ++i) {
+    const TBatch& b = FEnded[i];
+    if (b.End > FOnDisk) {
+      // A batch goes whole, also the part of it written before.
+      if (const int error = WriteRange(std::max(FOnDisk, b.Start), b.End)) {
+        Fail(error);
+        ok = false;
+        break;
+      }
+      FOnDisk = b.End;
     }
-    FOnDisk = b.End;
+    kept = b.End;
+    firstLost = i + 1 < FEnded.size() ? FEnded[i + 1].FirstId : BatchFirstId;
   }
   FEnded.clear();
-  if (ftruncate(FFd, off_t(FOnDisk)) != 0 && ok) Fail(errno);
+  // Cut off: a batch that did not fit, and the zeros after the last whole block of a write.
+  if (ftruncate(FFd, off_t(kept)) != 0 && ok) Fail(errno);
+  FOnDisk = kept;
   if (FFailed) {
     // What was not kept is forgotten; the open batch with it.
     for (int id = firstLost; id < CurrentFrameId; ++id) FFrames[size_t(id)] = TFrameHeader{};
     CurrentFrameId = firstLost;
     BatchFirstId = firstLost;
-    FFillOffset = FOnDisk;
-    FBatchStart = FOnDisk;
+    FFillOffset = kept;
+    FBatchStart = kept;
     bufferused = 0;
+    FWaitingSinceMs = -1;
     return false;
   }
   return true;
@@ -212,21 +235,34 @@ int TVideoWriterQVC::AddFrame(const uint8_t* PSrc, ptrdiff_t Stride, int TimeMs,
   // The buffer was sized from MaxBytes at the start; should MaxBytes have grown since, a batch
   // ends early rather than let the next frame run past the buffer.
   if (FBufferSize - bufferused < Encoder->MaxFrameSize() + 4 && !EndBatch()) return -1;
-  int size = Encoder->Encode(NextIsKeyframe, PSrc, Stride, Fill() + bufferused, PPrevious);
-  if (size == 0) return 0;
+  // A file cut short shows the time of its last frame: one that changes nothing goes in when nothing
+  // was stored for the backup time, and is written at once.
+  const bool keepTime = FLastStoredMs >= 0 && int64_t(TimeMs) - FLastStoredMs >= FBackupTimeMs;
+  const bool same = PSrc && PSrc == PPrevious;
+  uint8_t* out = Fill() + bufferused;
+  int size = 0;
+  if (!same || (keepTime && NextIsKeyframe)) size = Encoder->Encode(NextIsKeyframe, PSrc, Stride, out, PPrevious);
+  if (size == 0) {
+    if (!keepTime) return WriteWhenDue(TimeMs, false) ? 0 : -1;
+    size = Encoder->UnchangedFrame(out);
+  }
   if (CurrentFrameId >= int(FFrames.size())) FFrames.resize(FFrames.size() + 600);
   FFrames[CurrentFrameId] = {CurrentFrameId, NextIsKeyframe, TimeMs, FFillOffset + int64_t(bufferused), size};
   ++CurrentFrameId;
   NextIsKeyframe = false;
-  PutU32(Fill() + bufferused + size, uint32_t(TimeMs));
+  PutU32(out + size, uint32_t(TimeMs));
   bufferused += size_t(size) + 4;
   ++NrFrames;
+  FLastStoredMs = TimeMs;
+  if (FWaitingSinceMs < 0) FWaitingSinceMs = TimeMs;
   const int64_t batchBytes = FFillOffset + int64_t(bufferused) - FBatchStart;
-  if ((batchBytes > int64_t(std::max(MaxBytes, 0)) || NrFrames >= MaxNrFrames) && !EndBatch()) return -1;
-  return size;
+  const bool ok = batchBytes > int64_t(std::max(MaxBytes, 0)) || NrFrames >= MaxNrFrames ? EndBatch()
+                                                                                          : WriteWhenDue(TimeMs, keepTime);
+  return ok ? size : -1;
 }
 
 bool TVideoWriterQVC::EndBatch() {
+  CloseBatch();
   if (!WriteBuffer()) return false;
   NextIsKeyframe = true;
   NrFrames = 0;

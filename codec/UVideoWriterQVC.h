@@ -1,8 +1,10 @@
 #pragma once
 // Writer of the recorded-video file ".qvf": codec frames in batches, each batch opening with a
-// keyframe, and the frame index at the end. An ended batch goes to the disk on a thread of its own
-// while the next one fills the other buffer; past the page cache, what does not end on a whole
-// block waits in memory for the next batch.
+// keyframe, and the frame index at the end. What is stored goes to the disk at the end of every
+// batch and, within a batch, once it has waited the backup time, so that a recording killed at any
+// moment keeps all but its last second or two. The writes run on a thread of their own while the
+// frames that follow fill the other buffer; past the page cache a write covers whole blocks, the
+// last one filled up with zeros, and that block is written again with what follows it.
 
 #include <QString>
 #include <cstdint>
@@ -29,7 +31,8 @@ public:
   TVideoWriterQVC& operator=(const TVideoWriterQVC&) = delete;
 
   // Creates AFileName + ".qvf". False, with ErrorText, when the picture cannot be recorded or the
-  // file cannot be created.
+  // file cannot be created. ABackupTimeMs: the longest a stored frame waits before it is written
+  // (0 or less: a second).
   bool StartWrite(int AWidth, int AHeight, int AQuality, int ABackupTimeMs, const QString& AFileName,
                   bool ADataIsARGB = true);
   // Encodes and stores one picture; returns the stored frame's size, 0 when the picture was
@@ -37,7 +40,11 @@ public:
   // (ErrorText and ErrorNumber say why). After a failure the file ends with the last batch that was
   // written whole, and nothing more is stored. PPrevious: the picture of the last AddFrame, still
   // held by the caller and unchanged, which spares the encoder its own copy (see
-  // TVideoEncoder::Encode); nullptr when there is none.
+  // TVideoEncoder::Encode); nullptr when there is none. PSrc equal to PPrevious says that the
+  // picture has not changed up to TimeMs, which costs no coding: a caller whose pictures come only
+  // when the screen changes calls so while it stays still. An unchanged picture stores a frame
+  // after all once nothing was stored for the backup time (one that changes nothing, or the
+  // keyframe a new batch opens with), so that a file cut short still reaches that time.
   int AddFrame(const uint8_t* PSrc, ptrdiff_t Stride, int TimeMs, const uint8_t* PPrevious = nullptr);
   // Writes what is buffered and the index; false, with ErrorText, when the file could not be
   // finished. After a failure the index of the frames kept is still written where there is room.
@@ -49,7 +56,7 @@ public:
   int FQuality = 0;
   QString FFileName;
   bool FDataIsARGB = true;
-  int FBackupTimeMs = 1000;
+  int FBackupTimeMs = 1000;  // 1000 when StartWrite is given 0 or less
   int MaxNrFrames = 60;
   int MaxBytes = 5000000;
   std::unique_ptr<TVideoEncoder> Encoder;
@@ -71,16 +78,19 @@ private:
     void operator()(uint8_t* AData) const { std::free(AData); }
   };
 
-  // Ends the open batch and hands what of the batches is whole on blocks to the disk thread, after
-  // the write before it ended; false when a write failed (see Settle).
+  // Hands everything stored to the disk thread once the write before it ended; false when a write
+  // failed (see Settle).
   bool WriteBuffer();
   bool EndBatch();  // writes the batch; the next stored frame is a keyframe
   void CloseBatch();
+  // WriteBuffer when a stored frame has waited the backup time, or at once with ANow.
+  bool WriteWhenDue(int TimeMs, bool ANow);
   // Waits for the write under way. When it failed: ErrorText and ErrorNumber say why, and the
   // file keeps, whole, the ended batches that still fit (KeepEndedBatches); false then.
   bool Settle();
   // Writes through the page cache, from FOnDisk on, the ended batches not yet on disk, each whole
-  // or not at all: the file ends after the last that fit, and the frames after it are forgotten.
+  // or not at all: the file ends after the last that fit (the open batch goes, also what of it a
+  // backup wrote), and the frames after it are forgotten.
   bool KeepEndedBatches();
   // The bytes of the file from AFrom to ATo, which the two buffers still hold, through the cache.
   int WriteRange(int64_t AFrom, int64_t ATo);
@@ -101,8 +111,10 @@ private:
   int64_t FFillOffset = 0;  // where the first byte of the filling buffer goes in the file
   int64_t FOnDisk = 0;      // the file holds every byte before this
   bool FPending = false;    // the other buffer is being written
-  int64_t FWrittenOffset = 0;  // the other buffer's place in the file and its bytes handed over
-  size_t FWrittenBytes = 0;
+  int64_t FWrittenOffset = 0;  // the other buffer's place in the file and the end of its data
+  int64_t FWrittenEnd = 0;
+  int FLastStoredMs = -1;  // the time of the last stored frame; -1 before the first
+  int FWaitingSinceMs = -1;  // the time of the first stored frame not yet handed to the disk
   std::vector<TBatch> FEnded;  // ended batches not yet whole on disk, in order
   int64_t FBatchStart = 0;     // where the open batch begins
   int BatchFirstId = 1;        // the first frame of the open batch

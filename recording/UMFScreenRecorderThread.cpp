@@ -24,6 +24,9 @@ constexpr int kMaxFailedReads = 100;
 // recording wake the thread, so this only bounds a wait nothing ends: a still screen costs a wake-up
 // this often instead of one per frame.
 constexpr int kLongWaitMs = 1000;
+// A screen MP4 made on change gets its frames up to the present at least this often, so that its
+// fragments reach the disk while the screen stays still.
+constexpr int kStillMp4WaitMs = 500;
 // The encoder's largest picture on the fixed-rate path.
 constexpr int kFixedRateMaxWidth = 1920;
 constexpr int kFixedRateMaxHeight = 1080;
@@ -94,6 +97,26 @@ public:
   // The file cannot grow any more: the recording of the screen ends here.
   bool WriteFailed() const { return FWriteFailed; }
 
+  // The longest the screen may stay still before Still is called: files made on change hear it
+  // often enough that a recording killed at any moment keeps all but its last second or two.
+  int StillWaitMs() const {
+    if (Mode == 0 && Writer) return std::clamp(Writer->FBackupTimeMs / 4, 1, kLongWaitMs);
+    return Mode == 1 && OnChange ? kStillMp4WaitMs : kLongWaitMs;
+  }
+
+  // The screen has not changed up to ATimeMs: a picture held for a slot that is over goes into the
+  // file, and the file's time goes on as if the pictures had kept coming.
+  void Still(int64_t ATimeMs) {
+    if (Mode == 0 && Writer && !FWriteFailed) {
+      if (Held) Store(Held, HeldTime);
+      Held.Reset();
+      if (Last && !FWriteFailed)
+        Bytes += Written(Writer->AddFrame(Last.Data(), ptrdiff_t(Stride), int(ATimeMs), Last.Data()));
+    } else if (Mode == 1 && OnChange && Encoder && !FWriteFailed) {
+      EncodeUntil(ATimeMs);
+    }
+  }
+
   void Close(int64_t AEndMs) {
     if (Mode == 0) {
       T.m_status.store(2);
@@ -154,6 +177,18 @@ private:
 
   int64_t EndOfNextFrame() const { return (Encoder->SampleVideoStart() + Encoder->SampleVideoDuration()) / 10000; }
 
+  // The frames up to ATimeMs: the waiting picture once, then clock advances without a new picture.
+  void EncodeUntil(int64_t ATimeMs) {
+    while (EndOfNextFrame() < ATimeMs && !T.Terminated() && !FWriteFailed) {
+      if (OnChange && !Submitted) {
+        Check(Encoder->AddVideoFrame(EncodeBuffer.data()), 2);
+        Submitted = true;
+      } else {
+        Check(Encoder->AddVideoFrame(nullptr), OnChange ? 3 : 2);
+      }
+    }
+  }
+
   void Report(int64_t ATimeMs, uint64_t ABytes) {
     if (!T.FHWinSize || ATimeMs - LastReport <= 500) return;
     PostAudioMessage(T.FHWinSize, WM_SCREEN_SIZE, intptr_t(ABytes / 1024), 0);
@@ -202,15 +237,7 @@ private:
       CopyToEncodeBuffer(APicture);
       Submitted = false;
     } else {
-      // The gap since then: the waiting picture once, then clock advances without a new picture.
-      while (EndOfNextFrame() < ATimeMs && !T.Terminated() && !FWriteFailed) {
-        if (OnChange && !Submitted) {
-          Check(Encoder->AddVideoFrame(EncodeBuffer.data()), 2);
-          Submitted = true;
-        } else {
-          Check(Encoder->AddVideoFrame(nullptr), OnChange ? 3 : 2);
-        }
-      }
+      EncodeUntil(ATimeMs);
       CopyToEncodeBuffer(APicture);
       Check(Encoder->AddVideoFrame(EncodeBuffer.data()), OnChange ? 4 : 3);
       Submitted = true;
@@ -329,8 +356,9 @@ void TMFScreenRecorderThread::Capture() {
     }
     const int64_t passStart = MonotonicMs();
     // The change reports pace the loop; the fixed-rate path reads every period.
-    if (onChange && !unread && !grabber.WaitChange(kLongWaitMs)) {
+    if (onChange && !unread && !grabber.WaitChange(output.StillWaitMs())) {
       if (grabber.Lost()) lost = true;
+      else if (!FFirstPicture && PictureTime(lastTime)) output.Still(lastTime);
       continue;
     }
     if (Terminated()) break;

@@ -652,6 +652,38 @@ TEST(Decoder, FlatAreasComeBackExactly) {
   EXPECT_EQ(at(60, 10), (std::vector<int>{px[0], px[1], px[2]}));
 }
 
+// The frame that changes nothing, which a recording stores to show that time went on, is the one
+// Encode assembles for an unchanged picture (and reports as 0), and decodes to the same picture.
+TEST(Decoder, AFrameThatChangesNothingLeavesThePicture) {
+  for (auto [w, h] : std::vector<std::pair<int, int>>{{16, 16}, {40, 17}, {780, 480}}) {
+    SCOPED_TRACE(testing::Message() << w << " x " << h);
+    TPicture p(w, h, 0xFF3060A0u);
+    p.Text(4, 0, 0, w, h);
+    const TPicture again = p;  // the same picture in memory of its own
+    TVideoEncoder e;
+    ASSERT_GT(e.StartEncode(w, h, 0, true), 0);
+    std::vector<uint8_t> key(e.MaxFrameSize()), assembled(e.MaxFrameSize()), unchanged(e.MaxFrameSize());
+    key.resize(size_t(e.Encode(true, p.Data(), p.Stride(), key.data())));
+    ASSERT_EQ(e.Encode(false, again.Data(), again.Stride(), assembled.data()), 0);
+    const int n = e.UnchangedFrame(unchanged.data());
+    ASSERT_EQ(size_t(n), UnchangedFrameBytes(e.Nr_encode_threads, e.Img_Height_mb));
+    unchanged.resize(size_t(n));
+    EXPECT_EQ(GetU32(unchanged.data()), uint32_t(n));
+    EXPECT_TRUE(std::equal(unchanged.begin() + 4, unchanged.end(), assembled.begin() + 4));
+    const TParsedFrame parsed = ParseFrame(unchanged.data(), unchanged.size());
+    ASSERT_TRUE(parsed.Ok);
+    EXPECT_FALSE(parsed.Keyframe);
+    for (const TParsedSlice& s : parsed.Slice)
+      for (uint32_t length : s.RowLengths) EXPECT_EQ(length, 0u);
+    TVideoDecoder d;
+    ASSERT_TRUE(d.StartDecode(w, h, 0));
+    std::vector<uint8_t> shown(size_t(w) * h * 4), after(size_t(w) * h * 4);
+    ASSERT_TRUE(d.Decode(key.data(), key.size(), shown.data()));
+    ASSERT_TRUE(d.Decode(unchanged.data(), unchanged.size(), after.data()));
+    EXPECT_EQ(after, shown);
+  }
+}
+
 // A frame whose slices do not tile the picture is refused and leaves the picture as it was.
 TEST(Decoder, DamagedFramesLeaveTheStoreAlone) {
   TPicture p(64, 64);
@@ -859,6 +891,87 @@ TEST_F(ReaderTest, UnfinishedRecordingIsRecovered) {
     r.GetFrame(0, (whole - 1) * 33, pic.data());
     EXPECT_GT(Psnr(pic.data(), pics[size_t(whole - 1)].Data(), 96 * 64), 34.0);
   }
+}
+
+// A recording whose process ends at any moment keeps what its writer handed to the disk. The
+// writer's destructor ends it as a kill does: the write under way lands (a killed process finishes
+// it too, or leaves a part of it from its start), no index. Fed as the screen thread feeds it (a
+// picture per change, the last one again while the screen stays still, or a picture per frame read
+// at a fixed rate), the file then holds every frame but those of the last two seconds, on every
+// screen from still to busy, and its time reaches that far.
+TEST_F(ReaderTest, ARecordingEndedAnyMomentKeepsAllButItsLastSeconds) {
+  constexpr int kW = 780, kH = 480, kPeriod = 33, kStillCallMs = 250;
+  struct TScreen {
+    const char* Name;
+    int ChangeEveryMs;  // 0: never changes
+    bool OnChange;      // pictures come only as the screen changes
+  };
+  const std::vector<TScreen> screens = {
+      {"busy", kPeriod, true},
+      {"calm: a small square every tenth picture", 10 * kPeriod, true},
+      {"a clock ticking every second", 1000, true},
+      {"still", 0, true},
+      {"calm, read at a fixed rate", 10 * kPeriod, false},
+      {"still, read at a fixed rate", 0, false},
+  };
+  // The screen after its k-th change.
+  auto picture = [](const TScreen& AScreen, int64_t k) {
+    TPicture p(kW, kH, 0xFF406080u);
+    p.Text(1, 0, 0, kW, kH);
+    if (AScreen.ChangeEveryMs == kPeriod)
+      p.Text(uint32_t(100 + k), 200, 100, 160, 96);
+    else
+      p.Fill(kW - 40, 8, 32, 16, 0xFF000000u | uint32_t(k * 2654435761u));
+    return p;
+  };
+  for (const TScreen& screen : screens)
+    for (int kill : {6000, 12000}) {
+      SCOPED_TRACE(testing::Message() << screen.Name << ", ended at " << kill << " ms");
+      const QString base = Name(QStringLiteral("cut-%1").arg(kill));
+      auto w = std::make_unique<TVideoWriterQVC>();
+      ASSERT_TRUE(w->StartWrite(kW, kH, 0, 0, base, true));
+      auto changes = [&](int t) { return screen.ChangeEveryMs > 0 ? t / screen.ChangeEveryMs : 0; };
+      TPicture last = picture(screen, 0);
+      ASSERT_GT(w->AddFrame(last.Data(), last.Stride(), 0), 0);
+      int lastCall = 0;
+      for (int t = kPeriod; t <= kill; t += kPeriod) {
+        int stored = 0;
+        if (changes(t) != changes(t - kPeriod) || !screen.OnChange) {
+          TPicture next = changes(t) != changes(t - kPeriod) ? picture(screen, changes(t)) : last;
+          stored = w->AddFrame(next.Data(), next.Stride(), t, last.Data());
+          last = std::move(next);
+          lastCall = t;
+        } else if (t - lastCall >= kStillCallMs) {
+          stored = w->AddFrame(last.Data(), last.Stride(), t, last.Data());
+          lastCall = t;
+        }
+        ASSERT_GE(stored, 0) << t;
+      }
+      std::vector<TFrameHeader> stored;
+      for (const TFrameHeader& f : w->Frames())
+        if (f.Id > 0) stored.push_back(f);
+      w.reset();
+
+      TVideoReaderQVC r;
+      r.OpenFile(base + ".qvf", 0, 0);
+      ASSERT_TRUE(r.IsValid()) << r.ErrorText.toStdString();
+      EXPECT_TRUE(r.Recovered());
+      ASSERT_LE(size_t(r.NrFrames()), stored.size());
+      for (int i = 1; i <= r.NrFrames(); ++i) {
+        const TFrame& f = r.Frames()[size_t(i)];
+        const TFrameHeader& want = stored[size_t(i - 1)];
+        ASSERT_TRUE(f.Offset == want.Offset && f.Size == want.Size && f.BeginTimeMs == want.TimeMs &&
+                    f.Keyframe == want.Keyframe)
+            << "frame " << i;
+      }
+      const int64_t kept = std::count_if(stored.begin(), stored.end(),
+                                         [&](const TFrameHeader& f) { return f.TimeMs <= kill - 2000; });
+      EXPECT_GE(r.NrFrames(), kept);
+      EXPECT_GE(r.DurationMs(), kill - 2000);
+      std::vector<uint8_t> shown(size_t(kW) * kH * 4);
+      r.GetFrame(0, r.DurationMs(), shown.data());
+      EXPECT_GT(Psnr(shown.data(), picture(screen, changes(r.DurationMs())).Data(), size_t(kW) * kH), 34.0);
+    }
 }
 
 // Crafted or damaged files: refused or read safely, never out of bounds.

@@ -12,9 +12,11 @@
 //                      that its file could not be written, then it stops as the recorder panel does
 //   ORL_CHILD_COPY     where it copies its files after the stop (for a disk that only it can see)
 //   ORL_CHILD_TEMP     the working-folder root to use
+//   ORL_CHILD_SCREEN   "busy" (the default): noise that changes every 40 ms, so that the files grow
+//                      quickly; "calm": a small square in it changes every tenth time, as a clock
+//                      ticks; "still": it is drawn once
 //
-// The picture is noise that changes every 40 ms, so that the files grow quickly; the sound is a
-// tone the child plays into the default sink.
+// The sound is a tone the child plays into the default sink.
 
 #include <QByteArray>
 #include <QDir>

@@ -31,7 +31,8 @@ namespace {
 
 constexpr int kX = 100, kY = 100, kW = 128, kH = 96;
 
-// A window of noise: every Draw shows new noise, as the server has drawn it when Draw returns.
+// A window of noise: every Draw shows new noise, as the server has drawn it when Draw returns;
+// DrawSquare changes a small square of it only.
 class TNoiseWindow {
 public:
   explicit TNoiseWindow(Display* ADisplay) : FDisplay(ADisplay), FPixels(size_t(kW) * kH * 4) {
@@ -55,6 +56,11 @@ public:
   void Draw() {
     for (uint8_t& p : FPixels) p = uint8_t(FRandom());
     XPutImage(FDisplay, FWindow, FGC, FImage, 0, 0, 0, 0, kW, kH);
+    XSync(FDisplay, False);
+  }
+  void DrawSquare() {
+    XSetForeground(FDisplay, FGC, FRandom() & 0xFFFFFF);
+    XFillRectangle(FDisplay, FWindow, FGC, kW - 24, 8, 16, 8);
     XSync(FDisplay, False);
   }
 
@@ -88,6 +94,7 @@ TEST(RecordingChild, DISABLED_Run) {
   const QString files = qEnvironmentVariable("ORL_CHILD_FILES");
   const QString status = qEnvironmentVariable("ORL_CHILD_STATUS");
   const bool untilFailure = qEnvironmentVariable("ORL_CHILD_UNTIL") == QLatin1String("failure");
+  const QString kind = qEnvironmentVariable("ORL_CHILD_SCREEN");
   if (mode.isEmpty() || files.isEmpty() || status.isEmpty()) GTEST_SKIP() << "run by the recording crash tests";
   TempRootFolder = qEnvironmentVariable("ORL_CHILD_TEMP");
   LoadMediaFoundation();
@@ -142,12 +149,18 @@ TEST(RecordingChild, DISABLED_Run) {
   // changes and the progress is told on a timer, the engines' reports come in between.
   QEventLoop recording;
   QTimer frame;
+  int frames = 0;
   QObject::connect(&frame, &QTimer::timeout, [&] {
     if (MonotonicMs() - start >= 60000 || (untilFailure && failure != 0)) {
       recording.quit();
       return;
     }
-    window.Draw();
+    ++frames;
+    if (kind == QLatin1String("calm")) {
+      if (frames % 10 == 0) window.DrawSquare();
+    } else if (kind != QLatin1String("still")) {
+      window.Draw();
+    }
     WriteStatus(status + QStringLiteral("progress"), QByteArray::number(MonotonicMs() - start));
   });
   frame.start(40);

@@ -1,5 +1,6 @@
 // Recordings that end badly, made by a child process (RecordingChild.h): killed at a random moment,
-// a recording leaves files that open up to the last second or two, and the next start recovers them;
+// on a busy, calm or still screen, a recording leaves files that open up to the last second or two,
+// and the next start recovers them;
 // a disk that fills ends the recording with the disk's failure, and every file keeps, finished, what
 // was written before it.
 
@@ -51,35 +52,38 @@ protected:
     const std::vector<int16_t> samples = DecodeAudio(AFile, &rate);
     return rate > 0 ? int64_t(samples.size() / 2) * 1000 / rate : -1;
   }
-  static bool HasType(const TKProject& AProject, TKObjectType AType) {
-    for (const auto& o : AProject.Objects)
-      if (o->ObjectType() == AType) return true;
-    return false;
-  }
   QString Tone;
 };
 
 }  // namespace
 
-TEST_F(RecordingCrashTest, KilledAtARandomMomentItOpensAndIsRecoveredAtTheNextStart) {
+TEST_F(RecordingCrashTest, KilledAtAnyMomentItKeepsAllButItsLastSecondsAndIsRecoveredAtTheNextStart) {
   const unsigned seed = std::random_device{}();
   std::mt19937 random(seed);
-  for (const QString& mode : {QStringLiteral("project"), QStringLiteral("direct")}) {
+  struct TCase {
+    const char* Mode;
+    const char* Screen;
+  };
+  // A calm or still screen stores a frame now and then, or none at all for seconds.
+  const std::vector<TCase> cases = {{"project", "busy"}, {"project", "calm"}, {"project", "still"},
+                                    {"direct", "busy"},  {"direct", "calm"}};
+  for (const TCase& c : cases) {
+    const QString mode = QString::fromLatin1(c.Mode);
     const bool direct = mode == QLatin1String("direct");
-    const int64_t killAt = std::uniform_int_distribution<int64_t>(2500, 5000)(random);
-    SCOPED_TRACE(testing::Message() << mode.toStdString() << ", seed " << seed << ", killed after " << killAt << " ms");
+    const int64_t killAt = std::uniform_int_distribution<int64_t>(3000, 7000)(random);
+    SCOPED_TRACE(testing::Message() << c.Mode << ", " << c.Screen << " screen, seed " << seed << ", killed after "
+                                    << killAt << " ms");
     // A project records into a working folder of this instance, a direct recording into the user's.
-    const QString files = direct ? Folder(QStringLiteral("Recordings")) : NewTempProjectFolder();
+    const QString files = direct ? Folder(QStringLiteral("Recordings-%1").arg(QLatin1String(c.Screen)))
+                                 : NewTempProjectFolder();
     ASSERT_FALSE(files.isEmpty());
-    const QString status = Folder(mode + QStringLiteral("-status"));
+    const QString status = Folder(mode + QLatin1Char('-') + QLatin1String(c.Screen) + QStringLiteral("-status"));
+    QProcessEnvironment orders = Orders(mode, files, status, QStringLiteral("killed"));
+    orders.insert(QStringLiteral("ORL_CHILD_SCREEN"), QLatin1String(c.Screen));
     QProcess child;
-    child::Start(child, Orders(mode, files, status, QStringLiteral("killed")));
-    // The screen's project file takes its pictures in batches of two seconds: killed before the
-    // first one, it holds none (which a loaded machine may make later than two seconds in).
-    auto pictures = [&] { return direct || QFileInfo(files + QStringLiteral("screen.qvf")).size() > 16; };
-    ASSERT_TRUE(WaitUntil(
-        [&] { return (child::Progress(status) >= killAt && pictures()) || child.state() == QProcess::NotRunning; },
-        300000));
+    child::Start(child, orders);
+    ASSERT_TRUE(WaitUntil([&] { return child::Progress(status) >= killAt || child.state() == QProcess::NotRunning; },
+                          300000));
     ASSERT_EQ(child.state(), QProcess::Running);
     const int64_t at = child::Progress(status);  // the recording's time at the kill, or a little before
     ::kill(pid_t(child.processId()), SIGKILL);
@@ -97,7 +101,11 @@ TEST_F(RecordingCrashTest, KilledAtARandomMomentItOpensAndIsRecoveredAtTheNextSt
     } else {
       TVideoReaderQVC picture;
       picture.OpenFile(files + QStringLiteral("screen.qvf"), 0, 0);
-      EXPECT_TRUE(picture.IsValid()) << picture.ErrorText.toStdString();
+      ASSERT_TRUE(picture.IsValid()) << picture.ErrorText.toStdString();
+      EXPECT_GE(picture.DurationMs(), near);
+      std::vector<uint8_t> shown(size_t(picture.Width()) * picture.Height() * 4);
+      picture.GetFrame(0, picture.DurationMs(), shown.data());
+      EXPECT_EQ(picture.LastFrameId, picture.NrFrames()) << "the last frame decodes";
       TCursorReader cursor;
       ASSERT_TRUE(cursor.OpenFile(files + QStringLiteral("screen.qcf"), 0)) << cursor.ErrorText.toStdString();
       EXPECT_GE(cursor.DurationMs(), near);
@@ -113,8 +121,12 @@ TEST_F(RecordingCrashTest, KilledAtARandomMomentItOpensAndIsRecoveredAtTheNextSt
     TKProject project;
     EXPECT_EQ(project.OpenFromFile(leftover), QString());
     EXPECT_TRUE(project.ObjectName().endsWith(QStringLiteral("_r")));
-    EXPECT_TRUE(HasType(project, direct ? otVideo : otScreenRecorder));
-    EXPECT_GT(project.TimeEnd(), 0);
+    const TKObject* clip = nullptr;
+    for (const auto& o : project.Objects)
+      if (o->ObjectType() == (direct ? otVideo : otScreenRecorder)) clip = o.get();
+    ASSERT_TRUE(clip);
+    EXPECT_GE(clip->MediaEnd(), near);
+    EXPECT_GE(project.TimeEnd(), near);
     if (direct) {
       // The user's file is the usual one now, which every reader of the program takes.
       EXPECT_FALSE(MFIsFragmentedFile(files + QStringLiteral("direct.mp4")));
@@ -122,6 +134,11 @@ TEST_F(RecordingCrashTest, KilledAtARandomMomentItOpensAndIsRecoveredAtTheNextSt
       reader.OpenFile(files + QStringLiteral("direct.mp4"), 0, MF_SOURCE_READER_FIRST_VIDEO_STREAM);
       EXPECT_GE(reader.DurationMs(), near);
       EXPECT_FALSE(QFileInfo::exists(leftover + QStringLiteral("recording.txt")));
+    } else {
+      // The screen clip with its pointer and the system sound.
+      ASSERT_TRUE(clip->CursorReader);
+      EXPECT_GE(clip->CursorReader->DurationMs(), near);
+      EXPECT_FALSE(clip->AudioName().isEmpty());
     }
   }
 }
