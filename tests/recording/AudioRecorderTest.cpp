@@ -387,6 +387,51 @@ TEST_F(AudioRecorderTest, AThreadThatWaitedForAProcessorAddsNoTime) {
   Player.Stop();
 }
 
+// A source of a fixed latency of two seconds hands on two seconds at once, one of a normal latency a
+// period at a time: from either the recording holds the tone from its start to its end, with nothing
+// lost and nothing reported.
+TEST_F(AudioRecorderTest, TheToneWithoutGapsWhateverBlocksTheSourceHandsOn) {
+  PlayTone();
+  for (const bool blocks : {true, false}) {
+    SCOPED_TRACE(blocks ? "two seconds at once" : "a period at a time");
+    pulse::TSineSource sine(440);
+    TRemapSource remap(Monitor(), 44100, 2);
+    ASSERT_TRUE(blocks ? sine.Loaded() : remap.Loaded());
+    QFile::remove(Path("mic.m4a"));
+    TMFAudioRecorder recorder;
+    TEvents ev;
+    ev.Watch(recorder);
+    recorder.SetParams(1, 44100, 24000, 1000, Path("mic"), true, blocks ? sine.Description : remap.Description);
+    recorder.Start(false);
+    // The tone has reached the recorder: the source's first delivery is in.
+    ASSERT_TRUE(pulse::WaitFor([&] { return HasLevelAbove0(ev, 0); }));
+    const int64_t start = MonotonicMs();
+    recorder.SetRecording(true);
+    // Several of the source's deliveries in the file (about 23 KB a second).
+    ASSERT_TRUE(pulse::WaitFor([&] { return ev.LastSize() >= 150; }));
+    recorder.Terminate();
+    const int64_t length = MonotonicMs() - start;
+    recorder.Stop();
+
+    const rec::TSound sound = rec::ReadSound(Path("mic.m4a"));
+    EXPECT_NEAR(double(sound.Duration), double(length), 100);
+    const double tone = audio::BlockToneAmplitude(sound.Values, 2, 0, 44100, 440);
+    EXPECT_GT(tone, 2000);
+    // Every tenth of a second holds the tone (the first and the last are spared the encoder's edges).
+    int gaps = 0;
+    for (int64_t at = 100; at + 200 <= sound.Duration; at += 100) {
+      const size_t from = size_t(at) * 441 / 10 * 2, to = size_t(at + 100) * 441 / 10 * 2;
+      const double a = audio::BlockToneAmplitude(
+          {sound.Values.begin() + ptrdiff_t(from), sound.Values.begin() + ptrdiff_t(to)}, 2, 0, 44100, 440);
+      if (a < tone / 2 && ++gaps <= 5) ADD_FAILURE() << "no tone at " << at << " ms of " << sound.Duration;
+    }
+    EXPECT_EQ(gaps, 0);
+    EXPECT_EQ(recorder.LostMs(), 0);
+    EXPECT_TRUE(Log.Reports.isEmpty());
+  }
+  Player.Stop();
+}
+
 TEST_F(AudioRecorderTest, StopRightAfterTheStartAndNoSoundServer) {
   {
     TMFAudioRecorder recorder;
