@@ -138,6 +138,9 @@ private:
   // has been read, or will not come (ALastPacket: when the last packet was read, steady time).
   bool CaughtUp(int64_t AEndAt, std::chrono::steady_clock::time_point AEnded,
                 std::chrono::steady_clock::time_point ALastPacket) const;
+  // The shortest time, ms, that a source whose audio comes later than its clock says gave nothing
+  // for: shorter ones are how its packets come.
+  double GapMs() const;
   // The source's first delivery is over: the base is the earliest it told. Silence for the time
   // before it, then the packets that waited.
   void Settle();

@@ -25,6 +25,9 @@ QString Digit(bool AValue) { return AValue ? QStringLiteral("1") : QStringLitera
 // A pause in the audio that the source gives, longer than its packets ever come apart: the device
 // gave nothing for that time.
 constexpr double kAudioGapMs = 40;
+// A source that hands on long blocks is heard from seldom, so that a delivery the server passed on
+// late is not soon outvoted by the next ones: a pause must be longer than this share of its block.
+constexpr double kAudioGapShare = 1.0 / 20;
 // How long a source must give its audio later than its clock says, beyond the time between its
 // deliveries, before that is taken as a time it gave nothing for, not as audio that reached us late:
 // measured in the time the audio came in, so that a backlog read in one go after a wait is never
@@ -301,6 +304,8 @@ double TMFAudioRecorderThread::RecordSilence(double AFrom, double ATo, double AS
   return double(recorded) * frameMs;
 }
 
+double TMFAudioRecorderThread::GapMs() const { return std::max(kAudioGapMs, FBlockMs * kAudioGapShare); }
+
 void TMFAudioRecorderThread::Settle() {
   FSettling = false;
   // A stream that gives its first audio late: silence from its start on, or from a switch on that
@@ -310,7 +315,7 @@ void TMFAudioRecorderThread::Settle() {
     std::lock_guard g(FSwitchLock);
     if (!FSwitches.empty()) silentFrom = std::min(silentFrom, double(FSwitches.front().first));
   }
-  RecordSilence(silentFrom, FClockBase, kAudioGapMs);
+  RecordSilence(silentFrom, FClockBase, GapMs());
   FLastEnd = std::max(FLastEnd, FClockBase);
   PlaceHeld();
 }
@@ -370,7 +375,7 @@ void TMFAudioRecorderThread::TakePacket(const uint8_t* AData, uint32_t AFrames, 
       // below.
       FClockBase = told;
       PlaceHeld();
-    } else if (told - FClockBase > kAudioGapMs) {
+    } else if (told - FClockBase > GapMs()) {
       if (FLaterSince < 0) {
         FLaterSince = arrived;
         FLaterLeast = told;
@@ -383,7 +388,7 @@ void TMFAudioRecorderThread::TakePacket(const uint8_t* AData, uint32_t AFrames, 
         // it is recorded is asked at its own time, which the gap moved.
         const double at = FClockBase + double(FLaterFrames) * frameMs;
         const double gap = FLaterLeast - FClockBase;
-        RecordSilence(std::max(FLastEnd, at), at + gap, kAudioGapMs);
+        RecordSilence(std::max(FLastEnd, at), at + gap, GapMs());
         FLastEnd = std::max(FLastEnd, at + gap);
         FClockBase = FLaterLeast;
         PlaceHeld();

@@ -25,9 +25,10 @@ struct TCase {
   double LateMs = 0;
   bool EndedWhileOn = false;  // no switch off: the capture ended at kOff with a backlog still to read
   // A source that hands on BlockMs at once when the last frame of it is captured, every packet of it
-  // telling that it came in last (a gap starts with a block); LateBlock comes LateBlockMs late.
+  // telling that it came in last (a gap starts with a block); LateBlocks from LateBlock come
+  // LateBlockMs late.
   double BlockMs = 0;
-  int LateBlock = -1;
+  int LateBlock = -1, LateBlocks = 1;
   double LateBlockMs = 0;
   double ReadOnMs = 700;  // how long after kOff packets are still read
 };
@@ -39,7 +40,7 @@ double Truth(const TCase& c, int k) { return kT0 + 10.0 * k + (c.GapAt >= 0 && k
 double Told(const TCase& c, int k) {
   if (c.BlockMs > 0) {
     const int per = int(c.BlockMs / 10), block = k / per;
-    const double delivered = Truth(c, block * per + per - 1) + 10.0 + (block == c.LateBlock ? c.LateBlockMs : 0);
+    const double delivered = Truth(c, block * per + per - 1) + 10.0 + (block >= c.LateBlock && block < c.LateBlock + c.LateBlocks ? c.LateBlockMs : 0);
     return delivered - 10.0;
   }
   double told = Truth(c, k);
@@ -63,6 +64,8 @@ TEST(AudioPlacing, TheRecordingHoldsTheSwitchedOnTimeWithEveryFrameInItsPlace) {
       {.Name = "two seconds at once, from the start", .GapAt = 0, .GapMs = 1000, .BlockMs = 2000, .ReadOnMs = 1000},
       {.Name = "two seconds at once, one delivery late",
        .BlockMs = 2000, .LateBlock = 1, .LateBlockMs = 150, .ReadOnMs = 2000},
+      {.Name = "two seconds at once, four deliveries a little late",
+       .BlockMs = 2000, .LateBlock = 1, .LateBlocks = 4, .LateBlockMs = 70, .ReadOnMs = 8000},
       {.Name = "a second at once, with a gap", .GapAt = 100, .GapMs = 600, .BlockMs = 1000, .ReadOnMs = 3000},
       {.Name = "two seconds at once, ended while on", .EndedWhileOn = true, .BlockMs = 2000, .ReadOnMs = 1000},
   };
