@@ -87,6 +87,8 @@ public:
   // Test seam: holds the stream's own client thread as well (after WaitCapturing, before Terminate;
   // held and released by one thread).
   void HoldClientForTests(bool AHold);
+  // Test seam: the frames the stream lost so far (after WaitCapturing, before Terminate).
+  uint64_t StreamLostForTests() const;
   // Test seams for the placing of packets in time, on a thread object that was never started: a
   // stream of ARate frames a second and AChannels channels opened at AStartMs from a source that
   // hands on up to ABlockMs at once, switches at given times, packets told to start at AStartMs (at

@@ -134,6 +134,10 @@ void TMFAudioRecorderThread::HoldClientForTests(bool AHold) {
   if (Recorder_pAudioClient) Recorder_pAudioClient->HoldForTests(AHold);
 }
 
+uint64_t TMFAudioRecorderThread::StreamLostForTests() const {
+  return Recorder_pAudioCaptureClient ? Recorder_pAudioCaptureClient->LostFrames() : 0;
+}
+
 void TMFAudioRecorderThread::CreateRecorder() {
   if (FAILED(TMMDeviceEnumerator::Create(Recorder_DeviceEnumerator))) return;
   const uint32_t flow = FDeviceType == 0 ? eRender : eCapture;

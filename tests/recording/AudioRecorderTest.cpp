@@ -432,6 +432,43 @@ TEST_F(AudioRecorderTest, TheToneWithoutGapsWhateverBlocksTheSourceHandsOn) {
   Player.Stop();
 }
 
+// A capture thread that falls behind by more than the stream holds loses audio: the loss is counted,
+// reported at the stop and kept by the owner, and its time is silence in its place.
+TEST_F(AudioRecorderTest, AudioLostBehindAStalledThreadIsCountedAndReported) {
+  PlayTone();
+  TRemapSource source(Monitor(), 44100, 2);
+  ASSERT_TRUE(source.Loaded());
+  TMFAudioRecorder recorder;
+  TEvents ev;
+  ev.Watch(recorder);
+  recorder.SetParams(1, 44100, 24000, 1000, Path("mic"), true, source.Description);
+  recorder.Start(false);
+  ASSERT_TRUE(pulse::WaitFor([&] { return HasLevelAbove0(ev, 0); }));
+  const int64_t start = MonotonicMs();
+  recorder.SetRecording(true);
+  ASSERT_TRUE(pulse::WaitFor([&] { return ev.LastSize() >= 16; }));
+  TMFAudioRecorderThread& thread = *recorder.RecorderThread();
+  thread.HoldForTests(true);
+  const bool lost = pulse::WaitFor([&] { return thread.StreamLostForTests() > 0; });
+  thread.HoldForTests(false);
+  ASSERT_TRUE(lost);
+  ASSERT_TRUE(pulse::WaitFor([&] { return thread.LostMs() > 0; }));
+  EXPECT_TRUE(thread.GetStatus().contains(QStringLiteral(" lost "))) << thread.GetStatus().toStdString();
+  const int size = ev.LastSize();
+  ASSERT_TRUE(pulse::WaitFor([&] { return ev.LastSize() >= size + 30; }));
+  recorder.Terminate();
+  const int64_t length = MonotonicMs() - start;
+  recorder.Stop();
+  Player.Stop();
+
+  EXPECT_GT(recorder.LostMs(), 0);
+  ASSERT_EQ(Log.Reports.size(), 1);
+  EXPECT_TRUE(Log.Reports[0].startsWith(QStringLiteral("Error:B:AudioRecorderThread_wf_1111")));
+  EXPECT_TRUE(Log.Reports[0].endsWith(QStringLiteral(" lost %1 ms").arg(recorder.LostMs()))) << Log.Reports[0].toStdString();
+  const rec::TSound sound = rec::ReadSound(Path("mic.m4a"));
+  EXPECT_NEAR(double(sound.Duration), double(length), 100);
+}
+
 TEST_F(AudioRecorderTest, StopRightAfterTheStartAndNoSoundServer) {
   {
     TMFAudioRecorder recorder;
