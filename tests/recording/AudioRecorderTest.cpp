@@ -25,6 +25,18 @@ namespace {
 using rec::TEvents;
 using rec::TRemapSource;
 
+// Waits for ACount more level messages than AEvents holds now: packets the capture thread handled.
+bool WaitForLevels(const TEvents& AEvents, size_t ACount) {
+  const size_t target = AEvents.Levels.size() + ACount;
+  return pulse::WaitFor([&] { return AEvents.Levels.size() >= target; });
+}
+
+bool HasLevelAbove0(const TEvents& AEvents, size_t AFrom) {
+  for (size_t i = AFrom; i < AEvents.Levels.size(); ++i)
+    if (AEvents.Levels[i] > 0) return true;
+  return false;
+}
+
 class AudioRecorderTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -47,6 +59,14 @@ protected:
     Player.Play();
   }
   QString Monitor() const { return Sink + QStringLiteral(".monitor"); }
+  // Starts ARecorder on the recording endpoint ADescription with the file "mic", and waits until its
+  // sound has reached the recorder (a loaded machine may take a while to start the player).
+  void StartHearing(TMFAudioRecorder& ARecorder, TEvents& AEvents, const QString& ADescription) {
+    AEvents.Watch(ARecorder);
+    ARecorder.SetParams(1, 44100, 24000, 1000, Path("mic"), true, ADescription);
+    ARecorder.Start(false);
+    ASSERT_TRUE(pulse::WaitFor([&] { return HasLevelAbove0(AEvents, 0); }));
+  }
   QString Path(const char* AName) const { return Dir.filePath(QString::fromLatin1(AName)); }
 
   rec::TStepLog Log;
@@ -54,18 +74,6 @@ protected:
   QTemporaryDir Dir;
   TAudioPlayer Player;
 };
-
-// Waits for ACount more level messages than AEvents holds now: packets the capture thread handled.
-bool WaitForLevels(const TEvents& AEvents, size_t ACount) {
-  const size_t target = AEvents.Levels.size() + ACount;
-  return pulse::WaitFor([&] { return AEvents.Levels.size() >= target; });
-}
-
-bool HasLevelAbove0(const TEvents& AEvents, size_t AFrom) {
-  for (size_t i = AFrom; i < AEvents.Levels.size(); ++i)
-    if (AEvents.Levels[i] > 0) return true;
-  return false;
-}
 
 // Suspends the source for 1.5 s from now and lets it run 2.5 s after it resumes (a resumed source too
 // gives its first audio up to a second later); AQuiet and AResumed are counted from AStart.
@@ -266,11 +274,7 @@ TEST_F(AudioRecorderTest, SourceThatGoesAwayKeepsWhatWasRecorded) {
   ASSERT_TRUE(source.Loaded());
   TMFAudioRecorder recorder;
   TEvents ev;
-  ev.Watch(recorder);
-  recorder.SetParams(1, 44100, 24000, 1000, Path("mic"), true, source.Description);
-  recorder.Start(false);
-  // The tone has reached the source (a loaded machine may take a while to start the player).
-  ASSERT_TRUE(pulse::WaitFor([&] { return HasLevelAbove0(ev, 0); }));
+  ASSERT_NO_FATAL_FAILURE(StartHearing(recorder, ev, source.Description));
   recorder.SetRecording(true);
   ASSERT_TRUE(pulse::WaitFor([&] { return ev.LastSize() >= 20; }));
   source.Unload();
@@ -400,11 +404,7 @@ TEST_F(AudioRecorderTest, TheToneWithoutGapsWhateverBlocksTheSourceHandsOn) {
     QFile::remove(Path("mic.m4a"));
     TMFAudioRecorder recorder;
     TEvents ev;
-    ev.Watch(recorder);
-    recorder.SetParams(1, 44100, 24000, 1000, Path("mic"), true, blocks ? sine.Description : remap.Description);
-    recorder.Start(false);
-    // The tone has reached the recorder: the source's first delivery is in.
-    ASSERT_TRUE(pulse::WaitFor([&] { return HasLevelAbove0(ev, 0); }));
+    ASSERT_NO_FATAL_FAILURE(StartHearing(recorder, ev, blocks ? sine.Description : remap.Description));
     const int64_t start = MonotonicMs();
     recorder.SetRecording(true);
     // Several of the source's deliveries in the file (about 23 KB a second).
@@ -440,10 +440,7 @@ TEST_F(AudioRecorderTest, AudioLostBehindAStalledThreadIsCountedAndReported) {
   ASSERT_TRUE(source.Loaded());
   TMFAudioRecorder recorder;
   TEvents ev;
-  ev.Watch(recorder);
-  recorder.SetParams(1, 44100, 24000, 1000, Path("mic"), true, source.Description);
-  recorder.Start(false);
-  ASSERT_TRUE(pulse::WaitFor([&] { return HasLevelAbove0(ev, 0); }));
+  ASSERT_NO_FATAL_FAILURE(StartHearing(recorder, ev, source.Description));
   const int64_t start = MonotonicMs();
   recorder.SetRecording(true);
   ASSERT_TRUE(pulse::WaitFor([&] { return ev.LastSize() >= 16; }));

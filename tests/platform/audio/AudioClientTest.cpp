@@ -48,6 +48,20 @@ TWaveFormat Pcm16(uint32_t ARate, uint16_t AChannels) {
   return f;
 }
 
+// Reads every packet waiting, handing each to AEach (its samples and frames); false when a read failed.
+template <typename TEach>
+bool ReadWaiting(TAudioCaptureClient& ACapture, TEach AEach) {
+  uint32_t next = 0;
+  while (SUCCEEDED(ACapture.GetNextPacketSize(next)) && next > 0) {
+    uint8_t* p = nullptr;
+    uint32_t n = 0, flags = 0;
+    if (ACapture.GetBuffer(p, n, flags) != S_OK) return false;
+    AEach(reinterpret_cast<const int16_t*>(p), n);
+    ACapture.ReleaseBuffer(n);
+  }
+  return true;
+}
+
 class AudioClientTest : public ::testing::Test {
 protected:
   void SetUp() override { ASSERT_TRUE(pulse::ServerRuns()) << "scripts/test starts the sound server"; }
@@ -160,17 +174,11 @@ TEST_F(AudioClientTest, ToneIntoASinkComesBackFromItsMonitor) {
   std::vector<int16_t> heard;
   int peaks = 0;
   ASSERT_TRUE(pulse::WaitFor([&] {
-    uint32_t next = 0;
-    while (SUCCEEDED(capture->GetNextPacketSize(next)) && next > 0) {
-      uint8_t* p = nullptr;
-      uint32_t n = 0, flags = 0;
-      if (capture->GetBuffer(p, n, flags) != S_OK) return false;
+    const bool read = ReadWaiting(*capture, [&](const int16_t* s, uint32_t n) {
       EXPECT_LE(n, recordFrames);
-      const auto* s = reinterpret_cast<const int16_t*>(p);
       for (uint32_t i = 0; i < n * 2; ++i) peaks += std::abs(s[i]) >= 9900;
-      capture->ReleaseBuffer(n);
-    }
-    return peaks >= 2 * 800;  // a thousand periods of two peaks on two channels, most of them
+    });
+    return read && peaks >= 2 * 800;  // a thousand periods of two peaks on two channels, most of them
   }));
   EXPECT_EQ(player->Stop(), S_OK);
   EXPECT_EQ(player->Reset(), S_OK);
@@ -282,16 +290,11 @@ TEST_F(AudioClientTest, ASourceThatHandsOnTwoSecondsAtOnceLosesNothing) {
   uint64_t read = 0;
   int64_t last = 0;
   ASSERT_TRUE(pulse::WaitFor([&] {
-    uint32_t next = 0;
-    while (SUCCEEDED(capture->GetNextPacketSize(next)) && next > 0) {
-      uint8_t* p = nullptr;
-      uint32_t n = 0, flags = 0;
-      if (capture->GetBuffer(p, n, flags) != S_OK) return false;
+    const bool ok = ReadWaiting(*capture, [&](const int16_t*, uint32_t n) {
       read += n;
       last = MonotonicMs();
-      capture->ReleaseBuffer(n);
-    }
-    return read >= 8 * 44100;
+    });
+    return ok && read >= 8 * 44100;
   }));
   EXPECT_EQ(capture->LostFrames(), 0u);
   // All the source captured up to its last delivery, which came at most a block before the last
