@@ -56,11 +56,18 @@ int TCircleBuffer::Read(void* Buffer, int Count) {
 TCircleBufferThread::TCircleBufferThread(int BuffSize) : TCircleBuffer(BuffSize) {}
 
 int TCircleBufferThread::Write(const void* Buffer, int Count) {
+  int skipped = 0;
+  return Write(Buffer, Count, skipped);
+}
+
+int TCircleBufferThread::Write(const void* Buffer, int Count, int& ASkipped) {
+  ASkipped = 0;
   std::lock_guard g(FCS);
   if (Count <= 0) return 0;
   const int skip = int(std::min<int64_t>(FCovered, Count));
   if (FCanWriteCount < Count - skip) return 0;
   FCovered -= skip;
+  ASkipped = skip;
   if (Count > skip) TCircleBuffer::Write(static_cast<const uint8_t*>(Buffer) + skip, Count - skip);
   return Count;
 }

@@ -50,6 +50,8 @@ public:
 
   // All Count bytes, or nothing (0) when they do not fit. Bytes the reader covered go first.
   int Write(const void* Buffer, int Count) override;
+  // The same; ASkipped: how many of the bytes went because the reader had covered them.
+  int Write(const void* Buffer, int Count, int& ASkipped);
   // All Count bytes, or nothing (0) when fewer are stored.
   int Read(void* Buffer, int Count) override;
 

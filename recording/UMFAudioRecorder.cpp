@@ -36,6 +36,7 @@ void TMFAudioRecorder::Start(bool) {
   FHWinSize.reset();
   FAudioBuffer.reset();
   FFailureCode = 0;
+  FLostMs = 0;
   if (!FFileName.isEmpty()) {
     if (OnSize || OnFailure) FHWinSize = std::make_unique<TAudioMessageWindow>([this](const TAudioMessage& M) { ReceiveSize(M); });
     FAudioBuffer = std::make_unique<TCircleBufferThread>(FAudioFramePS * 40);
@@ -102,6 +103,9 @@ void TMFAudioRecorder::Stop() {
     waitFinished(t, QStringLiteral(":AudioRecorderThread_wf_"), [&t] { return t.GetStatus(); });
     steps.SaveStep(B + QStringLiteral(":AudioRecorderThread_waitfor"));
     t.WaitFor();
+    // Audio the source gave that is not in the recording is reported, as a failure is.
+    FLostMs = t.LostMs();
+    if (FLostMs > 0) steps.SendReport(QStringLiteral("Error:") + B + QStringLiteral(":AudioRecorderThread_wf_") + t.GetStatus());
     steps.SaveStep(B + QStringLiteral(":AudioRecorderThread_free"));
     FAudioRecorderThread.reset();
   }
@@ -136,6 +140,8 @@ void TMFAudioRecorder::ReceiveLevel(const TAudioMessage& AMessage) {
 }
 
 HRESULT TMFAudioRecorder::FailureCode() const { return FAudioSaver ? FAudioSaver->FailureCode() : FFailureCode; }
+
+int64_t TMFAudioRecorder::LostMs() const { return FAudioRecorderThread ? FAudioRecorderThread->LostMs() : FLostMs; }
 
 void TMFAudioRecorder::ReceiveSize(const TAudioMessage& AMessage) {
   try {

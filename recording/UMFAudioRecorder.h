@@ -73,7 +73,11 @@ public:
   void SetMute(bool AValue);
   // Posts the endpoint's volume and mute to the level window.
   void SendStatus();
+  // The flags and the step; " lost N ms" once audio was lost.
   QString GetStatus() const;
+  // How much of the source's audio was lost so far, in ms (rounded up): what came while the stream's
+  // buffer was full, and what a ring had no room for.
+  int64_t LostMs() const { return FLostMs.load(); }
   // Waits until the source is open and being read (true), or until the thread found nothing to
   // open, ends, or AMs passed (false).
   bool WaitCapturing(int AMs) const;
@@ -83,10 +87,13 @@ public:
   // Test seam: holds the stream's own client thread as well (after WaitCapturing, before Terminate;
   // held and released by one thread).
   void HoldClientForTests(bool AHold);
+  // Test seam: the frames the stream lost so far (after WaitCapturing, before Terminate).
+  uint64_t StreamLostForTests() const;
   // Test seams for the placing of packets in time, on a thread object that was never started: a
-  // stream of ARate frames a second and AChannels channels opened at AStartMs, switches at given
-  // times, packets told to start at AStartMs (at most a second each), and the end at AEndAt.
-  void OpenForTests(uint32_t ARate, uint16_t AChannels, double AStartMs);
+  // stream of ARate frames a second and AChannels channels opened at AStartMs from a source that
+  // hands on up to ABlockMs at once, switches at given times, packets told to start at AStartMs (at
+  // most a second each), and the end at AEndAt.
+  void OpenForTests(uint32_t ARate, uint16_t AChannels, double AStartMs, double ABlockMs = 10);
   void SwitchAtForTests(bool AOn, int64_t AAtMs) { Switch(AOn, AAtMs); }
   void TakePacketForTests(const int16_t* AData, uint32_t AFrames, double AStartMs);
   void EndForTests(int64_t AEndAt) { Finish(AEndAt); }
@@ -103,6 +110,8 @@ private:
   void CleanupRecorder();
   // Converted audio into the rings: the saver's, and the live recorder's when set.
   void WriteRings(const int16_t* AData, uint32_t AFrames);
+  // AFrames at ARate frames a second were lost: counted.
+  void Lose(uint64_t AFrames, uint32_t ARate);
   // What the resampler still holds, into the rings.
   void FlushResampler();
   void Switch(bool AOn);
@@ -131,9 +140,15 @@ private:
   // has been read, or will not come (ALastPacket: when the last packet was read, steady time).
   bool CaughtUp(int64_t AEndAt, std::chrono::steady_clock::time_point AEnded,
                 std::chrono::steady_clock::time_point ALastPacket) const;
-  // The source's audio comes when its clock says again (AShift 0), or a gap of AShift ms went in
-  // before it: the packets that waited are placed at their times, moved by AShift.
-  void SoonerAgain(double AShift);
+  // The shortest time, ms, that a source whose audio comes later than its clock says gave nothing
+  // for: shorter ones are how its packets come.
+  double GapMs() const;
+  // The source's first delivery is over: the base is the earliest it told. Silence for the time
+  // before it, then the packets that waited.
+  void Settle();
+  // The source's audio comes when its clock says again, or a gap went in before it (the base moved):
+  // the packets that waited are placed where the clock now puts them.
+  void PlaceHeld();
   // After the last packet: what waited, silence up to AEndAt (when the capture was ended), the
   // resampler's tail.
   void Finish(int64_t AEndAt);
@@ -154,20 +169,25 @@ private:
   // The source's clock: frame n of the stream was captured at FClockBase + n frames (ms of MonotonicMs).
   uint64_t FClockFrames = 0;
   double FClockBase = 0;
+  // The most the source hands on at once, ms: its deliveries come that far apart.
+  double FBlockMs = 10;
+  // Until the source's first delivery is over (from the arrival of its first packet, ms of
+  // MonotonicMs) the base may still move back, so its packets wait.
+  bool FSettling = false;
+  double FSettleFrom = 0;
   // Since when (the arrival of its first packet, ms of MonotonicMs; -1: not) the source's audio
   // comes later than its clock says, and the earliest base it told since.
   double FLaterSince = -1;
   double FLaterLeast = 0;
   uint64_t FLaterFrames = 0;  // the stream's frames before it
-  // Meanwhile the packets wait here as they came (source frames and the time their clock gave them),
-  // so that silence can go before them and each is recorded or not by the time it ends up at.
+  // Meanwhile the packets wait here as they came (source frames and the stream's frames before
+  // each), so that silence can go before them and each is recorded or not by the time it ends up at.
   struct THeldPacket {
     std::vector<int16_t> Values;
-    double Start;
+    uint64_t Frame;
   };
   bool FHoldAudio = false;
   std::vector<THeldPacket> FHeldPackets;
-  double FHeldEnd = -1;  // capture time of the end of the last packet held
   std::atomic<bool> FHeld{false};
   std::unique_ptr<TMMDeviceEnumerator> Recorder_DeviceEnumerator;
   std::unique_ptr<TAudioClient> Recorder_pAudioClient;
@@ -177,13 +197,16 @@ private:
   std::shared_ptr<TRecorderVolumeCallback> Recorder_pVolumeCallback;
   std::atomic<bool> FMuted{false};
   int64_t hnsDefaultDevicePeriod = 0;
-  std::vector<int16_t> pBufferAudio;           // one second of source audio
+  std::vector<int16_t> pBufferAudio;           // one packet of source audio (the stream's buffer)
   std::vector<int16_t> pBufferAudioResampled;  // the converted audio of one packet
   std::unique_ptr<TMFAudioResampler> audioresampler;
   bool FResamplerHolds = false;  // audio went into the resampler since it was last flushed
   QObject* FHWin;
   std::atomic<int> m_status{0};
   std::atomic<bool> FOpenFailed{false};
+  uint64_t FStreamLost = 0;   // the stream's lost frames as last read
+  double FLostSeconds = 0;    // everything lost, the thread's own count
+  std::atomic<int64_t> FLostMs{0};
 };
 
 class TMFAudioSaver final : public TKWorkerThread {
@@ -248,6 +271,9 @@ public:
   // The first failure of the sound file, 0 when there was none; kept after Stop. RecordingFailureText
   // words it for the user.
   HRESULT FailureCode() const;
+  // The source's audio that was lost (the capture thread's LostMs); kept after Stop, which reports
+  // a loss.
+  int64_t LostMs() const;
 
   TAudioLevelEvent OnLevel;
   TAudioVolumeEvent OnVolume;
@@ -277,4 +303,5 @@ private:
   std::unique_ptr<TAudioMessageWindow> FHWin;
   std::unique_ptr<TAudioMessageWindow> FHWinSize;
   HRESULT FFailureCode = 0;  // kept when the saver is freed
+  int64_t FLostMs = 0;       // kept when the capture thread is freed
 };

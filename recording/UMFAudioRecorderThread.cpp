@@ -25,13 +25,17 @@ QString Digit(bool AValue) { return AValue ? QStringLiteral("1") : QStringLitera
 // A pause in the audio that the source gives, longer than its packets ever come apart: the device
 // gave nothing for that time.
 constexpr double kAudioGapMs = 40;
-// How long a source must give its audio later than its clock says before that is taken as a time
-// it gave nothing for, not as audio that reached us late: measured in the time the audio came in,
-// so that a backlog read in one go after a wait is never taken for a gap.
+// A source that hands on long blocks is heard from seldom, so that a delivery the server passed on
+// late is not soon outvoted by the next ones: a pause must be longer than this share of its block.
+constexpr double kAudioGapShare = 1.0 / 20;
+// How long a source must give its audio later than its clock says, beyond the time between its
+// deliveries, before that is taken as a time it gave nothing for, not as audio that reached us late:
+// measured in the time the audio came in, so that a backlog read in one go after a wait is never
+// taken for a gap.
 constexpr double kGapSureMs = 500;
-// After the end, how long the stream is read at most: the audio captured before it reaches the
-// stream within what the stream can hold.
-constexpr auto kEndReadMax = std::chrono::milliseconds(2000);
+// After the end, how long the stream is read at most beyond the source's next delivery: the audio
+// captured before it reaches the stream within what the stream can hold.
+constexpr double kEndReadMaxMs = 2000;
 
 }  // namespace
 
@@ -109,8 +113,10 @@ void TMFAudioRecorderThread::SendStatus() {
 }
 
 QString TMFAudioRecorderThread::GetStatus() const {
-  return Digit(Started()) + Digit(Terminated()) + Digit(Finished()) + Digit(FRecording) +
-         QString::number(m_status.load());
+  QString s = Digit(Started()) + Digit(Terminated()) + Digit(Finished()) + Digit(FRecording) +
+              QString::number(m_status.load());
+  if (const int64_t lost = FLostMs.load()) s += QStringLiteral(" lost %1 ms").arg(lost);
+  return s;
 }
 
 bool TMFAudioRecorderThread::WaitCapturing(int AMs) const {
@@ -126,6 +132,10 @@ bool TMFAudioRecorderThread::WaitCapturing(int AMs) const {
 
 void TMFAudioRecorderThread::HoldClientForTests(bool AHold) {
   if (Recorder_pAudioClient) Recorder_pAudioClient->HoldForTests(AHold);
+}
+
+uint64_t TMFAudioRecorderThread::StreamLostForTests() const {
+  return Recorder_pAudioCaptureClient ? Recorder_pAudioCaptureClient->LostFrames() : 0;
 }
 
 void TMFAudioRecorderThread::CreateRecorder() {
@@ -159,9 +169,11 @@ bool TMFAudioRecorderThread::InitializeRecorder() {
   FNumChannelsSource = format.nChannels;
   FSamplesPerSecSource = format.nSamplesPerSec;
   uint32_t bufferFrames = 0;
+  int64_t latency = 0;
   if (FAILED(client.GetCaptureClient(Recorder_pAudioCaptureClient)) || FAILED(client.GetBufferSize(bufferFrames)) ||
-      FAILED(client.Start()))
+      FAILED(client.GetStreamLatency(latency)) || FAILED(client.Start()))
     return false;
+  FBlockMs = std::max(double(latency) / 10000.0, double(hnsDefaultDevicePeriod) / 10000.0);
   pBufferAudio.assign(size_t(std::max(FSamplesPerSecSource, bufferFrames)) * FNumChannelsSource, 0);
   pBufferAudioResampled.reserve(size_t(FSamplesPerSecDest) * 2);
   return true;
@@ -186,10 +198,19 @@ void TMFAudioRecorderThread::CleanupRecorder() {
 void TMFAudioRecorderThread::WriteRings(const int16_t* AData, uint32_t AFrames) {
   if (AFrames == 0) return;
   const int bytes = int(AFrames) * 4;
-  // All or nothing: a block that does not fit is dropped whole.
-  if (FSaveBuffer) FSaveBuffer->Write(AData, bytes);
+  // All or nothing: a block that does not fit is dropped whole, and counted. So is audio that came
+  // after the live recorder went on with silence in its place.
+  if (FSaveBuffer && FSaveBuffer->Write(AData, bytes) != bytes) Lose(AFrames, FSamplesPerSecDest);
   std::lock_guard g(FVRLock);
-  if (FVRBuffer) FVRBuffer->Write(AData, bytes);
+  int skipped = 0;
+  if (FVRBuffer && FVRBuffer->Write(AData, bytes, skipped) != bytes) skipped = bytes;
+  Lose(uint64_t(skipped / 4), FSamplesPerSecDest);
+}
+
+void TMFAudioRecorderThread::Lose(uint64_t AFrames, uint32_t ARate) {
+  if (AFrames == 0 || ARate == 0) return;
+  FLostSeconds += double(AFrames) / double(ARate);
+  FLostMs = int64_t(std::ceil(FLostSeconds * 1000.0 - 1e-6));  // (what adds up to whole ms stays whole)
 }
 
 void TMFAudioRecorderThread::FlushResampler() {
@@ -229,7 +250,12 @@ void TMFAudioRecorderThread::EndAt(int64_t AEndAt) {
   FSwitches.insert(at, {AEndAt, false});
 }
 
-bool TMFAudioRecorderThread::ReadPast(int64_t AEndAt) const { return std::max(FLastEnd, FHeldEnd) >= double(AEndAt); }
+bool TMFAudioRecorderThread::ReadPast(int64_t AEndAt) const {
+  // Packets that wait are read too: they end where the clock puts the stream's last frame.
+  const double held =
+      FHoldAudio ? FClockBase + double(FClockFrames) * 1000.0 / double(std::max(FSamplesPerSecSource, 1u)) : -1;
+  return std::max(FLastEnd, held) >= double(AEndAt);
+}
 
 bool TMFAudioRecorderThread::CaughtUp(int64_t AEndAt, std::chrono::steady_clock::time_point AEnded,
                                       std::chrono::steady_clock::time_point ALastPacket) const {
@@ -237,9 +263,11 @@ bool TMFAudioRecorderThread::CaughtUp(int64_t AEndAt, std::chrono::steady_clock:
   if (ReadPast(AEndAt)) return true;
   // A source that gives nothing for as long as it takes to be sure of a gap is idle, suspended or
   // gone: the rest is silence. Until then the audio of the last moments may still be on its way
-  // (a server or a client that got no processor for a while delivers it late).
+  // (it comes with the source's next delivery, and a server or a client that got no processor for a
+  // while delivers it late).
   const auto now = std::chrono::steady_clock::now();
-  return now - std::max(AEnded, ALastPacket) >= std::chrono::milliseconds(int64_t(kGapSureMs)) || now - AEnded >= kEndReadMax;
+  return now - std::max(AEnded, ALastPacket) >= std::chrono::milliseconds(int64_t(kGapSureMs + FBlockMs)) ||
+         now - AEnded >= std::chrono::milliseconds(int64_t(kEndReadMaxMs + FBlockMs));
 }
 
 void TMFAudioRecorderThread::Record(const int16_t* AData, uint32_t ACount) {
@@ -280,19 +308,36 @@ double TMFAudioRecorderThread::RecordSilence(double AFrom, double ATo, double AS
   return double(recorded) * frameMs;
 }
 
-void TMFAudioRecorderThread::SoonerAgain(double AShift) {
+double TMFAudioRecorderThread::GapMs() const { return std::max(kAudioGapMs, FBlockMs * kAudioGapShare); }
+
+void TMFAudioRecorderThread::Settle() {
+  FSettling = false;
+  // A stream that gives its first audio late: silence from its start on, or from a switch on that
+  // came while the stream was still being opened.
+  double silentFrom = FLastEnd;
+  {
+    std::lock_guard g(FSwitchLock);
+    if (!FSwitches.empty()) silentFrom = std::min(silentFrom, double(FSwitches.front().first));
+  }
+  RecordSilence(silentFrom, FClockBase, GapMs());
+  FLastEnd = std::max(FLastEnd, FClockBase);
+  PlaceHeld();
+}
+
+void TMFAudioRecorderThread::PlaceHeld() {
   FLaterSince = -1;
   FHoldAudio = false;
   std::vector<THeldPacket> held;
   held.swap(FHeldPackets);
-  FHeldEnd = -1;
+  const double frameMs = 1000.0 / double(FSamplesPerSecSource);
   for (const THeldPacket& p : held)
-    Place(p.Values.data(), uint32_t(p.Values.size() / FNumChannelsSource), p.Start + AShift);
+    Place(p.Values.data(), uint32_t(p.Values.size() / FNumChannelsSource), FClockBase + double(p.Frame) * frameMs);
 }
 
 void TMFAudioRecorderThread::TakePacket(const uint8_t* AData, uint32_t AFrames, bool ASilent, double AStartMs,
                                         int& APeak) {
   const size_t values = size_t(AFrames) * FNumChannelsSource;
+  if (pBufferAudio.size() < values) pBufferAudio.resize(values);
   if (FHWin && AData && !ASilent) {
     const auto* samples = reinterpret_cast<const int16_t*>(AData);
     for (size_t i = 0; i < values; ++i) APeak = std::max(APeak, std::abs(int(samples[i])));
@@ -307,59 +352,62 @@ void TMFAudioRecorderThread::TakePacket(const uint8_t* AData, uint32_t AFrames, 
   // into the stream's client less what came with it after it) is never before the truth, and later
   // than it by as long as the client's thread or the server waited for a processor: a backlog comes
   // in a burst whose first packets tell late and whose last tell true, however late this thread
-  // reads them. The base is the earliest told. A source that gave nothing for a while (an idle or
-  // suspended device) tells later from then on, on every packet: once it kept that up over
-  // kGapSureMs of its arrivals, the time it gave nothing for is silence in the recording, as a
-  // running device gives it. Until it is sure the audio waits, so that the silence goes where the
-  // gap was.
+  // reads them. A source that hands on a long block at once is such a burst at every delivery. The
+  // base is the earliest told; the packets of the source's first delivery wait until it is over, as
+  // the base may still move back meanwhile. A source that gave nothing for a while (an idle or
+  // suspended device) tells later from then on, on every packet: once it kept that up over kGapSureMs
+  // of its arrivals beyond the time between its deliveries, the time it gave nothing for is silence
+  // in the recording, as a running device gives it. Until it is sure the audio waits, so that the
+  // silence goes where the gap was.
   const double frameMs = 1000.0 / double(FSamplesPerSecSource);
   const double told = AStartMs - double(FClockFrames) * frameMs;
   const double arrived = AStartMs + double(AFrames) * frameMs;
   if (FClockFrames == 0) {
     FClockBase = told;
-    // A stream that gives its first audio late: silence from its start on, or from a switch on that
-    // came while the stream was still being opened.
-    double silentFrom = FLastEnd;
-    {
-      std::lock_guard g(FSwitchLock);
-      if (!FSwitches.empty()) silentFrom = std::min(silentFrom, double(FSwitches.front().first));
-    }
-    RecordSilence(silentFrom, FClockBase, kAudioGapMs);
-    FLastEnd = std::max(FLastEnd, FClockBase);
-  } else if (told < FClockBase) {
-    // An earlier packet came in late: the clock goes back to the truth. The time since is already in
-    // the recording (audio or the silence put in for it), so what falls in it again is left out below.
-    FClockBase = told;
-    SoonerAgain(0);
-  } else if (told - FClockBase > kAudioGapMs) {
-    if (FLaterSince < 0) {
-      FLaterSince = arrived;
-      FLaterLeast = told;
-      FLaterFrames = FClockFrames;
-      FHoldAudio = true;
-    }
-    FLaterLeast = std::min(FLaterLeast, told);
-    if (arrived - FLaterSince >= kGapSureMs) {
-      // The gap goes in as silence where it was; the audio that waited goes after it, and whether it
-      // is recorded is asked at its own time, which the gap moved.
-      const double at = FClockBase + double(FLaterFrames) * frameMs;
-      const double gap = FLaterLeast - FClockBase;
-      RecordSilence(std::max(FLastEnd, at), at + gap, kAudioGapMs);
-      FLastEnd = std::max(FLastEnd, at + gap);
-      FClockBase = FLaterLeast;
-      SoonerAgain(gap);
-    }
+    FSettling = true;
+    FSettleFrom = arrived;
+    FHoldAudio = true;
+  } else if (FSettling && arrived - FSettleFrom <= kAudioGapMs) {
+    // The first delivery arrives within moments.
+    FClockBase = std::min(FClockBase, told);
   } else {
-    SoonerAgain(0);
+    // (A packet that comes later is the next delivery's.)
+    if (FSettling) Settle();
+    if (told < FClockBase) {
+      // An earlier packet came in late: the clock goes back to the truth. The time since is already
+      // in the recording (audio or the silence put in for it), so what falls in it again is left out
+      // below.
+      FClockBase = told;
+      PlaceHeld();
+    } else if (told - FClockBase > GapMs()) {
+      if (FLaterSince < 0) {
+        FLaterSince = arrived;
+        FLaterLeast = told;
+        FLaterFrames = FClockFrames;
+        FHoldAudio = true;
+      }
+      FLaterLeast = std::min(FLaterLeast, told);
+      if (arrived - FLaterSince >= kGapSureMs + FBlockMs) {
+        // The gap goes in as silence where it was; the audio that waited goes after it, and whether
+        // it is recorded is asked at its own time, which the gap moved.
+        const double at = FClockBase + double(FLaterFrames) * frameMs;
+        const double gap = FLaterLeast - FClockBase;
+        RecordSilence(std::max(FLastEnd, at), at + gap, GapMs());
+        FLastEnd = std::max(FLastEnd, at + gap);
+        FClockBase = FLaterLeast;
+        PlaceHeld();
+      }
+    } else {
+      PlaceHeld();
+    }
   }
-  const double start = FClockBase + double(FClockFrames) * frameMs;
+  const uint64_t frame = FClockFrames;
   FClockFrames += AFrames;
   if (FHoldAudio) {
-    FHeldPackets.push_back({std::vector<int16_t>(pBufferAudio.begin(), pBufferAudio.begin() + ptrdiff_t(values)), start});
-    FHeldEnd = std::max(FHeldEnd, start + double(AFrames) * frameMs);
+    FHeldPackets.push_back({std::vector<int16_t>(pBufferAudio.begin(), pBufferAudio.begin() + ptrdiff_t(values)), frame});
     return;
   }
-  Place(pBufferAudio.data(), AFrames, start);
+  Place(pBufferAudio.data(), AFrames, FClockBase + double(frame) * frameMs);
 }
 
 void TMFAudioRecorderThread::Place(const int16_t* AData, uint32_t AFrames, double AStart) {
@@ -390,16 +438,19 @@ void TMFAudioRecorderThread::Place(const int16_t* AData, uint32_t AFrames, doubl
 }
 
 void TMFAudioRecorderThread::Finish(int64_t AEndAt) {
-  // The end of the recording: the audio that waited for a gap to be sure, silence for a time after
-  // the last audio the source gave, and what the resampler still holds.
-  SoonerAgain(0);
+  // The end of the recording: the audio that waited for a gap to be sure or for the source's first
+  // delivery to end, silence for a time after the last audio the source gave, and what the resampler
+  // still holds.
+  if (FSettling) Settle();
+  PlaceHeld();
   if (FLastEnd >= 0 && AEndAt >= 0) RecordSilence(FLastEnd, double(AEndAt), 0);
   FlushResampler();
 }
 
-void TMFAudioRecorderThread::OpenForTests(uint32_t ARate, uint16_t AChannels, double AStartMs) {
+void TMFAudioRecorderThread::OpenForTests(uint32_t ARate, uint16_t AChannels, double AStartMs, double ABlockMs) {
   FSamplesPerSecSource = ARate;
   FNumChannelsSource = AChannels;
+  FBlockMs = ABlockMs;
   pBufferAudio.assign(size_t(ARate) * AChannels, 0);
   FLastEnd = AStartMs;
   if (FSamplesPerSecSource != FSamplesPerSecDest || FNumChannelsSource != 2) {
@@ -441,6 +492,13 @@ void TMFAudioRecorderThread::Execute() {
   // later: it may be the last second of the recording.
   int64_t endAt = -1;
   std::chrono::steady_clock::time_point ended, lastPacket = std::chrono::steady_clock::now();
+  const auto endReadMax = std::chrono::milliseconds(int64_t(kEndReadMaxMs + FBlockMs));
+  // What the stream lost is counted as it is seen.
+  auto countStreamLoss = [&] {
+    const uint64_t lost = capture.LostFrames();
+    Lose(lost - FStreamLost, FSamplesPerSecSource);
+    FStreamLost = lost;
+  };
   for (;;) {
     if (endAt < 0 && Terminated()) {
       endAt = MonotonicMs();
@@ -451,6 +509,7 @@ void TMFAudioRecorderThread::Execute() {
     uint32_t packetLength = 0;
     // A failure (the endpoint went away) reads as no packet: the thread idles until it is ended.
     capture.GetNextPacketSize(packetLength);
+    countStreamLoss();
     if (packetLength == 0) {
       if (endAt < 0) {
         SleepUnlessTerminated(interval);
@@ -474,7 +533,7 @@ void TMFAudioRecorderThread::Execute() {
     capture.ReleaseBuffer(n);
     // Read up to the end, and no longer than the stream can hold: a slow thread that still has a
     // backlog when the end comes stops at the end, not when the backlog runs dry.
-    if (endAt >= 0 && (ReadPast(endAt) || std::chrono::steady_clock::now() - ended >= kEndReadMax)) break;
+    if (endAt >= 0 && (ReadPast(endAt) || std::chrono::steady_clock::now() - ended >= endReadMax)) break;
     if (++pass >= 2) {
       pass = 0;
       if (FHWin && !Terminated()) {
@@ -484,6 +543,7 @@ void TMFAudioRecorderThread::Execute() {
       }
     }
   }
+  countStreamLoss();
   Finish(endAt);
   m_status = 6;
   Recorder_pAudioClient->Stop();

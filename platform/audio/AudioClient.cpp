@@ -63,6 +63,8 @@ public:
   pa_channel_map DeviceMap{};
   bool Capture = false;
   uint32_t FrameBytes = 0, BufferFrames = 0, Rate = 0;
+  // Capture: the most the source hands on at once (its latency), in frames.
+  uint32_t BlockFrames = 0;
   // Render: the buffer handed out and the frames taken.
   std::vector<uint8_t> RenderBuffer;
   uint32_t RenderTaken = 0;
@@ -83,6 +85,8 @@ public:
   };
   std::deque<TArrived> Arrived;
   size_t ArrivedBytes = 0, ArrivedLimit = 0;
+  // Capture, under the lock: the frames that came while Arrived was full, lost.
+  uint64_t LostFrames = 0;
 
 private:
   // Runs the loop (under its lock) until ADone, the deadline or a lost connection.
@@ -229,9 +233,10 @@ HRESULT TAudioClient::TStream::Create(uint32_t AFlags, int64_t ABufferDuration, 
   attr.fragsize = uint32_t(-1);
   int result;
   if (Capture) {
-    // Packets of about a period; what is not read within the buffer's length is lost.
-    attr.maxlength = bytes;
-    ArrivedLimit = bytes;
+    // Packets of about a period: the server sets a source that can to that latency. A source of a
+    // fixed latency still hands on that much at once, so the server may queue as much as it allows
+    // (a block that does not fit its queue would be dropped whole, without a word); the limit is
+    // ours (Arrived), set once the source's latency is known.
     pa_stream_set_read_callback(Stream, DataArrived, this);
     attr.fragsize = std::min(bytes, uint32_t(kDefaultPeriod * spec.rate / 10000000) * FrameBytes);
     // Not moved elsewhere when the endpoint goes away: a recording must not go on from another
@@ -253,9 +258,17 @@ HRESULT TAudioClient::TStream::Create(uint32_t AFlags, int64_t ABufferDuration, 
   });
   if (!settled || pa_stream_get_state(Stream) != PA_STREAM_READY) return AUDCLNT_E_DEVICE_INVALIDATED;
   BufferFrames = uint32_t(frames);
-  if (!Capture)
-    if (const pa_buffer_attr* a = pa_stream_get_buffer_attr(Stream))
-      BufferFrames = std::max<uint32_t>(a->tlength / FrameBytes, 1);
+  const pa_buffer_attr* a = pa_stream_get_buffer_attr(Stream);
+  if (!Capture) {
+    if (a) BufferFrames = std::max<uint32_t>(a->tlength / FrameBytes, 1);
+  } else {
+    // With PA_STREAM_ADJUST_LATENCY the server sends fragments as long as the source's latency,
+    // which is how much it hands on at once. The buffer holds the length asked for beyond that, so
+    // that a whole block fits whenever the reader keeps within the length it asked for.
+    BlockFrames = std::max<uint32_t>(a ? a->fragsize / FrameBytes : 0, 1);
+    BufferFrames = uint32_t(frames) + BlockFrames;
+    ArrivedLimit = size_t(BufferFrames) * FrameBytes;
+  }
   return S_OK;
 }
 
@@ -344,6 +357,7 @@ void TAudioClient::TStream::TakeArrived() {
     }
     pa_stream_drop(Stream);
   }
+  LostFrames += lost;
   const double frame = 1e7 / double(Rate);
   double start = now - double(lost) * frame;
   for (size_t i = Arrived.size(); i-- > first;) {
@@ -382,6 +396,14 @@ HRESULT TAudioClient::GetMixFormat(TWaveFormat& AFormat) const {
 HRESULT TAudioClient::GetDevicePeriod(int64_t* ADefaultPeriod, int64_t* AMinimumPeriod) const {
   if (ADefaultPeriod) *ADefaultPeriod = kDefaultPeriod;
   if (AMinimumPeriod) *AMinimumPeriod = kMinimumPeriod;
+  return S_OK;
+}
+
+HRESULT TAudioClient::GetStreamLatency(int64_t& ALatency) const {
+  const TStream& s = *FStream;
+  ALatency = 0;
+  if (!s.Stream) return AUDCLNT_E_NOT_INITIALIZED;
+  ALatency = int64_t(s.Capture ? s.BlockFrames : s.BufferFrames) * 10000000 / int64_t(s.Rate);
   return S_OK;
 }
 
@@ -526,6 +548,12 @@ HRESULT TAudioCaptureClient::GetBuffer(uint8_t*& AData, uint32_t& AFrames, uint3
   }
   s.PacketTaken = AFrames;
   return S_OK;
+}
+
+uint64_t TAudioCaptureClient::LostFrames() const {
+  TAudioClient::TStream& s = *FStream;
+  TLoopLock lock(s.Loop);
+  return s.LostFrames;
 }
 
 HRESULT TAudioCaptureClient::ReleaseBuffer(uint32_t AFrames) {

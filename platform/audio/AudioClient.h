@@ -42,11 +42,16 @@ public:
   HRESULT GetDevicePeriod(int64_t* ADefaultPeriod, int64_t* AMinimumPeriod) const;
   // S_OK for 16-bit integers at a rate and channel count the server takes.
   HRESULT IsFormatSupported(uint32_t AShareMode, const TWaveFormat& AFormat) const;
-  // Makes the stream: ABufferDuration (100-ns units) of room; AUDCLNT_STREAMFLAGS_LOOPBACK records
-  // what a playback endpoint plays. The stream starts stopped.
+  // Makes the stream: ABufferDuration (100-ns units) of room, for a recording beyond the most the
+  // source hands on at once; AUDCLNT_STREAMFLAGS_LOOPBACK records what a playback endpoint plays. The
+  // stream starts stopped.
   HRESULT Initialize(uint32_t AShareMode, uint32_t AStreamFlags, int64_t ABufferDuration, int64_t APeriodicity,
                      const TWaveFormat& AFormat);
   HRESULT GetBufferSize(uint32_t& AFrames) const;
+  // 100-ns units. Recording: the longest the source holds audio before it hands it on, which it then
+  // hands on at once (a source of a fixed latency: that latency; others: about a period). Playback:
+  // the buffer.
+  HRESULT GetStreamLatency(int64_t& ALatency) const;
   // Playback: frames written and not yet played. Recording: frames waiting to be read.
   HRESULT GetCurrentPadding(uint32_t& AFrames);
   HRESULT Start();
@@ -85,7 +90,7 @@ private:
 // Reads a recording stream packet by packet. A packet that the server marked as a gap comes with
 // AUDCLNT_BUFFERFLAGS_SILENT (its data are zeros). A packet is at most the stream's buffer size.
 // What reached the stream before its endpoint went away is still read (up to the buffer's length);
-// only then do the calls fail.
+// only then do the calls fail. What comes while the buffer is full is lost and counted.
 class TAudioCaptureClient {
 public:
   explicit TAudioCaptureClient(std::shared_ptr<TAudioClient::TStream> AStream);
@@ -97,6 +102,9 @@ public:
   // recording clock (MonotonicMs), as told by the time the packet came in, however late it is read.
   HRESULT GetBuffer(uint8_t*& AData, uint32_t& AFrames, uint32_t& AFlags, uint64_t* AQPCPosition = nullptr);
   HRESULT ReleaseBuffer(uint32_t AFrames);
+  // The frames the stream lost so far: they came while its buffer was full (not read within its
+  // length). The packets after them still tell the time they were captured.
+  uint64_t LostFrames() const;
 
 private:
   std::shared_ptr<TAudioClient::TStream> FStream;

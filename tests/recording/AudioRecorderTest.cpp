@@ -25,6 +25,18 @@ namespace {
 using rec::TEvents;
 using rec::TRemapSource;
 
+// Waits for ACount more level messages than AEvents holds now: packets the capture thread handled.
+bool WaitForLevels(const TEvents& AEvents, size_t ACount) {
+  const size_t target = AEvents.Levels.size() + ACount;
+  return pulse::WaitFor([&] { return AEvents.Levels.size() >= target; });
+}
+
+bool HasLevelAbove0(const TEvents& AEvents, size_t AFrom) {
+  for (size_t i = AFrom; i < AEvents.Levels.size(); ++i)
+    if (AEvents.Levels[i] > 0) return true;
+  return false;
+}
+
 class AudioRecorderTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -47,6 +59,14 @@ protected:
     Player.Play();
   }
   QString Monitor() const { return Sink + QStringLiteral(".monitor"); }
+  // Starts ARecorder on the recording endpoint ADescription with the file "mic", and waits until its
+  // sound has reached the recorder (a loaded machine may take a while to start the player).
+  void StartHearing(TMFAudioRecorder& ARecorder, TEvents& AEvents, const QString& ADescription) {
+    AEvents.Watch(ARecorder);
+    ARecorder.SetParams(1, 44100, 24000, 1000, Path("mic"), true, ADescription);
+    ARecorder.Start(false);
+    ASSERT_TRUE(pulse::WaitFor([&] { return HasLevelAbove0(AEvents, 0); }));
+  }
   QString Path(const char* AName) const { return Dir.filePath(QString::fromLatin1(AName)); }
 
   rec::TStepLog Log;
@@ -54,18 +74,6 @@ protected:
   QTemporaryDir Dir;
   TAudioPlayer Player;
 };
-
-// Waits for ACount more level messages than AEvents holds now: packets the capture thread handled.
-bool WaitForLevels(const TEvents& AEvents, size_t ACount) {
-  const size_t target = AEvents.Levels.size() + ACount;
-  return pulse::WaitFor([&] { return AEvents.Levels.size() >= target; });
-}
-
-bool HasLevelAbove0(const TEvents& AEvents, size_t AFrom) {
-  for (size_t i = AFrom; i < AEvents.Levels.size(); ++i)
-    if (AEvents.Levels[i] > 0) return true;
-  return false;
-}
 
 // Suspends the source for 1.5 s from now and lets it run 2.5 s after it resumes (a resumed source too
 // gives its first audio up to a second later); AQuiet and AResumed are counted from AStart.
@@ -266,11 +274,7 @@ TEST_F(AudioRecorderTest, SourceThatGoesAwayKeepsWhatWasRecorded) {
   ASSERT_TRUE(source.Loaded());
   TMFAudioRecorder recorder;
   TEvents ev;
-  ev.Watch(recorder);
-  recorder.SetParams(1, 44100, 24000, 1000, Path("mic"), true, source.Description);
-  recorder.Start(false);
-  // The tone has reached the source (a loaded machine may take a while to start the player).
-  ASSERT_TRUE(pulse::WaitFor([&] { return HasLevelAbove0(ev, 0); }));
+  ASSERT_NO_FATAL_FAILURE(StartHearing(recorder, ev, source.Description));
   recorder.SetRecording(true);
   ASSERT_TRUE(pulse::WaitFor([&] { return ev.LastSize() >= 20; }));
   source.Unload();
@@ -385,6 +389,81 @@ TEST_F(AudioRecorderTest, AThreadThatWaitedForAProcessorAddsNoTime) {
     EXPECT_GT(amplitude(resumed + 1500, length - 200), 4000);
   }
   Player.Stop();
+}
+
+// A source of a fixed latency of two seconds hands on two seconds at once, one of a normal latency a
+// period at a time: from either the recording holds the tone from its start to its end, with nothing
+// lost and nothing reported.
+TEST_F(AudioRecorderTest, TheToneWithoutGapsWhateverBlocksTheSourceHandsOn) {
+  PlayTone();
+  for (const bool blocks : {true, false}) {
+    SCOPED_TRACE(blocks ? "two seconds at once" : "a period at a time");
+    pulse::TSineSource sine(440);
+    TRemapSource remap(Monitor(), 44100, 2);
+    ASSERT_TRUE(blocks ? sine.Loaded() : remap.Loaded());
+    QFile::remove(Path("mic.m4a"));
+    TMFAudioRecorder recorder;
+    TEvents ev;
+    ASSERT_NO_FATAL_FAILURE(StartHearing(recorder, ev, blocks ? sine.Description : remap.Description));
+    const int64_t start = MonotonicMs();
+    recorder.SetRecording(true);
+    // Several of the source's deliveries in the file (about 23 KB a second).
+    ASSERT_TRUE(pulse::WaitFor([&] { return ev.LastSize() >= 150; }));
+    recorder.Terminate();
+    const int64_t length = MonotonicMs() - start;
+    recorder.Stop();
+
+    const rec::TSound sound = rec::ReadSound(Path("mic.m4a"));
+    EXPECT_NEAR(double(sound.Duration), double(length), 100);
+    const double tone = audio::BlockToneAmplitude(sound.Values, 2, 0, 44100, 440);
+    EXPECT_GT(tone, 2000);
+    // Every tenth of a second holds the tone (the first and the last are spared the encoder's edges).
+    int gaps = 0;
+    for (int64_t at = 100; at + 200 <= sound.Duration; at += 100) {
+      const size_t from = size_t(at) * 441 / 10 * 2, to = size_t(at + 100) * 441 / 10 * 2;
+      const double a = audio::BlockToneAmplitude(
+          {sound.Values.begin() + ptrdiff_t(from), sound.Values.begin() + ptrdiff_t(to)}, 2, 0, 44100, 440);
+      if (a < tone / 2 && ++gaps <= 5) ADD_FAILURE() << "no tone at " << at << " ms of " << sound.Duration;
+    }
+    EXPECT_EQ(gaps, 0);
+    EXPECT_EQ(recorder.LostMs(), 0);
+    EXPECT_TRUE(Log.Reports.isEmpty());
+  }
+  Player.Stop();
+}
+
+// A capture thread that falls behind by more than the stream holds loses audio: the loss is counted,
+// reported at the stop and kept by the owner, and its time is silence in its place.
+TEST_F(AudioRecorderTest, AudioLostBehindAStalledThreadIsCountedAndReported) {
+  PlayTone();
+  TRemapSource source(Monitor(), 44100, 2);
+  ASSERT_TRUE(source.Loaded());
+  TMFAudioRecorder recorder;
+  TEvents ev;
+  ASSERT_NO_FATAL_FAILURE(StartHearing(recorder, ev, source.Description));
+  const int64_t start = MonotonicMs();
+  recorder.SetRecording(true);
+  ASSERT_TRUE(pulse::WaitFor([&] { return ev.LastSize() >= 16; }));
+  TMFAudioRecorderThread& thread = *recorder.RecorderThread();
+  thread.HoldForTests(true);
+  const bool lost = pulse::WaitFor([&] { return thread.StreamLostForTests() > 0; });
+  thread.HoldForTests(false);
+  ASSERT_TRUE(lost);
+  ASSERT_TRUE(pulse::WaitFor([&] { return thread.LostMs() > 0; }));
+  EXPECT_TRUE(thread.GetStatus().contains(QStringLiteral(" lost "))) << thread.GetStatus().toStdString();
+  const int size = ev.LastSize();
+  ASSERT_TRUE(pulse::WaitFor([&] { return ev.LastSize() >= size + 30; }));
+  recorder.Terminate();
+  const int64_t length = MonotonicMs() - start;
+  recorder.Stop();
+  Player.Stop();
+
+  EXPECT_GT(recorder.LostMs(), 0);
+  ASSERT_EQ(Log.Reports.size(), 1);
+  EXPECT_TRUE(Log.Reports[0].startsWith(QStringLiteral("Error:B:AudioRecorderThread_wf_1111")));
+  EXPECT_TRUE(Log.Reports[0].endsWith(QStringLiteral(" lost %1 ms").arg(recorder.LostMs()))) << Log.Reports[0].toStdString();
+  const rec::TSound sound = rec::ReadSound(Path("mic.m4a"));
+  EXPECT_NEAR(double(sound.Duration), double(length), 100);
 }
 
 TEST_F(AudioRecorderTest, StopRightAfterTheStartAndNoSoundServer) {

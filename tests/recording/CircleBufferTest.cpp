@@ -67,6 +67,17 @@ TEST(CircleBuffer, UnlockedRingMovesWhatFitsLockedRingAllOrNothing) {
   EXPECT_EQ(locked.Write(in.data(), 6), 0);
   EXPECT_EQ(locked.CanWriteCount(), 5);
   EXPECT_EQ(locked.Write(in.data(), 5), 5);
+  // The reader went on with 30 bytes of its own: that many of the next writes are skipped, and told.
+  EXPECT_EQ(locked.Read(out.data(), 40), 40);
+  locked.Covered(30);
+  int skipped = -1;
+  EXPECT_EQ(locked.Write(in.data(), 20, skipped), 20);
+  EXPECT_EQ(skipped, 20);
+  EXPECT_EQ(locked.Write(in.data(), 20, skipped), 20);
+  EXPECT_EQ(skipped, 10);
+  EXPECT_EQ(locked.CanReadCount(), 70);
+  EXPECT_EQ(locked.Write(in.data(), 31, skipped), 0);
+  EXPECT_EQ(skipped, 0);
 
   for (const int size : {0, -1}) {
     TCircleBufferThread none(size);

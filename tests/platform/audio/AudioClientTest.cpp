@@ -1,6 +1,7 @@
 // The stream layer against the test run's sound server, on devices of the test's own: mix formats,
-// a tone played into a sink and read back from its monitor, packets of a recording endpoint, an
-// endpoint that goes away, misuse, and no server.
+// a tone played into a sink and read back from its monitor, packets of a recording endpoint, one
+// that hands on two seconds at once, a buffer that overflows, an endpoint that goes away, misuse, and
+// no server.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -45,6 +46,20 @@ TWaveFormat Pcm16(uint32_t ARate, uint16_t AChannels) {
   f.nBlockAlign = uint16_t(AChannels * 2);
   f.nAvgBytesPerSec = ARate * f.nBlockAlign;
   return f;
+}
+
+// Reads every packet waiting, handing each to AEach (its samples and frames); false when a read failed.
+template <typename TEach>
+bool ReadWaiting(TAudioCaptureClient& ACapture, TEach AEach) {
+  uint32_t next = 0;
+  while (SUCCEEDED(ACapture.GetNextPacketSize(next)) && next > 0) {
+    uint8_t* p = nullptr;
+    uint32_t n = 0, flags = 0;
+    if (ACapture.GetBuffer(p, n, flags) != S_OK) return false;
+    AEach(reinterpret_cast<const int16_t*>(p), n);
+    ACapture.ReleaseBuffer(n);
+  }
+  return true;
 }
 
 class AudioClientTest : public ::testing::Test {
@@ -121,7 +136,12 @@ TEST_F(AudioClientTest, ToneIntoASinkComesBackFromItsMonitor) {
   ASSERT_EQ(player->GetBufferSize(bufferFrames), S_OK);
   ASSERT_EQ(recorder->GetBufferSize(recordFrames), S_OK);
   EXPECT_GE(bufferFrames, 44100u);
-  EXPECT_EQ(recordFrames, 44100u);
+  // A second beyond what the monitor hands on at once, which is about a period.
+  int64_t latency = 0;
+  ASSERT_EQ(recorder->GetStreamLatency(latency), S_OK);
+  EXPECT_GT(latency, 0);
+  EXPECT_LE(latency, 500000);
+  EXPECT_EQ(recordFrames, 44100u + uint32_t(latency * 44100 / 10000000));
   std::unique_ptr<TAudioRenderClient> render;
   std::unique_ptr<TAudioCaptureClient> capture;
   ASSERT_EQ(player->GetRenderClient(render), S_OK);
@@ -154,17 +174,11 @@ TEST_F(AudioClientTest, ToneIntoASinkComesBackFromItsMonitor) {
   std::vector<int16_t> heard;
   int peaks = 0;
   ASSERT_TRUE(pulse::WaitFor([&] {
-    uint32_t next = 0;
-    while (SUCCEEDED(capture->GetNextPacketSize(next)) && next > 0) {
-      uint8_t* p = nullptr;
-      uint32_t n = 0, flags = 0;
-      if (capture->GetBuffer(p, n, flags) != S_OK) return false;
+    const bool read = ReadWaiting(*capture, [&](const int16_t* s, uint32_t n) {
       EXPECT_LE(n, recordFrames);
-      const auto* s = reinterpret_cast<const int16_t*>(p);
       for (uint32_t i = 0; i < n * 2; ++i) peaks += std::abs(s[i]) >= 9900;
-      capture->ReleaseBuffer(n);
-    }
-    return peaks >= 2 * 800;  // a thousand periods of two peaks on two channels, most of them
+    });
+    return read && peaks >= 2 * 800;  // a thousand periods of two peaks on two channels, most of them
   }));
   EXPECT_EQ(player->Stop(), S_OK);
   EXPECT_EQ(player->Reset(), S_OK);
@@ -249,6 +263,67 @@ TEST_F(AudioClientTest, WhatCameBeforeTheEndpointWentAwayIsStillRead) {
   // however late it was read.
   EXPECT_GT(first, 0);
   EXPECT_LE(first, double(seen) - 100);
+}
+
+// A source of a fixed latency of two seconds hands on two seconds at once: the stream takes each
+// block whole, so that a reader that keeps up reads as much as the source captured.
+TEST_F(AudioClientTest, ASourceThatHandsOnTwoSecondsAtOnceLosesNothing) {
+  pulse::TSineSource sine(440);
+  ASSERT_TRUE(sine.Loaded());
+  TMMDevice device;
+  device.Flow = eCapture;
+  device.Id = sine.Name;
+  std::unique_ptr<TAudioClient> client;
+  ASSERT_EQ(TAudioClient::Activate(device, client), S_OK);
+  ASSERT_EQ(client->Initialize(AUDCLNT_SHAREMODE_SHARED, 0, 10000000, 0, Pcm16(44100, 1)), S_OK);
+  int64_t latency = 0;
+  uint32_t bufferFrames = 0;
+  ASSERT_EQ(client->GetStreamLatency(latency), S_OK);
+  ASSERT_EQ(client->GetBufferSize(bufferFrames), S_OK);
+  EXPECT_NEAR(double(latency), 2e7, 1e5);
+  EXPECT_EQ(bufferFrames, 44100u + uint32_t(latency * 44100 / 10000000));
+  std::unique_ptr<TAudioCaptureClient> capture;
+  ASSERT_EQ(client->GetCaptureClient(capture), S_OK);
+  ASSERT_EQ(client->Start(), S_OK);
+  const int64_t started = MonotonicMs();
+  // Four deliveries and more, read as they come.
+  uint64_t read = 0;
+  int64_t last = 0;
+  ASSERT_TRUE(pulse::WaitFor([&] {
+    const bool ok = ReadWaiting(*capture, [&](const int16_t*, uint32_t n) {
+      read += n;
+      last = MonotonicMs();
+    });
+    return ok && read >= 8 * 44100;
+  }));
+  EXPECT_EQ(capture->LostFrames(), 0u);
+  // All the source captured up to its last delivery, which came at most a block before the last
+  // read; the first delivery may bring up to a block from before the start.
+  const double seconds = double(read) / 44100;
+  EXPECT_GE(seconds, double(last - started) / 1000 - 2.3);
+  EXPECT_LE(seconds, double(last - started) / 1000 + 2.3);
+}
+
+// A reader that falls behind by more than the buffer loses the newest audio, and the stream counts it.
+TEST_F(AudioClientTest, WhatComesWhileTheBufferIsFullIsLostAndCounted) {
+  TFormatDevice source(true, QStringLiteral("s16le"), 48000, 1);
+  ASSERT_FALSE(source.Module.isEmpty());
+  std::unique_ptr<TAudioClient> client;
+  ASSERT_EQ(TAudioClient::Activate(source.Device, client), S_OK);
+  ASSERT_EQ(client->Initialize(AUDCLNT_SHAREMODE_SHARED, 0, 1000000, 0, Pcm16(48000, 1)), S_OK);
+  uint32_t bufferFrames = 0;
+  ASSERT_EQ(client->GetBufferSize(bufferFrames), S_OK);
+  std::unique_ptr<TAudioCaptureClient> capture;
+  ASSERT_EQ(client->GetCaptureClient(capture), S_OK);
+  ASSERT_EQ(client->Start(), S_OK);
+  EXPECT_EQ(capture->LostFrames(), 0u);
+  ASSERT_TRUE(pulse::WaitFor([&] { return capture->LostFrames() > 0; }));
+  uint32_t held = 0;
+  ASSERT_EQ(client->GetCurrentPadding(held), S_OK);
+  EXPECT_LE(held, bufferFrames);
+  EXPECT_GE(held, bufferFrames - 48000 / 50);  // full but for a part of a packet
+  const uint64_t lost = capture->LostFrames();
+  ASSERT_TRUE(pulse::WaitFor([&] { return capture->LostFrames() > lost; }));
 }
 
 TEST_F(AudioClientTest, WithoutAServerNothingConnects) {

@@ -48,6 +48,27 @@ public:
   QString Name, Description, Module;
 };
 
+// A recording endpoint of a fixed latency of two seconds (module-sine-source): it hands on two
+// seconds of a tone at once, as a device that delivers sound in large blocks does.
+class TSineSource {
+public:
+  explicit TSineSource(int AFrequency) {
+    static int counter = 0;
+    const QString tag = QStringLiteral("%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+    Name = QStringLiteral("orl_test_sine_") + tag;
+    Description = QStringLiteral("Orlendra_Test_Sine_") + tag;
+    Module = Pactl({QStringLiteral("load-module"), QStringLiteral("module-sine-source"),
+                    QStringLiteral("source_name=") + Name,
+                    QStringLiteral("source_properties=device.description=") + Description,
+                    QStringLiteral("frequency=%1").arg(AFrequency)});
+  }
+  ~TSineSource() {
+    if (!Module.isEmpty()) Pactl({QStringLiteral("unload-module"), Module});
+  }
+  bool Loaded() const { return !Module.isEmpty(); }
+  QString Name, Description, Module;
+};
+
 // The shared wait; the sound layer's messages arrive as events of this thread.
 using ::WaitFor;
 
