@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <sys/stat.h>
 
 #include "model/UKProject.h"
 #include "platform/SafeFile.h"
@@ -51,4 +52,21 @@ bool SharedByAnotherObject(const TKObject& AObject, const QString& AName) {
         (other->MediaName() == AName || other->AudioName() == AName || other->CursorName() == AName))
       return true;
   return false;
+}
+
+TKFileStamp FileStampOf(const QString& APath) {
+  TKFileStamp stamp;
+  struct stat st {};
+  if (APath.isEmpty() || ::stat(QFile::encodeName(APath).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return stamp;
+  stamp.Path = APath;
+  stamp.Device = uint64_t(st.st_dev);
+  stamp.Inode = uint64_t(st.st_ino);
+  stamp.Size = int64_t(st.st_size);
+  stamp.ChangedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return stamp;
+}
+
+bool SameFile(const TKFileStamp& A, const TKFileStamp& B) {
+  return A.Size >= 0 && A.Path == B.Path && A.Device == B.Device && A.Inode == B.Inode && A.Size == B.Size &&
+         A.ChangedNs == B.ChangedNs;
 }
