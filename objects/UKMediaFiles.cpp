@@ -22,11 +22,8 @@ bool CopyWhole(const QString& ASource, const QString& ATarget) {
   QFile in(ASource);
   if (!in.open(QIODevice::ReadOnly)) return false;
   TSafeFileWriter out;
-  if (!out.Open(ATarget)) return false;
-  QByteArray chunk;
-  while (!(chunk = in.read(1 << 20)).isEmpty())
-    if (!out.Write(chunk)) return false;
-  return in.error() == QFileDevice::NoError && out.Commit();
+  // Copied by the kernel, without passing through the program's memory.
+  return out.Open(ATarget) && out.CopyFrom(in.handle(), 0, in.size()) && out.Commit();
 }
 
 bool MoveReplacing(const QString& ASource, const QString& ATarget) {
