@@ -615,8 +615,16 @@ bool SameVideo(const QString& ADir, const char* APeer) {
   std::printf("check: every frame, ours against %s: %.1f dB PSNR on average, the least frame %s dB (at least %.0f needed)\n",
               APeer, average, inf ? "inf" : qPrintable(QString::number(least, 'f', 1)), kMinPsnr);
   if (inf || least >= kMinPsnr) return true;
+  // Both videos and the clips are kept for a person to look at.
+  const QString keep = QDir::tempPath() + QStringLiteral("/orlendra-bench-check/export");
+  QDir().mkpath(keep);
+  for (const QString& name : QDir(ADir).entryList({QStringLiteral("*.mp4")}, QDir::Files)) {
+    QFile::remove(keep + QLatin1Char('/') + name);
+    QFile::copy(ADir + QLatin1Char('/') + name, keep + QLatin1Char('/') + name);
+  }
   std::fflush(stdout);
-  std::fprintf(stderr, "CHECK FAILED: the frames of ours and %s differ; no ratio is given\n", APeer);
+  std::fprintf(stderr, "CHECK FAILED: the frames of ours and %s differ; no ratio is given. Videos in %s\n", APeer,
+               qPrintable(keep));
   return false;
 }
 
@@ -674,16 +682,20 @@ void PrintPip(const char* AName, const TPipResult& R) {
               R.Ours / R.Ffmpeg, R.OursCpu / R.FfmpegCpu, R.Melt / R.Ours);
 }
 
-// A camera-like clip: ASource (a moving colour field or a fractal zoom) with moving grain, encoded
-// as cameras and editors do, with B-frames, and a tone.
+// A camera-like clip: ASource (a moving colour field or a fractal zoom, both drawn in RGB) with
+// moving grain, turned into BT.709 and tagged so, and encoded as cameras and editors do, with
+// B-frames, and a tone.
 bool MakeClip(const QString& AFile, const char* ASource, int AHertz, int ASeconds) {
   const QString length = QString::number(ASeconds);
   return Ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                 QLatin1String(ASource) + QStringLiteral(",noise=alls=8:allf=t,format=yuv420p"), QStringLiteral("-f"),
-                 QStringLiteral("lavfi"), QStringLiteral("-i"),
+                 QLatin1String(ASource) +
+                     QStringLiteral(",noise=alls=8:allf=t,scale=out_color_matrix=bt709:out_range=tv,format=yuv420p"),
+                 QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                  QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=%2").arg(AHertz).arg(length),
                  QStringLiteral("-t"), length, QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
-                 QStringLiteral("veryfast"), QStringLiteral("-crf"), QStringLiteral("20"), QStringLiteral("-pix_fmt"),
+                 QStringLiteral("veryfast"), QStringLiteral("-crf"), QStringLiteral("20"), QStringLiteral("-colorspace"),
+                 QStringLiteral("bt709"), QStringLiteral("-color_primaries"), QStringLiteral("bt709"),
+                 QStringLiteral("-color_trc"), QStringLiteral("bt709"), QStringLiteral("-pix_fmt"),
                  QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-ac"),
                  QStringLiteral("2"), AFile});
 }
