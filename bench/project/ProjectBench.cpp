@@ -516,6 +516,7 @@ double MaxOf(const std::vector<double>& A) { return A.empty() ? NAN : *std::max_
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  ShareWorkerHeaps();  // as the program does
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QString session, profile, clips;
   int runs = 3, recordingMb = 1024;
