@@ -3,11 +3,13 @@
 #include <QApplication>
 
 #include "app/UKProgram.h"
+#include "platform/FreeMemory.h"
 #include "platform/GuardedApplication.h"
 #include "platform/HandOff.h"
 #include "platform/SessionEnd.h"
 
 int main(int argc, char* argv[]) {
+  ShareWorkerHeaps();
   // First of all: from here on the end of the session is never lost and never ends the process
   // without its settings.
   InstallSessionEndHandler();

@@ -11,7 +11,7 @@
 namespace {
 
 QThreadPool& CodecPool() {
-  // Never destroyed: its idle threads end with the process.
+  // Never destroyed: its idle threads end after a while, with the process, or when released.
   static QThreadPool* pool = [] {
     auto* p = new QThreadPool;
     p->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
@@ -21,6 +21,8 @@ QThreadPool& CodecPool() {
 }
 
 }  // namespace
+
+void ReleaseCodecThreads() { CodecPool().waitForDone(); }
 
 int CodecProcessorCount() { return std::max(1, QThread::idealThreadCount()); }
 

@@ -8,6 +8,9 @@
 // when every job has finished.
 void RunCodecJobs(int ACount, bool AMultiThread, const std::function<void(int)>& AJob);
 
+// Ends the pool's idle threads at once (they would after 30 s); new ones are made when needed.
+void ReleaseCodecThreads();
+
 // Logical processors, as the slicing rules count them.
 int CodecProcessorCount();
 

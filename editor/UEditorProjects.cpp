@@ -25,7 +25,7 @@
 #include "foundation/UKSettings.h"
 #include "foundation/UKStartUp.h"
 #include "model/UKProject.h"
-#include "platform/FreeMemory.h"
+#include "objects/UKIdleWorkers.h"
 #include "uikit/KGPEditEx.h"
 
 namespace {
@@ -266,8 +266,9 @@ int TEditor::CloseActiveProject() {
   SetActiveProject(nullptr);
   if (slot) {
     Projects[size_t(slot)].reset();
-    // what the project's readers and pictures held goes back to the system
-    ReturnFreedMemory();
+    // what the project's readers, pictures and the workers that drew and decoded them held goes
+    // back to the system
+    ReleaseIdleWorkers();
     actClickProject[size_t(slot)]->setChecked(false);
     actClickProject[size_t(slot)]->setVisible(false);
   }

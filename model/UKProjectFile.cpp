@@ -32,8 +32,6 @@ const QString sProjectXml = QStringLiteral("project.xml");
 const QString sThumbnail = QStringLiteral("project_thumbnail.jpg");
 const QString sProjectOrq = QStringLiteral("project.orq");
 const QString sCannotCopyFile = QStringLiteral("Cannot copy file.");
-constexpr int64_t ChunkSize = 61440;
-constexpr int ChunksPerCheck = 15;
 
 void Step(const TKProject* AProject, const QString& AText) { SaveLastStep(Settings, AProject, AText); }
 
@@ -100,33 +98,6 @@ QString QueueMediaFiles(const TKProject& AProject, TPackFiles& APack) {
     }
   }
   return QString();
-}
-
-// Copies the pack over the target; the old target stays whole until the copy is complete.
-QString CopyPack(const QString& ASource, const QString& ATarget, bool& ACancelled) {
-  QFile in(ASource);
-  if (!in.open(QIODevice::ReadOnly)) return sCannotCopyFile;
-  TSafeFileWriter out;
-  if (!out.Open(ATarget)) return sCannotCopyFile;
-  const int64_t size = in.size();
-  QByteArray buffer(qsizetype(std::min(std::max<int64_t>(size, 1), ChunkSize)), '\0');
-  int64_t remaining = size;
-  int chunks = 0;
-  while (remaining > 0) {
-    const int64_t n = std::min(remaining, ChunkSize);
-    if (in.read(buffer.data(), n) != n || !out.Write(buffer.constData(), n)) return sCannotCopyFile;
-    remaining -= n;
-    if (++chunks >= ChunksPerCheck) {
-      chunks = 0;
-      if (ProgressCanceled()) {
-        ACancelled = true;
-        out.Cancel();
-        return QString();
-      }
-      ProgressSet(60 + int(std::nearbyint(40.0 * double(in.pos()) / double(size))));
-    }
-  }
-  return out.Commit() ? QString() : sCannotCopyFile;
 }
 
 // A second name for the old target while the new one is written: a hard link where the file
@@ -262,12 +233,16 @@ QString TKProject::SaveToFile(const QString& AFileName) {
     SendServerMessage(true, false, QStringLiteral("Save_XML_Error"));
   }
 
-  // The pack, built in the working folder.
+  // The pack, written straight over the target through a temporary file beside it: the old target
+  // stays whole, and is kept as the backup, until the new one is complete.
   if (result.isEmpty() && QFileInfo::exists(JoinPath(TempFolder, sProjectXml))) {
     ProgressSet(20);
     ProgressEndStep(1);
     ProgressStartStep(2);
     Step(this, QStringLiteral("Save_Pack_Start"));
+    const QString target = JoinPath(Path, FileName);
+    const QString backup = JoinPath(Path, BaseName(FileName) + QStringLiteral("_backup.orq"));
+    bool packed = false;
     try {
       ExportFrame(JoinPath(TempFolder, sThumbnail), true);
       TPackFiles pack;
@@ -279,51 +254,36 @@ QString TKProject::SaveToFile(const QString& AFileName) {
       pack.ComputeFileSize();
 
       if (result.isEmpty()) {
-        // Free space where the pack is built (twice the size when the target shares that disk) and
-        // where it is copied to.
-        const TVolumeSpace temp = DiskSpace().VolumeOf(TempFolder), target = DiskSpace().VolumeOf(Path);
-        const bool sameVolume = temp.Valid && target.Valid && temp.Device == target.Device;
-        const int64_t needed = pack.FileTotalSize * (sameVolume ? 2 : 1);
-        // Free space that cannot be told counts as none; the message then names the folder.
-        if (temp.BytesAvailable < needed)
-          result = NotEnoughSpace(temp.Valid ? temp.RootPath : TempFolder, needed);
-        else if (target.BytesAvailable < pack.FileTotalSize)
-          result = NotEnoughSpace(target.Valid ? target.RootPath : Path, pack.FileTotalSize);
+        // The pack's size must be free where it is written; free space that cannot be told
+        // counts as none, and the message then names the folder.
+        const TVolumeSpace volume = DiskSpace().VolumeOf(Path);
+        if (volume.BytesAvailable < pack.FileTotalSize)
+          result = NotEnoughSpace(volume.Valid ? volume.RootPath : Path, pack.FileTotalSize);
       }
 
       if (result.isEmpty()) {
         Step(this, QStringLiteral("Save_Pack_Pack"));
-        if (!pack.PackTo(JoinPath(TempFolder, sProjectOrq))) result = pack.LastError();
+        if (QFileInfo::exists(target)) MakeBackup(target, backup);
+        packed = pack.PackTo(target);
+        // The target itself that cannot be made or written is told as before, when the pack was
+        // copied over it; a media file that cannot be read names its reason.
+        if (!packed) result = pack.WriteFailed() ? sCannotCopyFile : pack.LastError();
         Step(this, QStringLiteral("Save_Pack_End_") + result);
       }
     } catch (const std::exception&) {
       result = sCannotPackFiles;
       SendServerMessage(true, false, QStringLiteral("Save_Pack_Error"));
     }
-  }
-
-  // The pack over the target, the old target kept as the backup until the copy has succeeded.
-  if (!ProgressCanceled() && result.isEmpty()) {
-    ProgressSet(60);
-    ProgressEndStep(2);
-    ProgressStartStep(3);
-    bool cancelled = false;
-    try {
-      const QString target = JoinPath(Path, FileName);
-      const QString backup = JoinPath(Path, BaseName(FileName) + QStringLiteral("_backup.orq"));
-      if (QFileInfo::exists(target)) MakeBackup(target, backup);
-      result = CopyPack(JoinPath(TempFolder, sProjectOrq), target, cancelled);
-      if (QFileInfo::exists(backup)) QFile::remove(backup);
-      Step(this, QStringLiteral("Save_EndCopy"));
-      if (!cancelled && !ProgressCanceled() && result.isEmpty()) {
-        History_ClearList();
-        History_Init();
-        SetModified(false);
-        ProgressSet(100);
-        ProgressEndStep(3);
-      }
-    } catch (const std::exception&) {
-      result = sCannotCopyFile;
+    if (QFileInfo::exists(backup)) QFile::remove(backup);
+    Step(this, QStringLiteral("Save_EndCopy"));
+    if (packed && result.isEmpty() && !ProgressCanceled()) {
+      ProgressEndStep(2);
+      ProgressStartStep(3);
+      History_ClearList();
+      History_Init();
+      SetModified(false);
+      ProgressSet(100);
+      ProgressEndStep(3);
     }
     Step(this, QStringLiteral("Save_End"));
   }

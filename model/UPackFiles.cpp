@@ -25,6 +25,8 @@ namespace {
 constexpr char Signature[5] = {'O', 'R', 'Q', '0', '1'};
 constexpr int64_t ChunkSize = 61440;
 constexpr int ChunksPerCheck = 15;
+// What the pack copies between two looks at the progress and at Cancel.
+constexpr int64_t CopyPart = int64_t(8) << 20;
 constexpr int64_t MaxNameLength = 999;
 const QString sThumbnailName = QStringLiteral("project_thumbnail.jpg");
 
@@ -107,22 +109,26 @@ void TPackFiles::ComputeFileSize() {
 bool TPackFiles::PackTo(const QString& AFileName) {
   Step(QStringLiteral("PackTo_") + AFileName + QStringLiteral("_") + QString::number(FFiles.size()));
   FLastError.clear();
+  FWriteFailed = false;
   const double total = FileTotalSize > 0 ? double(FileTotalSize) : 1.0;
 
   TSafeFileWriter out;
   if (!out.Open(AFileName)) {
     FLastError = sCannotPackFiles;
+    FWriteFailed = true;
     return false;
   }
   QString failure;
   bool cancelled = false;
   int64_t packed = 0;  // bytes of the pack written so far
   int64_t copied = 0;  // data bytes copied so far, the scale of the progress
+  auto fail = [&](const QString& AWhy, bool AWriting) {
+    failure = AWhy;
+    FWriteFailed = AWriting;
+    return false;
+  };
   auto write = [&](const char* AData, int64_t ASize) {
-    if (!out.Write(AData, ASize)) {
-      failure = out.ErrorString();
-      return false;
-    }
+    if (!out.Write(AData, ASize)) return fail(out.ErrorString(), true);
     packed += ASize;
     return true;
   };
@@ -133,8 +139,7 @@ bool TPackFiles::PackTo(const QString& AFileName) {
   qToLittleEndian<qint32>(FTotalTimeMs, head + 5);
   bool ok = write(head, 9);
 
-  QByteArray buffer;
-  TCopyProgress progress(20, 40);
+  TCopyProgress progress(20, 80);
   for (int i = 0; ok && i < FFiles.size(); ++i) {
     const QString& path = FFiles[i];
     Step(QStringLiteral("PackFile_") + path);
@@ -145,8 +150,7 @@ bool TPackFiles::PackTo(const QString& AFileName) {
     }
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly)) {
-      failure = in.errorString();
-      ok = false;
+      ok = fail(in.errorString(), false);
       break;
     }
     const int64_t size = in.size();
@@ -155,19 +159,21 @@ bool TPackFiles::PackTo(const QString& AFileName) {
     ok = write(Int64Bytes(name.size()).constData(), 8) && write(name.constData(), name.size()) &&
          write(Int64Bytes(size).constData(), 8);
     if (!ok) break;
-    buffer.resize(qsizetype(std::min(std::max<int64_t>(size, 1), ChunkSize)));
-    int64_t remaining = size;
-    while (ok && remaining > 0) {
-      const int64_t n = std::min(remaining, ChunkSize);
-      if (in.read(buffer.data(), n) != n) {
-        failure = in.errorString();
-        ok = false;
+    // The data is copied by the kernel straight into the pack, a part at a time so that the
+    // progress moves and Cancel is looked at.
+    int64_t offset = 0;
+    while (ok && offset < size) {
+      const int64_t n = std::min(size - offset, CopyPart);
+      if (!out.CopyFrom(in.handle(), offset, n)) {
+        // A source that ended early is the file's fault; anything else is the pack's.
+        const bool writing = QFileInfo(path).size() >= offset + n;
+        ok = fail(out.ErrorString(), writing);
         break;
       }
-      ok = write(buffer.constData(), n);
-      remaining -= n;
+      offset += n;
+      packed += n;
       copied += n;
-      if (ok && progress.Step(double(copied) / total, n, 0)) {
+      if (progress.Step(double(copied) / total, n, 0)) {
         cancelled = true;
         break;
       }
@@ -189,6 +195,7 @@ bool TPackFiles::PackTo(const QString& AFileName) {
     out.Cancel();
   } else if (!out.Commit()) {
     FLastError = sCannotPackFiles + QStringLiteral("\n\r") + out.ErrorString();
+    FWriteFailed = true;
     SendServerMessage(true, false, FLastError);
   }
   return FLastError.isEmpty();

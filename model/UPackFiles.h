@@ -11,7 +11,8 @@ public:
   // Queues an existing file once; repeats that differ only in letter case are dropped.
   void AddFile(const QString& AFileName);
   void ComputeFileSize();
-  // Writes the pack through a temporary file that replaces AFileName only when complete.
+  // Writes the pack through a temporary file that replaces AFileName only when complete; the files'
+  // data is copied by the kernel.
   bool PackTo(const QString& AFileName);
   // Unpacks every record into ATargetDir. Record names must be bare file names; anything else
   // stops the extraction, so nothing is written outside the folder.
@@ -20,6 +21,9 @@ public:
   int32_t TotalTimeMs() const { return FTotalTimeMs; }
   void SetTotalTimeMs(int32_t AValue) { FTotalTimeMs = AValue; }
   QString LastError() const { return FLastError; }
+  // The last PackTo failed on the pack itself (it could not be made, written or completed), not on
+  // a queued file.
+  bool WriteFailed() const { return FWriteFailed; }
   const QStringList& Files() const { return FFiles; }
 
   int64_t FileTotalSize = 0;
@@ -28,6 +32,7 @@ private:
   QStringList FFiles;  // full paths as given (trimmed); compared without regard to case
   int32_t FTotalTimeMs = 0;
   QString FLastError;
+  bool FWriteFailed = false;
 };
 
 // Reads the signature and total time of a pack and, when its first record is the thumbnail,

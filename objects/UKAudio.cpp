@@ -38,7 +38,10 @@ TKAudio::TKAudio(TKProject* AProject, TKObjectType AObjectType) : TKObject(AProj
 
 TKAudio::~TKAudio() { CloseAndFreeMedia(); }
 
-void TKAudio::CloseAndFreeMedia() { FSound.Close(); }
+void TKAudio::CloseAndFreeMedia() {
+  FSound.Close();
+  FSoundStamp = TKFileStamp();
+}
 
 void TKAudio::TakeDuration() {
   if (!FSound.Reader()) return;
@@ -106,16 +109,23 @@ bool TKAudio::LoadMediaEx(const QString& AFileName) {
 }
 
 bool TKAudio::OpenMedia() {
-  CloseAndFreeMedia();
-  if (!FProject || !IsPlainName(FMediaName)) return false;
+  if (!FProject || !IsPlainName(FMediaName)) {
+    CloseAndFreeMedia();
+    return false;
+  }
   const QString path = JoinPath(FProject->TempFolder, FMediaName);
-  if (!QFileInfo(path).isFile()) return false;
+  const TKFileStamp stamp = FileStampOf(path);
+  // An undo or redo reads the object back: the same sound, unchanged, stays open.
+  if (FSound.Reader() && SameFile(stamp, FSoundStamp)) return true;
+  CloseAndFreeMedia();
+  if (stamp.Size < 0) return false;
+  FSoundStamp = stamp;
   return FSound.Open(path);
 }
 
 void TKAudio::UpdateBitmap() { FBitmap.reset(); }
 
-bool TKAudio::HasAudio() { return FSound.Player() != nullptr; }
+bool TKAudio::HasAudio() { return FSound.Reader() != nullptr; }
 
 void TKAudio::PaintWaveForm() {
   TKSoundLevels store;
@@ -124,26 +134,31 @@ void TKAudio::PaintWaveForm() {
 }
 
 void TKAudio::PlayAudio() {
-  TAudioPlayer* player = FSound.Player();
-  if (!player) return;
+  if (!FSound.Reader()) return;
   const TKClipSpan span = Span();
+  const int32_t p = TimelinePlayHead(FTimePosition);
+  const int64_t mediaEnd = span.MediaEndOnTimeline();
+  TAudioPlayer* player = FSound.MadePlayer();
+  const bool running = player && player->Running();
+  const bool start = !running && FTimeStart <= p && p <= FTimeEnd && p <= mediaEnd;
+  // The player is made when the sound first plays.
+  if (start) player = FSound.Player();
+  if (!player) return;
   TKSoundLevels store;
   if (const TKSoundLevels* levels = SoundLevels(GetProperty(ptAudio, false), store))
     player->SetVolume(PreviewVolume(*levels, span, FTimePosition, FTimeEnd));
-  const int32_t p = TimelinePlayHead(FTimePosition);
-  const int64_t mediaEnd = span.MediaEndOnTimeline();
-  if (player->Running()) {
+  if (running) {
     if (mediaEnd < p || p >= FTimeEnd) player->Stop();
-  } else if (FTimeStart <= p && p <= FTimeEnd && p <= mediaEnd) {
+  } else if (start) {
     player->Play();
   }
 }
 
 void TKAudio::StopAudio() {
-  if (TAudioPlayer* player = FSound.Player()) player->Stop();
+  if (TAudioPlayer* player = FSound.MadePlayer()) player->Stop();
 }
 
-void TKAudio::PrepareAudioToPlay(int Value) { PrepareClipPlayer(FSound.Player(), Span(), Value, FTimeEnd); }
+void TKAudio::PrepareAudioToPlay(int Value) { PrepareClipPlayer(FSound, Span(), Value, FTimeEnd); }
 
 void TKAudio::AddAudioToVideoExporter(TKAudioExporter* AExporter) {
   TKSoundLevels store;

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "model/UKObject.h"
+#include "objects/UKMediaFiles.h"
 #include "objects/UKMediaSound.h"
 
 class TKAudio : public TKObject {
@@ -20,7 +21,8 @@ public:
   bool LoadMedia(const QString& AFileName, int& AWidth, int& AHeight, const QString& AAudioFileName) override;
   // Takes a file that already lies in the working folder as the object's media.
   bool LoadMediaEx(const QString& AFileName);
-  // (Re)opens MediaName from the working folder.
+  // (Re)opens MediaName from the working folder; a sound that is open already and whose file did
+  // not change (an undo or redo reads the object back) stays open.
   bool OpenMedia() override;
   void CloseAndFreeMedia();
   // Sounds have no picture.
@@ -42,6 +44,7 @@ protected:
   void TakeDuration();
 
   TKMediaSound FSound;
+  TKFileStamp FSoundStamp;  // the file the sound was opened on
   ID2D1PathGeometry FAudioWFGeometry;
 };
 

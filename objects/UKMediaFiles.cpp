@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <sys/stat.h>
 
 #include "model/UKProject.h"
 #include "platform/SafeFile.h"
@@ -21,11 +22,8 @@ bool CopyWhole(const QString& ASource, const QString& ATarget) {
   QFile in(ASource);
   if (!in.open(QIODevice::ReadOnly)) return false;
   TSafeFileWriter out;
-  if (!out.Open(ATarget)) return false;
-  QByteArray chunk;
-  while (!(chunk = in.read(1 << 20)).isEmpty())
-    if (!out.Write(chunk)) return false;
-  return in.error() == QFileDevice::NoError && out.Commit();
+  // Copied by the kernel, without passing through the program's memory.
+  return out.Open(ATarget) && out.CopyFrom(in.handle(), 0, in.size()) && out.Commit();
 }
 
 bool MoveReplacing(const QString& ASource, const QString& ATarget) {
@@ -51,4 +49,21 @@ bool SharedByAnotherObject(const TKObject& AObject, const QString& AName) {
         (other->MediaName() == AName || other->AudioName() == AName || other->CursorName() == AName))
       return true;
   return false;
+}
+
+TKFileStamp FileStampOf(const QString& APath) {
+  TKFileStamp stamp;
+  struct stat st {};
+  if (APath.isEmpty() || ::stat(QFile::encodeName(APath).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return stamp;
+  stamp.Path = APath;
+  stamp.Device = uint64_t(st.st_dev);
+  stamp.Inode = uint64_t(st.st_ino);
+  stamp.Size = int64_t(st.st_size);
+  stamp.ChangedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return stamp;
+}
+
+bool SameFile(const TKFileStamp& A, const TKFileStamp& B) {
+  return A.Size >= 0 && A.Path == B.Path && A.Device == B.Device && A.Inode == B.Inode && A.Size == B.Size &&
+         A.ChangedNs == B.ChangedNs;
 }

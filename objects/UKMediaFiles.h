@@ -4,6 +4,7 @@
 
 #include <QLatin1String>
 #include <QString>
+#include <cstdint>
 
 class TKObject;
 
@@ -21,3 +22,14 @@ QString MediaPrefix(const TKObject& AObject);
 bool LiesInFolder(const QString& ASource, const QString& AFolder);
 // Whether an object of the project other than AObject names AName as a media, cursor or sound file.
 bool SharedByAnotherObject(const TKObject& AObject, const QString& AName);
+
+// What tells a file from another one put under the same name, or from itself once rewritten: its
+// path, device, inode, size and change time; Size is -1 for a missing file.
+struct TKFileStamp {
+  QString Path;
+  uint64_t Device = 0, Inode = 0;
+  int64_t Size = -1, ChangedNs = 0;
+};
+TKFileStamp FileStampOf(const QString& APath);
+// Both stamps are of one existing file, unchanged between them.
+bool SameFile(const TKFileStamp& A, const TKFileStamp& B);

@@ -37,10 +37,7 @@ bool TKMediaSound::Open(const QString& APath) {
   try {
     FReader = std::make_unique<TAudioReader>();
     if (FReader->OpenFile(APath, 0, 0, MF_SOURCE_READER_FIRST_AUDIO_STREAM) && FReader->SetFormat(44100, 2, 16)) {
-      FPlayer = std::make_unique<TAudioPlayer>();
-      FPlayer->SetFile(APath, 0, 0, MF_SOURCE_READER_FIRST_AUDIO_STREAM);
-      FWaveForm = std::make_unique<TAudioWaveForm>();
-      FWaveForm->SetFile(APath, 0, 0, MF_SOURCE_READER_FIRST_AUDIO_STREAM);
+      FPath = APath;
       return true;
     }
   } catch (const std::exception&) {
@@ -54,6 +51,36 @@ void TKMediaSound::Close() {
   FPlayer.reset();
   FWaveForm.reset();
   FReader.reset();
+  FPath.clear();
+  FPlayerPosition = 0;
+}
+
+TAudioPlayer* TKMediaSound::Player() const {
+  if (FPlayer || !FReader) return FPlayer.get();
+  try {
+    auto player = std::make_unique<TAudioPlayer>();
+    player->SetFile(FPath, 0, 0, MF_SOURCE_READER_FIRST_AUDIO_STREAM);
+    if (FPlayerPosition != 0) player->SetPosition(FPlayerPosition);
+    FPlayer = std::move(player);
+  } catch (const std::exception&) {
+  }
+  return FPlayer.get();
+}
+
+void TKMediaSound::SetPlayerPosition(int64_t AMs) {
+  FPlayerPosition = AMs;
+  if (FPlayer) FPlayer->SetPosition(AMs);
+}
+
+TAudioWaveForm* TKMediaSound::WaveForm() const {
+  if (FWaveForm || !FReader) return FWaveForm.get();
+  try {
+    auto wave = std::make_unique<TAudioWaveForm>();
+    wave->SetFile(FPath, 0, 0, MF_SOURCE_READER_FIRST_AUDIO_STREAM);
+    FWaveForm = std::move(wave);
+  } catch (const std::exception&) {
+  }
+  return FWaveForm.get();
 }
 
 namespace {
@@ -84,12 +111,12 @@ void AddClipSound(TKAudioExporter* AExporter, TAudioReader* AReader, const TKCli
                       volume);
 }
 
-void PrepareClipPlayer(TAudioPlayer* APlayer, const TKClipSpan& ASpan, int AValue, int64_t ALastTime) {
-  if (!APlayer) return;
+void PrepareClipPlayer(TKMediaSound& ASound, const TKClipSpan& ASpan, int AValue, int64_t ALastTime) {
+  if (!ASound.Reader()) return;
   if (AValue <= ASpan.TimeStart)
-    APlayer->SetPosition(ASpan.MediaStart);
+    ASound.SetPlayerPosition(ASpan.MediaStart);
   else if (AValue <= ALastTime)
-    APlayer->SetPosition(int64_t(AValue) - ASpan.TimeStart + ASpan.MediaStart);
+    ASound.SetPlayerPosition(int64_t(AValue) - ASpan.TimeStart + ASpan.MediaStart);
 }
 
 float PreviewVolume(const TKSoundLevels& ALevels, const TKClipSpan& ASpan, int32_t APosition, int64_t AFadeOutEnd) {

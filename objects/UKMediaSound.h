@@ -43,18 +43,32 @@ public:
   TKMediaSound(const TKMediaSound&) = delete;
   TKMediaSound& operator=(const TKMediaSound&) = delete;
 
-  // Opens the first audio stream of APath for all three at 44,100 Hz, stereo, 16 bits; false, with
-  // nothing kept, when the file has no such stream.
+  // Opens the first audio stream of APath for the mixdown at 44,100 Hz, stereo, 16 bits; false,
+  // with nothing kept, when the file has no such stream. The preview player and the waveform read
+  // the same file; each is made when first asked for, so a clip costs what it plays and shows.
   bool Open(const QString& APath);
   void Close();
+  // The file it is open on; empty when it is not open.
+  const QString& Path() const { return FPath; }
   TAudioReader* Reader() const { return FReader.get(); }
-  TAudioPlayer* Player() const { return FPlayer.get(); }
-  TAudioWaveForm* WaveForm() const { return FWaveForm.get(); }
+  // The preview player, made at the first call (a reader of its own and a look at the sound
+  // server's format) and set to the position prepared last; nullptr when not open.
+  TAudioPlayer* Player() const;
+  // The player when it was made, without making it.
+  TAudioPlayer* MadePlayer() const { return FPlayer.get(); }
+  // Where the player plays from (ms of the media): set at once on a player that was made (which
+  // stops it), else kept for when it is made.
+  void SetPlayerPosition(int64_t AMs);
+  // The peak values, computed on a thread of their own from the first call on; nullptr when not
+  // open.
+  TAudioWaveForm* WaveForm() const;
 
 private:
+  QString FPath;
   std::unique_ptr<TAudioReader> FReader;
-  std::unique_ptr<TAudioPlayer> FPlayer;
-  std::unique_ptr<TAudioWaveForm> FWaveForm;
+  mutable std::unique_ptr<TAudioPlayer> FPlayer;
+  mutable std::unique_ptr<TAudioWaveForm> FWaveForm;
+  int64_t FPlayerPosition = 0;
 };
 
 // Queues the clip's sound for the mixdown in frames of 1/30 s, from its in-point to the earlier of
@@ -64,7 +78,7 @@ void AddClipSound(TKAudioExporter* AExporter, TAudioReader* AReader, const TKCli
 
 // Sets the player's position for a playback that starts at timeline time AValue: the in-point
 // before the clip, the matching media time up to ALastTime; later it stays.
-void PrepareClipPlayer(TAudioPlayer* APlayer, const TKClipSpan& ASpan, int AValue, int64_t ALastTime);
+void PrepareClipPlayer(TKMediaSound& ASound, const TKClipSpan& ASpan, int AValue, int64_t ALastTime);
 
 // The preview volume at timeline time APosition: the volume, faded in from the start and out
 // towards AFadeOutEnd.

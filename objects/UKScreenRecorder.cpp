@@ -67,6 +67,7 @@ TKScreenRecorder::~TKScreenRecorder() {
 void TKScreenRecorder::FreeCursorReader() {
   CursorReader = nullptr;
   FCursorReader.reset();
+  FCursorStamp = TKFileStamp();
 }
 
 bool TKScreenRecorder::LoadMedia(const QString&, int& AWidth, int& AHeight, const QString& AAudioFileName) {
@@ -108,13 +109,19 @@ bool TKScreenRecorder::LoadMedia(const QString&, int& AWidth, int& AHeight, cons
 bool TKScreenRecorder::OpenMedia() {
   const bool ok = TKVideo::OpenMedia();
   if (!ok) return false;
+  const TKFileStamp stamp = FProject && IsPlainName(FCursorName)
+                                ? FileStampOf(JoinPath(FProject->TempFolder, FCursorName))
+                                : TKFileStamp();
+  // The same track, unchanged (an undo or redo read the object back): it stays open.
+  if (FCursorReader && SameFile(stamp, FCursorStamp)) return ok;
   FCursorBitmap.reset();
   FreeCursorReader();
-  if (FProject && IsPlainName(FCursorName) && QFileInfo(JoinPath(FProject->TempFolder, FCursorName)).isFile()) {
+  if (stamp.Size >= 0) {
     try {
       FCursorReader = std::make_unique<TCursorReader>();
+      FCursorStamp = stamp;
       // A damaged track leaves the reader empty: the video shows without a pointer.
-      FCursorReader->OpenFile(JoinPath(FProject->TempFolder, FCursorName), 0);
+      FCursorReader->OpenFile(stamp.Path, 0);
       CursorReader = FCursorReader.get();
       if (!FCursorReader->Pointers().empty())
         CreateCursorBitmap(int(FCursorReader->Pointers()[0].Width), int(FCursorReader->Pointers()[0].Height));

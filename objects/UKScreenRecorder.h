@@ -20,7 +20,8 @@ public:
   // without a message, when there is no recording file or it cannot be opened; the step markers
   // tell how far the adoption got.
   bool LoadMedia(const QString& AFileName, int& AWidth, int& AHeight, const QString& AAudioFileName) override;
-  // The video with its sound, and the cursor track when its file is there.
+  // The video with its sound, and the cursor track when its file is there; a track that is open
+  // already and did not change stays open.
   bool OpenMedia() override;
   // Keeps the pointer bitmap at a pointer's size.
   void CreateCursorBitmap(int AWidth, int AHeight) override;
@@ -37,6 +38,7 @@ private:
 
   std::unique_ptr<TAudioPlayer> FAudioPlayerClick;
   std::unique_ptr<TCursorReader> FCursorReader;
+  TKFileStamp FCursorStamp;  // the file the track was read from
 };
 
 // The click a preview frame sounds: the first left (2) or right (8) click among the samples from

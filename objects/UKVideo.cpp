@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 
 #include "foundation/UKDX12Base.h"
@@ -50,7 +51,7 @@ TKVideo::TKVideo(TKProject* AProject, TKObjectType AObjectType) : TKImage(AProje
 TKVideo::~TKVideo() {
   try {
     FSound.Close();
-    readerex.reset();
+    CloseMedia();
   } catch (const std::exception&) {
   }
 }
@@ -92,6 +93,8 @@ bool TKVideo::LoadMedia(const QString& AFileName, int& AWidth, int& AHeight, con
     FMediaName = MediaPrefix(*this) + CleanFileName(QFileInfo(source).fileName());
     if (FProject && CopyWhole(source, JoinPath(FProject->TempFolder, FMediaName)) && OpenMedia() && FMediaBitmap) {
       if (EditorView.EnsurePropertyFrames) EditorView.EnsurePropertyFrames(otVideo);
+      // An import shows its first picture at once.
+      ReadFrame(0);
       TakeMediaSize(AWidth, AHeight);
       result = true;
     }
@@ -139,29 +142,50 @@ bool TKVideo::LoadCamera(int& AWidth, int& AHeight, int ASRWidth, int ASRHeight,
   }
 }
 
-bool TKVideo::OpenMedia() {
+void TKVideo::CloseMedia() {
   FMediaBitmap.reset();
   FFrameTime = -1;
   readerex.reset();
   pdata.clear();
-  if (!FProject || !IsPlainName(FMediaName) || !D2DContext) return false;
-  const QString path = JoinPath(FProject->TempFolder, FMediaName);
-  if (!QFileInfo(path).isFile()) return false;
+  FMediaStamp = TKFileStamp();
+}
+
+bool TKVideo::OpenMedia() {
+  if (!FProject || !IsPlainName(FMediaName) || !D2DContext) {
+    CloseMedia();
+    return false;
+  }
+  const TKFileStamp stamp = FileStampOf(JoinPath(FProject->TempFolder, FMediaName));
+  if (readerex && FMediaBitmap && SameFile(stamp, FMediaStamp)) {
+    // An undo or redo reads the object back from its snapshot: the file it shows did not change,
+    // so its reader, its picture and its sound stay as they are.
+    if (IsAnimation()) LoopAnimation = true;
+    OpenMediaAudio();
+    return true;
+  }
+  CloseMedia();
+  if (stamp.Size < 0) return false;
   try {
-    auto reader = std::make_unique<TVideoReaderEx>(path);
+    auto reader = std::make_unique<TVideoReaderEx>(stamp.Path);
     if (!reader->IsValid()) return false;
     const int w = reader->GetWidth(), h = reader->GetHeight();
     if (w <= 0 || h <= 0 || w > MaxBitmapSide || h > MaxBitmapSide) return false;
+    // Zeros the system hands out as they are first written: nothing is decoded or touched until
+    // the clip is painted, so a clip off the screen holds no picture.
+    const size_t bytes = size_t(w) * size_t(h) * 4;
+    auto* pixels = static_cast<uchar*>(std::calloc(bytes, 1));
+    if (!pixels) return false;
+    const QImage picture(pixels, w, h, qsizetype(w) * 4, QImage::Format_ARGB32_Premultiplied,
+                         [](void* APixels) { std::free(APixels); }, pixels);
     D2D1_BITMAP_PROPERTIES1 props;
     props.bitmapOptions = D2D1_BITMAP_OPTIONS_TARGET;
-    FMediaBitmap = D2DContext->CreateBitmap(D2D1_SIZE_U{uint32_t(w), uint32_t(h)}, nullptr, uint32_t(w) * 4, props);
+    FMediaBitmap = D2DContext->CreateBitmapFromImage(picture, &props);
     if (!FMediaBitmap) return false;
     readerex = std::move(reader);
+    FMediaStamp = stamp;
     if (IsAnimation()) LoopAnimation = true;
-    ReadFrame(0);
   } catch (const std::exception&) {
-    readerex.reset();
-    FMediaBitmap.reset();
+    CloseMedia();
     return false;
   }
   OpenMediaAudio();
@@ -190,17 +214,30 @@ void TKVideo::ReadFrame(int ATimeMs) {
 }
 
 bool TKVideo::OpenMediaAudio() {
-  CloseAndFreeMediaAudio();
-  if (!FProject) return false;
+  if (!FProject) {
+    CloseAndFreeMediaAudio();
+    return false;
+  }
   const QString folder = FProject->TempFolder;
-  if (!IsPlainName(FMediaName) || !QFileInfo(JoinPath(folder, FMediaName)).isFile()) return false;
-  bool result = FSound.Open(JoinPath(folder, FMediaName));
-  if (!result && IsPlainName(FAudioName) && QFileInfo(JoinPath(folder, FAudioName)).isFile())
-    result = FSound.Open(JoinPath(folder, FAudioName));
+  const TKFileStamp media = IsPlainName(FMediaName) ? FileStampOf(JoinPath(folder, FMediaName)) : TKFileStamp();
+  const TKFileStamp audio = IsPlainName(FAudioName) ? FileStampOf(JoinPath(folder, FAudioName)) : TKFileStamp();
+  // The files were looked at before and neither changed: the sound found then (or none) stays.
+  const auto same = [](const TKFileStamp& A, const TKFileStamp& B) { return A.Size < 0 ? B.Size < 0 : SameFile(A, B); };
+  if (FSoundTried && same(media, FSoundMedia) && same(audio, FSoundAudio)) return FSound.Reader() != nullptr;
+  CloseAndFreeMediaAudio();
+  if (media.Size < 0) return false;
+  FSoundTried = true;
+  FSoundMedia = media;
+  FSoundAudio = audio;
+  bool result = FSound.Open(media.Path);
+  if (!result && audio.Size >= 0) result = FSound.Open(audio.Path);
   return result;
 }
 
-void TKVideo::CloseAndFreeMediaAudio() { FSound.Close(); }
+void TKVideo::CloseAndFreeMediaAudio() {
+  FSound.Close();
+  FSoundTried = false;
+}
 
 int TKVideo::GetMediaTime(int ATime) {
   const int64_t t = std::max<int64_t>(int64_t(ATime) - FTimeStart, 0);
@@ -217,7 +254,7 @@ void TKVideo::FetchMediaFrame() {
   if (t != FFrameTime) ReadFrame(t);
 }
 
-bool TKVideo::HasAudio() { return FSound.Player() != nullptr; }
+bool TKVideo::HasAudio() { return FSound.Reader() != nullptr; }
 
 void TKVideo::PaintWaveForm() {
   TKSoundLevels store;
@@ -225,28 +262,33 @@ void TKVideo::PaintWaveForm() {
 }
 
 void TKVideo::PlayAudio() {
-  TAudioPlayer* player = FSound.Player();
-  if (!player) return;
+  if (!FSound.Reader()) return;
   const TKClipSpan span = Span();
   const int64_t mediaEnd = span.MediaEndOnTimeline();
+  const int32_t p = TimelinePlayHead(FTimePosition);
+  TAudioPlayer* player = FSound.MadePlayer();
+  const bool running = player && player->Running();
+  const bool start = !running && FTimeStart <= p && p <= mediaEnd && p <= FTimeEnd;
+  // The player is made when the clip first sounds.
+  if (start) player = FSound.Player();
+  if (!player) return;
   TKSoundLevels store;
   if (const TKSoundLevels* levels = SoundLevels(AudioV(), store))
     player->SetVolume(PreviewVolume(*levels, span, FTimePosition, mediaEnd));
-  const int32_t p = TimelinePlayHead(FTimePosition);
-  if (player->Running()) {
+  if (running) {
     if (p > mediaEnd || p > FTimeEnd) player->Stop();
-  } else if (FTimeStart <= p && p <= mediaEnd && p <= FTimeEnd) {
+  } else if (start) {
     player->Play();
   }
 }
 
 void TKVideo::StopAudio() {
-  if (TAudioPlayer* player = FSound.Player()) player->Stop();
+  if (TAudioPlayer* player = FSound.MadePlayer()) player->Stop();
 }
 
 void TKVideo::PrepareAudioToPlay(int Value) {
   const TKClipSpan span = Span();
-  PrepareClipPlayer(FSound.Player(), span, Value, span.MediaEndOnTimeline());
+  PrepareClipPlayer(FSound, span, Value, span.MediaEndOnTimeline());
 }
 
 void TKVideo::AddAudioToVideoExporter(TKAudioExporter* AExporter) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "objects/UKImage.h"
+#include "objects/UKMediaFiles.h"
 #include "objects/UKMediaSound.h"
 
 class TVideoReaderEx;
@@ -30,9 +31,12 @@ public:
   // become the camera's size. False, without a message, when there is no camera file or it
   // cannot be opened.
   bool LoadCamera(int& AWidth, int& AHeight, int ASRWidth, int ASRHeight, const QString& AAudioFileName);
-  // (Re)opens MediaName from the working folder with its first frame, and its sound.
+  // Opens MediaName from the working folder, and its sound; the picture of a time is decoded when
+  // the clip is painted. A clip whose file is open already and did not change (an undo or redo
+  // reads the object back) keeps what it has open.
   bool OpenMedia() override;
-  // The sound from the media file, or else from the AudioName file.
+  // The sound from the media file, or else from the AudioName file; kept while neither file
+  // changed.
   bool OpenMediaAudio();
   void CloseAndFreeMediaAudio() override;
   // The media time shown at timeline time ATime: held at the out-point, or looped for animations.
@@ -63,6 +67,8 @@ protected:
   TKMediaSound FSound;
 
 private:
+  // Frees the reader and the picture.
+  void CloseMedia();
   // Reads the frame at media time ATimeMs into the media bitmap.
   void ReadFrame(int ATimeMs);
   bool IsAnimation() const;
@@ -73,6 +79,11 @@ private:
   std::vector<uint8_t> pdata;
   // The media time of the frame in the bitmap; -1 when none is known.
   int FFrameTime = -1;
+  // The file the reader was opened on.
+  TKFileStamp FMediaStamp;
+  // The media and sound files the sound was looked for in, when it was.
+  bool FSoundTried = false;
+  TKFileStamp FSoundMedia, FSoundAudio;
 };
 
 // The video open dialog's filter.

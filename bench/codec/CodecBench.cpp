@@ -1,8 +1,9 @@
 // The screen codec's speed: kernel micro-benchmarks (Google Benchmark), then one comparison run
 // on screen-like 1920 x 1080 sequences against FFmpeg's utvideo, ffv1, zmbv and libx264:
 // encode time per frame with one thread and with all, the processor time that took, bytes per
-// frame, PSNR, sequential decode speed and the worst random access. Against libx264rgb at the same
-// PSNR, the speed and size ratios are printed once both sides' pictures are found to be the same.
+// frame, PSNR, sequential decode speed and the worst random access. Against libx264rgb set to ours
+// on the whole sequence, every sequence prints its speed and size ratios: at the same PSNR (the CRF
+// found by search), or where no CRF reaches ours, at the same size with both qualities told.
 //
 //   bench_codec [benchmark flags] [--frames N] [--size WxH] [--seq NAME] [--x264rgb-only] [--no-compare]
 //               [--encode-only] (our encoder alone at QStep 0: per kernel path and thread count the
@@ -369,37 +370,95 @@ void Print(const QString& scenario, const TResult& r) {
   std::fflush(stdout);
 }
 
-// The CRF of APeer's encoder whose PSNR comes nearest AOurs's on the first frames.
-int CrfNearest(const char* ACodec, AVPixelFormat AFormat, const TScreenSequence& seq, const TResult& AOurs) {
-  TScreenSequence probe{seq.Name, std::vector<QImage>(seq.Frames.begin(), seq.Frames.begin() + std::min<size_t>(seq.Frames.size(), 8))};
-  int bestCrf = 0;
-  double bestGap = INFINITY;
-  for (int crf : {0, 4, 8, 12, 16, 20, 26}) {
-    TResult r = RunPeer({"probe", ACodec, AFormat, {{"preset", "ultrafast"}, {"crf", std::to_string(crf)}}}, probe);
-    double gap = std::fabs((std::isinf(r.Psnr) ? 99 : r.Psnr) - (std::isinf(AOurs.Psnr) ? 99 : AOurs.Psnr));
-    if (gap < bestGap) {
-      bestGap = gap;
-      bestCrf = crf;
-    }
-  }
-  return bestCrf;
+// PSNR and bytes per frame of a peer's encoding of the whole sequence (all threads), without the
+// timings of a full run.
+struct TProbe {
+  double Psnr = NAN, Bytes = 0;
+};
+TProbe Probe(const TPeer& p, const TScreenSequence& seq) {
+  TProbe r;
+  std::vector<TPacket> packets;
+  AVCodecID id = AV_CODEC_ID_NONE;
+  std::vector<uint8_t> extradata;
+  uint32_t tag = 0;
+  double cpu = 0;
+  if (PeerEncode(p, seq, 0, &packets, &id, &extradata, &tag, &cpu) < 0 || packets.empty()) return r;
+  const int w = seq.Frames[0].width(), h = seq.Frames[0].height(), n = int(seq.Frames.size());
+  for (const TPacket& k : packets) r.Bytes += double(k.Data.size());
+  r.Bytes /= n;
+  double se = 0;
+  int decoded = 0;
+  PeerDecode(id, tag, extradata, w, h, packets, 0, packets.size() - 1, [&](const uint8_t* px) {
+    const QImage& src = seq.Frames[size_t(std::min(decoded++, n - 1))];
+    se += SquaredError(px, src.constBits(), w, h, w * 4, int(src.bytesPerLine()));
+  });
+  r.Psnr = decoded == n ? PsnrOf(se, 3.0 * w * h * n) : NAN;
+  return r;
 }
 
-// Speed (wall and processor time, all threads and one) and size against the peer, once both
-// decoded pictures are the source's within 1 dB of each other.
-void PrintRatios(const QString& scenario, const TResult& ours, const TResult& peer) {
-  if (peer.Enc1 < 0 || std::isnan(peer.Psnr)) return;
-  const double a = std::isinf(ours.Psnr) ? 99 : ours.Psnr, b = std::isinf(peer.Psnr) ? 99 : peer.Psnr;
-  if (std::fabs(a - b) > 1.0 || std::min(a, b) < 30) {
+double Db(double APsnr) { return std::isinf(APsnr) ? 99 : APsnr; }
+
+TPeer X264At(const char* ACodec, AVPixelFormat AFormat, double ACrf, const char* AHow) {
+  char crf[32];
+  std::snprintf(crf, sizeof crf, "%.2f", ACrf);
+  return {std::string(ACodec) + " crf " + crf + " (" + AHow + ")", ACodec, AFormat, {{"preset", "ultrafast"}, {"crf", crf}}};
+}
+
+// The peer's encoder set to ours on the whole sequence: the CRF whose PSNR meets ours within 0.5 dB,
+// found by halving the range (quality falls as the CRF grows); where no CRF meets it (x264 jumps
+// from lossless at 0 to well below some near-lossless pictures), the CRF whose size meets ours
+// within 5 %, so that the comparison is at equal size instead. ASize says which one it is.
+TPeer MatchedPeer(const char* ACodec, AVPixelFormat AFormat, const TScreenSequence& seq, const TResult& AOurs,
+                  bool& ASize) {
+  ASize = false;
+  const double want = Db(AOurs.Psnr);
+  const auto quality = [&](double ACrf) { return Db(Probe(X264At(ACodec, AFormat, ACrf, ""), seq).Psnr); };
+  if (want >= 99 && quality(0) >= 99) return X264At(ACodec, AFormat, 0, "lossless as ours");
+  double lo = 0, hi = 51;
+  for (int step = 0; step < 14; ++step) {
+    const double mid = (lo + hi) / 2, q = quality(mid);
+    if (std::fabs(q - want) <= 0.5) return X264At(ACodec, AFormat, mid, "same PSNR");
+    (q > want ? lo : hi) = mid;
+  }
+  // Equal size: the size falls as the CRF grows.
+  ASize = true;
+  lo = 0;
+  hi = 51;
+  double best = 0, gap = INFINITY;
+  for (int step = 0; step < 14; ++step) {
+    const double mid = (lo + hi) / 2, bytes = Probe(X264At(ACodec, AFormat, mid, ""), seq).Bytes;
+    const double g = std::fabs(bytes / AOurs.Bytes - 1);
+    if (g < gap) {
+      gap = g;
+      best = mid;
+    }
+    if (g <= 0.05) break;
+    (bytes > AOurs.Bytes ? lo : hi) = mid;
+  }
+  return X264At(ACodec, AFormat, best, "same size");
+}
+
+// Speed (wall and processor time, all threads and one) and size against the peer. At the same
+// PSNR the two must decode to the source within 1 dB of each other; at the same size both must
+// be at least 30 dB from the source, and the quality each gets for that size is printed.
+void PrintRatios(const QString& scenario, const TResult& ours, const TResult& peer, bool AAtSize) {
+  if (peer.Enc1 < 0 || std::isnan(peer.Psnr)) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "CHECK FAILED: %s: %s did not encode or decode; no ratio is given\n", qPrintable(scenario),
+                 peer.Codec.c_str());
+    return;
+  }
+  const double a = Db(ours.Psnr), b = Db(peer.Psnr);
+  if ((!AAtSize && std::fabs(a - b) > 1.0) || std::min(a, b) < 30) {
     std::fflush(stdout);
     std::fprintf(stderr, "CHECK FAILED: %s: ours %.2f dB, %s %.2f dB: not the same picture; no ratio is given\n",
                  qPrintable(scenario), a, peer.Codec.c_str(), b);
     return;
   }
-  std::printf("%-7s vs %s: speed %.2fx all threads (cpu %.2fx), %.2fx one thread (cpu %.2fx); size %.2fx"
-              " (goal: speed >= 2, size <= 1.5)\n",
+  std::printf("%-7s vs %s: speed %.2fx all threads (cpu %.2fx), %.2fx one thread (cpu %.2fx); size %.2fx; PSNR ours "
+              "%.2f, peer %.2f dB (goal: speed >= 2, size <= 1.5)\n",
               qPrintable(scenario), peer.Codec.c_str(), peer.EncN / ours.EncN, peer.CpuN / ours.CpuN,
-              peer.Enc1 / ours.Enc1, peer.Cpu1 / ours.Cpu1, ours.Bytes / peer.Bytes);
+              peer.Enc1 / ours.Enc1, peer.Cpu1 / ours.Cpu1, ours.Bytes / peer.Bytes, a, b);
   std::fflush(stdout);
 }
 
@@ -635,22 +694,14 @@ void RunComparison(int frames, int w, int h, const QString& only, bool rgbOnly) 
       Print(name,
             RunPeer({"x264 ultrafast crf 23", "libx264", AV_PIX_FMT_YUV420P, {{"preset", "ultrafast"}, {"crf", "23"}}},
                     seq));
-      // At the CRF whose PSNR comes nearest ours at QStep 0.
-      const int bestCrf = CrfNearest("libx264", AV_PIX_FMT_YUV444P, seq, ours0);
-      Print(name, RunPeer({"x264 4:4:4 crf " + std::to_string(bestCrf) + " (PSNR)",
-                           "libx264",
-                           AV_PIX_FMT_YUV444P,
-                           {{"preset", "ultrafast"}, {"crf", std::to_string(bestCrf)}}},
-                          seq));
+      // At the CRF that meets ours at QStep 0 in quality (or else in size).
+      bool atSize = false;
+      Print(name, RunPeer(MatchedPeer("libx264", AV_PIX_FMT_YUV444P, seq, ours0, atSize), seq));
     }
-    const int rgbCrf = CrfNearest("libx264rgb", AV_PIX_FMT_BGR0, seq, ours0);
-    const TResult rgb = RunPeer({"x264rgb crf " + std::to_string(rgbCrf) + " (PSNR)",
-                                 "libx264rgb",
-                                 AV_PIX_FMT_BGR0,
-                                 {{"preset", "ultrafast"}, {"crf", std::to_string(rgbCrf)}}},
-                                seq);
+    bool atSize = false;
+    const TResult rgb = RunPeer(MatchedPeer("libx264rgb", AV_PIX_FMT_BGR0, seq, ours0, atSize), seq);
     Print(name, rgb);
-    PrintRatios(name, ours0, rgb);
+    PrintRatios(name, ours0, rgb, atSize);
   }
 }
 

@@ -1,9 +1,11 @@
 // The capture window's drawing layer: 3840 × 2160 pixels holding 200 annotations (long pen and
 // highlighter strokes, lines, arrows, rectangles, ellipses, numbered discs, text, erasers), rebuilt
 // as at every mouse move while the 200th, a pen stroke, is drawn: the invisible alpha-1 black with
-// every visible annotation over it (the drawer keeps the finished ones as a picture and draws the
-// newest again). Ours is also timed drawing every annotation anew, as a whole pass would. The peer is cairo drawing the same strokes and shapes with the same erasers
-// as clips on the same pixels, in the same run. The ratio is printed once both layers are found
+// every visible annotation over it. The peer is cairo drawing the same strokes and shapes with the
+// same erasers as clips on the same pixels, in the same run, and like is set against like: the
+// drawer keeps the finished annotations as a picture and at a move copies it and draws the newest
+// again, and so does the peer with a picture of its own; a whole pass of ours, every annotation
+// drawn anew, is set against cairo's whole pass. Both ratios are printed once the layers are found
 // alike (text and the numbers on the discs are left out of that comparison: the two draw glyphs
 // differently). Both sides draw on one thread, so "all threads" and "one thread" are the same run.
 // The budget is 8 ms a rebuild on one core; the allocations of one rebuild are counted and printed.
@@ -148,15 +150,12 @@ void CairoPolyline(cairo_t* C, const std::vector<QPoint>& APoints) {
   cairo_stroke(C);
 }
 
-void CairoLayer(cairo_surface_t* S, const std::vector<TKDrawObject>& AList) {
-  cairo_t* C = cairo_create(S);
-  cairo_set_operator(C, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_rgba(C, 0, 0, 0, 1 / 255.0);
-  cairo_paint(C);
+// Annotations AFrom to ATo - 1 of AList, each clipped by the erasers after it.
+void CairoObjects(cairo_t* C, const std::vector<TKDrawObject>& AList, size_t AFrom, size_t ATo) {
   cairo_set_operator(C, CAIRO_OPERATOR_OVER);
   cairo_set_line_cap(C, CAIRO_LINE_CAP_ROUND);
-  CairoClip(C, AList, 0);
-  for (size_t i = 0; i < AList.size(); ++i) {
+  CairoClip(C, AList, AFrom);
+  for (size_t i = AFrom; i < ATo; ++i) {
     const TKDrawObject& O = AList[i];
     const double ax = O.Points[0].x() + 0.5, ay = O.Points[0].y() + 0.5;
     const double bx = O.Points[1].x() + 0.5, by = O.Points[1].y() + 0.5;
@@ -225,8 +224,37 @@ void CairoLayer(cairo_surface_t* S, const std::vector<TKDrawObject>& AList) {
       default: break;
     }
   }
+}
+
+void CairoLayer(cairo_surface_t* S, const std::vector<TKDrawObject>& AList) {
+  cairo_t* C = cairo_create(S);
+  cairo_set_operator(C, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_rgba(C, 0, 0, 0, 1 / 255.0);
+  cairo_paint(C);
+  CairoObjects(C, AList, 0, AList.size());
   cairo_destroy(C);
 }
+
+// The peer's kept picture: the finished annotations drawn once; a rebuild copies it into the layer
+// and draws the newest annotation over it, as the drawer does.
+struct TCairoKept {
+  QImage Base{kW, kH, QImage::Format_ARGB32_Premultiplied};
+  explicit TCairoKept(const std::vector<TKDrawObject>& AFinished) {
+    cairo_surface_t* s = cairo_image_surface_create_for_data(Base.bits(), CAIRO_FORMAT_ARGB32, kW, kH, int(Base.bytesPerLine()));
+    CairoLayer(s, AFinished);
+    cairo_surface_flush(s);
+    cairo_surface_destroy(s);
+  }
+  void Rebuild(QImage& ALayer, const std::vector<TKDrawObject>& AList) const {
+    std::memcpy(ALayer.bits(), Base.constBits(), size_t(Base.sizeInBytes()));
+    cairo_surface_t* s = cairo_image_surface_create_for_data(ALayer.bits(), CAIRO_FORMAT_ARGB32, kW, kH, int(ALayer.bytesPerLine()));
+    cairo_t* C = cairo_create(s);
+    CairoObjects(C, AList, AList.size() - 1, AList.size());
+    cairo_destroy(C);
+    cairo_surface_flush(s);
+    cairo_surface_destroy(s);
+  }
+};
 
 // The median of ARuns timed calls, in milliseconds.
 template <class F>
@@ -293,17 +321,31 @@ int main(int argc, char** argv) {
     drawer.DrawTo(&p, 0, 0);
   });
   if (!SamePicture("kept layer against a whole pass", layer, whole, 99)) return 1;
+
+  // The peer's rebuilds, the newest stroke growing through the same points.
+  std::vector<TKDrawObject> list = drawer.Objects();
+  const std::vector<QPoint> stroke = list.back().Points;
+  const TCairoKept kept(std::vector<TKDrawObject>(list.begin(), list.end() - 1));
+  QImage peerLayer(kW, kH, QImage::Format_ARGB32_Premultiplied);
+  size_t grown = stroke.size() > drag.size() ? stroke.size() - drag.size() : 1;
+  const double cairoKept = MedianMs(int(drag.size()), [&] {
+    grown = std::min(grown + 1, stroke.size());
+    list.back().Points.assign(stroke.begin(), stroke.begin() + ptrdiff_t(grown));
+    kept.Rebuild(peerLayer, list);
+  });
   cairo_surface_t* target =
       cairo_image_surface_create_for_data(peer.bits(), CAIRO_FORMAT_ARGB32, kW, kH, int(peer.bytesPerLine()));
   const double cairo = MedianMs(21, [&] {
-    CairoLayer(target, drawer.Objects());
+    CairoLayer(target, list);
     cairo_surface_flush(target);
   });
   cairo_surface_destroy(target);
-  std::printf("one rebuild at a mouse move (one thread; the same with all threads): ours %.2f ms, cairo %.2f ms, "
-              "ratio %.3f (budget 8 ms)\n",
-              ours, cairo, ours / cairo);
-  std::printf("a whole pass of ours (every annotation drawn anew): %.2f ms, ratio to cairo %.2f\n", pass, pass / cairo);
+  if (!SamePicture("cairo's kept layer against its whole pass", peerLayer, peer, 99)) return 1;
+  std::printf("one rebuild at a mouse move, the finished annotations kept as a picture on both sides (one thread; "
+              "the same with all threads): ours %.2f ms, cairo %.2f ms, ratio %.2f (budget 8 ms)\n",
+              ours, cairoKept, ours / cairoKept);
+  std::printf("a whole pass, every annotation drawn anew on both sides: ours %.2f ms, cairo %.2f ms, ratio %.2f\n", pass,
+              cairo, pass / cairo);
   std::printf("allocations in one rebuild at a mouse move: %ld\n", allocations);
 
   // The same count while each of the other tools is dragged over the layer.

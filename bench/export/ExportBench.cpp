@@ -14,14 +14,18 @@
 // The picture-in-picture case ("pip") is the comparison with ffmpeg: two 1080p30 H.264
 // clips with their sound (a 440 Hz and a 660 Hz tone), the second at a quarter of the area in the
 // top-right corner, to H.264 (veryfast, crf 21, no B-frames) and AAC, against ffmpeg's filter graph
-// (scale, overlay, amix summing) and melt on the same composition. Beside each time, the CPU
-// seconds of that side (ours: this process during the export; the peers: their processes). The
-// middle frame of each peer's video is compared with ours as above, and the sound: both decoded, at
-// the best of a few lags, the difference at least 20 dB below the signal. Frames handed over as
-// decoded pictures are counted: those of several clips are composed from them in 4:2:0.
+// (scale, overlay, amix summing) and melt on the same composition. The clips are camera-like: a
+// moving colour field and a fractal zoom, both with moving grain, encoded with B-frames. Every side
+// does the whole job as a process of its own, timed from its start to its end: ours is this
+// program started again to open the saved project (its pack unpacked, the clips opened) and export
+// it, the peers are ffmpeg and melt reading the clips. Beside each time, the CPU seconds of that
+// process. Every frame of each peer's video is compared with ours (FFmpeg's psnr filter over the
+// Y, U and V planes: the least frame at least 30 dB), and the sound: both decoded, at the best of a
+// few lags, the difference at least 20 dB below the signal.
 //
 // bench_export [seconds]       the composition above (default 30 s)
 // bench_export pip [seconds]   the picture-in-picture case (default 10 s)
+// bench_export export FILE.orq OUT.mp4   opens a saved project and exports it (ours in the pip case)
 // bench_export plain [seconds] the plain cut: the first clip alone, re-encoded by each side (default 60 s)
 // bench_export road [seconds]  the composition on two video tracks with transitions (default 60 s): the
 //                              first clip until a second past the middle, a third full-frame clip from
@@ -40,6 +44,8 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -591,10 +597,45 @@ bool Timed(const QString& AProgram, const QStringList& AArgs, double& ASeconds, 
   return ok;
 }
 
+// Every frame of the peer's video against ours (PSNR over the Y, U and V planes by FFmpeg's psnr
+// filter): the least frame at least 30 dB, and the two of one length.
+bool SameVideo(const QString& ADir, const char* APeer) {
+  constexpr double kMinPsnr = 30;
+  QProcess p;
+  p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostats"), QStringLiteral("-i"), ADir + QStringLiteral("/ours.mp4"),
+                                     QStringLiteral("-i"), ADir + QLatin1Char('/') + QLatin1String(APeer) + QStringLiteral(".mp4"),
+                                     QStringLiteral("-lavfi"), QStringLiteral("[0:v][1:v]psnr=shortest=0"), QStringLiteral("-f"),
+                                     QStringLiteral("null"), QStringLiteral("-")});
+  p.waitForFinished(-1);
+  const QString log = QString::fromUtf8(p.readAllStandardError());
+  const QRegularExpressionMatch m =
+      QRegularExpression(QStringLiteral("PSNR y:\\S+ u:\\S+ v:\\S+ average:(\\S+) min:(\\S+)")).match(log);
+  const double average = m.hasMatch() ? m.captured(1).toDouble() : -1, least = m.hasMatch() ? m.captured(2).toDouble() : -1;
+  const bool inf = m.hasMatch() && m.captured(2) == QLatin1String("inf");
+  std::printf("check: every frame, ours against %s: %.1f dB PSNR on average, the least frame %s dB (at least %.0f needed)\n",
+              APeer, average, inf ? "inf" : qPrintable(QString::number(least, 'f', 1)), kMinPsnr);
+  if (inf || least >= kMinPsnr) return true;
+  // Both videos and the clips are kept for a person to look at.
+  const QString keep = QDir::tempPath() + QStringLiteral("/orlendra-bench-check/export");
+  QDir().mkpath(keep);
+  for (const QString& name : QDir(ADir).entryList({QStringLiteral("*.mp4")}, QDir::Files)) {
+    QFile::remove(keep + QLatin1Char('/') + name);
+    QFile::copy(ADir + QLatin1Char('/') + name, keep + QLatin1Char('/') + name);
+  }
+  std::fflush(stdout);
+  std::fprintf(stderr, "CHECK FAILED: the frames of ours and %s differ; no ratio is given. Videos in %s\n", APeer,
+               qPrintable(keep));
+  return false;
+}
+
 TPipResult RunPip(const QString& ADir, int ASeconds, int AThreads, bool APip) {
   TPipResult r;
-  auto project = MakePipProject(ADir, ASeconds, APip);
-  if (!ExportTimed(project.get(), r.Times, r.Ours, r.OursCpu)) return r;
+  if (!Timed(QCoreApplication::applicationFilePath(),
+             {QStringLiteral("export"), ADir + QStringLiteral("/pip.orq"), ADir + QStringLiteral("/ours.mp4")}, r.Ours,
+             r.OursCpu)) {
+    std::fprintf(stderr, "our export failed\n");
+    return r;
+  }
   const QString threads = QString::number(std::max(AThreads, 0));
   QStringList inputs{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"),
                      ADir + QStringLiteral("/pip1.mp4")};
@@ -627,32 +668,56 @@ TPipResult RunPip(const QString& ADir, int ASeconds, int AThreads, bool APip) {
     std::fprintf(stderr, "melt failed\n");
     return r;
   }
-  const int middle = ASeconds * 30 / 2;
-  r.Ok = SameFrame(ADir, middle, "ffmpeg") && SameFrame(ADir, middle, "melt") && SameSound(ADir, "ffmpeg", ASeconds) &&
+  r.Ok = SameVideo(ADir, "ffmpeg") && SameVideo(ADir, "melt") && SameSound(ADir, "ffmpeg", ASeconds) &&
          SameSound(ADir, "melt", ASeconds);
   return r;
 }
 
 void PrintPip(const char* AName, const TPipResult& R) {
   if (!R.Ok) return;
-  std::printf("%-12s ours %6.2f s %6.1f CPU-s | ffmpeg %6.2f s %6.1f CPU-s | melt %6.2f s %6.1f CPU-s\n", AName, R.Ours,
-              R.OursCpu, R.Ffmpeg, R.FfmpegCpu, R.Melt, R.MeltCpu);
+  std::printf("%-12s ours %6.2f s %6.1f CPU-s | ffmpeg %6.2f s %6.1f CPU-s | melt %6.2f s %6.1f CPU-s (each a whole "
+              "process)\n",
+              AName, R.Ours, R.OursCpu, R.Ffmpeg, R.FfmpegCpu, R.Melt, R.MeltCpu);
   std::printf("%-12s ours/ffmpeg: time %.2fx, CPU %.2fx (below 1: ours is faster); ours/melt speed %.2fx\n", "",
               R.Ours / R.Ffmpeg, R.OursCpu / R.FfmpegCpu, R.Melt / R.Ours);
-  std::printf("%-12s ours: encoder call %.2f s of it 4:2:0 conversion %.2f s (on the encoding thread); %d of %d "
-              "frames handed over as decoded pictures\n",
-              "", Seconds(R.Times.Encode), Seconds(R.Times.Convert), R.Times.Decoded, R.Times.Frames);
 }
 
+// A camera-like clip: ASource (a moving colour field or a fractal zoom, both drawn in RGB) with
+// moving grain, turned into BT.709 and tagged so, and encoded as cameras and editors do, with
+// B-frames, and a tone.
 bool MakeClip(const QString& AFile, const char* ASource, int AHertz, int ASeconds) {
   const QString length = QString::number(ASeconds);
   return Ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                 QLatin1String(ASource) + QStringLiteral("=size=1920x1080:rate=30:duration=") + length,
+                 QLatin1String(ASource) +
+                     QStringLiteral(",noise=alls=8:allf=t,scale=out_color_matrix=bt709:out_range=tv,format=yuv420p"),
                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                  QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=%2").arg(AHertz).arg(length),
-                 QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
-                 QStringLiteral("veryfast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
-                 QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-ac"), QStringLiteral("2"), AFile});
+                 QStringLiteral("-t"), length, QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                 QStringLiteral("veryfast"), QStringLiteral("-crf"), QStringLiteral("20"), QStringLiteral("-colorspace"),
+                 QStringLiteral("bt709"), QStringLiteral("-color_primaries"), QStringLiteral("bt709"),
+                 QStringLiteral("-color_trc"), QStringLiteral("bt709"), QStringLiteral("-pix_fmt"),
+                 QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-ac"),
+                 QStringLiteral("2"), AFile});
+}
+
+// Ours as a process of its own: opens the saved project and exports it to AOut.
+int ExportSaved(const QString& AFile, const QString& AOut) {
+  TKProject project;
+  const QString error = project.OpenFromFile(AFile);
+  if (!error.isEmpty()) {
+    std::fprintf(stderr, "the project did not open: %s\n", qPrintable(error));
+    return 1;
+  }
+  project.ExportOptions.FileName = QFileInfo(AOut).fileName();
+  project.ExportOptions.FilePath = QFileInfo(AOut).absolutePath() + QLatin1Char('/');
+  TNoProgress progress;
+  project.Exporting = true;
+  ExportProjectToFile(&project, progress);
+  if (progress.Error()) {
+    std::fprintf(stderr, "export failed: %s\n", qPrintable(ExportErrorText));
+    return 1;
+  }
+  return 0;
 }
 
 // Every thread of the process on one processor; threads made later (the encoders', the peers')
@@ -669,14 +734,22 @@ bool BindToOneProcessor() {
 }
 
 int RunPipCase(const QString& ADir, int ASeconds, bool APip) {
-  if (!MakeClip(ADir + QStringLiteral("/pip1.mp4"), "testsrc2", 440, ASeconds) ||
-      (APip && !MakeClip(ADir + QStringLiteral("/pip2.mp4"), "testsrc", 660, ASeconds))) {
+  if (!MakeClip(ADir + QStringLiteral("/pip1.mp4"), "gradients=size=1920x1080:rate=30:speed=0.02", 440, ASeconds) ||
+      (APip && !MakeClip(ADir + QStringLiteral("/pip2.mp4"), "mandelbrot=size=1920x1080:rate=30", 660, ASeconds))) {
     std::fprintf(stderr, "ffmpeg could not make the clips\n");
     return 1;
   }
   QFile xml(ADir + QStringLiteral("/pip.mlt"));
   if (!xml.open(QIODevice::WriteOnly) || xml.write(MeltPipXml(ADir, ASeconds, APip).toUtf8()) < 0) return 1;
   xml.close();
+  {
+    // The project as a user saves it: the clips packed in.
+    auto project = MakePipProject(ADir, ASeconds, APip);
+    if (!project || !project->SaveToFile(ADir + QStringLiteral("/pip.orq")).isEmpty()) {
+      std::fprintf(stderr, "the project could not be built and saved\n");
+      return 1;
+    }
+  }
   std::printf("%s, %d s of 1080p30 with sound, H.264 veryfast crf 21 no B-frames and AAC\n",
               APip ? "picture in picture" : "the plain cut (one clip re-encoded)", ASeconds);
   const TPipResult all = RunPip(ADir, ASeconds, 0, APip);
@@ -700,6 +773,7 @@ int main(int argc, char* argv[]) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const bool pip = argc > 1 && QLatin1String(argv[1]) == QLatin1String("pip");
+  const bool exportSaved = argc > 3 && QLatin1String(argv[1]) == QLatin1String("export");
   const bool plain = argc > 1 && QLatin1String(argv[1]) == QLatin1String("plain");
   const bool road = argc > 1 && QLatin1String(argv[1]) == QLatin1String("road");
   const int secondsArg = pip || plain || road ? 2 : 1;
@@ -717,6 +791,7 @@ int main(int argc, char* argv[]) {
   if (!RegisterCustomEffects(code)) return 1;
   LoadMediaFoundation();
 
+  if (exportSaved) return ExportSaved(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
   const QString dir = home.path() + QStringLiteral("/bench");
   QDir().mkpath(dir);
   if (pip || plain) return RunPipCase(dir, seconds, pip);

@@ -110,7 +110,7 @@ TResult RunOurs(const QString& AFile, int AThreads) {
   TResult out;
   MFSetDecoderThreadCount(AThreads);
   TWatch watch;
-  int& seeks = watch.Seeks;
+  std::atomic<int>& seeks = watch.Seeks;
   std::vector<uint8_t> picture(size_t(kW) * kH * 4);
   {
     TVideoReaderEx ex(AFile);

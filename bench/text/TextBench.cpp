@@ -1,11 +1,14 @@
 // A text of 500 letters in five lines on concentric circles, laid out and drawn per frame as the
 // text painter does (a new layout and renderer each frame; the factory keeps laid-out texts and
 // the context its letters' coverage between frames, as in the program): plain, animated letter by
-// letter, and in erase mode (the letters collected into the cut-out geometry, which is then
-// filled; the time of collecting alone is printed too). The peer,
-// cairo, fills the same letter outlines, taken once from the renderer. The plain and the erase-mode
-// pictures are compared with cairo's first; their ratios are printed only when they agree (the
-// animated picture has letters on the move, which cairo does not draw: its time stands alone).
+// letter, and in erase mode (the letters collected into a geometry and cut out of the box's fill,
+// as a shape with such a text draws it; the time of collecting alone is printed too). The peer,
+// cairo, fills the same letter outlines, taken once from the renderer, or in erase mode fills the
+// box and then the letters in the background's colour. The plain and the erase-mode pictures are
+// compared with cairo's; the erase-mode check must also tell its picture from the plain one, so
+// that it fails when erase mode draws the letters instead of cutting them out. Ratios are printed
+// only when the pictures agree (the animated picture has letters on the move, which cairo does not
+// draw: its time stands alone).
 // Times and ratios with all and with one kernel thread, and the erase mode's time for 125, 250 and
 // 500 letters.
 
@@ -78,7 +81,20 @@ struct TOurs {
     r.propTextAnimation = AMode == mAnimated ? &Animation : nullptr;
     layout->Draw(D2DContext.get(), &r, 0, Area.top);
     Collected = r.m_Geometry;
-    if (AMode == mErase && Collected && FillCollected) D2DContext->FillGeometry(Collected, Brush);
+    if (AMode == mErase && Collected && FillCollected) {
+      // The box's fill with the letters cut out.
+      const ID2D1Geometry box = D2DFactory->CreateRectangleGeometry(Area);
+      ID2D1PathGeometry cut = D2DFactory->CreatePathGeometry();
+      ID2D1GeometrySink sink = cut->Open();
+      box->CombineWithGeometry(Collected.get(), D2D1_COMBINE_MODE_EXCLUDE, nullptr, 1, sink.get());
+      sink->Close();
+      D2D1_LAYER_PARAMETERS1 layer;
+      layer.geometricMask = cut;
+      layer.maskAntialiasMode = D2D1_ANTIALIAS_MODE_ALIASED;
+      D2DContext->PushLayer(layer);
+      D2DContext->FillGeometry(box, Brush);
+      D2DContext->PopLayer();
+    }
     D2DContext->EndDraw();
     D2DContext->SetTarget(nullptr);
   }
@@ -107,16 +123,27 @@ struct TCairo {
     cairo_path_destroy(Path);
     cairo_surface_destroy(Target);
   }
-  void Draw() {
+  // The letters, or with AErase the box filled and the letters in the background's white.
+  void Draw(bool AErase = false) {
     cairo_t* cr = cairo_create(Target);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
     cairo_set_source_rgb(cr, 0.1, 0.1, 0.3);
+    if (AErase) {
+      cairo_rectangle(cr, Area.left, Area.top, Area.right - Area.left, Area.bottom - Area.top);
+      cairo_fill(cr);
+      cairo_set_source_rgb(cr, 1, 1, 1);
+    }
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     cairo_append_path(cr, Path);
     cairo_fill(cr);
     cairo_destroy(cr);
     cairo_surface_flush(Target);
+  }
+  QImage Picture() const {
+    return QImage(cairo_image_surface_get_data(Target), W, H, cairo_image_surface_get_stride(Target),
+                  QImage::Format_ARGB32_Premultiplied)
+        .copy();
   }
 };
 
@@ -158,19 +185,30 @@ int main(int argc, char** argv) {
   ours.Draw(mErase);
   TCairo cairo(ours.Collected);
   cairo.Draw();
-  const QImage peer(cairo_image_surface_get_data(cairo.Target), W, H, cairo_image_surface_get_stride(cairo.Target),
-                    QImage::Format_ARGB32_Premultiplied);
-  for (const auto& [mode, name] : {std::pair{mPlain, "500 letters, plain (cairo)"}, {mErase, "500 letters, erase mode (cairo)"}}) {
-    ours.Draw(mode);
-    if (!SamePicture(name, ours.Target->Image(), peer, 30)) return 1;
+  const QImage plainPeer = cairo.Picture();
+  cairo.Draw(true);
+  const QImage erasePeer = cairo.Picture();
+  ours.Draw(mPlain);
+  if (!SamePicture("500 letters, plain (cairo)", ours.Target->Image(), plainPeer, 30)) return 1;
+  ours.Draw(mErase);
+  if (!SamePicture("500 letters, erase mode (cairo)", ours.Target->Image(), erasePeer, 30)) return 1;
+  // The erase-mode picture is not the plain one: the check above would catch letters drawn.
+  const double apart = PicturePsnr(ours.Target->Image(), plainPeer);
+  std::printf("check: erase mode against the plain picture %.1f dB PSNR (below 15 needed: the two are told apart)\n",
+              apart);
+  if (!(apart < 15)) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "CHECK FAILED: the erase-mode picture is the plain one; no ratio is given\n");
+    return 1;
   }
   std::printf("500 letters on circles, 1280x720 (goal: within 2x cairo):\n");
   const int saved = D2DKernelThreads();
   for (const int threads : {saved, 1}) {
     D2DSetKernelThreads(threads);
-    const double c = MsPerFrame([&] { cairo.Draw(); }, 40);
+    const double plain = MsPerFrame([&] { cairo.Draw(); }, 40), erase = MsPerFrame([&] { cairo.Draw(true); }, 40);
     for (const auto& [mode, name] : {std::pair{mPlain, "plain"}, {mAnimated, "animated"}, {mErase, "erase mode"}}) {
       const double o = MsPerFrame([&, m = mode] { ours.Draw(m); }, 20);
+      const double c = mode == mErase ? erase : plain;
       if (mode == mAnimated)
         std::printf("  %-10s %d thread%s: ours %6.2f ms (no peer draws this picture)\n", name, threads,
                     threads == 1 ? "" : "s", o);

@@ -2,16 +2,20 @@
 // the playhead and the end), against the same track and bar rectangles filled with plain QPainter
 // into an image of the same size. Painting runs on the main thread only; run it under
 // taskset -c 0,1 (two cores) and taskset -c 0 (one). The goal is 60 repaints a second on two busy
-// cores. The same timeline at a device pixel ratio of 2 (a back buffer of 3840 × 600) should repaint
-// as fast as at 1; the summary prints both with the floor and the machine's load.
+// cores. The same timeline at a device pixel ratio of 2 (a back buffer of 3840 × 600) should cost
+// as much against its floor as at 1. The summary measures both ratios and both floors in rounds
+// that take turns, so that each sees the same load, and prints the least and the median of the
+// rounds with the machine's load.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 #include "editor/UKTimeline.h"
 #include "foundation/UKDX12Base.h"
@@ -109,17 +113,12 @@ void BM_Peer_QPainterRectangles(benchmark::State& state) {
 BENCHMARK(BM_TimelineRepaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Peer_QPainterRectangles)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Milliseconds per call, the best of five runs of AFrames calls (a busy machine only slows).
+// Milliseconds per call over AFrames calls.
 template <class F>
 double MsPer(int AFrames, F&& AFn) {
-  double best = 1e30;
-  for (int run = 0; run < 5; ++run) {
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < AFrames; ++i) AFn();
-    best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() /
-                              AFrames);
-  }
-  return best;
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < AFrames; ++i) AFn();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / AFrames;
 }
 
 double Load() {
@@ -131,21 +130,42 @@ double Load() {
   return load;
 }
 
+struct TSpread {
+  double Min = 0, Median = 0;
+};
+TSpread SpreadOf(std::vector<double> AValues) {
+  std::sort(AValues.begin(), AValues.end());
+  return {AValues.front(), AValues[AValues.size() / 2]};
+}
+
 void Summary() {
-  double ms[2] = {0, 0}, floor[2] = {0, 0};
-  for (int i = 0; i < 2; ++i) {
-    const double ratio = i + 1;
-    TFixture f(ratio);
-    f.Timeline->RenderToImage();
-    TPeer peer(f, ratio);
-    ms[i] = MsPer(40, [&] { benchmark::DoNotOptimize(f.Timeline->RenderToImage().constBits()); });
-    floor[i] = MsPer(40, [&] { peer.Paint(); });
+  constexpr int kRounds = 15, kFrames = 20;
+  TFixture one(1), two(2);
+  one.Timeline->RenderToImage();
+  two.Timeline->RenderToImage();
+  TPeer peerOne(one, 1), peerTwo(two, 2);
+  std::vector<double> ms[2], floor[2];
+  for (int round = 0; round < kRounds; ++round) {
+    ms[0].push_back(MsPer(kFrames, [&] { benchmark::DoNotOptimize(one.Timeline->RenderToImage().constBits()); }));
+    floor[0].push_back(MsPer(kFrames, [&] { peerOne.Paint(); }));
+    ms[1].push_back(MsPer(kFrames, [&] { benchmark::DoNotOptimize(two.Timeline->RenderToImage().constBits()); }));
+    floor[1].push_back(MsPer(kFrames, [&] { peerTwo.Paint(); }));
   }
-  std::printf("timeline %dx%d: ratio 1 %.3f ms (%.0f fps), QPainter %.3f ms, %.2fx; ratio 2 %.3f ms (%.0f fps), "
-              "QPainter %.3f ms, %.2fx; ratio 2 against ratio 1 %.2f, the floor's %.2f (four times the pixels: "
-              "the goal is the same cost against the floor at both ratios); load %.2f\n",
-              W, H, ms[0], 1000 / ms[0], floor[0], ms[0] / floor[0], ms[1], 1000 / ms[1], floor[1], ms[1] / floor[1],
-              ms[1] / ms[0], floor[1] / floor[0], Load());
+  std::printf("timeline %dx%d, %d rounds of %d repaints taking turns, least and median of the rounds:\n", W, H, kRounds,
+              kFrames);
+  for (int i = 0; i < 2; ++i) {
+    const TSpread o = SpreadOf(ms[i]), f = SpreadOf(floor[i]);
+    std::printf("  ratio %d: ours %.3f / %.3f ms (%.0f fps at the median), QPainter %.3f / %.3f ms; ours against "
+                "the floor %.2fx at the median, %.2fx at the least\n",
+                i + 1, o.Min, o.Median, 1000 / o.Median, f.Min, f.Median, o.Median / f.Median, o.Min / f.Min);
+  }
+  const TSpread o1 = SpreadOf(ms[0]), o2 = SpreadOf(ms[1]), f1 = SpreadOf(floor[0]), f2 = SpreadOf(floor[1]);
+  std::printf("  ratio 2 against ratio 1 at the median: ours %.2f, the floor's %.2f (four times the pixels: the goal "
+              "is the same cost against the floor at both ratios); load %.2f\n",
+              o2.Median / o1.Median, f2.Median / f1.Median, Load());
+  if (f2.Median < f1.Median)
+    std::printf("  note: the floor at ratio 2 came out below the one at ratio 1, which paints a quarter of the pixels: "
+                "the machine's load moved during the run\n");
 }
 
 }  // namespace

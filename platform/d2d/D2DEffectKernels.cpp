@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/d2d/D2DKernelWorkers.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #include <xmmintrin.h>
@@ -106,29 +108,40 @@ struct TJob {
 class TPool {
 public:
   static TPool& Instance() {
-    static TPool* pool = new TPool;  // lives to the end of the process; workers never join
+    static TPool* pool = new TPool;  // lives to the end of the process
     return *pool;
   }
   void Post(const std::shared_ptr<TJob>& AJob, int ACopies) {
     {
       std::lock_guard<std::mutex> l(FM);
-      while (int(FWorkers.size()) < ACopies && FWorkers.size() < 15) {
-        FWorkers.emplace_back([this] { Loop(); });
-        FWorkers.back().detach();
-      }
+      while (int(FWorkers.size()) < ACopies && FWorkers.size() < 15)
+        FWorkers.emplace_back([this, g = FGeneration] { Loop(g); });
       for (int i = 0; i < ACopies; ++i) FQueue.push_back(AJob);
     }
     // one worker per copy: idle workers beyond those would only wake to find nothing
     for (int i = 0; i < ACopies; ++i) FWake.notify_one();
   }
+  // Ends the workers once the queue is empty: the scratch rows they keep for the largest picture
+  // they worked on go with them. New workers are made when next needed.
+  void Release() {
+    std::vector<std::thread> retiring;
+    {
+      std::lock_guard<std::mutex> l(FM);
+      ++FGeneration;
+      retiring.swap(FWorkers);
+    }
+    FWake.notify_all();
+    for (std::thread& t : retiring) t.join();
+  }
 
 private:
-  void Loop() {
+  void Loop(unsigned AGeneration) {
     for (;;) {
       std::shared_ptr<TJob> job;
       {
         std::unique_lock<std::mutex> l(FM);
-        FWake.wait(l, [this] { return !FQueue.empty(); });
+        FWake.wait(l, [&] { return !FQueue.empty() || FGeneration != AGeneration; });
+        if (FQueue.empty()) return;  // retired
         job = std::move(FQueue.front());
         FQueue.pop_front();
       }
@@ -139,9 +152,12 @@ private:
   std::condition_variable FWake;
   std::deque<std::shared_ptr<TJob>> FQueue;
   std::vector<std::thread> FWorkers;
+  unsigned FGeneration = 0;
 };
 
 }  // namespace
+
+void D2DReleaseKernelWorkers() { TPool::Instance().Release(); }
 
 void D2DParallelFor(int ACount, int AGrain, const std::function<void(int, int)>& AJob) {
   if (ACount <= 0) return;

@@ -159,6 +159,27 @@ TMFSampleFormat SampleFormatOf(int AFormat, bool& APlanar) {
 
 int64_t ToHns(int64_t AValue, AVRational ATimeBase) { return av_rescale_q(AValue, ATimeBase, kHns); }
 
+// Whether the header alone gives every sound and picture stream its codec, size or rate and
+// channels, its duration and its index. Probing the streams decodes their first packets, most of the
+// cost of opening a clip; an MP4 or QuickTime file whose sample tables were read (not a fragmented
+// one) says all of it in its header, and its decoders are only made when a stream is read.
+bool HeaderTellsAll(const AVFormatContext* AFormat) {
+  if (!AFormat->iformat || std::strncmp(AFormat->iformat->name, "mov,", 4) != 0) return false;
+  bool any = false;
+  for (unsigned i = 0; i < AFormat->nb_streams; ++i) {
+    const AVStream* st = AFormat->streams[i];
+    const AVCodecParameters* p = st->codecpar;
+    if (p->codec_type != AVMEDIA_TYPE_VIDEO && p->codec_type != AVMEDIA_TYPE_AUDIO) continue;
+    if (p->codec_id == AV_CODEC_ID_NONE || st->duration <= 0 || st->time_base.num <= 0 || st->time_base.den <= 0 ||
+        avformat_index_get_entries_count(st) <= 0)
+      return false;
+    if (p->codec_type == AVMEDIA_TYPE_VIDEO && (p->width <= 0 || p->height <= 0)) return false;
+    if (p->codec_type == AVMEDIA_TYPE_AUDIO && (p->sample_rate <= 0 || p->ch_layout.nb_channels <= 0)) return false;
+    any = true;
+  }
+  return any;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -253,8 +274,10 @@ HRESULT TMFSourceReader::Open(const QString& AURL) {
   int r = avformat_open_input(&FFormat, url.constData(), nullptr, &options);
   av_dict_free(&options);
   if (r < 0) return r == AVERROR(ENOENT) ? HResultFromAVError(r) : MF_E_UNSUPPORTED_BYTESTREAM_TYPE;
-  r = avformat_find_stream_info(FFormat, nullptr);
-  if (r < 0) return HResultFromAVError(r);
+  if (!HeaderTellsAll(FFormat)) {
+    r = avformat_find_stream_info(FFormat, nullptr);
+    if (r < 0) return HResultFromAVError(r);
+  }
   FStreams.resize(FFormat->nb_streams);
   for (unsigned i = 0; i < FFormat->nb_streams; ++i) {
     const AVStream* st = FFormat->streams[i];

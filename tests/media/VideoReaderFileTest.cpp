@@ -150,10 +150,10 @@ TEST_F(VideoReaderFile, EveryFormatServesTheFrameOfItsTime) {
         EXPECT_GT(PsnrBGRA(pic.data(), reference[size_t(i)].BGRA.data(), c.Width, c.Height), 25.0) << i;
       }
     }
-    EXPECT_EQ(watch.Seeks, indexless ? 1 : 0);
+    EXPECT_EQ(watch.Seeks.load(), indexless ? 1 : 0);
     // One back: one seek.
     EXPECT_EQ(shown(middle(c.Frames - 3)), c.Frames - 3);
-    EXPECT_EQ(watch.Seeks, indexless ? 2 : 1);
+    EXPECT_EQ(watch.Seeks.load(), indexless ? 2 : 1);
     // Random requests, then the ends.
     std::mt19937 r(7);
     for (int k = 0; k < 25; ++k) {
@@ -198,7 +198,7 @@ TEST_F(VideoReaderFile, TheSeekRuleOfTheTableReaders) {
   for (const TStep& s : steps) {
     SCOPED_TRACE(s.Frame);
     EXPECT_EQ(at(s.Frame), s.Frame);
-    EXPECT_EQ(watch.Seeks, s.Seeks);
+    EXPECT_EQ(watch.Seeks.load(), s.Seeks);
   }
 }
 
@@ -250,7 +250,7 @@ TEST_F(VideoReaderFile, TheSeekRuleOfTheIndexlessReader) {
     SCOPED_TRACE(s.Time);
     ex.GetFrame(s.Time, pic.data());
     EXPECT_EQ(fixtures::ReadIndex(pic.data(), 64, 48), std::min(s.Time * 30 / 1000, 119));
-    EXPECT_EQ(watch.Seeks, s.Seeks);
+    EXPECT_EQ(watch.Seeks.load(), s.Seeks);
     EXPECT_LE(kp->LastFrameTime, s.Time);
   }
 }

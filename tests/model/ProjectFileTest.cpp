@@ -38,8 +38,8 @@ TEST_F(ProjectFileTest, SavedProjectOpensWithTheSameObjectsOptionsAndName) {
     EXPECT_EQ(project.Path, Home->Path() + "/");
     EXPECT_FALSE(project.History_CanUndo());
     EXPECT_TRUE(QFile::exists(project.TempFolder + "project.xml"));
-    EXPECT_TRUE(QFile::exists(project.TempFolder + "project.orq"));
-    EXPECT_EQ(ReadBytes(project.TempFolder + "project.orq"), ReadBytes(target));
+    // The pack is written where it goes: no second copy of the media in the working folder.
+    EXPECT_FALSE(QFile::exists(project.TempFolder + "project.orq"));
     description = Description(project);
 
     // The saved description: informative root attributes, then the parts in their order.
@@ -119,14 +119,6 @@ TEST_F(ProjectFileTest, BadTargetsAndFailingWritesKeepThePreviousFile) {
   EXPECT_FALSE(QFileInfo::exists(Home->File("Demo_backup.orq")));
   EXPECT_TRUE(project.Modified());
   EXPECT_TRUE(project.History_CanUndo());
-
-  // A full disk while packing in the working folder.
-  SetSafeFileFaultForTests("project.orq", 20);
-  const QString packing = project.SaveToFile(target);
-  SetSafeFileFaultForTests(QString(), 0);
-  EXPECT_TRUE(packing.startsWith(sCannotPackFiles)) << packing.toStdString();
-  EXPECT_EQ(ReadBytes(target), "OLD PROJECT");
-  EXPECT_TRUE(project.Modified());
 
   // Then a save that works replaces it and leaves no backup; an object naming the save's own pack
   // does not get the pack packed into itself.

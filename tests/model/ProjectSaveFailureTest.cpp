@@ -90,7 +90,7 @@ protected:
   }
 };
 
-TEST_F(ProjectSaveFailureTest, TooLittleSpaceIsToldForTheWorkingDiskOrTheTargetDisk) {
+TEST_F(ProjectSaveFailureTest, TooLittleSpaceIsToldForTheTargetDisk) {
   const QString work = Home->Path() + "/.cache", docs = Home->Path() + "/docs";
   ASSERT_TRUE(QDir().mkpath(docs));
   const QString target = docs + "/Demo.orq";
@@ -112,14 +112,11 @@ TEST_F(ProjectSaveFailureTest, TooLittleSpaceIsToldForTheWorkingDiskOrTheTargetD
     std::function<QString(int64_t)> message;  // from the packed size of the attempt
   };
   const std::vector<TCase> cases = {
-      {"one disk for both: twice the pack must be free there",
-       {{Home->Path(), size + size / 2}},
-       [&](int64_t n) { return NoSpace(Home->Path(), 2 * n); }},
-      {"the working disk is full",
-       {{work, 100}, {docs, int64_t(1) << 40}},
-       [&](int64_t n) { return NoSpace(work, n); }},
+      {"one disk for both: the pack is written once, where it goes",
+       {{Home->Path(), size / 2}},
+       [&](int64_t n) { return NoSpace(Home->Path(), n); }},
       {"the target disk is full", {{work, int64_t(1) << 40}, {docs, 100}}, [&](int64_t n) { return NoSpace(docs, n); }},
-      {"free space that cannot be told", {}, [&](int64_t n) { return NoSpace(project.TempFolder, n); }},
+      {"free space that cannot be told", {}, [&](int64_t n) { return NoSpace(project.Path, n); }},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -131,6 +128,10 @@ TEST_F(ProjectSaveFailureTest, TooLittleSpaceIsToldForTheWorkingDiskOrTheTargetD
     EXPECT_TRUE(project.History_CanUndo());
     EXPECT_FALSE(QFileInfo::exists(docs + "/Demo_backup.orq"));
   }
+  // Room for the pack once and a half on one disk is enough: it is not built twice.
+  disks.Volumes = {{Home->Path(), PackedSize(project) + PackedSize(project) / 2}};
+  EXPECT_EQ(project.SaveToFile(QString()), QString());
+  EXPECT_FALSE(project.Modified());
 }
 
 TEST_F(ProjectSaveFailureTest, ReadOnlyAndVanishedFoldersKeepTheOldFileAndTheChanges) {
@@ -139,6 +140,7 @@ TEST_F(ProjectSaveFailureTest, ReadOnlyAndVanishedFoldersKeepTheOldFileAndTheCha
     // Makes the failure; returns where the previously saved file is now.
     std::function<QString(TKProject&, const QString& ATarget)> make;
     QString message;
+    bool reasonFollows = false;  // the message is followed by the system's reason
   };
   const std::vector<TCase> cases = {
       {"read-only target folder",
@@ -160,6 +162,12 @@ TEST_F(ProjectSaveFailureTest, ReadOnlyAndVanishedFoldersKeepTheOldFileAndTheCha
          return ATarget;
        },
        "XML error."},
+      {"media file that cannot be read",
+       [](TKProject& AProject, const QString& ATarget) -> QString {
+         EXPECT_TRUE(QFile::setPermissions(AProject.TempFolder + "m1_5_pic.png", QFileDevice::Permissions()));
+         return ATarget;
+       },
+       sCannotPackFiles + "\n\r", true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -171,7 +179,11 @@ TEST_F(ProjectSaveFailureTest, ReadOnlyAndVanishedFoldersKeepTheOldFileAndTheCha
     const QString old = c.make(project, folder + "/Demo.orq");
     {
       TNoFileOverride modes;
-      EXPECT_EQ(project.SaveToFile(QString()), c.message);
+      const QString result = project.SaveToFile(QString());
+      if (c.reasonFollows)
+        EXPECT_TRUE(result.startsWith(c.message) && result.size() > c.message.size()) << result.toStdString();
+      else
+        EXPECT_EQ(result, c.message);
     }
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(ReadBytes(old), saved);
@@ -189,7 +201,8 @@ TEST_F(ProjectSaveFailureTest, ASmallDiskGivesTheMessageAndAFullOneKeepsTheOldFi
   TSmallDisk disk(small, 1024);
   if (!disk.Mounted()) GTEST_SKIP() << "no right to mount a small file system here";
 
-  // The working folder and the target on a disk of 1 MiB; the pack needs twice its 600 KB there.
+  // The working folder and the target on a disk of 1 MiB that holds the 600 KB picture: the pack
+  // needs its 600 KB more there.
   UnlockAllTempFolders();
   Settings.TempStorageFolder.Set(small);
   SetUpTempRootFolder();
@@ -201,19 +214,18 @@ TEST_F(ProjectSaveFailureTest, ASmallDiskGivesTheMessageAndAFullOneKeepsTheOldFi
     ASSERT_TRUE(WriteBytes(project.TempFolder + "m1_5_pic.png", Noise(600 * 1024)));
     shape->SetMediaName("m1_5_pic.png");
     const QString result = project.SaveToFile(target);
-    EXPECT_EQ(result, NoSpace(small, 2 * PackedSize(project)));
+    EXPECT_EQ(result, NoSpace(small, PackedSize(project)));
     EXPECT_FALSE(QFileInfo::exists(target));
     EXPECT_TRUE(project.Modified());
 
     // When the disk fills up during the save all the same (the free space looked enough), the
-    // pack fails and nothing is left half written.
+    // target cannot be written and nothing is left half written.
     TFakeDiskSpace roomy;
     roomy.Volumes = {{Home->Path(), int64_t(1) << 40}};
     SetDiskSpace(&roomy);
-    const QString full = project.SaveToFile(target);
-    EXPECT_TRUE(full.startsWith(sCannotPackFiles + "\n\r")) << full.toStdString();
+    EXPECT_EQ(project.SaveToFile(target), "Cannot copy file.");
     EXPECT_FALSE(QFileInfo::exists(target));
-    EXPECT_FALSE(QFileInfo::exists(project.TempFolder + "project.orq"));
+    EXPECT_EQ(QDir(small).entryList(QDir::Files), QStringList());
     EXPECT_TRUE(project.Modified());
     EXPECT_TRUE(project.History_CanUndo());
     SetDiskSpace(nullptr);

@@ -7,11 +7,14 @@
 #include <QRegularExpression>
 
 #include "MediaObjectsFixture.h"
+#include "media/UAudioPlayer.h"
 #include "media/UAudioReader.h"
+#include "media/UAudioWaveForm.h"
 #include "media/UVideoReader.h"
 #include "model/UKProject.h"
 #include "objects/UKVideo.h"
 #include "properties/UKPropPlacement.h"
+#include "tests/platform/media/WatchedReader.h"
 
 namespace {
 
@@ -189,9 +192,91 @@ TEST_F(VideoObjectTest, ARecordedVideoCutShortByACrashStillOpens) {
   TKVideo video(project.get(), otVideo);
   video.SetMediaName("cut.qvf");
   ASSERT_TRUE(video.OpenMedia());
-  EXPECT_EQ(BitmapIndex(video.MediaBitmap()), 0);
   video.SetMediaEnd(video.Reader()->GetDurationMs());
+  video.SetTimePosition(video.TimeStart());
+  video.FetchMediaFrame();
+  EXPECT_EQ(BitmapIndex(video.MediaBitmap()), 0);
   video.SetTimePosition(video.TimeStart() + 5000);  // beyond what survived: the last frame is held
   video.FetchMediaFrame();
   EXPECT_GT(BitmapIndex(video.MediaBitmap()), 0);
+}
+
+TEST_F(VideoObjectTest, AnOpenedClipDecodesWhatIsPaintedAndKeepsItsReadersAcrossUndo) {
+  const QString source = Home->File("clip.mp4");
+  ASSERT_TRUE(MakeVideo(source, 64, 48, "10", 20,
+                        {"-map", "1:a", "-map", "0:v", "-c:a", "aac", "-shortest", "-c:v", "libx264", "-bf", "0",
+                         "-pix_fmt", "yuv420p"},
+                        Sine(2)));
+  const QString file = Home->File("clip.orq");
+  {
+    auto project = NewProject();
+    int w = 0, h = 0;
+    ASSERT_NE(project->AddVideo(source, w, h), nullptr);
+    ASSERT_EQ(project->SaveToFile(file), QString());
+  }
+
+  TWatch watch;
+  TKProject project;
+  ASSERT_EQ(project.OpenFromFile(file), QString());
+  ASSERT_EQ(project.Objects.size(), 1u);
+  auto* clip = dynamic_cast<TKVideo*>(project.Objects[0].get());
+  ASSERT_NE(clip, nullptr);
+  // Opened: one reader for the picture and one for the mixdown's sound, nothing decoded, no
+  // player and no waveform until the clip plays or its bar is painted.
+  EXPECT_EQ(watch.Opened.load(), 2);
+  EXPECT_EQ(watch.Samples.load(), 0);
+  EXPECT_TRUE(clip->HasAudio());
+  EXPECT_EQ(clip->Sound().MadePlayer(), nullptr);
+
+  clip->SetTimePosition(clip->TimeStart() + 700);
+  clip->FetchMediaFrame();
+  EXPECT_EQ(BitmapIndex(clip->MediaBitmap()), 7);
+  EXPECT_GT(watch.Samples.load(), 0);
+
+  // An undo and a redo of its placement read the clip back from its snapshots: the file did not
+  // change, so nothing is opened or decoded again, and the picture stays.
+  const TVideoReaderEx* reader = clip->Reader();
+  const int samples = watch.Samples.load();
+  auto* placement = clip->GetPropertyAs<TKPropPlacement>(ptPlacement, true);
+  placement->SetPosition({25, 0});
+  project.History_AddModify(clip, undoPlacement, undoIncrement);
+  for (int i = 0; i < 3; ++i) {
+    project.History_Undo();
+    EXPECT_EQ(Placement(clip)->Position().x, 0);
+    project.History_Redo();
+    EXPECT_EQ(Placement(clip)->Position().x, 25);
+  }
+  clip->FetchMediaFrame();
+  EXPECT_EQ(clip->Reader(), reader);
+  EXPECT_EQ(watch.Opened.load(), 2);
+  EXPECT_EQ(watch.Samples.load(), samples);
+  EXPECT_EQ(BitmapIndex(clip->MediaBitmap()), 7);
+
+  // Another file put under its name is opened anew by the next undo.
+  const QString media = project.TempFolder + clip->MediaName();
+  ASSERT_TRUE(QFile::remove(media));
+  ASSERT_TRUE(MakeVideo(media, 64, 48, "10", 30, {"-c:v", "libx264", "-bf", "0", "-pix_fmt", "yuv420p"}));
+  project.History_Undo();
+  EXPECT_NE(clip->Reader(), nullptr);
+  EXPECT_FALSE(clip->HasAudio());  // the new file has no sound
+  clip->SetTimePosition(clip->TimeStart() + 2500);
+  clip->SetMediaEnd(3000);
+  clip->FetchMediaFrame();
+  EXPECT_EQ(BitmapIndex(clip->MediaBitmap()), 25);
+  EXPECT_EQ(watch.Opened.load(), 4);  // its picture, and a look for its sound
+
+  // The player and the waveform are made when first asked for, each with a reader of its own.
+  ASSERT_TRUE(MakeVideo(media + ".new.mp4", 64, 48, "10", 20,
+                        {"-map", "1:a", "-map", "0:v", "-c:a", "aac", "-shortest", "-c:v", "libx264", "-pix_fmt",
+                         "yuv420p"},
+                        Sine(2)));
+  ASSERT_TRUE(QFile::remove(media));
+  ASSERT_TRUE(QFile::rename(media + ".new.mp4", media));
+  project.History_Redo();
+  ASSERT_TRUE(clip->HasAudio());
+  const int opened = watch.Opened.load();
+  ASSERT_NE(clip->Sound().Player(), nullptr);
+  ASSERT_NE(clip->Sound().WaveForm(), nullptr);
+  EXPECT_TRUE(pulse::WaitFor([&] { return clip->Sound().WaveForm()->Count() > 0; }));
+  EXPECT_EQ(watch.Opened.load(), opened + 2);
 }

@@ -2,7 +2,10 @@
 // exact results where the maths is exact, golden pictures where it is not, the vector paths
 // against the scalar one, and effects on a worker thread's own context.
 
+#include <QDir>
 #include <QRandomGenerator>
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -12,6 +15,7 @@
 #include "platform/d2d/D2DContext.h"
 #include "platform/d2d/D2DEffect.h"
 #include "platform/d2d/D2DEffectKernels.h"
+#include "platform/d2d/D2DKernelWorkers.h"
 
 namespace {
 
@@ -902,4 +906,38 @@ TEST(GaussianBlur, AWideBlurOrShadowOnASmallerCopyStaysCloseToTheFullComputation
           }
         }
   }
+}
+
+namespace {
+
+int ProcessThreads() { return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
+
+// Every item of [0, ACount) done exactly once.
+bool RunsEveryItemOnce(int ACount) {
+  std::vector<std::atomic<int>> hits(static_cast<size_t>(ACount));
+  D2DParallelFor(ACount, 1, [&](int ABegin, int AEnd) {
+    for (int i = ABegin; i < AEnd; ++i) hits[size_t(i)].fetch_add(1);
+  });
+  return std::all_of(hits.begin(), hits.end(), [](const std::atomic<int>& h) { return h.load() == 1; });
+}
+
+}  // namespace
+
+TEST(KernelThreads, ReleasedWorkersEndAndNewOnesTakeTheNextJob) {
+  const int saved = D2DKernelThreads();
+  D2DSetKernelThreads(4);
+  D2DReleaseKernelWorkers();
+  const int none = ProcessThreads();
+  ASSERT_TRUE(RunsEveryItemOnce(1000));
+  EXPECT_EQ(ProcessThreads(), none + 3);  // the caller took part; three workers helped it
+  D2DReleaseKernelWorkers();
+  EXPECT_EQ(ProcessThreads(), none);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_TRUE(RunsEveryItemOnce(1000));
+    D2DReleaseKernelWorkers();
+  }
+  D2DReleaseKernelWorkers();  // with none left, nothing to wait for
+  EXPECT_TRUE(RunsEveryItemOnce(7));
+  D2DSetKernelThreads(saved);
 }

@@ -1,17 +1,27 @@
 #pragma once
-// The source readers the facade opens, wrapped for the duration of a test or benchmark: their seeks
-// counted and, where asked, the type they report altered.
+// The source readers the facade opens, wrapped for the duration of a test or benchmark: the readers
+// opened, their seeks and the samples they decoded counted and, where asked, the type they report
+// altered.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
 #include "platform/media/MediaSourceReader.h"
 
-// Wraps the real source reader to count seeks and, where a test asks, to report another type.
+// Counted from every thread: a waveform opens and reads its file on a thread of its own.
+struct TWatchCounts {
+  std::atomic<int> Opened{0};   // source readers made
+  std::atomic<int> Seeks{0};
+  std::atomic<int> Samples{0};  // samples handed out (each one decoded)
+};
+
+// Wraps the real source reader to count its seeks and samples and, where a test asks, to report
+// another type.
 class TWatchedReader final : public IMFSourceReader {
 public:
-  TWatchedReader(std::unique_ptr<IMFSourceReader> AReader, int& ASeeks, std::function<void(TMFMediaType&)> AAlter)
-      : F(std::move(AReader)), FSeeks(ASeeks), FAlter(std::move(AAlter)) {}
+  TWatchedReader(std::unique_ptr<IMFSourceReader> AReader, TWatchCounts& ACounts, std::function<void(TMFMediaType&)> AAlter)
+      : F(std::move(AReader)), FCounts(ACounts), FAlter(std::move(AAlter)) {}
   HRESULT GetPresentationAttribute(uint32_t S, TMFKey K, uint64_t& V) override {
     return F->GetPresentationAttribute(S, K, V);
   }
@@ -24,29 +34,35 @@ public:
   HRESULT SetCurrentMediaType(uint32_t S, const TMFMediaType& T) override { return F->SetCurrentMediaType(S, T); }
   HRESULT SetStreamSelection(uint32_t S, bool On) override { return F->SetStreamSelection(S, On); }
   HRESULT SetCurrentPosition(int64_t P) override {
-    ++FSeeks;
+    ++FCounts.Seeks;
     return F->SetCurrentPosition(P);
   }
   HRESULT ReadSample(uint32_t S, uint32_t C, uint32_t* A, uint32_t* Fl, int64_t* T,
                      const TMFSourceSample** Smp) override {
-    return F->ReadSample(S, C, A, Fl, T, Smp);
+    const TMFSourceSample* sample = nullptr;
+    const HRESULT hr = F->ReadSample(S, C, A, Fl, T, &sample);
+    if (sample) ++FCounts.Samples;
+    if (Smp) *Smp = sample;
+    return hr;
   }
 
 private:
   std::unique_ptr<IMFSourceReader> F;
-  int& FSeeks;
+  TWatchCounts& FCounts;
   std::function<void(TMFMediaType&)> FAlter;
 };
 
 // Installs the watch for its lifetime: every reader opened meanwhile is watched.
-struct TWatch {
-  int Seeks = 0;
+struct TWatch : TWatchCounts {
   std::function<void(TMFMediaType&)> Alter;
   TWatch() {
     MFSetSourceReaderCreator([this](const QString& AURL, std::unique_ptr<IMFSourceReader>& AReader) {
       std::unique_ptr<IMFSourceReader> real;
       const HRESULT hr = MFCreateMediaSourceReader(AURL, real);
-      if (SUCCEEDED(hr)) AReader = std::make_unique<TWatchedReader>(std::move(real), Seeks, Alter);
+      if (SUCCEEDED(hr)) {
+        ++Opened;
+        AReader = std::make_unique<TWatchedReader>(std::move(real), *this, Alter);
+      }
       return hr;
     });
   }
