@@ -216,6 +216,9 @@ public:
   // Makes FBitmap, FBitmapBorder (when the border size is not 0) and, with AMediaBitmap,
   // FMediaBitmap of the placement's scaled size grown by the border; bordersize gets that size.
   void CreateBitmaps(TKPropBase* propPlacement, TKPropBase* propBorder, float& bordersize, bool AMediaBitmap);
+  // Lets go of the bitmaps made to show the object (its own, its border's, its pointer's): an
+  // object that is not shown at the position holds none. Its picture (MediaBitmap) stays.
+  void ReleaseBitmaps();
   // The outline of the object under the mouse, in the placement's frame.
   void PaintMouseOverRectangle(TKPropBase* propPlacement, TKPropBase* propBorder, const ID2D1Brush& brush,
                                float strokeWidth);
