@@ -14,11 +14,6 @@
 //
 // --keep writes the inputs into DIR (to try them in the program), --only runs the cases whose
 // name contains NAME, --limit-gb caps each child's address space (default 8).
-#include <sched.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -32,6 +27,7 @@
 #include <functional>
 #include <vector>
 
+#include "bench/BenchChild.h"
 #include "foundation/UKDX12Base.h"
 #include "foundation/UKFolders.h"
 #include "foundation/UKSettings.h"
@@ -47,66 +43,29 @@
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
-
 // ---- children ----
 
-long StatusKB(const char* AField) {
-  QFile f(QStringLiteral("/proc/self/status"));
-  if (!f.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith(AField)) return line.mid(qsizetype(std::strlen(AField)) + 1).trimmed().split(' ')[0].toLong();
-  return 0;
-}
-
-struct TRun {
-  bool Ended = false;  // the child came back (not killed, not out of its address space)
-  double Ms = 0;
-  long PeakKB = 0;
+struct TOutcome {
   char Result[400] = {};  // what the work said: "" when it succeeded, else the refusal
   uint64_t FrameHash = 0;
 };
+using TRun = TBenchChild<TOutcome>;
 
 // Runs AWork in a child process of its own whose address space is capped; AWork returns its
 // result text and may set the hash of the frame it painted.
 TRun InChild(const std::function<QString(uint64_t&)>& AWork, long ALimitBytes, bool AOneThread) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    rlimit limit{rlim_t(ALimitBytes), rlim_t(ALimitBytes)};
-    setrlimit(RLIMIT_AS, &limit);
-    if (AOneThread) {
-      cpu_set_t one;
-      CPU_ZERO(&one);
-      CPU_SET(sched_getcpu(), &one);
-      sched_setaffinity(0, sizeof one, &one);
-    }
-    TRun r;
-    const long before = StatusKB("VmRSS:");
-    const auto t0 = TClock::now();
-    QString result;
-    try {
-      result = AWork(r.FrameHash);
-    } catch (const std::exception& e) {
-      result = QStringLiteral("exception: ") + QString::fromUtf8(e.what());
-    }
-    r.Ms = std::chrono::duration<double, std::milli>(TClock::now() - t0).count();
-    r.PeakKB = StatusKB("VmHWM:") - before;
-    r.Ended = true;
-    const QByteArray text = result.toUtf8().left(sizeof r.Result - 1);
-    std::memcpy(r.Result, text.constData(), size_t(text.size()));
-    if (write(fds[1], &r, sizeof r) != ssize_t(sizeof r)) _exit(1);
-    _exit(0);
-  }
-  close(fds[1]);
-  TRun r;
-  if (read(fds[0], &r, sizeof r) != ssize_t(sizeof r)) r = {};
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return r;
+  return RunInChild<TOutcome>(
+      [&](TOutcome& AOutcome) {
+        QString result;
+        try {
+          result = AWork(AOutcome.FrameHash);
+        } catch (const std::exception& e) {
+          result = QStringLiteral("exception: ") + QString::fromUtf8(e.what());
+        }
+        const QByteArray text = result.toUtf8().left(sizeof AOutcome.Result - 1);
+        std::memcpy(AOutcome.Result, text.constData(), size_t(text.size()));
+      },
+      ALimitBytes, AOneThread);
 }
 
 // ---- what the children do ----
@@ -434,9 +393,9 @@ int main(int argc, char** argv) {
     const TRun all = InChild(work, limit, false);
     const TRun one = InChild(work, limit, true);
     const QString result = !all.Ended ? QStringLiteral("did not end (out of memory or killed)")
-                           : all.Result[0] ? QStringLiteral("refused: ") + QString::fromUtf8(all.Result)
+                           : all.Result.Result[0] ? QStringLiteral("refused: ") + QString::fromUtf8(all.Result.Result)
                                            : QStringLiteral("opened");
-    const bool opened = all.Ended && !all.Result[0];
+    const bool opened = all.Ended && !all.Result.Result[0];
     bool met = all.Ended && (!c.MustOpen || opened);
     if (opened && c.GoalMB > 0) met = met && all.PeakKB / 1024.0 < c.GoalMB && all.Ms / 1000 < c.GoalS;
     std::printf("%-16s %-46s %9.0f %9.2f %9.0f %9.2f  %s%s\n", c.Name, c.Input, all.PeakKB / 1024.0, all.Ms / 1000,
@@ -445,8 +404,8 @@ int main(int argc, char** argv) {
       const auto peer = [&](uint64_t& AHash) { return c.Peer(media, AHash); };
       const TRun builtAll = InChild(peer, limit, false);
       const TRun builtOne = InChild(peer, limit, true);
-      const bool same = builtAll.Ended && !builtAll.Result[0] && builtAll.FrameHash == all.FrameHash &&
-                        builtOne.FrameHash == one.FrameHash && one.FrameHash == all.FrameHash;
+      const bool same = builtAll.Ended && !builtAll.Result.Result[0] && builtAll.Result.FrameHash == all.Result.FrameHash &&
+                        builtOne.Result.FrameHash == one.Result.FrameHash && one.Result.FrameHash == all.Result.FrameHash;
       if (!same) {
         std::printf("%-16s   the opened project paints another frame than the one built: no ratio\n", "");
         met = false;
