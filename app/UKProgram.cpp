@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QThread>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -80,8 +81,11 @@ public:
   void SetProgress(int AValue) override {
     if (TkProgressForm* f = Running()) f->SetProgress(AValue);
   }
+  // The end of the session cancels the work as the Cancel button would: a long open or save
+  // stops at its next look at the flag, and the main window then closes.
   bool Canceled() const override {
-    const TkProgressForm* f = Running();
+    TkProgressForm* f = Running();
+    if (f && !f->Canceled && SessionEndRequested()) f->btnCancelClick();
     return f && f->Canceled;
   }
 
@@ -102,6 +106,21 @@ public:
 };
 
 TKEditorRecordingSteps EditorRecordingSteps;
+
+// The end of the session closes the main window as the user would. Work that runs under the
+// progress form (an open, a save) is cancelled first and the window closes once it has returned,
+// never from inside it.
+void CloseAtSessionEnd() {
+  if (kProgressForm && kProgressForm->Running()) {
+    if (!kProgressForm->Canceled) kProgressForm->btnCancelClick();
+    QTimer::singleShot(20, qApp, &CloseAtSessionEnd);
+    return;
+  }
+  if (Editor)
+    Editor->close();
+  else
+    QApplication::quit();
+}
 
 // For the tests of the start: when ORLENDRA_PAUSE_STEP names a step of the start, the start
 // creates ORLENDRA_PAUSE_FILE + ".waiting" there and goes on once ORLENDRA_PAUSE_FILE exists.
@@ -219,12 +238,7 @@ TKStartUpHooks ComposeProgram(const QStringList& AArgs) {
     // The end of the session closes the main window as the user would, so the run ends normally
     // with its settings written; a signal that came during the last steps of the start is read
     // as soon as the loop runs.
-    WatchSessionEnd(qApp, [] {
-      if (Editor)
-        Editor->close();
-      else
-        QApplication::quit();
-    });
+    WatchSessionEnd(qApp, [] { CloseAtSessionEnd(); });
     Editor->show();
     return QApplication::exec();
   };

@@ -42,4 +42,30 @@ constexpr int kMaxColorStops = 256;
 constexpr int kMaxCaptionBlocks = 100000;
 constexpr int64_t kMaxCaptionFileBytes = int64_t(64) << 20;
 
+// The files of a packed project: its description, its thumbnail and the media of its objects (a
+// picture, a clip, a sound, a recording with its cursor track and its sound). Real projects pack
+// tens to hundreds of files.
+constexpr int kMaxPackFiles = 10000;
+
+// The most objects a project shows at one time: the timeline has 101 tracks, which hold one object
+// each at a time.
+constexpr int kMaxObjectsAtOnce = 1000;
+
+// The text of one text object or caption, in characters (UTF-16 units, line breaks included). A
+// caption shows two or three lines and a text object a few paragraphs; a page of text is some
+// 3,000 characters. Only the lines that can show in the object's box are laid out.
+constexpr int kMaxTextLength = 20000;
+
+// ---- A project as a whole ----
+// Each item within its limit, a project may still add up to more than a machine can give it. What
+// a project holds in memory is budgeted as a whole: its keyframes (each a full set of properties,
+// and its part of the first undo snapshot), the text of its texts and captions as laid out, the
+// pictures it decodes (each picture file once, and each clip's frame; 4 bytes a pixel) and the
+// bitmaps of the objects it shows at its busiest moment. A real project of an hour, 100 objects on
+// 10 tracks with 25 video clips, 25 full-HD pictures and texts and shapes of a few keyframes each,
+// takes some 300 MB of it; a crafted file of a few kilobytes cannot take more than the budget.
+constexpr int64_t kMaxProjectBytes = int64_t(1) << 30;
+constexpr int64_t kKeyframeBytes = 8 << 10;
+constexpr int64_t kLaidOutCharacterBytes = 64;
+
 }  // namespace limits

@@ -409,6 +409,12 @@ void TKObject::SaveKeyframeToXML(const TKTransformation& AKeyframe, TXmlNode AEl
 }
 
 void TKObject::OpenFromXML(TXmlNode AXMLNode) {
+  const QList<TXmlNode> keyframes = AXMLNode.ChildNode(sTransformations).ChildElements();
+  OpenFromXMLParts(AXMLNode, keyframes.size(), [&keyframes](qsizetype i) { return keyframes[i]; });
+}
+
+void TKObject::OpenFromXMLParts(TXmlNode AXMLNode, qsizetype AKeyframes,
+                                const std::function<TXmlNode(qsizetype)>& AKeyframe) {
   if (AXMLNode.IsNull()) return;
   Changed();
   int32_t type = 0;
@@ -439,13 +445,13 @@ void TKObject::OpenFromXML(TXmlNode AXMLNode) {
   if (!audio.isEmpty() && FAudioV) FAudioV->OpenFromXML(audio.first(), false);
 
   ClearTransformations();
-  const QList<TXmlNode> keyframes = AXMLNode.ChildNode(sTransformations).ChildElements();
-  if (keyframes.isEmpty()) {
+  if (AKeyframes == 0) {
     AddNewTransformation(0);
     return;
   }
   try {
-    for (const TXmlNode& element : keyframes) {
+    for (qsizetype i = 0; i < AKeyframes; ++i) {
+      const TXmlNode element = AKeyframe(i);
       TKTransformation keyframe;
       element.ReadAttribute(QStringLiteral("Time"), keyframe.Time);
       element.ReadAttribute(QStringLiteral("Duration"), keyframe.AnimateDuration);

@@ -14,6 +14,7 @@
 #include <QList>
 #include <Qt>
 #include <array>
+#include <functional>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -184,6 +185,10 @@ public:
   // The whole element as SaveToXML writes it, but the keyframes are made only while the document
   // is written; the object and its keyframes must stay as they are until then.
   TXmlNode SaveStreamedToXML(TXmlNode AXMLNode) const;
+  // Reads the element as OpenFromXML does, from its head (the element; the children of its
+  // "Transformations" are not looked at) and its AKeyframes keyframe elements, which AKeyframe
+  // gives one at a time: each is read before the next is asked for.
+  void OpenFromXMLParts(TXmlNode AHead, qsizetype AKeyframes, const std::function<TXmlNode(qsizetype)>& AKeyframe);
 
   // ---- timeline and scene edits (UKObjectEdit.cpp) ----
   // None records undo steps or repaints; the callers do. 500 ms is the shortest part a cut leaves.
@@ -216,6 +221,9 @@ public:
   // Makes FBitmap, FBitmapBorder (when the border size is not 0) and, with AMediaBitmap,
   // FMediaBitmap of the placement's scaled size grown by the border; bordersize gets that size.
   void CreateBitmaps(TKPropBase* propPlacement, TKPropBase* propBorder, float& bordersize, bool AMediaBitmap);
+  // Lets go of the bitmaps made to show the object (its own, its border's, its pointer's): an
+  // object that is not shown at the position holds none. Its picture (MediaBitmap) stays.
+  void ReleaseBitmaps();
   // The outline of the object under the mouse, in the placement's frame.
   void PaintMouseOverRectangle(TKPropBase* propPlacement, TKPropBase* propBorder, const ID2D1Brush& brush,
                                float strokeWidth);

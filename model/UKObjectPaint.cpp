@@ -102,6 +102,13 @@ void TKObject::CreateBitmaps(TKPropBase* propPlacement, TKPropBase* propBorder, 
   if (AMediaBitmap) FMediaBitmap = NewTargetBitmap(w, h);
 }
 
+void TKObject::ReleaseBitmaps() {
+  FBitmap.reset();
+  FBitmapBorder.reset();
+  FCursorBitmap.reset();
+  KeptBitmapKey = {};
+}
+
 void TKObject::CreateAndUpdateBitmapBorder() {
   FBitmapBorder.reset();
   IKPaintModels* m = PaintModelsOrNull();

@@ -5,6 +5,7 @@
 #include "model/UKObject.h"
 #include "model/UKPaintModels.h"
 #include "model/UKProject.h"
+#include "model/UKVisibleText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +17,23 @@ namespace {
 constexpr float kMaxFontSize = 10000;
 
 bool IsBlank(const QString& AText) { return AText.trimmed().isEmpty(); }
+
+// The paragraphs of AText that can show in the target bitmap when it is laid out in AFormat into
+// the box ARect, lines in a straight row. A text on a curve or a circle, or one centred in its box,
+// is laid out whole; so is an animated text standing on the bottom, whose letters are timed by
+// their count from its first letter.
+QString VisibleText(const QString& AText, const IDWriteTextFormat& AFormat, const D2D1_RECT_F& ARect, int32_t APathType,
+                    bool AAnimated) {
+  const D2D1_MATRIX_3X2_F m = D2DContext->GetTransform();
+  if (APathType != tpLine || m._11 != 1 || m._22 != 1 || m._12 != 0 || m._21 != 0) return AText;
+  const DWRITE_PARAGRAPH_ALIGNMENT alignment = AFormat->GetParagraphAlignment();
+  const float targetTop = -m._32, targetBottom = float(D2DContext->GetPixelSize().height) - m._32;
+  if (alignment == DWRITE_PARAGRAPH_ALIGNMENT_NEAR)
+    return VisibleParagraphs(AText, LinesThatCanShow(targetBottom - ARect.top, LineHeightOf(AFormat)), false);
+  if (alignment == DWRITE_PARAGRAPH_ALIGNMENT_FAR && !AAnimated)
+    return VisibleParagraphs(AText, LinesThatCanShow(ARect.bottom - targetTop, LineHeightOf(AFormat)), true);
+  return AText;
+}
 
 }  // namespace
 
@@ -97,9 +115,11 @@ void TKObject::BuildTextLayout(TD2D_RECT_F rect, float scale) {
   const bool exporting = FProject && FProject->Exporting;
   R.propTextAnimation = playing || dragging || exporting ? models->TextAnimation(animation) : nullptr;
 
-  textLayout = DWriteFactory->CreateTextLayout(look.Text, textFormat, r.right - r.left, r.bottom - r.top);
+  const bool animated = R.propTextAnimation && R.propTextAnimation->AnimationChecked();
+  const QString shown = VisibleText(look.Text, textFormat, r, layout.PathType, animated);
+  textLayout = DWriteFactory->CreateTextLayout(shown, textFormat, r.right - r.left, r.bottom - r.top);
   if (!textLayout) return;
-  const DWRITE_TEXT_RANGE all{0, uint32_t(look.Text.size())};
+  const DWRITE_TEXT_RANGE all{0, uint32_t(shown.size())};
   if (look.Underline) textLayout->SetUnderline(true, all);
   if (look.Strike) textLayout->SetStrikethrough(true, all);
 

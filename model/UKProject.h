@@ -99,6 +99,9 @@ public:
 };
 
 class TKPlacementIndex;
+class TKDescriptionReader;
+class TKMediaNames;
+class TKProjectBudget;
 
 class TKProject : public TKObject {
 public:
@@ -206,6 +209,11 @@ public:
   QString OpenFromFile(const QString& AFileName) override;
   // Reads the root element "Project".
   void OpenFromXML(TXmlNode AXMLNode) override;
+  // Reads a description as a stream, as OpenFromXML reads its tree, one object and one keyframe at
+  // a time; every object's media names are checked with ANames before it is read, and ABudget
+  // counts what each object decodes.
+  void OpenFromDescription(TKDescriptionReader& AReader, int64_t AObjects, const TKMediaNames& ANames,
+                           TKProjectBudget& ABudget);
 
   // ---- adding objects (UKProjectAdd.cpp) ----
   TKObject* AddShape();

@@ -3,7 +3,6 @@
 
 #include "model/UKProjectCaptions.h"
 
-#include <QFile>
 #include <algorithm>
 
 #include "foundation/UKClipboard.h"
@@ -11,6 +10,7 @@
 #include "model/UKProject.h"
 #include "model/UKProjectLimits.h"
 #include "model/UKSubRip.h"
+#include "platform/CappedRead.h"
 #include "platform/SafeFile.h"
 
 TKCaptionHooks CaptionHooks;
@@ -31,25 +31,31 @@ int TKProject::ImportCaptions(const QString& AFileName, QString* AError) {
   if (AError) AError->clear();
   if (CaptionHooks.StopPlayback) CaptionHooks.StopPlayback();
   const int32_t base = TimePosition();
-  QFile file(AFileName);
-  if (!file.open(QIODevice::ReadOnly)) return 1;
-  if (file.size() > limits::kMaxCaptionFileBytes) {
+  // The cap is the read's own: a link to a device has no size and would never end.
+  QByteArray data;
+  const TCappedRead read = ReadCappedFile(AFileName, limits::kMaxCaptionFileBytes, data);
+  if (read == TCappedRead::TooLarge) {
     if (AError)
       *AError = QStringLiteral("The file is larger than %1 MB, more than any caption file holds.")
                     .arg(LimitNumber(limits::kMaxCaptionFileBytes >> 20));
     return 1;
   }
-  const QByteArray data = file.readAll();
-  if (file.error() != QFileDevice::NoError) return 1;
-  file.close();
+  if (read != TCappedRead::Read) return 1;
 
   TKCaptionRecords records;
-  bool tooMany = false;
-  const int result = ParseSubRip(data, records, &tooMany);
+  TSubRipLimit limit = TSubRipLimit::None;
+  const int result = ParseSubRip(data, records, &limit);
+  data.clear();
   // Past a limit nothing is imported: a file that large is no caption file anybody made.
-  if (tooMany) {
+  if (limit == TSubRipLimit::Blocks) {
     if (AError)
       *AError = QStringLiteral("The file holds more than %1 captions.").arg(LimitNumber(limits::kMaxCaptionBlocks));
+    return result;
+  }
+  if (limit == TSubRipLimit::CaptionLength) {
+    if (AError)
+      *AError = QStringLiteral("The caption at line %1 is longer than %2 characters.")
+                    .arg(LimitNumber(result), LimitNumber(limits::kMaxTextLength));
     return result;
   }
   if (Objects.size() + records.size() > size_t(limits::kMaxObjects)) {

@@ -14,6 +14,7 @@
 #include "foundation/UKScreen.h"
 #include "foundation/UKServer.h"
 #include "foundation/UKSettings.h"
+#include "model/UKDescriptionReader.h"
 #include "model/UKProgressSink.h"
 #include "model/UKProject.h"
 #include "model/UKProjectLimits.h"
@@ -178,6 +179,50 @@ void TKProject::OpenFromXML(TXmlNode AXMLNode) {
       if (ProgressCanceled()) break;
     }
   }
+}
+
+void TKProject::OpenFromDescription(TKDescriptionReader& AReader, int64_t AObjects, const TKMediaNames& ANames,
+                                    TKProjectBudget& ABudget) {
+  TKElementParts own;
+  if (!AReader.ReadChild(sObject, own)) return;
+  ANames.Check(own.Head());
+  // As AsProjectElement makes it: the own element describes the project, keyframes and all.
+  const int32_t project = otProject;
+  TXmlNode head = own.Head();
+  if (head.HasAttribute(QStringLiteral("Type"))) head.SetAttribute(QStringLiteral("Type"), project);
+  TKObject::OpenFromXMLParts(head, own.KeyframeCount(), [&own, project](qsizetype i) {
+    TXmlNode keyframe = own.Keyframe(i);
+    if (keyframe.HasAttribute(QStringLiteral("ObjectType"))) keyframe.SetAttribute(QStringLiteral("ObjectType"), project);
+    return keyframe;
+  });
+  CheckCanvasSizes(*this);
+  TKElementParts part;
+  ExportOptions.OpenFromXML(AReader.ReadChild(QStringLiteral("Export"), part) ? part.Head() : TXmlNode());
+  InterfaceOptions.OpenFromXML(AReader.ReadChild(QStringLiteral("Interface"), part) ? part.Head() : TXmlNode());
+
+  TBulkAdd bulk(*this);
+  double progress = 80;
+  int64_t i = 0;
+  AReader.ForEachObject([&](TKElementParts& AObject) {
+    const TXmlNode node = AObject.Head();
+    int32_t type = 0;
+    node.ReadAttribute(QStringLiteral("Type"), type);
+    if (IsObjectType(type)) {
+      if (std::unique_ptr<TKObject> object = CreateObjectOfType(this, TKObjectType(type))) {
+        ANames.Check(node);
+        object->OpenFromXMLParts(node, AObject.KeyframeCount(), [&AObject](qsizetype k) { return AObject.Keyframe(k); });
+        bulk.Added(*object);
+        Objects.push_back(std::move(object));
+        ABudget.AddPicture(*Objects.back());
+      }
+    }
+    progress += 20.0 / double(std::max<int64_t>(AObjects, 1));
+    if (i++ % 10 == 0) {
+      ProgressSet(int(progress));
+      if (ProgressCanceled()) return false;
+    }
+    return true;
+  });
 }
 
 void TKProject::AutoSave() {
@@ -345,15 +390,23 @@ QString TKProject::OpenFromFile(const QString& AFileName) {
   try {
     if (QFileInfo::exists(JoinPath(TempFolder, sProjectXml))) {
       QFile file(JoinPath(TempFolder, sProjectXml));
-      TXmlDocument doc;
-      // The document carries its own decimal separator; no process-wide setting is changed.
-      if (!file.open(QIODevice::ReadOnly) || !doc.LoadFromXML(file.readAll()) ||
-          doc.DocumentElement().NodeName() != sProject) {
+      const QByteArray description = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+      file.close();
+      // Read as a stream: the tree of a whole description takes some 30 times its text. The
+      // document carries its own decimal separator; no process-wide setting is changed.
+      TKDescriptionReader reader(description);
+      TKDescriptionSurvey survey;
+      if (!reader.Survey(survey) || survey.RootName != sProject) {
         result = sNotValidProject;
       } else {
-        const TXmlNode root = doc.DocumentElement();
-        CheckDocumentMediaNames(root, TempFolder, QDir(TempFolder).entryList(QDir::Files | QDir::Hidden));
-        OpenFromXML(root);
+        const TKMediaNames names(TempFolder, QDir(TempFolder).entryList(QDir::Files | QDir::Hidden));
+        // What the project holds is checked before anything is made of it, what it decodes as
+        // it is read, what it shows once it is all there.
+        TKProjectBudget budget;
+        budget.CheckDescription(survey, names);
+        reader.SetDecimal(survey.Decimal);
+        OpenFromDescription(reader, survey.Objects, names, budget);
+        budget.CheckShown(*this);
         recordingFlags(screen, camera, mic, sound);
         if (screen || camera || mic || sound) AddScreenRecorder(screen, camera, mic, sound, width, height, selected);
       }
@@ -389,8 +442,11 @@ QString TKProject::OpenFromFile(const QString& AFileName) {
     // The first snapshots of the history are part of the open: they may fail like the reading.
     if (result.isEmpty() && !ProgressCanceled()) History_Init();
   } catch (const ELimitError& e) {
+    // A refused project is not half-opened: what was read before the refusal goes.
+    Objects.clear();
     result = QString::fromUtf8(e.what());
   } catch (const std::bad_alloc&) {
+    Objects.clear();
     result = sNotEnoughMemory;
   } catch (const std::exception& e) {
     result = sNotValidProject + QLatin1Char(' ') + QString::fromUtf8(e.what());

@@ -33,14 +33,26 @@ void CheckMediaNames(const TXmlNode& AElement, const QString& AFolder, const TFo
 
 }  // namespace
 
-void CheckDocumentMediaNames(const TXmlNode& ARoot, const QString& AFolder, const QStringList& AFiles) {
-  TFolded folded;
-  folded.reserve(AFiles.size());
+TKMediaNames::TKMediaNames(const QString& AFolder, const QStringList& AFiles) : FFolder(AFolder) {
+  FFolded.reserve(AFiles.size());
   for (const QString& file : AFiles) {
     const QString key = file.toCaseFolded();
-    if (!folded.contains(key)) folded.insert(key, file);
+    if (!FFolded.contains(key)) FFolded.insert(key, file);
   }
-  CheckMediaNames(ARoot.ChildNode(QStringLiteral("Object")), AFolder, folded);
-  for (const TXmlNode& element : ARoot.ChildNode(QStringLiteral("Objects")).ChildElements())
-    CheckMediaNames(element, AFolder, folded);
+}
+
+void TKMediaNames::Check(const TXmlNode& AElement) const { CheckMediaNames(AElement, FFolder, FFolded); }
+
+QString TKMediaNames::Resolve(const QString& AName) const {
+  if (AName.isEmpty() || !IsBareFileName(AName)) return QString();
+  const QString exact = JoinPath(FFolder, AName);
+  if (QFileInfo::exists(exact)) return exact;
+  const auto file = FFolded.constFind(AName.toCaseFolded());
+  return file == FFolded.constEnd() ? QString() : JoinPath(FFolder, *file);
+}
+
+void CheckDocumentMediaNames(const TXmlNode& ARoot, const QString& AFolder, const QStringList& AFiles) {
+  const TKMediaNames names(AFolder, AFiles);
+  names.Check(ARoot.ChildNode(QStringLiteral("Object")));
+  for (const TXmlNode& element : ARoot.ChildNode(QStringLiteral("Objects")).ChildElements()) names.Check(element);
 }

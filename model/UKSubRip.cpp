@@ -93,43 +93,87 @@ bool ParseSubRipTime(const QString& AText, int32_t& AMs) {
   return true;
 }
 
-int ParseSubRip(const QByteArray& AData, TKCaptionRecords& ARecords, bool* ATooMany) {
+namespace {
+
+// The lines of a text one at a time, as views into it: a file of millions of lines is never held
+// as a list. Lines end as SplitSubRipLines ends them.
+class TLineReader {
+public:
+  explicit TLineReader(QStringView AText) : FText(AText) {}
+  // The next line, and its 1-based number in Number(); false after the last.
+  bool Next(QStringView& ALine) {
+    if (FAt >= FText.size()) return false;
+    qsizetype end = FAt;
+    while (end < FText.size() && FText[end] != QLatin1Char('\r') && FText[end] != QLatin1Char('\n')) ++end;
+    ALine = FText.sliced(FAt, end - FAt);
+    if (end < FText.size() && FText[end] == QLatin1Char('\r') && end + 1 < FText.size() &&
+        FText[end + 1] == QLatin1Char('\n'))
+      ++end;
+    FAt = end + 1;
+    ++FNumber;
+    return true;
+  }
+  int Number() const { return FNumber; }
+
+private:
+  QStringView FText;
+  qsizetype FAt = 0;
+  int FNumber = 0;
+};
+
+// AText without the blank lines at its end: up to the end of the last line that holds more than
+// blanks.
+QStringView WithoutTrailingBlankLines(QStringView AText) {
+  qsizetype last = AText.size();
+  while (last > 0 && AText[last - 1].isSpace()) --last;
+  if (last == 0) return {};
+  while (last < AText.size() && AText[last] != QLatin1Char('\r') && AText[last] != QLatin1Char('\n')) ++last;
+  return AText.first(last);
+}
+
+}  // namespace
+
+int ParseSubRip(const QByteArray& AData, TKCaptionRecords& ARecords, TSubRipLimit* ALimit) {
   ARecords.clear();
-  if (ATooMany) *ATooMany = false;
-  QStringList lines = SplitSubRipLines(DecodeSubRipText(AData));
+  if (ALimit) *ALimit = TSubRipLimit::None;
+  const QString decoded = DecodeSubRipText(AData);
+  QStringView text(decoded);
   // A second mark, or one that a decoder left, before the first number.
-  if (!lines.isEmpty() && lines[0].startsWith(QChar(0xFEFF))) lines[0].remove(0, 1);
-  qsizetype count = lines.size();
-  while (count > 0 && lines[count - 1].trimmed().isEmpty()) --count;
+  if (text.startsWith(QChar(0xFEFF))) text = text.sliced(1);
+  TLineReader lines(WithoutTrailingBlankLines(text));
 
-  qsizetype i = 0;
-  while (i < count) {
+  QStringView line;
+  while (lines.Next(line)) {
     bool ok = false;
-    const int number = lines[i].trimmed().toInt(&ok, 10);
-    if (!ok || qsizetype(number) != qsizetype(ARecords.size()) + 1) return int(i + 1);
+    const int number = line.trimmed().toInt(&ok, 10);
+    if (!ok || qsizetype(number) != qsizetype(ARecords.size()) + 1) return lines.Number();
     if (ARecords.size() >= size_t(limits::kMaxCaptionBlocks)) {
-      if (ATooMany) *ATooMany = true;
-      return int(i + 1);
+      if (ALimit) *ALimit = TSubRipLimit::Blocks;
+      return lines.Number();
     }
-    ++i;
     // The file ends after a block's number: the block is cut off there.
-    if (i >= count) return int(i);
+    if (!lines.Next(line)) return lines.Number();
 
-    const QString timing = lines[i].trimmed();
+    const QString timing = line.trimmed().toString();
     const QString rest = timing.mid(12).trimmed();
-    if (!rest.startsWith(QLatin1String("-->"))) return int(i + 1);
+    if (!rest.startsWith(QLatin1String("-->"))) return lines.Number();
     TKCaptionRecord record;
     if (!ParseSubRipTime(timing.left(12), record.TimeStart) ||
         !ParseSubRipTime(rest.mid(3).trimmed().left(12), record.TimeEnd) || record.TimeEnd < record.TimeStart)
-      return int(i + 1);
-    ++i;
+      return lines.Number();
 
-    while (i < count) {
-      const QString line = lines[i].trimmed();
-      ++i;
-      if (line.isEmpty()) break;
-      if (!record.Caption.isEmpty()) record.Caption += QStringLiteral("\r\n");
-      record.Caption += line;
+    // The text is counted as it is read: a caption past the longest text stops reading at the
+    // line that takes it there.
+    while (lines.Next(line)) {
+      const QStringView trimmed = line.trimmed();
+      if (trimmed.isEmpty()) break;
+      const qsizetype separator = record.Caption.isEmpty() ? 0 : 2;
+      if (record.Caption.size() + separator + trimmed.size() > limits::kMaxTextLength) {
+        if (ALimit) *ALimit = TSubRipLimit::CaptionLength;
+        return lines.Number();
+      }
+      if (separator) record.Caption += QStringLiteral("\r\n");
+      record.Caption += trimmed;
     }
     ARecords.push_back(std::move(record));
   }

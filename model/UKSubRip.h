@@ -18,13 +18,21 @@ QString DecodeSubRipText(const QByteArray& AData);
 // Lines ended by CR LF, LF or CR; a line break at the very end adds no empty line.
 QStringList SplitSubRipLines(const QString& AText);
 
+// What stopped a read at a limit of the program rather than at a fault of the file.
+enum class TSubRipLimit {
+  None,
+  Blocks,        // a block after limits::kMaxCaptionBlocks
+  CaptionLength  // a caption longer than limits::kMaxTextLength characters
+};
+
 // Reads the blocks of AData into ARecords (in file order, times relative to the file). 0 when the
 // whole file was read, else the 1-based number of the line at which reading stopped; the blocks
 // read completely before it are in ARecords. A block whose timing line does not read, or whose end
 // lies before its start, stops reading at that line and is left out. Empty lines at the end of
 // the file are not a block. A block after limits::kMaxCaptionBlocks stops reading at its number
-// line and sets ATooMany.
-int ParseSubRip(const QByteArray& AData, TKCaptionRecords& ARecords, bool* ATooMany = nullptr);
+// line, a caption's text line that takes it past limits::kMaxTextLength at that line; ALimit says
+// which limit it was. Lines are read one at a time, never held as a list.
+int ParseSubRip(const QByteArray& AData, TKCaptionRecords& ARecords, TSubRipLimit* ALimit = nullptr);
 
 // "hh:mm:ss,mmm"; a negative time is written as 0.
 QString SubRipTime(int32_t AMs);

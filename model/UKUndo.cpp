@@ -39,6 +39,8 @@ QByteArray SnapshotOf(const TKObject& AObject) {
   }
   snapshot.append(QByteArrayLiteral("</Transformations>"));
   snapshot.append(QByteArrayView(text).sliced(at + empty.size()));
+  // Kept for the whole session: it holds its text and no more than its text.
+  snapshot.squeeze();
   return snapshot;
 }
 

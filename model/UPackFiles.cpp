@@ -7,11 +7,14 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "foundation/UKFolders.h"
+#include "foundation/UKLimits.h"
 #include "foundation/UKServer.h"
 #include "foundation/UKSettings.h"
 #include "model/UKProgressSink.h"
+#include "model/UKProjectLimits.h"
 #include "platform/SafeFile.h"
 
 const QString sCannotPackFiles = QStringLiteral("Cannot pack files.");
@@ -201,6 +204,45 @@ bool TPackFiles::PackTo(const QString& AFileName) {
   return FLastError.isEmpty();
 }
 
+namespace {
+
+// A record of a pack: its file's name and where its data lies.
+struct TPackRecord {
+  QString Name;
+  int64_t DataAt = 0;
+  int64_t DataSize = 0;
+};
+
+// Walks the records of a pack from its first one (AIn just past the total time) to its end, reading
+// only their heads. An empty text when every record fits the file, names a bare file and the pack
+// holds no more files than a project may; else the error, and no record.
+QString ReadRecords(QFile& AIn, int64_t APackSize, std::vector<TPackRecord>& ARecords) {
+  ARecords.clear();
+  while (AIn.pos() < APackSize) {
+    if (ARecords.size() >= size_t(limits::kMaxPackFiles)) {
+      ARecords.clear();
+      return QStringLiteral("The project holds more than %1 files.").arg(LimitNumber(limits::kMaxPackFiles));
+    }
+    int64_t nameLength = 0, dataSize = 0;
+    TPackRecord record;
+    const bool whole = ReadInt64(AIn, nameLength) && nameLength >= 1 && nameLength <= MaxNameLength &&
+                       nameLength <= APackSize - AIn.pos();
+    const QByteArray nameBytes = whole ? AIn.read(nameLength) : QByteArray();
+    if (!whole || nameBytes.size() != nameLength || !DecodeName(nameBytes, record.Name) ||
+        !IsBareFileName(record.Name) || !ReadInt64(AIn, dataSize) || dataSize < 0 ||
+        dataSize > APackSize - AIn.pos() || !AIn.seek(AIn.pos() + dataSize)) {
+      ARecords.clear();
+      return sCannotExtractFiles;
+    }
+    record.DataSize = dataSize;
+    record.DataAt = AIn.pos() - dataSize;
+    ARecords.push_back(std::move(record));
+  }
+  return QString();
+}
+
+}  // namespace
+
 bool TPackFiles::Extract(const QString& AFileName, const QString& ATargetDir) {
   FLastError.clear();
   if (!QFileInfo(AFileName).isFile()) {
@@ -227,40 +269,31 @@ bool TPackFiles::Extract(const QString& AFileName, const QString& ATargetDir) {
   char time[4] = {0, 0, 0, 0};
   in.read(time, 4);
   FTotalTimeMs = qFromLittleEndian<qint32>(time);
-  Step(QStringLiteral("Extract_Proj_") + AFileName);
 
+  // Every record is checked against the file before anything is written: a refused pack leaves
+  // nothing behind, and one of more files than a project holds is refused in the time its heads
+  // take to read.
+  Step(QStringLiteral("Extract_Proj_") + AFileName);
+  std::vector<TPackRecord> records;
+  FLastError = ReadRecords(in, packSize, records);  // none when refused
+
+  QStringList written;
   QByteArray buffer;
   TCopyProgress progress(0, 80);
-  while (FLastError.isEmpty() && in.pos() < packSize) {
-    int64_t nameLength = 0;
-    if (!ReadInt64(in, nameLength) || nameLength < 1 || nameLength > MaxNameLength ||
-        nameLength > packSize - in.pos()) {
-      FLastError = sCannotExtractFiles;
-      break;
-    }
-    const QByteArray nameBytes = in.read(nameLength);
-    QString name;
-    if (nameBytes.size() != nameLength || !DecodeName(nameBytes, name) || !IsBareFileName(name)) {
-      FLastError = sCannotExtractFiles;
-      break;
-    }
-    Step(QStringLiteral("Extract_") + name);
-    int64_t dataSize = 0;
-    // The whole record must be in the pack before anything is written for it.
-    if (!ReadInt64(in, dataSize) || dataSize < 0 || dataSize > packSize - in.pos()) {
-      FLastError = sCannotExtractFiles;
-      break;
-    }
-    QFile out(JoinPath(ATargetDir, name));
+  bool cancelled = false;
+  for (const TPackRecord& record : records) {
+    Step(QStringLiteral("Extract_") + record.Name);
+    QFile out(JoinPath(ATargetDir, record.Name));
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
       FLastError = sCannotExtractFiles;
       SendServerMessage(true, false, FLastError);
       break;
     }
-    buffer.resize(qsizetype(std::min(std::max<int64_t>(dataSize, 1), ChunkSize)));
-    int64_t remaining = dataSize;
-    bool cancelled = false;
-    while (remaining > 0) {
+    written << out.fileName();
+    buffer.resize(qsizetype(std::min(std::max<int64_t>(record.DataSize, 1), ChunkSize)));
+    int64_t remaining = record.DataSize;
+    if (!in.seek(record.DataAt)) FLastError = sCannotExtractFiles;
+    while (FLastError.isEmpty() && remaining > 0) {
       const int64_t n = std::min(remaining, ChunkSize);
       if (in.read(buffer.data(), n) != n || out.write(buffer.constData(), n) != n) {
         FLastError = sCannotExtractFiles;
@@ -274,8 +307,15 @@ bool TPackFiles::Extract(const QString& AFileName, const QString& ATargetDir) {
     }
     if (!out.flush()) FLastError = sCannotExtractFiles;
     out.close();
-    if (cancelled || (FLastError.isEmpty() && progress.Step(double(in.pos()) / double(packSize), 0, 1))) break;
+    if (!FLastError.isEmpty() || cancelled) break;
+    if (progress.Step(double(in.pos()) / double(packSize), 0, 1)) {
+      cancelled = true;
+      break;
+    }
   }
+  // A pack that could not be unpacked whole leaves none of its files.
+  if (!FLastError.isEmpty())
+    for (const QString& file : written) QFile::remove(file);
   Step(QStringLiteral("Extract_End_") + FLastError);
   return FLastError.isEmpty();
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/UKDX12Base.h"
 #include "model/UKProject.h"
+#include "model/UKVisibleText.h"
 #include "properties/UKPropCaption.h"
 #include "properties/UKPropClosedCaptioning.h"
 
@@ -42,7 +43,13 @@ void TKCaption::PaintOnScene(bool, bool) {
   format->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_FAR);
   format->SetTextAlignment(DWRITE_TEXT_ALIGNMENT(std::min<uint8_t>(look->AlignmentH(), 3)));
   format->SetWordWrapping(DWRITE_WORD_WRAPPING_WRAP);
-  const IDWriteTextLayout layout = DWriteFactory->CreateTextLayout(caption->Caption(), format, 0.7f * pw, ph - 15);
+  // Only the lines that can show are laid out: the text stands on the bottom of the box and grows
+  // upwards, and nothing above the top of the target shows.
+  QString shown = caption->Caption();
+  const D2D1_MATRIX_3X2_F m = D2DContext->GetTransform();
+  if (m._12 == 0 && m._21 == 0 && m._22 > 0)
+    shown = VisibleParagraphs(shown, LinesThatCanShow(B.bottom + m._32 / m._22, LineHeightOf(format)), true);
+  const IDWriteTextLayout layout = DWriteFactory->CreateTextLayout(shown, format, 0.7f * pw, ph - 15);
   if (!layout) return;
   DWRITE_TEXT_METRICS metrics;
   layout->GetMetrics(&metrics);

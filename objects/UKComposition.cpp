@@ -91,7 +91,12 @@ bool TransitionsShown(const TKProject* AProject) {
 void ComposeOnScene(TKObject& AObject, bool AMouseOver, TKCompositionKind AKind) {
   if (!D2DContext) return;
   const int32_t position = AObject.TimePosition();
-  if (position < AObject.TimeStart() || position > AObject.TimeEnd()) return;
+  // Memory follows what is shown: an object off the position keeps no bitmap. (A transition's
+  // picture of another time leaves the bitmaps of this time alone.)
+  if (position < AObject.TimeStart() || position > AObject.TimeEnd()) {
+    if (!AMouseOver && TransitionPicture == 0 && KeptBitmaps == 0) AObject.ReleaseBitmaps();
+    return;
+  }
   if (!AMouseOver && CoveredByTransition(AObject.Project())) return;
   // The bitmap is drawn with the context's target switched to it.
   // A bitmap that is still missing is made even when the bitmaps are kept.

@@ -1,9 +1,13 @@
 #include "objects/UKImage.h"
 
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImageReader>
 #include <exception>
+#include <mutex>
 
 #include "foundation/UKDX12Base.h"
 #include "foundation/UKFolders.h"
@@ -48,6 +52,46 @@ float BlendScale(float AScale, float p) {
   if (p > 0) return AScale + (1 - AScale) * p;
   if (p < 0) return (1 - AScale) * p + 1;
   return AScale;
+}
+
+// Pictures decoded from files, shared by every object that shows the same file: twenty objects of
+// one picture hold one copy of its pixels. A file is known by its identity, its size and its
+// modification time, so one replaced under the same name is decoded anew. The cache holds no
+// picture itself: an entry goes with the last object that holds its bitmap.
+struct TPictureKey {
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  off_t Size = 0;
+  int64_t ModifiedNs = 0;
+  bool operator==(const TPictureKey&) const = default;
+};
+
+size_t qHash(const TPictureKey& AKey, size_t ASeed = 0) {
+  return qHashMulti(ASeed, quint64(AKey.Device), quint64(AKey.Inode), qint64(AKey.Size), AKey.ModifiedNs);
+}
+
+std::mutex PicturesMutex;
+QHash<TPictureKey, std::weak_ptr<TD2DBitmap>> Pictures;
+
+// The picture of the file APath as a bitmap, decoded only when no object holds it yet.
+ID2D1Bitmap1 SharedPicture(const QString& APath) {
+  const auto decode = [&]() -> ID2D1Bitmap1 {
+    const QImage frame = WICFactory->LoadFrame(APath);
+    // Beyond the largest bitmap the drawing device takes, the bitmap cannot be made.
+    if (frame.isNull() || frame.width() > MaxBitmapSide || frame.height() > MaxBitmapSide) return nullptr;
+    return D2DContext->CreateBitmapFromImage(frame);
+  };
+  struct stat st {};
+  if (::stat(QFile::encodeName(APath).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return decode();
+  const TPictureKey key{st.st_dev, st.st_ino, st.st_size, int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+  std::lock_guard lock(PicturesMutex);
+  if (ID2D1Bitmap1 kept = Pictures.value(key).lock()) return kept;
+  ID2D1Bitmap1 bitmap = decode();
+  if (!bitmap) return nullptr;
+  // the entries of pictures nobody holds any more go before the table grows
+  if (Pictures.size() >= 64) Pictures.removeIf([](const auto& AEntry) { return AEntry.value().expired(); });
+  Pictures.insert(key, bitmap);
+  return bitmap;
 }
 
 }  // namespace
@@ -135,10 +179,7 @@ bool TKImage::OpenMedia() {
   if (!HasSuffix(FMediaName, QLatin1String("svg"))) {
     try {
       if (!WICFactory || !D2DContext) return false;
-      const QImage frame = WICFactory->LoadFrame(path);
-      // Beyond the largest bitmap the drawing device takes, the bitmap cannot be made.
-      if (frame.isNull() || frame.width() > MaxBitmapSide || frame.height() > MaxBitmapSide) return false;
-      FMediaBitmap = D2DContext->CreateBitmapFromImage(frame);
+      FMediaBitmap = SharedPicture(path);
     } catch (const std::exception&) {
       FMediaBitmap.reset();
     }

@@ -2,6 +2,7 @@
 
 #include <QPlainTextEdit>
 
+#include "foundation/UKLimits.h"
 #include "panel/UKFrameControls.h"
 #include "properties/UKPropCaption.h"
 #include "uikit/UKIcons.h"
@@ -55,7 +56,8 @@ void TFramePropCaption::FillWidgets() {
 void TFramePropCaption::StoreWidgets() {
   TKPropCaption* p = CaptionProperty();
   if (!p) return;
-  p->SetCaption(NormalizeLineBreaks(edCaption->toPlainText()));
+  // no longer than a project may hold, so that what is saved opens again
+  p->SetCaption(NormalizeLineBreaks(edCaption->toPlainText()).left(limits::kMaxTextLength));
   p->SetBold(btnBold->isChecked());
   p->SetItalic(btnItalic->isChecked());
 }

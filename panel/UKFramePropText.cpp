@@ -12,6 +12,7 @@
 #include "editor/UKEditorServices.h"
 #include "editor/UKScene.h"
 #include "editor/UKSelectionTool.h"
+#include "foundation/UKLimits.h"
 #include "foundation/UKMath.h"
 #include "model/UKProject.h"
 #include "panel/UKBrushEditor.h"
@@ -336,7 +337,8 @@ void TFramePropText::StoreWidgets() {
   p->SetOutlineSize(float(edOutlineSize->Value()));
   QString text = edText->toPlainText();
   text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-  p->SetText(text);
+  // no longer than a project may hold, so that what is saved opens again
+  p->SetText(text.left(limits::kMaxTextLength));
   btnOutlineColor->setVisible(edOutlineSize->Value() > 0);
   p->SetUnderlineColor(edUnderlineColor->ColorValue());
   p->SetUnderlineTC(edUnderlineColor->CustomSelected());

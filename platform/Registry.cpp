@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <mutex>
 
+#include "platform/CappedRead.h"
 #include "platform/RegistryStore.h"
 #include "platform/SafeFile.h"
 
@@ -24,17 +25,19 @@ std::mutex StoreMutex;  // one read-modify-write at a time within the process
 
 QString PartFile(const QString& AStoreFile) { return AStoreFile + QStringLiteral(".part"); }
 
-// The bytes of an open store file; an oversized one is not read (the parser refuses it either way).
-QByteArray ReadStoreBytes(QFile& AFile) { return AFile.size() > MaxRegistryStoreBytes ? QByteArray() : AFile.readAll(); }
+// The store file's bytes, at most MaxRegistryStoreBytes of them: a larger file, and anything that is
+// not a regular file (a link to /dev/zero never ends), is damaged.
+TCappedRead ReadStoreBytes(const QString& AFile, QByteArray& ABytes) {
+  return ReadCappedFile(AFile, MaxRegistryStoreBytes, ABytes);
+}
 
 // The part file as it stands; empty when there is none. A part caught in the middle of its write
 // fails its checksum: it is read again a few times before it is taken as damaged.
 QByteArray ReadPartBytes(const QString& AStoreFile, TRegistryPart* APart) {
   QByteArray bytes;
   for (int attempt = 0; attempt < 3; ++attempt) {
-    QFile f(PartFile(AStoreFile));
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    bytes = f.read(MaxRegistryPartBytes);
+    const TCappedRead read = ReadCappedFile(PartFile(AStoreFile), MaxRegistryPartBytes, bytes);
+    if (read == TCappedRead::Missing) return {};
     TRegistryPart part;
     if (bytes.isEmpty() || DecodeRegistryPart(bytes, part)) {
       if (APart) *APart = part;
@@ -49,9 +52,10 @@ QByteArray ReadPartBytes(const QString& AStoreFile, TRegistryPart* APart) {
 TRegistryStore LoadStore(const QString& AFile, bool* AOk = nullptr, QByteArray* APartBytes = nullptr) {
   TRegistryStore store;
   if (AOk) *AOk = true;
-  QFile f(AFile);
-  if (!f.open(QIODevice::ReadOnly)) return store;
-  if (!ParseRegistryStore(ReadStoreBytes(f), store)) {
+  QByteArray bytes;
+  const TCappedRead read = ReadStoreBytes(AFile, bytes);
+  if (read == TCappedRead::Missing) return store;
+  if (read != TCappedRead::Read || !ParseRegistryStore(bytes, store)) {
     if (AOk) *AOk = false;
     return {};
   }
@@ -67,8 +71,14 @@ TRegistryStore LoadStoreForWrite(const QString& AFile, QByteArray& APartBytes) {
   bool ok = true;
   TRegistryStore map = LoadStore(AFile, &ok, &APartBytes);
   if (!ok) {
-    QFile::remove(AFile + QStringLiteral(".damaged"));
-    QFile::copy(AFile, AFile + QStringLiteral(".damaged"));
+    const QString aside = AFile + QStringLiteral(".damaged");
+    QFile::remove(aside);
+    // A copy of a device or a pipe would never end: such a file (or the link to it) is moved.
+    struct stat st {};
+    if (::stat(QFile::encodeName(AFile).constData(), &st) == 0 && S_ISREG(st.st_mode))
+      QFile::copy(AFile, aside);
+    else
+      QFile::rename(AFile, aside);
   }
   return map;
 }
@@ -295,8 +305,8 @@ bool TRegistry::WriteBinaryPart(TRegRootKey ARoot, const QString& AKey, const QS
     if (!same) {
       // The store changed since it was last looked at: find the value once more.
       TStore store;
-      QFile f(file);
-      if (!f.open(QIODevice::ReadOnly) || !ParseRegistryStore(ReadStoreBytes(f), store)) return false;
+      QByteArray bytes;
+      if (ReadStoreBytes(file, bytes) != TCappedRead::Read || !ParseRegistryStore(bytes, store)) return false;
       const QVariant value = store.value(valuePath);
       Checked = {file,
                  valuePath,

@@ -11,11 +11,6 @@
 // space (default 12), so that a costly build fails its open instead of taking the machine.
 // --profile (--profile-saved) opens one bare (saved-form) project of N keyframes in this process
 // and ends, for a profiler (heaptrack, perf, callgrind) to look at.
-#include <sched.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -25,6 +20,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/BenchChild.h"
 #include "foundation/UKDX12Base.h"
 #include "foundation/UKFolders.h"
 #include "foundation/UKSettings.h"
@@ -45,15 +41,6 @@ QByteArray I64(int64_t v) {
 QByteArray Pack(const QByteArray& AXml) {
   const QByteArray name("project.xml");
   return QByteArray("ORQ01") + QByteArray(4, '\0') + I64(name.size()) + name + I64(AXml.size()) + AXml;
-}
-
-// "VmRSS" or "VmHWM" of this process, in kB.
-long StatusKB(const char* AField) {
-  QFile f(QStringLiteral("/proc/self/status"));
-  if (!f.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith(AField)) return line.mid(qsizetype(std::strlen(AField)) + 1).trimmed().split(' ')[0].toLong();
-  return 0;
 }
 
 // A project with one shape of two keyframes as the program saves it, split around the second
@@ -98,36 +85,12 @@ struct TResult {
   long PeakKB = 0;  // over the memory before the open
 };
 
-// Opens AFile in a child process whose address space is capped.
+// Opens AFile in a child process whose address space is capped. The project is left to the
+// child's end, so that the time is the open's alone.
 TResult OpenInChild(const QString& AFile, long ALimitBytes) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    rlimit limit{rlim_t(ALimitBytes), rlim_t(ALimitBytes)};
-    setrlimit(RLIMIT_AS, &limit);
-    TResult r;
-    const long before = StatusKB("VmRSS:");
-    const auto t0 = TClock::now();
-    try {
-      TKProject project;
-      r.Opened = project.OpenFromFile(AFile).isEmpty();
-      r.Ms = std::chrono::duration<double, std::milli>(TClock::now() - t0).count();
-    } catch (...) {
-      r.Opened = false;
-    }
-    r.PeakKB = StatusKB("VmHWM:") - before;
-    if (write(fds[1], &r, sizeof r) != ssize_t(sizeof r)) _exit(1);
-    _exit(0);
-  }
-  close(fds[1]);
-  TResult r;
-  if (read(fds[0], &r, sizeof r) != ssize_t(sizeof r)) r = {};
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return r;
+  const auto child = RunInChild<bool>(
+      [&](bool& AOpened) { AOpened = (new TKProject)->OpenFromFile(AFile).isEmpty(); }, ALimitBytes);
+  return {child.Ended && child.Result, child.Ms, child.PeakKB};
 }
 
 }  // namespace

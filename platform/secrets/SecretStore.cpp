@@ -15,6 +15,8 @@
 #include <cerrno>
 #include <mutex>
 
+#include "platform/CappedRead.h"
+
 namespace {
 
 // ---- the Secret Service ----
@@ -112,15 +114,9 @@ QByteArray LineKey(const QString& AGroup, const QString& AName) {
 
 TLines ReadLines(const QString& AFileName) {
   TLines lines;
-  const int fd = ::open(QFile::encodeName(AFileName).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return lines;
-  QFile file;
-  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
-    return lines;
-  }
-  if (file.size() > MaxSecretFileBytes) return lines;
-  const QByteArray text = file.read(MaxSecretFileBytes);
+  // Never through a link, and never more than the cap, whatever the file claims as its size.
+  QByteArray text;
+  if (ReadCappedFile(AFileName, MaxSecretFileBytes, text, {.FollowLinks = false}) != TCappedRead::Read) return lines;
   for (const QByteArray& line : text.split('\n')) {
     const QList<QByteArray> parts = line.split(' ');
     if (parts.size() != 3) continue;

@@ -3,16 +3,19 @@
 // marker, a file, its end); the deadlines only guard against a hang.
 
 #include "TestSupport.h"
+#include "foundation/UKLimits.h"
 #include "foundation/UKSettings.h"
 #include "platform/Registry.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QProcess>
 #include <QTimer>
+#include <QtEndian>
 #include <functional>
 #include <csignal>
 
@@ -192,4 +195,37 @@ TEST_F(ProgramTest, TheEndOfTheSessionDuringTheStartEndsItCleanly) {
   EndSession(again);
   ExpectCleanEnd(again);
   EXPECT_TRUE(Messages().isEmpty()) << Messages().toStdString();
+}
+
+// The end of the session while a project opens: the open stops at its next look at the progress
+// form's Cancel and the run ends as it does at any other time. The pack holds the most files a
+// project may; the open of a pack of a million records used to run a minute before it ended.
+TEST_F(ProgramTest, TheEndOfTheSessionWhileAProjectOpensStopsTheOpenAndEndsTheRun) {
+  QByteArray pack = QByteArray("ORQ01") + QByteArray(4, '\0');
+  const QByteArray data(8192, 'd');
+  const auto i64 = [](int64_t AValue) {
+    QByteArray b(8, '\0');
+    qToLittleEndian<qint64>(AValue, b.data());
+    return b;
+  };
+  for (int i = 0; i < limits::kMaxPackFiles; ++i) {
+    const QByteArray name = "r" + QByteArray::number(i) + ".bin";
+    pack += i64(name.size()) + name + i64(data.size()) + data;
+  }
+  const QString file = Home->File(QStringLiteral("many.orq"));
+  ASSERT_TRUE(WriteBytes(file, pack));
+  pack.clear();
+
+  QProcess program;
+  Start(program, {file});
+  ASSERT_TRUE(WaitForFiles(SettingsFolder(), [] { return LastStep().startsWith(QLatin1String("Extract_r")); },
+                           &program))
+      << LastStep().toStdString();
+  EndSession(program);
+  ExpectCleanEnd(program);
+  EXPECT_EQ(LastStep(), QStringLiteral("Close"));
+  // The open was stopped, not shown as failed; nothing of it is left in the working folders.
+  EXPECT_TRUE(Messages().isEmpty()) << Messages().toStdString();
+  QDirIterator left(Home->Path(), {QStringLiteral("r*.bin")}, QDir::Files, QDirIterator::Subdirectories);
+  EXPECT_FALSE(left.hasNext()) << left.next().toStdString();
 }

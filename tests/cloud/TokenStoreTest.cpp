@@ -5,6 +5,8 @@
 
 #include <QDirIterator>
 #include <QRandomGenerator>
+#include <functional>
+#include <vector>
 
 #include "TestSupport.h"
 #include "platform/secrets/SecretStore.h"
@@ -168,4 +170,27 @@ TEST_F(TokenStoreTest, TheIniLocationKeepsTheFiveTokensOnly) {
   EXPECT_EQ(Stored("ACCESS_TOKEN"), QStringLiteral("a"));
   QByteArray v;
   EXPECT_FALSE(Store->Read(Group, QStringLiteral("KEY"), v));
+}
+
+TEST_F(TokenStoreTest, ASecretsFileThatIsNoPlainFileOrPastItsCapHoldsNothing) {
+  // Neither waits on a pipe nor reads on where the file's size says nothing; a link is never followed.
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(FileName).path()));
+  struct TCase {
+    const char* Name;
+    std::function<bool()> Make;
+  };
+  const std::vector<TCase> cases = {
+      {"a pipe without a writer", [&] { return ::mkfifo(QFile::encodeName(FileName).constData(), 0600) == 0; }},
+      {"a link to /dev/zero", [&] { return QFile::link(QStringLiteral("/dev/zero"), FileName); }},
+      {"one byte past the cap", [&] { return WriteBytes(FileName, QByteArray((1 << 20) + 1, '\n')); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QFile::remove(FileName);
+    ASSERT_TRUE(c.Make());
+    QByteArray v = "x";
+    const long peakKB = PeakGrowthKB([&] { EXPECT_FALSE(Store->Read(Group, QStringLiteral("KEY"), v)); });
+    EXPECT_EQ(v, QByteArray());
+    EXPECT_LT(peakKB, (UnderSanitizer ? 12 : 6) * 1024) << peakKB << " kB";
+  }
 }

@@ -120,6 +120,26 @@ TEST(SubRipTest, ReadingStopsAtTheLineThatDoesNotFitAndKeepsTheBlocksBeforeIt) {
   ExpectRecords(records, {{1000, 2000, ""}, {3723456, 359999999, "x"}});
 }
 
+TEST(SubRipTest, ACaptionIsReadUpToTheLongestTextAndNoFurther) {
+  const QByteArray head = "1\n00:00:01,000 --> 00:00:02,000\n";
+  for (const int length : {limits::kMaxTextLength, limits::kMaxTextLength + 1}) {
+    SCOPED_TRACE(length);
+    const bool fits = length <= limits::kMaxTextLength;
+    // On one line, and on two whose line break counts as the two characters it is held as.
+    for (const QByteArray& text : {QByteArray(length, 'x'), QByteArray(QByteArray(length - 3, 'x') + "\nx")}) {
+      TKCaptionRecords records;
+      TSubRipLimit limit = TSubRipLimit::None;
+      EXPECT_EQ(ParseSubRip(head + text + "\n\n2\n00:00:03,000 --> 00:00:04,000\nx\n", records, &limit),
+                fits ? 0 : int(2 + text.count('\n') + 1));
+      EXPECT_EQ(limit, fits ? TSubRipLimit::None : TSubRipLimit::CaptionLength);
+      ASSERT_EQ(records.size(), fits ? 2u : 0u);
+      if (fits) {
+        EXPECT_EQ(records[0].Caption.size(), length);
+      }
+    }
+  }
+}
+
 TEST(SubRipTest, EveryEncodingAndLineEndReadsTheSameCaptions) {
   const struct {
     const char* Name;
@@ -440,6 +460,20 @@ TEST_F(CaptionsTest, AFilePastTheLimitsAddsNothingAndSaysWhy) {
   EXPECT_EQ(project->ImportCaptions(big, &error), 1);
   EXPECT_EQ(error, QStringLiteral("The file is larger than 64 MB, more than any caption file holds."));
   EXPECT_TRUE(Captions().empty());
+
+  // One block of a million lines, each kept in a list and joined, took gigabytes and minutes at
+  // 30 million: the caption's text is counted as its lines are read.
+  QByteArray block = "1\r\n00:00:01,000 --> 00:00:02,000\r\n";
+  for (int i = 0; i < 1000000; ++i) block += "a\n";
+  const QString tall = Write(block);
+  int line = -1;
+  const long peakKB = PeakGrowthKB([&] { line = project->ImportCaptions(tall, &error); });
+  // 6,667 lines of one letter and their line breaks fit the longest text.
+  EXPECT_EQ(line, 2 + 6667 + 1);
+  EXPECT_EQ(error, QStringLiteral("The caption at line 6,670 is longer than 20,000 characters."));
+  EXPECT_TRUE(Captions().empty());
+  // The file and its text; a list of its lines took some 60 MB more.
+  EXPECT_LT(peakKB, (UnderSanitizer ? 60 : 20) * 1024) << peakKB << " kB";
 
   // Within the limits the message stays empty.
   EXPECT_EQ(project->ImportCaptions(Write(ManyBlocks(3)), &error), 0);

@@ -5,15 +5,21 @@
 
 #include <new>
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include "ProjectFileFixture.h"
 #include "foundation/UKLimits.h"
 #include "model/UKPlacementIndex.h"
 #include "model/UKProjectLimits.h"
 #include "model/UKProjectMediaNames.h"
+#include "model/UKPaintModels.h"
+#include "model/UKProjectCaptions.h"
 #include "properties/UKPropBackgroundFill.h"
+#include "properties/UKPropPlacement.h"
 #include "properties/UKPropFactory.h"
 #include "properties/UKPropShadow.h"
 
@@ -28,10 +34,10 @@ QByteArray Repeat(const QByteArray& APart, int ACount) {
 
 class LimitsTest : public TProjectFileTest {
 protected:
-  // A pack holding only ADescription as its "project.xml".
-  QString PackOf(const QByteArray& ADescription) {
+  // A pack holding ADescription as its "project.xml", and AMedia.
+  QString PackOf(const QByteArray& ADescription, const QByteArray& AMedia = {}) {
     const QString file = Home->File(QStringLiteral("crafted%1.orq").arg(FPacks++));
-    EXPECT_TRUE(WriteBytes(file, Pack(Record("project.xml", ADescription))));
+    EXPECT_TRUE(WriteBytes(file, Pack(Record("project.xml", ADescription) + AMedia)));
     return file;
   }
   // A project whose own keyframe has the size attributes ASize, followed by AObjects.
@@ -183,6 +189,137 @@ TEST_F(LimitsTest, CountsPastTheLimitsAreRefusedBeforeAnythingIsMade) {
   auto* fill = opened->Objects[0]->GetPropertyAs<TKPropBackgroundFill>(ptBackgroundFill, true);
   ASSERT_NE(fill, nullptr);
   EXPECT_EQ(fill->NrColors(), limits::kMaxColorStops);
+}
+
+// A PNG of ASide × ASide pixels in one colour: a few kilobytes for hundreds of megabytes of pixels.
+QByteArray WidePng(int ASide, bool ADark) {
+  QImage mono(ASide, ASide, QImage::Format_Mono);
+  mono.fill(ADark ? 1 : 0);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  mono.save(&buffer, "png");
+  return png;
+}
+
+QByteArray Pictures(const QByteArray& AMediaName, int ACount) {
+  return Repeat("<Object Type=\"3\" TimeEnd=\"5000\" MediaName=\"" + AMediaName +
+                    "\"><Transformations><a/></Transformations></Object>",
+                ACount);
+}
+
+TEST_F(LimitsTest, AProjectPastItsWholeBudgetIsRefusedBeforeItTakesIt) {
+  // Items each within their limits that add up: every file here is a few hundred kilobytes at
+  // most, and each used to take from one to many gigabytes, or minutes.
+  const QByteArray size = "Width=\"640\" Height=\"480\"";
+  const QByteArray longText = QByteArray(limits::kMaxTextLength / 2 + 1, 'x').replace("x", "x&#10;");
+  const int budgetKeyframes = int(limits::kMaxProjectBytes / limits::kKeyframeBytes);
+  struct TCase {
+    const char* Name;
+    QByteArray Description, Media;
+    QString Error;
+  };
+  const std::vector<TCase> cases = {
+      {"objects at one time", Described(size, Repeat("<Object Type=\"2\" TimeEnd=\"5000\"/>", limits::kMaxObjectsAtOnce + 1)),
+       {}, "The project shows more than 1,000 objects at one time."},
+      {"image objects without times (all at once from the start)",
+       Described(size, Repeat("<Object Type=\"3\"/>", limits::kMaxObjectsAtOnce + 1)), {},
+       "The project shows more than 1,000 objects at one time."},
+      // Line breaks of LF alone are held as CR LF: each counts twice.
+      {"a text of many lines",
+       Described(size, "<Object Type=\"7\"><Transformations><Transformation><Property Type=\"19\" Text=\"" + longText +
+                           "\"/></Transformation></Transformations></Object>"),
+       {}, "A text of the project is longer than 20,000 characters."},
+      {"a caption of many lines",
+       Described(size, "<Object Type=\"15\"><Transformations><Transformation><Property Type=\"33\" Caption=\"" +
+                           longText + "\"/></Transformation></Transformations></Object>"),
+       {}, "A text of the project is longer than 20,000 characters."},
+      {"bare keyframes past the budget",
+       Described(size, "<Object Type=\"2\"><Transformations>" + Repeat("<a/>", budgetKeyframes) +
+                           "</Transformations></Object>"),
+       {}, QStringLiteral("The project needs 1,025 MB of memory, more than the 1,024 MB a project may take: its %1 "
+                          "keyframes 1,025 MB.").arg(LimitNumber(budgetKeyframes + 1))},
+      // Five different pictures of 8192 × 8192 pixels, told by their heads before any is decoded.
+      {"pictures of a few kilobytes each",
+       Described(size, Pictures("m1_a.png", 1) + Pictures("m2_b.png", 1) + Pictures("m3_c.png", 1) +
+                           Pictures("m4_d.png", 1) + Pictures("m5_e.png", 1)),
+       Record("m1_a.png", WidePng(8192, true)) + Record("m2_b.png", WidePng(8192, false)) +
+           Record("m3_c.png", WidePng(8192, true)) + Record("m4_d.png", WidePng(8192, false)) +
+           Record("m5_e.png", WidePng(8192, true)),
+       "The project needs 1,281 MB of memory, more than the 1,024 MB a project may take: its 6 keyframes 1 MB, its "
+       "pictures 1,280 MB."},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_LT(c.Description.size() + c.Media.size(), 1200 * 1024);
+    const QString file = PackOf(c.Description, c.Media);
+    QString result;
+    const double start = ThreadCpuSeconds();
+    const long peakKB = PeakGrowthKB([&] { result = Open(file); });
+    EXPECT_EQ(result, c.Error);
+    EXPECT_LT(ThreadCpuSeconds() - start, UnderSanitizer ? 60 : 10);  // well under a second each
+    EXPECT_LT(peakKB, (UnderSanitizer ? 600 : 150) * 1024) << peakKB << " kB";
+  }
+}
+
+TEST_F(LimitsTest, ObjectsShownTogetherCountWithWhatTheProjectHolds) {
+  // Twenty shapes of the canvas's largest size at one time: each object's bitmap was made at
+  // its first paint, 5 GB together. The objects are made first; they are refused before any is
+  // painted or any undo snapshot taken.
+  // The sizes of the objects' bitmaps are the paint models' (as the program installs them).
+  IKPaintModels* const installed = PaintModels();
+  RegisterPaintModels();
+  const auto restore = qScopeGuard([installed] { SetPaintModels(installed); });
+  QByteArray shapes;
+  for (int i = 0; i < 20; ++i)
+    shapes += "<Object Type=\"2\" TimeStart=\"" + QByteArray::number(i * 100) +
+              "\" TimeEnd=\"5000\"><Transformations><Transformation><Property Type=\"4\"><Size Width=\"8192\" "
+              "Height=\"8192\"/></Property></Transformation></Transformations></Object>";
+  QString result;
+  const long peakKB = PeakGrowthKB([&] { result = Open(PackOf(Described("Width=\"640\" Height=\"480\"", shapes))); });
+  EXPECT_TRUE(result.startsWith("The project needs ")) << result.toStdString();
+  EXPECT_TRUE(result.endsWith("the objects it shows at 00:00:01 5,120 MB.")) << result.toStdString();
+  EXPECT_LT(peakKB, (UnderSanitizer ? 600 : 100) * 1024) << peakKB << " kB";
+}
+
+TEST_F(LimitsTest, ObjectsSharingOnePictureFileDecodeItOnce) {
+  // Twenty objects of one PNG of 4096 × 4096 pixels (64 MB decoded) used to decode a copy each.
+  const QString file = PackOf(Described("Width=\"640\" Height=\"480\"", Pictures("m1_1_wide.png", 20)),
+                              Record("m1_1_wide.png", WidePng(4096, true)));
+  QString result = QStringLiteral("not run");
+  const long peakKB = PeakGrowthKB([&] { result = Open(file); });
+  ASSERT_EQ(result, QString());
+  ASSERT_EQ(opened->Objects.size(), 20u);
+  for (const auto& object : opened->Objects) {
+    ASSERT_NE(object->MediaBitmap(), nullptr);
+    EXPECT_EQ(object->MediaBitmap(), opened->Objects[0]->MediaBitmap());
+  }
+  EXPECT_LT(peakKB, (UnderSanitizer ? 5 : 2) * 64 * 1024) << peakKB << " kB";
+}
+
+TEST_F(LimitsTest, KeyframesAsTheProgramWritesThemAreReadOneAtATime) {
+  // A shape of 2,000 keyframes as a save writes them, some 3.8 MB of description: its tree took
+  // some 30 times the text, and the first undo snapshot writes the text again. Memory now follows
+  // the text, once for the file and once for the snapshot, and the keyframes themselves.
+  TKProject source;
+  TKObject* shape = source.AddShape();
+  shape->SetTimeEnd(100000);
+  for (int k = 1; k < 2000; ++k) shape->AddNewTransformation(k * 40);
+  TXmlDocument doc;
+  source.SaveDescriptionToXML(doc.CreateRoot(QStringLiteral("Project")));
+  const QByteArray description = doc.SaveToXML();
+  const QString file = PackOf(description);
+  QString result = QStringLiteral("not run");
+  const long peakKB = PeakGrowthKB([&] { result = Open(file); });
+  ASSERT_EQ(result, QString());
+  ASSERT_EQ(opened->Objects.size(), 1u);
+  EXPECT_EQ(opened->Objects[0]->Transformations().size(), 2000u);
+  EXPECT_LT(peakKB, (UnderSanitizer ? 40 : 10) * description.size() / 1024)
+      << peakKB << " kB for " << description.size() / 1024 << " kB of description";
+  // What was read is what was written.
+  TXmlDocument again;
+  opened->SaveDescriptionToXML(again.CreateRoot(QStringLiteral("Project")));
+  EXPECT_EQ(again.SaveToXML(), description);
 }
 
 // A shadow that cannot be written for want of memory, as a snapshot of a huge object would fail.

@@ -5,6 +5,7 @@
 #include <QtEndian>
 
 #include "TestSupport.h"
+#include "foundation/UKLimits.h"
 #include "foundation/UKSettings.h"
 #include "model/UKProgressSink.h"
 #include "model/UPackFiles.h"
@@ -135,11 +136,9 @@ TEST_F(PackFilesTest, BadPacksGiveTheirErrorAndWriteNothingOutside) {
       {"five bytes", "ORQ01", sNotValidProject, {}},
       {"wrong signature", "ORQ02" + I32(0), sNotValidProject, {}},
       {"six bytes, no records", "ORQ01\x01", QString(), {}},
-      {"name length 0", Head(1) + good + I64(0), sCannotExtractFiles, {"ok.txt"}},
-      {"name length 1000",
-       Head(1) + good + I64(1000) + QByteArray(1000, 'a') + I64(0),
-       sCannotExtractFiles,
-       {"ok.txt"}},
+      // A bad record anywhere refuses the whole pack: the records before it are not written either.
+      {"name length 0", Head(1) + good + I64(0), sCannotExtractFiles, {}},
+      {"name length 1000", Head(1) + good + I64(1000) + QByteArray(1000, 'a') + I64(0), sCannotExtractFiles, {}},
       {"negative name length", Head(1) + I64(-5), sCannotExtractFiles, {}},
       {"name past the end", Head(1) + I64(50) + "abc", sCannotExtractFiles, {}},
       {"parent folder", Head(1) + Record("../escape.txt", "x"), sCannotExtractFiles, {}},
@@ -151,7 +150,9 @@ TEST_F(PackFilesTest, BadPacksGiveTheirErrorAndWriteNothingOutside) {
       {"negative data size", Head(1) + I64(2) + "ab" + I64(-1), sCannotExtractFiles, {}},
       {"data past the end", Head(1) + I64(2) + "ab" + I64(100) + "short", sCannotExtractFiles, {}},
       {"truncated size", Head(1) + I64(2) + "ab" + QByteArray(3, '\0'), sCannotExtractFiles, {}},
-      {"truncated length", Head(1) + good + QByteArray(4, '\0'), sCannotExtractFiles, {"ok.txt"}},
+      {"truncated length", Head(1) + good + QByteArray(4, '\0'), sCannotExtractFiles, {}},
+      {"a record past the end after good ones", Head(1) + good + good + Record("last", "x").chopped(1),
+       sCannotExtractFiles, {}},
       {"invalid UTF-8", Head(1) + Record("\xff\xfe", "x"), sCannotExtractFiles, {}},
   };
   for (const Case& c : cases) {
@@ -242,7 +243,7 @@ public:
 };
 
 TEST_F(PackFilesTest, ManyEmptyRecordsMoveTheProgressAndCanBeCancelled) {
-  constexpr int Count = 20000;
+  constexpr int Count = limits::kMaxPackFiles;
   QByteArray records;
   for (int i = 0; i < Count; ++i) records += Record("e" + QByteArray::number(i), QByteArray());
   ASSERT_TRUE(WriteBytes(Out("many.orq"), Head(1) + records));
@@ -272,6 +273,36 @@ TEST_F(PackFilesTest, ManyEmptyRecordsMoveTheProgressAndCanBeCancelled) {
       EXPECT_EQ(extracted, Count);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PackFilesTest, MoreFilesThanAProjectHoldsAreRefusedBeforeAnyIsWritten) {
+  // A million empty records took a minute and left hundreds of thousands of files: the count is
+  // known from the records' heads before the first file is made.
+  QByteArray records;
+  for (int i = 0; i <= limits::kMaxPackFiles; ++i) records += Record("e" + QByteArray::number(i), QByteArray());
+  ASSERT_TRUE(WriteBytes(Out("many.orq"), Head(1) + records));
+  const QString target = Home->File("many");
+  TPackFiles unpack;
+  const double start = ThreadCpuSeconds();
+  EXPECT_FALSE(unpack.Extract(Out("many.orq"), target));
+  EXPECT_LT(ThreadCpuSeconds() - start, UnderSanitizer ? 20 : 5);  // some 10 ms
+  EXPECT_EQ(unpack.LastError(), "The project holds more than 10,000 files.");
+  EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+TEST_F(PackFilesTest, AFileThatCannotBeWrittenTakesTheFilesWrittenBeforeItAway) {
+  ASSERT_TRUE(WriteBytes(Out("p.orq"), Head(1) + Record("a.txt", "first") + Record("b.txt", "second") +
+                                           Record("c.txt", "third")));
+  const QString target = Home->File("blocked");
+  ASSERT_TRUE(QDir().mkpath(target + "/b.txt"));  // a folder where the second file goes
+  TPackFiles unpack;
+  EXPECT_FALSE(unpack.Extract(Out("p.orq"), target));
+  EXPECT_EQ(unpack.LastError(), sCannotExtractFiles);
+  EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 }  // namespace

@@ -115,6 +115,30 @@ TEST_F(KeptBitmapTest, AnUnchangedObjectIsMadeOnceWhateverTheTime) {
   }
 }
 
+TEST_F(KeptBitmapTest, OnlyTheObjectsShownAtThePositionHoldABitmap) {
+  // A hundred canvas-sized shapes one after another: playing through them kept every one's bitmap
+  // and its border's until the project closed.
+  auto project = NewProject(400, 300);
+  std::vector<TKObject*> shapes;
+  for (int i = 0; i < 100; ++i) {
+    TKObject* o = AddObject(*project, otShape, {0, 0}, {400, 300});
+    o->SetTimeStartField(i * 1000);
+    o->SetTimeEnd(i * 1000 + 900);
+    shapes.push_back(o);
+  }
+  for (int i = 0; i < 100; ++i) Frame(*project, i * 1000 + 100);
+  for (int i = 0; i < 99; ++i) {
+    EXPECT_EQ(shapes[size_t(i)]->Bitmap(), nullptr) << i;
+    EXPECT_EQ(shapes[size_t(i)]->BitmapBorder(), nullptr) << i;
+  }
+  ASSERT_NE(shapes.back()->Bitmap(), nullptr);
+  EXPECT_NE(shapes.back()->BitmapBorder(), nullptr);
+  // Shown again, a shape makes its bitmap again and the frame is the same as before.
+  const QImage first = Frame(*project, 100);
+  EXPECT_NE(shapes[0]->Bitmap(), nullptr);
+  EXPECT_TRUE(first == Afresh(*project, 100));
+}
+
 TEST_F(KeptBitmapTest, EveryEditShowsInTheNextFrame) {
   Settings.DefaultAnimationDuration = 100;
   auto project = NewProject(400, 300);

@@ -361,6 +361,23 @@ TEST_F(CaptionTest, LongCaptionsWrapWithinSeventyPercentAndGrowUpwards) {
   EXPECT_LE(r, 640 * 0.85 + 10 + 1);
 }
 
+TEST_F(CaptionTest, ATallCaptionLaysOutOnlyTheLinesTheCanvasShows) {
+  // A caption of a hundred thousand lines grows upwards far past the canvas: the frame is the one
+  // of its last lines, and so is the memory (the whole layout took hundreds of megabytes and
+  // seconds for every frame).
+  QStringList lines;
+  for (int i = 0; i < 100000; ++i) lines << QStringLiteral("Line %1").arg(i);
+  auto project = NewProject(640, 360);
+  Look(*project);
+  TKObject* c = AddCaption(*project, lines.mid(lines.size() - 12).join(QStringLiteral("\r\n")));
+  const QImage expected = Frame(*project);
+  FirstProp<TKPropCaption>(c, ptCaption)->SetCaption(lines.join(QStringLiteral("\r\n")));
+  QImage frame;
+  const long peakKB = PeakGrowthKB([&] { frame = Frame(*project); });
+  EXPECT_TRUE(frame == expected);
+  EXPECT_LT(peakKB, (UnderSanitizer ? 120 : 40) * 1024) << peakKB << " kB";
+}
+
 TEST_F(CaptionTest, LeadingAlignmentStartsAtFifteenPercent) {
   auto project = NewProject(640, 360);
   Look(*project)->SetAlignmentH(0);

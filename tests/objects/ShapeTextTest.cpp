@@ -211,3 +211,30 @@ TEST_F(ShapeTextTest, AnEmptyTextLeavesTheFillAndBorderOfAPlainShape) {
     EXPECT_TRUE(SameImage(Pixels(text->BitmapBorder()), plainBorder, 0));
   }
 }
+
+TEST_F(ShapeTextTest, ATallTextLaysOutOnlyTheLinesItsBoxShows) {
+  // Text of a hundred thousand lines standing on the top or the bottom of its box: the frame is
+  // the one of the lines the box shows, and the memory is theirs too (the whole layout took
+  // hundreds of megabytes and seconds for every change).
+  QStringList lines;
+  for (int i = 0; i < 100000; ++i) lines << QStringLiteral("Line %1").arg(i);
+  const QString tall = lines.join(QStringLiteral("\r\n"));
+  for (const uint8_t alignment : {uint8_t(0), uint8_t(1)}) {
+    SCOPED_TRACE(alignment == 0 ? "top" : "bottom");
+    const QString shown = (alignment == 0 ? lines.mid(0, 12) : lines.mid(lines.size() - 12)).join(QStringLiteral("\r\n"));
+    auto project = NewProject(400, 300);
+    TKObject* o = AddLetter(*project);
+    NoShadow(o);
+    auto* text = Prop<TKPropText>(o, ptText);
+    text->SetFontSize(24);
+    text->SetAlignmentV(alignment);
+    text->SetText(shown);
+    const QImage expected = Frame(*project);
+    text->SetText(tall);
+    o->Changed();
+    QImage frame;
+    const long peakKB = PeakGrowthKB([&] { frame = Frame(*project); });
+    EXPECT_TRUE(frame == expected);
+    EXPECT_LT(peakKB, (UnderSanitizer ? 120 : 40) * 1024) << peakKB << " kB";
+  }
+}

@@ -2,13 +2,16 @@
 #include "platform/FileInUse.h"
 #include "platform/NamedMutex.h"
 #include "platform/Registry.h"
+#include "platform/RegistryStore.h"
 #include "platform/SafeFile.h"
 
 #include <QFile>
 #include <QLockFile>
+#include <functional>
 #include <tuple>
 #include <QTemporaryDir>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -120,6 +123,58 @@ TEST_F(RegistryTest, AQuickPartIsReadOverItsValueUntilTheStoreIsWrittenWhole) {
   EXPECT_EQ(ReadBytes(file + QStringLiteral(".part")), QByteArray());
   EXPECT_EQ(read(QStringLiteral("Data")), QByteArray("Q") + QByteArray(15, 'a'));
   EXPECT_NE(ReadBytes(file).indexOf(QByteArray("Q" + QByteArray(15, 'a')).toBase64()), -1);
+}
+
+TEST_F(RegistryTest, AStoreThatIsNoFileOrPastTheCapReadsAsDamagedWithoutReadingOn) {
+  // size() is 0 for a device, a pipe or a folder: the cap must come from the read. A link to
+  // /dev/zero used to be read until the memory ran out.
+  const QString file = TRegistry::StorageFile(HKEY_CURRENT_USER);
+  const QString aside = file + QStringLiteral(".damaged");
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+  struct TCase {
+    const char* Name;
+    std::function<bool()> Make;
+    std::function<bool()> KeptAside;  // the damaged store as it was, beside the new one
+  };
+  const QByteArray large = QByteArray("ORLREG1\n") + QByteArray(MaxRegistryStoreBytes, 'x');
+  const std::vector<TCase> cases = {
+      {"a link to /dev/zero", [&] { return QFile::link(QStringLiteral("/dev/zero"), file); },
+       [&] { return QFileInfo(aside).symLinkTarget() == QStringLiteral("/dev/zero"); }},
+      {"a pipe without a writer", [&] { return ::mkfifo(QFile::encodeName(file).constData(), 0600) == 0; },
+       [&] {
+         struct stat st {};
+         return ::lstat(QFile::encodeName(aside).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+       }},
+      {"a folder", [&] { return QDir().mkdir(file); }, [&] { return QFileInfo(aside).isDir(); }},
+      {"one byte past the cap", [&] { return WriteBytes(file, large); }, [&] { return ReadBytes(aside) == large; }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QFile::remove(aside);
+    QDir(aside).removeRecursively();
+    QFile::remove(file);
+    ASSERT_TRUE(c.Make());
+    bool opened = true;
+    const long peakKB = PeakGrowthKB([&] {
+      TRegistry r;
+      opened = r.OpenKeyReadOnly(QStringLiteral("Software\\Orlendra"));
+      EXPECT_FALSE(TRegistry::WriteBinaryPart(HKEY_CURRENT_USER, QStringLiteral("Software\\Orlendra"),
+                                              QStringLiteral("Data"), 0, "x"));
+    });
+    EXPECT_FALSE(opened);
+    // The cap and a copy of what was read, and the address checker's share of them.
+    EXPECT_LT(peakKB, (UnderSanitizer ? 6 : 3) * MaxRegistryStoreBytes / 1024) << peakKB << " kB";
+    // A write puts a whole store in its place and keeps the damaged one aside.
+    TRegistry w;
+    ASSERT_TRUE(w.OpenKey(QStringLiteral("Software\\Orlendra"), true));
+    ASSERT_TRUE(w.WriteString(QStringLiteral("A"), QStringLiteral("b")));
+    EXPECT_TRUE(c.KeptAside());
+    QString value;
+    TRegistry r;
+    ASSERT_TRUE(r.OpenKeyReadOnly(QStringLiteral("Software\\Orlendra")));
+    EXPECT_TRUE(r.ReadString(QStringLiteral("A"), value));
+    EXPECT_EQ(value, QStringLiteral("b"));
+  }
 }
 
 class NamedMutexTest : public TTempHomeTest {};
