@@ -3,6 +3,7 @@
 // shows it.
 
 #include "PanelFixture.h"
+#include "editor/UKPlayerBar.h"
 #include "editor/UKTimeline.h"
 #include "media/UTimelinePlayer.h"
 #include "panel/UKFramePropPlacement.h"
@@ -39,10 +40,51 @@ protected:
     return WaitFor([&] { return !editor->PlayerRunning(); });
   }
   TKPropPlacement* KeyframePlacement(size_t AIndex) const {
-    return object->KeyframeProperties(AIndex)->Get<TKPropPlacement>(ptPlacement);
+    return object->Transformations()[AIndex].Properties->Get<TKPropPlacement>(ptPlacement);
   }
 
   std::shared_ptr<TTestTime> Time = std::make_shared<TTestTime>();
+
+  // The ways playback stops, each from the first keyframe into the second.
+  enum TWay { wEnd, wStopButton, wTransitionEnd, wTransitionAgain, wSketchEnd };
+  void PlayAndStop(TWay AWay) {
+    switch (AWay) {
+      case wEnd:
+        editor->Play();
+        ASSERT_TRUE(PlayOut());
+        break;
+      case wStopButton:
+        editor->Play();
+        ASSERT_TRUE(ClockTo(3000, 3000));
+        ASSERT_TRUE(editor->PlayerRunning());
+        editor->panelPlayer->btnPlay->click();
+        ASSERT_FALSE(editor->PlayerRunning());
+        break;
+      case wTransitionEnd:
+      case wTransitionAgain: {
+        auto* f = Frame<TFramePropTransition>(ptTrOut);
+        ASSERT_TRUE(f);
+        f->btnPlay->click();
+        ASSERT_TRUE(editor->PlayerRunning());
+        if (AWay == wTransitionEnd) {
+          ASSERT_TRUE(PlayOut());
+        } else {
+          ASSERT_TRUE(ClockTo(300, object->TimeEnd() - 200));
+          f->btnPlay->click();
+          ASSERT_FALSE(editor->PlayerRunning());
+        }
+        break;
+      }
+      case wSketchEnd: {
+        auto* f = Frame<TFramePropSketch>(ptSketch);
+        ASSERT_TRUE(f);
+        f->btnPlay->click();
+        ASSERT_TRUE(editor->PlayerRunning());
+        ASSERT_TRUE(PlayOut());
+        break;
+      }
+    }
+  }
 };
 
 TEST_F(TPanelAfterPlaybackTest, HoweverPlaybackStopsTheFramesShowTheKeyframeUnderThePlayhead) {
@@ -50,48 +92,14 @@ TEST_F(TPanelAfterPlaybackTest, HoweverPlaybackStopsTheFramesShowTheKeyframeUnde
     const char* Name;
     TKObjectType Kind;
     int Keyframe;  // ms from the object's start
-    // Plays from the first keyframe into the second and stops there.
-    std::function<void(TPanelAfterPlaybackTest&)> Play;
+    TWay Way;
   };
   const TCase cases[] = {
-      {"the end of the project", otShape, 2150,
-       [](TPanelAfterPlaybackTest& T) {
-         T.editor->Play();
-         ASSERT_TRUE(T.PlayOut());
-       }},
-      {"the Stop button", otShape, 2150,
-       [](TPanelAfterPlaybackTest& T) {
-         T.editor->Play();
-         ASSERT_TRUE(T.ClockTo(3000, 3000));
-         ASSERT_TRUE(T.editor->PlayerRunning());
-         T.editor->panelPlayer->btnPlay->click();
-         ASSERT_FALSE(T.editor->PlayerRunning());
-       }},
-      {"the end of the transition frame's Play", otShape, 2150,
-       [](TPanelAfterPlaybackTest& T) {
-         auto* f = T.Frame<TFramePropTransition>(ptTrOut);
-         ASSERT_TRUE(f);
-         f->btnPlay->click();
-         ASSERT_TRUE(T.editor->PlayerRunning());
-         ASSERT_TRUE(T.PlayOut());
-       }},
-      {"the transition frame's Play pressed again", otShape, 2150,
-       [](TPanelAfterPlaybackTest& T) {
-         auto* f = T.Frame<TFramePropTransition>(ptTrOut);
-         ASSERT_TRUE(f);
-         f->btnPlay->click();
-         ASSERT_TRUE(T.ClockTo(300, T.object->TimeEnd() - 200));
-         f->btnPlay->click();
-         ASSERT_FALSE(T.editor->PlayerRunning());
-       }},
-      {"the end of the sketch frame's Play", otSketch, 250,
-       [](TPanelAfterPlaybackTest& T) {
-         auto* f = T.Frame<TFramePropSketch>(ptSketch);
-         ASSERT_TRUE(f);
-         f->btnPlay->click();
-         ASSERT_TRUE(T.editor->PlayerRunning());
-         ASSERT_TRUE(T.PlayOut());
-       }},
+      {"the end of the project", otShape, 2150, wEnd},
+      {"the Stop button", otShape, 2150, wStopButton},
+      {"the end of the transition frame's Play", otShape, 2150, wTransitionEnd},
+      {"the transition frame's Play pressed again", otShape, 2150, wTransitionAgain},
+      {"the end of the sketch frame's Play", otSketch, 250, wSketchEnd},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -112,7 +120,7 @@ TEST_F(TPanelAfterPlaybackTest, HoweverPlaybackStopsTheFramesShowTheKeyframeUnde
     ASSERT_EQ(placement->edOpacity->Value(), 100);
     const QString first = Name(c.Kind)->lbinfo->text();
 
-    c.Play(*this);
+    PlayAndStop(c.Way);
     if (HasFatalFailure()) return;
     ASSERT_FALSE(editor->PlayerRunning());
     ASSERT_GE(editor->Timeline->PlayHead, object->TimeStart() + c.Keyframe);
