@@ -181,6 +181,9 @@ void TEditor::Stop() {
     ActiveProject->StopPlay = Timeline->PlayHead;
     StopMic();
   }
+  // The panel stood still while the clock ran: it shows the keyframe under the playhead again,
+  // so that an edit goes where the scene shows it.
+  ShowSelectedProperties();
   RepaintScene();
   RepaintTimeline();
   SaveLastStep(Settings, nullptr, QStringLiteral("Editor_StopEnd"));

@@ -139,6 +139,8 @@ public:
   virtual void ExportProject(TKProject* AProject) = 0;
   // The engine's text of its last failure.
   virtual QString ExportErrorText() const = 0;
+  // Whether the engine told the user about its last failure itself.
+  virtual bool ExportErrorTold() const = 0;
   // The export summary for the folder and file of AFileName.
   virtual void ShowSummary(const QString& AFileName) = 0;
 };

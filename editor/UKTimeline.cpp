@@ -125,11 +125,14 @@ TKTimelineView* TKTimeline::View() {
   FView.StartX = float(double(int64_t(PixelPS) * StartTime) / 1000);
   FView.StartY = StartY;
   FView.Width = width();
+  FView.PixelPF = PixelPF;
+  FView.PlayHead = PlayHead;
   FView.MovingPlayhead = MovingPlayhead();
   FView.m_brush_object = m_brush_object;
   FView.m_brush_stop = m_brush_stop;
   FView.m_brush_front = m_brush_front;
   FView.m_brush_back = m_brush_back;
+  FView.m_brush_wave = m_brush_wave;
   FView.m_brush_selected = m_brush_selected;
   FView.m_brush_zoomsource = m_brush_zoomsource;
   FView.m_line_red = m_line_red;

@@ -11,6 +11,8 @@ void TKEditorExporter::ExportProject(TKProject* AProject) { ExportProjectToFile(
 
 QString TKEditorExporter::ExportErrorText() const { return ::ExportErrorText; }
 
+bool TKEditorExporter::ExportErrorTold() const { return ::ExportErrorTold; }
+
 void TKEditorExporter::ShowSummary(const QString& AFileName) {
   if (ExportHooks().ShowSummary) ExportHooks().ShowSummary(AFileName);
 }

@@ -8,6 +8,7 @@ public:
   bool Execute(bool ASelection, int AStart, int AEnd) override;
   void ExportProject(TKProject* AProject) override;
   QString ExportErrorText() const override;
+  bool ExportErrorTold() const override;
   void ShowSummary(const QString& AFileName) override;
 };
 

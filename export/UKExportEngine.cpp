@@ -31,10 +31,10 @@
 #include "platform/DiskSpace.h"
 #include "platform/FreeMemory.h"
 #include "platform/MessageBox.h"
-#include "platform/Opener.h"
 #include "platform/SafeFile.h"
 
 QString ExportErrorText;
+bool ExportErrorTold = false;
 
 TKExportHooks& ExportHooks() {
   static TKExportHooks hooks;
@@ -124,20 +124,40 @@ int CopyFileSafely(const QString& ASource, const QString& ADestination) {
   return target.ErrorCode() ? target.ErrorCode() : -1;
 }
 
+bool DiskFull(int AError) { return AError == ENOSPC || AError == EDQUOT; }
+
+// The room the copy of ASource lacks in AFolder, in whole KB, never 0.
+int64_t MissingKB(const QString& ASource, const QString& AFolder) {
+  const int64_t size = QFileInfo(ASource).size();
+  const int64_t available = DiskSpace().VolumeOf(AFolder).BytesAvailable;
+  return (std::max<int64_t>(available >= 0 ? size - available : size, 1) + 1023) / 1024;
+}
+
 // The text of the question after a failed copy; a disk without room says so, with how much more
 // the copy needs there.
 QString CopyFailedText(const QString& ASource, const QString& ADestination, int AError) {
   QString text = QStringLiteral("Cannot copy ") + QFileInfo(ADestination).fileName() + QStringLiteral(".") +
                  QStringLiteral("\r") +
                  QStringLiteral("Close any programs that might be using the file and try again.");
-  if (AError == ENOSPC || AError == EDQUOT) {
+  if (DiskFull(AError)) {
     const QString folder = QFileInfo(ADestination).absolutePath();
-    const int64_t size = QFileInfo(ASource).size();
-    const int64_t available = DiskSpace().VolumeOf(folder).BytesAvailable;
-    int64_t needed = available >= 0 ? size - available : size;
-    needed = (std::max<int64_t>(needed, 1) + 1023) / 1024 * 1024;  // whole KB, never "0 KB"
-    text += QStringLiteral("\r") + NotEnoughSpaceText(folder, needed);
+    text += QStringLiteral("\r") + NotEnoughSpaceText(folder, MissingKB(ASource, folder) * 1024);
   }
+  return text;
+}
+
+// What the user is told once the copy is given up: a disk without room says so and where; no
+// restart frees a disk.
+QString CopyGivenUpText(const QString& ASource, const QString& ADestination, int AError) {
+  const QString name = QFileInfo(ADestination).fileName();
+  const QString folder = QFileInfo(ADestination).absolutePath();
+  if (DiskFull(AError))
+    return QStringLiteral("%1 was not saved: the disk that holds %2 is full.\rFree up %3 KB there, or export to "
+                          "another folder.")
+        .arg(name, folder)
+        .arg(MissingKB(ASource, folder));
+  QString text = QStringLiteral("%1 was not saved: it cannot be written to %2.").arg(name, folder);
+  if (AError > 0) text += QStringLiteral("\r") + QString::fromLocal8Bit(std::strerror(AError)) + QLatin1Char('.');
   return text;
 }
 
@@ -158,11 +178,8 @@ bool CopyToDestination(IKExportProgress& AProgress, const QString& ASource, cons
       break;
     }
   }
-  ShowMessageBox(nullptr, QStringLiteral("Orlendra"),
-                 QStringLiteral("Cannot copy the file to the destination directory.\r") + ASource + QStringLiteral("\r"),
-                 miError, mbOK);
-  // The user fetches the file from the working folder.
-  Opener().OpenFolder(QFileInfo(ASource).absolutePath());
+  ShowMessageBox(nullptr, QStringLiteral("Orlendra"), CopyGivenUpText(ASource, ADestination, error), miError, mbOK);
+  ExportErrorTold = true;
   return false;
 }
 
@@ -716,6 +733,7 @@ int64_t ExportAudioSamplesBefore(int64_t AFrame, int32_t AFrameRate) {
 
 void ExportProjectToFile(TKProject* AProject, IKExportProgress& AProgress) {
   ExportErrorText.clear();
+  ExportErrorTold = false;
   AProgress.SetError(false);
   if (!AProject) return;
   try {

@@ -52,6 +52,9 @@ TKExportHooks& ExportHooks();
 
 // The failure text of the last export; cleared when an export starts.
 extern QString ExportErrorText;
+// Whether the last export's failure was told to the user already (a copy the user gave up);
+// cleared when an export starts.
+extern bool ExportErrorTold;
 
 // Exports the project with its export options, reporting to the progress form the editor runs it in
 // (kProgressForm). A nil project does nothing.

@@ -7,6 +7,7 @@
 
 #include "editor/UEditor.h"
 #include "editor/UKDialogButtons.h"
+#include "editor/UKOpenWithDesktop.h"
 #include "foundation/UKScreen.h"
 #include "foundation/UKServer.h"
 #include "foundation/UKSettings.h"
@@ -135,7 +136,7 @@ int TKExportSummary::Execute(const QString& AFileName) {
 }
 
 void TKExportSummary::btnViewClick() {
-  if (QFileInfo(FFileName).isFile()) Opener().OpenFile(FFileName);
+  if (QFileInfo(FFileName).isFile()) OpenWithDesktop(FFileName);
 }
 
 void TKExportSummary::btnOpenClick() { Opener().ShowFile(FFileName); }

@@ -355,15 +355,16 @@ void TKObject::PaintOnTimeline(bool AMouseOver) {
     rectTrIn.right = -10000;
   }
 
-  // Thumbnail.
-  if (FBitmap) {
-    const D2D1_SIZE_U px = FBitmap->GetPixelSize();
+  // Thumbnail: the object as the scene drew it last; a clip the scene has not drawn yet (a project
+  // just opened with the playhead elsewhere) shows the picture of its media.
+  if (const ID2D1Bitmap1& thumb = FBitmap ? FBitmap : FMediaBitmap) {
+    const D2D1_SIZE_U px = thumb->GetPixelSize();
     if (px.height > 0) {
       const double k = (double(T.TrackHeight) - 6) / double(px.height);
       const double tw = double(Round(double(px.width) * k));
       if (tw < a && !selected) {
         const D2D1_RECT_F dest{float(x), bar.top + 3, float(x + tw), bar.bottom - 3};
-        D2DContext->DrawBitmap(FBitmap, &dest, 0.75f, D2D1_INTERPOLATION_MODE_LINEAR);
+        D2DContext->DrawBitmap(thumb, &dest, 0.75f, D2D1_INTERPOLATION_MODE_LINEAR);
       }
       a -= tw + 2;
       x += tw + 2;

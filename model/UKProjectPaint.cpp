@@ -136,13 +136,23 @@ void TKProject::PaintOnVideo(int32_t APosition, float AProgress) {
 }
 
 bool TKProject::ExportFrame(const QString& AFileName, bool AsThumb) {
-  // Exporting while the frame is drawn, as before afterwards (a thumbnail may be taken mid-export).
-  struct TExportingScope {
-    bool& Flag;
-    const bool Saved;
-    explicit TExportingScope(bool& AFlag) : Flag(AFlag), Saved(AFlag) { Flag = true; }
-    ~TExportingScope() { Flag = Saved; }
-  } exporting(Exporting);
+  // An exported frame is the project as it plays. A thumbnail is the canvas as the user left it:
+  // at rest (no transition or animation under way, as the idle editor shows it) and without the
+  // editor's marks of a selection. Both as before afterwards (a thumbnail may be taken mid-export).
+  struct TPaintScope {
+    TKProject& Project;
+    const bool SavedExporting;
+    TKObject* const SavedSelected;
+    TPaintScope(TKProject& AProject, bool AsThumb)
+        : Project(AProject), SavedExporting(AProject.Exporting), SavedSelected(AProject.SelectedObject) {
+      Project.Exporting = !AsThumb;
+      if (AsThumb) Project.SelectedObject = &Project;
+    }
+    ~TPaintScope() {
+      Project.Exporting = SavedExporting;
+      Project.SelectedObject = SavedSelected;
+    }
+  } scope(*this, AsThumb);
   if (!D2DContext || !WICFactory) return false;
 
   int32_t W = 0, H = 0;

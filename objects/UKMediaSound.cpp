@@ -159,7 +159,8 @@ std::vector<D2D1_POINT_2F> WaveFormOutline(const std::vector<uint8_t>& APeaks, c
     last = int64_t(std::trunc(double(int64_t(ASpan.MediaStart) + ASpan.TimeEnd - ASpan.TimeStart) * 60 / 1000));
   last = std::max(clampIndex(last), first);
   const int64_t count = last - first;
-  const double step = APixelPF / 2 == 0 ? 1.0 / 60 : double(APixelPF) / 2;
+  // A peak is half a 30 fps frame; the coarse zoom (0) shows a second in a pixel.
+  const double step = APixelPF <= 0 ? 1.0 / 60 : double(APixelPF) / 2;
 
   points.reserve(size_t(count) + 3);
   points.push_back({left, bottom});

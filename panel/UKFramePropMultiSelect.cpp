@@ -90,6 +90,7 @@ TFramePropMultiSelect::TFramePropMultiSelect(QWidget* AParent) : TFrameProp(APar
   edName->setObjectName(QStringLiteral("edName"));
   edName->setText(QStringLiteral("Multiple Selection"));
   edName->setGeometry(Scaled(30), Scaled(8), Scaled(236), Scaled(24));
+  connect(edName, &QLineEdit::textChanged, this, [this] { edNameChange(); });
   const int size = Scaled(30), gap = Scaled(4);
   auto row = [&](TKPanel*& APanel, const char* APanelName, const char* ACaption, TKPaintButton** AButtons, bool AS) {
     APanel = MakeRowPanel(this, APanelName);
@@ -134,6 +135,12 @@ void TFramePropMultiSelect::ShowProperties(TKObject* AObject, TKPropBase*) {
 void TFramePropMultiSelect::Align(int AKind, bool AToSelection) {
   if (Tag == 1 || !Editor || !Editor->ActiveProject) return;
   Editor->ActiveProject->AlignMultiSelect(uint8_t(AKind), AToSelection);
+  Editor->ActiveProject->SetModified(true);
+  Editor->Scene->Repaint();
+}
+
+void TFramePropMultiSelect::edNameChange() {
+  if (Tag == 1 || !Editor || !Editor->ActiveProject || !FObject) return;
   Editor->ActiveProject->SetModified(true);
   Editor->Scene->Repaint();
 }

@@ -16,7 +16,7 @@ public:
   explicit TFramePropMultiSelect(QWidget* AParent = nullptr);
 
   TKPanel* panelName;
-  // The name is stored nowhere, so typing it leaves the project unmodified.
+  // The name is stored nowhere; typing it marks the project modified all the same.
   QLineEdit* edName;
   TKPanel* panelInfo;
   TKPanel* panelInfoS;
@@ -28,6 +28,7 @@ public:
   void ShowProperties(TKObject* AObject, TKPropBase* AProperty) override;
   void btnLeftClick(int AKind) { Align(AKind, false); }
   void btnLeftSClick(int AKind) { Align(AKind, true); }
+  void edNameChange();
 
 protected:
   bool KeepsExpanded() const override { return false; }

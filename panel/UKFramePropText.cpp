@@ -354,7 +354,7 @@ void TFramePropText::StoreWidgets() {
   if (FAlignV->checkedId() >= 0) p->SetAlignmentV(uint8_t(FAlignV->checkedId()));
   Brush->ApplyStops(*p);
   Brush->SetThumbColors();
-  Brush->Refresh(false);
+  Brush->Refresh();
   RepaintSwatches();
 }
 

@@ -78,12 +78,15 @@ void TEditor::actExportProjectExecute(QObject* Sender) {
     ExportProject();
   }
   if (FExportFailed || (kProgressForm && kProgressForm->Error)) {
-    if (KMessageBox)
-      KMessageBox->Execute(QStringLiteral("There was an error while exporting video!\r"
-                                          "Please save your project and restart the application."),
-                           MB_OK, MB_ICONEXCLAMATION);
-    const QString error = exporter->ExportErrorText();
-    if (!error.isEmpty() && SendStatus) SendStatus(error);
+    // a failure the engine has told (a copy the user gave up) is not told again
+    if (!exporter->ExportErrorTold()) {
+      if (KMessageBox)
+        KMessageBox->Execute(QStringLiteral("There was an error while exporting video!\r"
+                                            "Please save your project and restart the application."),
+                             MB_OK, MB_ICONEXCLAMATION);
+      const QString error = exporter->ExportErrorText();
+      if (!error.isEmpty() && SendStatus) SendStatus(error);
+    }
     if (kProgressForm) kProgressForm->Error = false;
   }
 }

@@ -9,6 +9,7 @@
 #include "editor/UKFileDialogs.h"
 #include "editor/UKMessageBox.h"
 #include "editor/UKNewBlankProject.h"
+#include "editor/UKOpenWithDesktop.h"
 #include "editor/UKProgress.h"
 #include "editor/UKStartPage.h"
 #include "editor/UKTimeline.h"
@@ -18,7 +19,6 @@
 #include "foundation/UKSettings.h"
 #include "model/UKProject.h"
 #include "objects/UKImage.h"
-#include "platform/Opener.h"
 #include "uikit/UKWidgets.h"
 
 namespace {
@@ -300,7 +300,7 @@ void TEditor::actExitexecute() {
 void TEditor::actPlayItemExecute() {
   const QString file = SelectedItemFile();
   if (file.isEmpty()) return;
-  Opener().OpenFile(file);
+  OpenWithDesktop(file);
 }
 
 void TEditor::actEditItemExecute() {

@@ -21,6 +21,7 @@ public:
   bool Execute(bool, int, int) override { return false; }
   void ExportProject(TKProject*) override {}
   QString ExportErrorText() const override { return {}; }
+  bool ExportErrorTold() const override { return false; }
   void ShowSummary(const QString& AFileName) override { Shown << AFileName; }
   QStringList Shown;
 };

@@ -14,6 +14,8 @@
 #include "foundation/UKSettings.h"
 #include "media/UMFApi.h"
 #include "media/UMFencoder.h"
+#include "platform/DiskSpace.h"
+#include "platform/SafeFile.h"
 #include "platform/media/MediaHardware.h"
 #include "tests/platform/media/MediaFixtures.h"
 
@@ -209,6 +211,42 @@ TEST_F(ExportCommandsTest, AFailedExportIsReportedAndTheErrorFlagCleared) {
       EXPECT_TRUE(Reports.isEmpty());
     }
   }
+}
+
+// A disk that holds nothing more, as far as the program can tell.
+class TFullDisk final : public IDiskSpace {
+public:
+  TVolumeSpace VolumeOf(const QString& AFolder) const override { return {true, "full", AFolder, 0}; }
+};
+
+TEST_F(ExportCommandsTest, AFullDiskTheUserGivesUpOnIsToldOnceWithWhereItIs) {
+  TKProject* p = SmallProject();
+  ASSERT_NE(p, nullptr);
+  // the copy's writes fail after 1000 bytes, as on a full disk
+  TFullDisk full;
+  SetDiskSpace(&full);
+  SetSafeFileFaultForTests(Out() + "/clip.mp4", 1000);
+  ScriptedBoxes().Clear();
+  ScriptedBoxes().Answers = {{mrCancel, false}};
+  editor->actExportProjectExecute(Action("actExport"));
+  SetSafeFileFaultForTests(QString(), 0);
+  SetDiskSpace(nullptr);
+
+  // the question to try again, then one message; no restart frees a disk
+  ASSERT_EQ(ScriptedBoxes().Shown.size(), 2u);
+  EXPECT_EQ(ScriptedBoxes().Shown[0].Buttons, mbRetryCancel);
+  const int64_t kb = (QFileInfo(p->TempFolder + "clip.mp4").size() + 1023) / 1024;
+  EXPECT_EQ(ScriptedBoxes().Shown[1].Text.toStdString(),
+            QStringLiteral("clip.mp4 was not saved: the disk that holds %1 is full.\rFree up %2 KB there, or export "
+                           "to another folder.")
+                .arg(Out())
+                .arg(kb)
+                .toStdString());
+  EXPECT_TRUE(Reports.isEmpty());
+  EXPECT_TRUE(Summaries.isEmpty());
+  EXPECT_TRUE(RecordingOpener().Folders.isEmpty());
+  EXPECT_FALSE(Progress->Error);
+  EXPECT_FALSE(QFileInfo::exists(Out() + "/clip.mp4"));
 }
 
 TEST_F(ExportCommandsTest, TheMarkedRangeIsOfferedFromTheEarlierToTheLaterTime) {

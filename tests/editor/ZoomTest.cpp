@@ -1,6 +1,6 @@
 // Canvas zoom, timeline zoom and scrolling: the fitting zoom, the scene panel's size, the zoom edit
 // and the window's refit, the wheel over the scene and the timeline, the scroll range and the end
-// of the helper lines after a keyboard move.
+// of the helper lines after a keyboard move, and a sound's wave at each timeline zoom.
 #include <QScrollArea>
 #include <QStyle>
 #include <QWheelEvent>
@@ -9,6 +9,9 @@
 #include "TimelineFixture.h"
 #include "editor/UKPlayerBar.h"
 #include "editor/UKScene.h"
+#include "media/UMFApi.h"
+#include "objects/UKAudio.h"
+#include "tests/media/AudioFixtures.h"
 #include "uikit/KGPEditEx.h"
 
 namespace {
@@ -165,3 +168,36 @@ TEST_F(TZoomTest, KeyboardMoveGuidesEndWithTheTimer) {
 }
 
 }  // namespace
+
+// A sound's wave is drawn at the zoom the timeline shows: at every zoom of the track bar, the raised
+// part of the wave of a steady tone ends where its bar ends (60 peaks a second), not where the
+// default zoom would put it.
+TEST_F(TZoomTest, ASoundsWaveFollowsTheTimelineZoom) {
+  LoadMediaFoundation();
+  ASSERT_TRUE(MFAvailable);
+  const QString wav = Home->File("tone.wav");
+  ASSERT_TRUE(audio::WriteWav(wav, 44100, 2, false, 44100 * 3, audio::Tone(440, 44100, 8000)));
+  auto* sound = dynamic_cast<TKAudio*>(project->AddAudio(wav));
+  ASSERT_TRUE(sound);
+  for (const int zoom : {1, 2, 4, 8, 0}) {
+    SCOPED_TRACE(zoom);
+    editor->panelTimeline->edZoomTimeline->SetValue(zoom);
+    ASSERT_EQ(tl->PixelPF, zoom);
+    tl->RenderToImage();
+    const ID2D1PathGeometry& wave = sound->WaveFormGeometry();
+    ASSERT_TRUE(wave);
+    const D2D1_RECT_F bar = sound->rectTimeline;
+    // the points raised above the baseline (the bar's bottom less 3)
+    const QPainterPath& path = wave->FillPath();
+    double first = 1e9, last = -1e9;
+    for (int i = 0; i < path.elementCount(); ++i) {
+      const QPainterPath::Element e = path.elementAt(i);
+      if (e.y >= bar.bottom - 4) continue;
+      first = std::min(first, e.x);
+      last = std::max(last, e.x);
+    }
+    const double step = tl->PixelPS / 60.0;
+    EXPECT_NEAR(first, bar.left + 1, 0.01);
+    EXPECT_NEAR(last, bar.right - 1, 2 * step + 1.5) << "bar " << bar.left << " to " << bar.right;
+  }
+}

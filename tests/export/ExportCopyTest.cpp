@@ -1,5 +1,6 @@
 // The copy of an export into its folder: a disk without room says how much more the copy needs and
-// keeps the file that was there, and what a killed copy left in the folder goes at the next export.
+// keeps the file that was there, a copy the user gives up on is told once, and what a killed copy
+// left in the folder goes at the next export.
 
 #include <QDir>
 #include <QFile>
@@ -96,6 +97,35 @@ TEST_F(ExportCopyTest, ADiskWithoutRoomSaysHowMuchMoreItNeedsAndKeepsTheFileThat
 
     auto project = NewProject(64, 36, 200);
     project->ExportOptions.Audio = false;
+
+    // The user gives up: one message says that the disk is full and where, and the old file stays.
+    {
+      TAnsweringBoxes boxes;
+      SetMessageBoxes(&boxes);
+      boxes.Answer = [](const TMessageRequest& ARequest) { return ARequest.Buttons == mbRetryCancel ? mrCancel : mrOK; };
+      Progress = TScriptedProgress{};
+      Summaries.clear();
+      Capture(*project, false, video);
+      SetMessageBoxes(&ScriptedBoxes());
+      EXPECT_TRUE(Progress.Error());
+      EXPECT_TRUE(ExportErrorTold);
+      ASSERT_EQ(boxes.Shown.size(), 2u);
+      EXPECT_EQ(boxes.Shown[0].Buttons, mbRetryCancel);
+      const QRegularExpression full(QStringLiteral(
+          "^clip\\.mp4 was not saved: the disk that holds (.+) is full\\.\rFree up ([0-9]+) KB there, or export to "
+          "another folder\\.$"));
+      const QRegularExpressionMatch m = full.match(boxes.Shown[1].Text);
+      ASSERT_TRUE(m.hasMatch()) << boxes.Shown[1].Text.toStdString();
+      EXPECT_EQ(m.captured(1), Out());
+      EXPECT_GT(m.captured(2).toLongLong(), 0);
+      if (!realDisk) EXPECT_EQ(m.captured(2).toLongLong(), 500);
+      EXPECT_EQ(boxes.Shown[1].Buttons, mbOK);
+      EXPECT_EQ(ReadBytes(destination), QByteArray("old"));
+      EXPECT_TRUE(Temporaries(Out()).isEmpty());
+      EXPECT_TRUE(Summaries.empty());
+      EXPECT_TRUE(RecordingOpener().Folders.isEmpty());
+    }
+
     TAnsweringBoxes boxes;
     SetMessageBoxes(&boxes);
     int64_t availableAtBox = -1;

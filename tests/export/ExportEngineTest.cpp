@@ -307,7 +307,7 @@ TEST_F(ExportEngineTest, FailuresGiveTheirTextsAndNoDestination) {
   EXPECT_FALSE(Progress.Error());
 }
 
-TEST_F(ExportEngineTest, ADestinationThatCannotBeWrittenAsksToRetryOrGivesTheFileFromTheWorkingFolder) {
+TEST_F(ExportEngineTest, ADestinationThatCannotBeWrittenAsksToRetryOrSaysWhereAndWhy) {
   auto project = NewProject(64, 36, 200);
   project->ExportOptions.Audio = false;
   const QString blocked = Out() + QStringLiteral("/clip.mp4");
@@ -331,7 +331,7 @@ TEST_F(ExportEngineTest, ADestinationThatCannotBeWrittenAsksToRetryOrGivesTheFil
   EXPECT_EQ(ReadBytes(blocked), QByteArray("encoded"));
   EXPECT_EQ(Summaries.size(), 1u);
 
-  // Cancel: the final message, the working folder opened, an error without a text.
+  // Cancel: one message that says where the file could not go and why, an error that is told.
   QFile::remove(blocked);
   ASSERT_TRUE(QDir().mkpath(blocked));
   boxes.Shown.clear();
@@ -341,10 +341,11 @@ TEST_F(ExportEngineTest, ADestinationThatCannotBeWrittenAsksToRetryOrGivesTheFil
   SetMessageBoxes(nullptr);
   EXPECT_TRUE(Progress.Error());
   EXPECT_TRUE(ExportErrorText.isEmpty());
+  EXPECT_TRUE(ExportErrorTold);
   ASSERT_EQ(boxes.Shown.size(), 2u);
-  EXPECT_EQ(boxes.Shown[1].Text, QStringLiteral("Cannot copy the file to the destination directory.\r") +
-                                     project->TempFolder + QStringLiteral("clip.mp4\r"));
-  EXPECT_EQ(RecordingOpener().Folders, QStringList{QFileInfo(project->TempFolder + QStringLiteral("clip.mp4")).absolutePath()});
+  EXPECT_EQ(boxes.Shown[1].Text, QStringLiteral("clip.mp4 was not saved: it cannot be written to ") + Out() +
+                                     QStringLiteral(".\rIs a directory."));
+  EXPECT_TRUE(RecordingOpener().Folders.isEmpty());
   EXPECT_TRUE(QFileInfo(blocked).isDir());
   EXPECT_EQ(Summaries.size(), 1u);
   // The progress form stepped aside for the question.

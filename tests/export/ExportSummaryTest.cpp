@@ -1,8 +1,9 @@
-// The export summary: the folder, the file (or the page and its video) with their sizes, and View and
-// Open Folder only for a file that is there.
+// The export summary: the folder, the file (or the page and its video) with their sizes, View and
+// Open Folder only for a file that is there, and the folder offered when no program takes the file.
 
 #include <QFile>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include "TestSupport.h"
@@ -92,4 +93,44 @@ TEST_F(ExportSummaryTest, APageIsListedWithItsVideoAndAMissingFileHidesTheButton
   QTimer::singleShot(0, summary.btnClose, &QPushButton::click);
   EXPECT_EQ(summary.Execute(video), 0);
   EXPECT_FALSE(summary.isVisible());
+}
+
+TEST_F(ExportSummaryTest, WhenNoProgramTakesTheFileViewSaysSoAndOffersItsFolder) {
+  TKExportSummary summary;
+  const QString video = Make(QStringLiteral("clip.mp4"), 2000);
+  summary.ShowFile(video);
+  summary.show();
+  RecordingOpener().FailFiles = true;
+  const struct {
+    const char* Name;
+    std::function<void()> Press;
+    int Answer;
+  } cases[] = {{"View, then the folder", [&] { summary.btnView->click(); }, mrYes},
+               {"Return, then no folder", [&] { QTest::keyClick(&summary, Qt::Key_Return); }, mrNo}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ScriptedBoxes().Clear();
+    ScriptedBoxes().Answers.push_back({c.Answer, false});
+    RecordingOpener().Files.clear();
+    RecordingOpener().Shown.clear();
+    c.Press();
+    EXPECT_EQ(RecordingOpener().Files, QStringList{video});
+    // the desktop tells later
+    ASSERT_TRUE(WaitFor([] {
+      QCoreApplication::processEvents();
+      return !ScriptedBoxes().Shown.empty();
+    }));
+    ASSERT_EQ(ScriptedBoxes().Shown.size(), 1u);
+    const TMessageRequest& box = ScriptedBoxes().Shown[0];
+    EXPECT_EQ(box.Text.toStdString(),
+              "No program on this computer opens \"clip.mp4\".\rDo you want to open its folder instead?");
+    EXPECT_EQ(box.Buttons, mbYesNo);
+    EXPECT_EQ(RecordingOpener().Shown, c.Answer == mrYes ? QStringList{video} : QStringList{});
+  }
+  // a file that a program took: nothing more is said
+  RecordingOpener().FailFiles = false;
+  ScriptedBoxes().Clear();
+  summary.btnView->click();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(ScriptedBoxes().Shown.empty());
 }

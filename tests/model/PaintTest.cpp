@@ -1,6 +1,6 @@
 // Object and project painting: frames against reference pictures, the export path without the
 // editor's decorations, nested painting for transitions, the thumbnail, and the timeline bar's
-// rectangles and hit zones.
+// rectangles, hit zones and thumbnail.
 
 #include <QImageReader>
 #include <functional>
@@ -502,6 +502,43 @@ TEST_F(PaintTest, BarsOfSeveralKindsDrawLikeTheirReferencePicture) {
   const QImage img = Render(500, 175, D2D1_MATRIX_3X2_F::Identity(), [&] { project.PaintOnTimeline(false); });
   EXPECT_TRUE(MatchesGolden(img, QStringLiteral("timeline-bars")));
   EXPECT_EQ(tiny->rectTimeline.right - tiny->rectTimeline.left, 12.f);
+}
+
+// A clip that the scene has not drawn (a project just opened with the playhead elsewhere) shows the
+// picture of its media in its bar; once drawn, the object as the scene drew it.
+TEST_F(PaintTest, ABarShowsItsMediaPictureUntilTheSceneHasDrawnTheObject) {
+  TKProject project;
+  TKTimelineView timeline = MakeTimeline();
+  EditorView.Timeline = &timeline;
+  TBoxObject* clip = Add(project, 0x00FF00, {0, 0}, {64, 36}, 0, 3000, otScreenRecorder);
+  clip->SetMediaEnd(3000);
+  const ID2D1Bitmap media = NewTarget(64, 36);
+  D2DContext->SetTarget(media);
+  D2DContext->BeginDraw();
+  D2DContext->Clear({1, 0, 1, 1});
+  D2DContext->EndDraw();
+  D2DContext->SetTarget(nullptr);
+  clip->SetMediaBitmap(media);
+  project.SelectedObject = &project;
+  // how many pixels of the bar's middle row are mostly AColor
+  auto shown = [&](const QImage& AImage, QRgb AColor) {
+    const D2D1_RECT_F bar = clip->rectTimeline;
+    const int y = int((bar.top + bar.bottom) / 2);
+    int n = 0;
+    for (int x = int(bar.left); x < int(bar.right); ++x) {
+      const QColor c = AImage.pixelColor(x, y);
+      n += std::abs(c.red() - qRed(AColor)) < 80 && std::abs(c.green() - qGreen(AColor)) < 80 &&
+           std::abs(c.blue() - qBlue(AColor)) < 80;
+    }
+    return n;
+  };
+  const QImage before = Render(700, 80, D2D1_MATRIX_3X2_F::Identity(), [&] { project.PaintOnTimeline(false); });
+  EXPECT_GT(shown(before, qRgb(255, 0, 255)), 40);
+  EXPECT_EQ(shown(before, qRgb(0, 255, 0)), 0);
+  Render(64, 36, D2D1_MATRIX_3X2_F::Identity(), [&] { clip->PaintOnScene(false, true); });
+  const QImage after = Render(700, 80, D2D1_MATRIX_3X2_F::Identity(), [&] { project.PaintOnTimeline(false); });
+  EXPECT_GT(shown(after, qRgb(0, 255, 0)), 40);
+  EXPECT_EQ(shown(after, qRgb(255, 0, 255)), 0);
 }
 
 TEST_F(PaintTest, MediaObjectsAreListedByCodeAndAudioCallsReachEveryObject) {

@@ -228,6 +228,33 @@ TEST_F(TransitionObjectTest, TheIdleEditorShowsTheProjectWithoutTheTransition) {
   EXPECT_TRUE(SameImage(Frame(*project, 4000), after, 0));
 }
 
+// The thumbnail a save packs is the canvas as the user left it: the idle editor shows neither the
+// transition object nor an object's own fade under way, so neither does the thumbnail, even right
+// after an export ran through them; nor does it show the marks of a selection.
+TEST_F(TransitionObjectTest, TheThumbnailIsTheCanvasOfTheIdleEditor) {
+  auto project = Scene();
+  AddTransition(*project, "Slide", 0, true);
+  TKObject* green = project->Objects[1].get();
+  green->TrIn()->SetChecked(true);  // fades in from 1,001
+  project->SelectedObject = green;
+  const QString file = project->TempFolder + QStringLiteral("thumbnail.png");
+  for (const int32_t position : {1100, 2000}) {
+    SCOPED_TRACE(position);
+    const QImage idle = Frame(*project, position);
+    project->Exporting = true;
+    const QImage playing = Frame(*project, position);
+    project->Exporting = false;
+    ASSERT_FALSE(SameImage(playing, idle, 2));
+    ASSERT_TRUE(project->ExportFrame(file, true));
+    EXPECT_TRUE(SameImage(QImage(file).convertToFormat(QImage::Format_ARGB32), idle, 2));
+    EXPECT_FALSE(project->Exporting);
+    EXPECT_EQ(project->SelectedObject, green);
+    // an exported frame is the project as it plays
+    ASSERT_TRUE(project->ExportFrame(file, false));
+    EXPECT_TRUE(SameImage(QImage(file).convertToFormat(QImage::Format_ARGB32), playing, 2));
+  }
+}
+
 TEST_F(TransitionObjectTest, ProgressRunsOverTheSpanAndASpanOfNoLengthStandsAtItsEnd) {
   struct TCase {
     int32_t Position, Start, End;

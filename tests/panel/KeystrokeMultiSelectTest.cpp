@@ -182,14 +182,20 @@ TEST_F(TMultiSelectFrameTest, LeftAlignsToTheCanvasInOneRowAndToTheSelectionInTh
   }
 }
 
-TEST_F(TMultiSelectFrameTest, TypingTheNameChangesNothingToSave) {
-  Shape(0, 0);
-  Shape(100, 100);
+TEST_F(TMultiSelectFrameTest, TypingTheNameMarksTheProjectModifiedAndChangesNoObject) {
+  TKObject* a = Shape(0, 0);
+  TKObject* b = Shape(100, 100);
+  const QString nameA = a->ObjectName(), nameB = b->ObjectName();
   TFramePropMultiSelect* f = ShowSelection();
   ASSERT_TRUE(f);
   project->SetModified(false);
-  f->edName->setText(QStringLiteral("Group"));
-  EXPECT_FALSE(project->Modified());
+  const size_t steps = project->m_Undo_List.size();
+  f->edName->setFocus();
+  QTest::keyClicks(f->edName, QStringLiteral("Group"));
+  EXPECT_TRUE(project->Modified());
+  EXPECT_EQ(project->m_Undo_List.size(), steps);
+  EXPECT_EQ(a->ObjectName(), nameA);
+  EXPECT_EQ(b->ObjectName(), nameB);
 }
 
 TEST_F(TMultiSelectFrameTest, TheSixGlyphs) {

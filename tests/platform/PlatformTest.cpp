@@ -1,11 +1,15 @@
 #include "TestSupport.h"
 #include "platform/FileInUse.h"
 #include "platform/NamedMutex.h"
+#include "platform/Opener.h"
 #include "platform/Registry.h"
 #include "platform/RegistryStore.h"
 #include "platform/SafeFile.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QLockFile>
 #include <functional>
 #include <tuple>
@@ -214,4 +218,71 @@ TEST_F(RegistryTest, FilesHeldOpenAreSeenAsInUse) {
   }
   EXPECT_FALSE(IsFileOpenByAnyProcess(name));
   EXPECT_FALSE(IsFileOpenByAnyProcess(Home->File(QStringLiteral("missing"))));
+}
+
+// The desktop's opener runs xdg-open with the file and hears from its exit status whether a program
+// took the file; here xdg-open is a script of the test's.
+class DesktopOpenerTest : public TTempHomeTest {
+protected:
+  void SetUp() override {
+    TTempHomeTest::SetUp();
+    SavedPath = qgetenv("PATH");
+    Bin = Home->File(QStringLiteral("bin"));
+    ASSERT_TRUE(QDir().mkpath(Bin));
+    SetOpener(nullptr);
+  }
+  void TearDown() override {
+    SetOpener(&RecordingOpener());
+    qputenv("PATH", SavedPath);
+    TTempHomeTest::TearDown();
+  }
+  // An xdg-open that writes its argument beside itself and ends with AStatus.
+  void FakeXdgOpen(int AStatus) {
+    const QString script = Bin + QStringLiteral("/xdg-open");
+    ASSERT_TRUE(WriteBytes(script, QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > \"%1/asked\"\nexit %2\n")
+                                       .arg(Bin)
+                                       .arg(AStatus)
+                                       .toUtf8()));
+    ASSERT_TRUE(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  }
+  QByteArray SavedPath;
+  QString Bin;
+};
+
+TEST_F(DesktopOpenerTest, NoProgramForTheFileOrNoXdgOpenIsReportedAndAProgramThatTookItIsNot) {
+  const QString file = Home->File(QStringLiteral("clip 'one' $x.mp4"));
+  ASSERT_TRUE(WriteBytes(file, "video"));
+  const struct {
+    const char* Name;
+    int Status;  // of xdg-open; -1: there is none
+    bool Failed;
+  } cases[] = {{"no program for the file", 3, true}, {"a program took it", 0, false}, {"no xdg-open", -1, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QFile::remove(Bin + QStringLiteral("/xdg-open"));
+    QFile::remove(Bin + QStringLiteral("/asked"));
+    if (c.Status >= 0) FakeXdgOpen(c.Status);
+    qputenv("PATH", Bin.toLocal8Bit());
+    int failed = 0;
+    ASSERT_TRUE(Opener().OpenFile(file, [&] { ++failed; }));
+    qputenv("PATH", SavedPath);
+    if (c.Status >= 0) {
+      // the script has run once it has written; its end reaches the opener through the event
+      // loop, which then lets the process go
+      ASSERT_TRUE(WaitFor([&] {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return QFile::exists(Bin + QStringLiteral("/asked")) &&
+               QCoreApplication::instance()->findChildren<QProcess*>().isEmpty();
+      }));
+      EXPECT_EQ(ReadBytes(Bin + QStringLiteral("/asked")), file.toUtf8());
+    } else {
+      ASSERT_TRUE(WaitFor([&] {
+        QCoreApplication::processEvents();
+        return failed > 0;
+      }));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(failed, c.Failed ? 1 : 0);
+  }
 }

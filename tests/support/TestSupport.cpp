@@ -73,6 +73,7 @@ void TTempHomeTest::SetUp() {
   RecordingOpener().Folders.clear();
   RecordingOpener().Files.clear();
   RecordingOpener().Shown.clear();
+  RecordingOpener().FailFiles = false;
   SetSafeFileFaultForTests(QString(), 0);
 }
 

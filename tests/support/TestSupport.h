@@ -6,6 +6,7 @@
 #include "platform/Opener.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -51,14 +52,18 @@ public:
     Folders << AFolder;
     return true;
   }
-  bool OpenFile(const QString& AFileName) override {
+  bool OpenFile(const QString& AFileName, std::function<void()> AFailed) override {
     Files << AFileName;
+    // as the desktop tells it: later
+    if (FailFiles && AFailed) QMetaObject::invokeMethod(qApp, AFailed, Qt::QueuedConnection);
     return true;
   }
   bool ShowFile(const QString& AFileName) override {
     Shown << AFileName;
     return true;
   }
+  // Every file is reported as taken by no program.
+  bool FailFiles = false;
   QStringList URLs;
   QStringList Folders;
   QStringList Files;
