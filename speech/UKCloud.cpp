@@ -180,7 +180,8 @@ void TKCloud::ShowMessage(const QString& ADescription) {
 
 void TKCloud::ShowError(const QString& AText) {
   SetActivity(false);
-  lberror->setText(AText);
+  // the label wraps what it holds at every layout: only a readable start goes in
+  lberror->setText(ReadableStart(AText, CloudReplyShownChars + 20));
   ShowPage(pageError);
 }
 
