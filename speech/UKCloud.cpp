@@ -235,6 +235,12 @@ bool TKCloud::ExecuteGoogleTTS(const QString& AFilename, const QString& AText, c
 
 bool TKCloud::PostRequest(int AMsg) { return FLoop && FCloudThread && FCloudThread->Post(AMsg); }
 
+void TKCloud::CancelCall() {
+  if (!FLoop) return;
+  FResult = false;
+  EndCall();
+}
+
 void TKCloud::EndCall() {
   if (FLoop) FLoop->exit();
 }
