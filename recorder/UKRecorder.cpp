@@ -268,6 +268,7 @@ bool TKRecorder::Execute(bool ARecordToVideo, bool& AScreen, bool& ACamera, bool
 
   RecordToVideo = ARecordToVideo;
   AScreen = ACamera = AMic = ASound = false;
+  ShowModeGlyph();
 
   pageViewer->setCurrentWidget(pageStart);
   FPausedTime = 0;

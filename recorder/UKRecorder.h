@@ -9,7 +9,6 @@
 
 #include <QDialog>
 #include <QImage>
-#include <climits>
 #include <memory>
 
 #include "editor/UKEditorServices.h"
@@ -130,6 +129,16 @@ public:
   QPushButton* btnMinimize = nullptr;
   QWidget* pScreenRec = nullptr;
   QWidget* pCameraRec = nullptr;
+  // The mode glyph of the title strip (project or direct), and the record page's source glyphs,
+  // enabled for the sources being recorded; imgMic shows the muted microphone while it is muted.
+  // Each glyph's "Glyph" property names its icon.
+  QWidget* imgMode = nullptr;
+  QWidget* imgScreen = nullptr;
+  QWidget* imgCamera = nullptr;
+  QWidget* imgMic = nullptr;
+  QWidget* imgsound = nullptr;
+  void ShowModeGlyph();
+  void UpdateSourceGlyphs();
   int ActivePage() const;
   const QImage& CameraBitmap() const { return FCameraBitmap; }
   // The last peak levels 0..100 of the voice and the system sound; 0 while the engine is off.
@@ -247,7 +256,6 @@ protected:
   void closeEvent(QCloseEvent* AEvent) override;
   void reject() override;
   void moveEvent(QMoveEvent* AEvent) override;
-  bool eventFilter(QObject* AObject, QEvent* AEvent) override;
 
 private:
   void BuildForm();
@@ -308,7 +316,8 @@ private:
   QImage FCameraBitmap;
   bool FCameraChanged = false;
   bool FFailed = false;  // an engine's failure already ended the recording
-  QPoint FPlacedAt{INT_MIN, INT_MIN};  // where the last placement put the panel
+  bool FUserMove = false;  // the user took the title strip since the last placement
+  bool FAudioMicMute = false;  // the microphone's device is muted
   // drawing
   void BuildDrawButton();
   void PlaceDrawButton(bool ARecordPage);
@@ -318,7 +327,6 @@ private:
   TKHotkeyGrabber* FHotkeys = nullptr;
   std::unique_ptr<TKDrawer> FDrawer;
   bool FLastBtnDrawDown = false;
-  QPoint FTitleDrag{INT_MIN, INT_MIN};
 
   // ---- screenshots ----
   void BuildScreenshotButton();

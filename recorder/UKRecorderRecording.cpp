@@ -136,6 +136,8 @@ void TKRecorder::StartMic() {
     btnMic->update();
     btnMic->setToolTip(QStringLiteral("Record voice-over narration") + QLatin1Char('\r') + name +
                        (AMute != 0 ? QStringLiteral(" - Muted") : QString()));
+    FAudioMicMute = AMute != 0;
+    UpdateSourceGlyphs();
   };
   btnMic->setToolTip(QStringLiteral("Record voice-over narration") + QLatin1Char('\r') + params.DeviceName);
 }
@@ -144,6 +146,8 @@ void TKRecorder::StopMic() {
   if (FAudioRecorderMic) Guarded([&] { FAudioRecorderMic->Stop(); });
   FAudioRecorderMic.reset();
   FAudioMicLevel = 0;
+  FAudioMicMute = false;
+  UpdateSourceGlyphs();
   btnMic->setToolTip(QStringLiteral("Record voice-over narration"));
 }
 
