@@ -202,6 +202,8 @@ public:
   void PopulateCameraMenu();
   void PopulateMicMenu();
   void PopulateSCMenu();
+  // The Camera button's hint without a running camera: what it does, or that there is no camera.
+  QString CameraHint() const;
   // The four menus again, after the settings dialog changed devices.
   void RefillSourceMenus();
   void PopupMenuScreenPopup();

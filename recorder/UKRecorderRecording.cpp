@@ -105,7 +105,7 @@ void TKRecorder::StopCamera() {
     Guarded([&] { FCameraRecorder->Stop(); });
   }
   FCameraRecorder.reset();
-  btnCamera->setToolTip(QStringLiteral("Record camera"));
+  btnCamera->setToolTip(CameraHint());
 }
 
 void TKRecorder::StartMic() {
