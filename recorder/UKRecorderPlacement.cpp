@@ -353,6 +353,8 @@ void TKRecorder::UpdateCaption() {
   in.VideoFrameRateMode = s.VideoFrameRateMode;
   in.VideoQuality = s.VideoQuality;
   in.VideoAudioBitrate = s.VideoAudioBitrate;
+  in.SaveMicFile = s.SaveMicFile;
+  in.SaveSoundFile = s.SaveSoundFile;
   const TCaption caption = RecorderCaption(in);
   setWindowTitle(caption.Text);
   lbCaption->setText(caption.Text);
