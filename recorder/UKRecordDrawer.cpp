@@ -5,6 +5,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
@@ -72,26 +73,6 @@ constexpr int kDividers[3] = {34, 310, 374};
 // window manager's frame with its title bar would be wider than the palette itself.
 constexpr int kStrip = 20;
 
-// The grip's face: the drag glyph, faint.
-class TGrip final : public QWidget {
-public:
-  using QWidget::QWidget;
-
-protected:
-  void paintEvent(QPaintEvent*) override {
-    const QPainterPath path = IconOutline(QStringLiteral("drag"));
-    if (path.isEmpty()) return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal side = std::min(width(), height());
-    p.translate((width() - side) / 2, (height() - side) / 2);
-    p.scale(side, side);
-    QColor ink = palette().color(QPalette::ButtonText);
-    ink.setAlpha(150);
-    p.fillPath(path, ink);
-  }
-};
-
 }  // namespace
 
 Tdrawerbuttons::Tdrawerbuttons(QWidget* AParent) : QWidget(AParent) {
@@ -102,7 +83,12 @@ Tdrawerbuttons::Tdrawerbuttons(QWidget* AParent) : QWidget(AParent) {
   setFixedSize(ScalePPI(32), ScalePPI(kStrip + 468));
   move(0, ScalePPI(100));
 
-  pGrip = new TGrip(this);
+  auto* grip = new QLabel(this);
+  QColor faint = QApplication::palette().color(QPalette::ButtonText);
+  faint.setAlpha(150);
+  grip->setPixmap(OutlineIcon(QStringLiteral("drag"), faint, ScalePPI(14)).pixmap(ScalePPI(14), ScalePPI(14)));
+  grip->setAlignment(Qt::AlignCenter);
+  pGrip = grip;
   pGrip->setObjectName(QStringLiteral("pGrip"));
   pGrip->setToolTip(QStringLiteral("Drag to move"));
   pGrip->setCursor(Qt::SizeAllCursor);
