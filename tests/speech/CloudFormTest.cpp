@@ -374,8 +374,6 @@ TEST_F(CloudFormTest, TheLoginRunsThroughTheUsersBrowserToTheConversion) {
   EXPECT_TRUE(WorkersEnd());
 }
 
-// The dialog's cloud engine under a German locale: the request's numbers, the byte rate fix, a
-// result that plays, and Create keeping the cloud fields.
 // With a stored key the cloud form stays unseen: the dialog's own Cancel, Escape and close box end a
 // conversion whose reply trickles in and would never end, and the dialog stays open for another try.
 TEST_F(CloudFormTest, TheDialogsCancelEndsAConversionThatWouldNeverEnd) {
@@ -414,6 +412,8 @@ TEST_F(CloudFormTest, TheDialogsCancelEndsAConversionThatWouldNeverEnd) {
   Settings = savedSettings;
 }
 
+// The dialog's cloud engine under a German locale: the request's numbers, the byte rate fix, a
+// result that plays, and Create keeping the cloud fields.
 TEST_F(CloudFormTest, TheDialogConvertsThroughTheCloudAndKeepsItsChoices) {
   const TKSettings savedSettings = Settings;
   SetDefaultSettings(Settings);
