@@ -5,10 +5,13 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <algorithm>
+#include <vector>
 
 #include "foundation/UKScreen.h"
 #include "foundation/UKSettings.h"
@@ -18,6 +21,7 @@
 #include "uikit/IKAnimation.h"
 #include "uikit/UKColorButton.h"
 #include "uikit/UKIconSet.h"
+#include "recorder/UKWindowDrag.h"
 
 Tdrawerbuttons* drawerbuttons = nullptr;
 
@@ -65,15 +69,40 @@ bool IsFontTool(TKDrawTool ATool) { return ATool == dtNumbering || ATool == dtTe
 
 constexpr int kDividers[3] = {34, 310, 374};
 
+// The palette's own title strip above the tools: a grip to move it by and its close button. A
+// window manager's frame with its title bar would be wider than the palette itself.
+constexpr int kStrip = 20;
+
 }  // namespace
 
 Tdrawerbuttons::Tdrawerbuttons(QWidget* AParent) : QWidget(AParent) {
   setObjectName(QStringLiteral("drawerbuttons"));
-  setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint);
-  setWindowTitle(QString());
+  setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  setWindowTitle(QStringLiteral("Drawing"));
   setAttribute(Qt::WA_ShowWithoutActivating, true);
-  setFixedSize(ScalePPI(32), ScalePPI(468));
+  setFixedSize(ScalePPI(32), ScalePPI(kStrip + 468));
   move(0, ScalePPI(100));
+
+  auto* grip = new QLabel(this);
+  QColor faint = QApplication::palette().color(QPalette::ButtonText);
+  faint.setAlpha(150);
+  grip->setPixmap(OutlineIcon(QStringLiteral("drag"), faint, ScalePPI(14)).pixmap(ScalePPI(14), ScalePPI(14)));
+  grip->setAlignment(Qt::AlignCenter);
+  pGrip = grip;
+  pGrip->setObjectName(QStringLiteral("pGrip"));
+  pGrip->setToolTip(QStringLiteral("Drag to move"));
+  pGrip->setCursor(Qt::SizeAllCursor);
+  pGrip->setGeometry(0, 0, ScalePPI(15), ScalePPI(kStrip));
+  new TKWindowDrag(pGrip, {});
+  btnClose = new QToolButton(this);
+  btnClose->setObjectName(QStringLiteral("btnClose"));
+  btnClose->setToolTip(QStringLiteral("Close"));
+  btnClose->setAutoRaise(true);
+  btnClose->setFocusPolicy(Qt::NoFocus);
+  btnClose->setIcon(GlyphIcon(QStringLiteral("close")));
+  btnClose->setIconSize(QSize(ScalePPI(12), ScalePPI(12)));
+  btnClose->setGeometry(ScalePPI(15), ScalePPI(2), ScalePPI(16), ScalePPI(16));
+  connect(btnClose, &QToolButton::clicked, this, [this] { close(); });
 
   const auto button = [this](const char* AName, const char* AHint, const char* AGlyph, int ATop) {
     auto* b = new QToolButton(this);
@@ -85,7 +114,7 @@ Tdrawerbuttons::Tdrawerbuttons(QWidget* AParent) : QWidget(AParent) {
       b->setIcon(GlyphIcon(QLatin1String(AGlyph)));
       b->setIconSize(QSize(ScalePPI(20), ScalePPI(20)));
     }
-    b->setGeometry(ScalePPI(1), ScalePPI(ATop), ScalePPI(30), ScalePPI(30));
+    b->setGeometry(ScalePPI(1), ScalePPI(kStrip + ATop), ScalePPI(30), ScalePPI(30));
     return b;
   };
   btnNone = button("btnNone", "No Drawing", "cursor-default", 2);
@@ -123,7 +152,7 @@ Tdrawerbuttons::Tdrawerbuttons(QWidget* AParent) : QWidget(AParent) {
   swatch->setToolTip(QStringLiteral("Color"));
   swatch->setAutoRaise(true);
   swatch->setFocusPolicy(Qt::NoFocus);
-  swatch->setGeometry(ScalePPI(1), ScalePPI(312), ScalePPI(30), ScalePPI(30));
+  swatch->setGeometry(ScalePPI(1), ScalePPI(kStrip + 312), ScalePPI(30), ScalePPI(30));
   swatch->setPopupMode(QToolButton::InstantPopup);
   swatch->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
   // the gallery opens under the button
@@ -159,7 +188,11 @@ void Tdrawerbuttons::paintEvent(QPaintEvent*) {
   QPainter p(this);
   QColor line = palette().color(QPalette::ButtonText);
   line.setAlpha(20);
-  for (int top : kDividers) p.fillRect(QRect(ScalePPI(1), ScalePPI(top), ScalePPI(30), 1), line);
+  for (int top : kDividers) p.fillRect(QRect(ScalePPI(1), ScalePPI(kStrip + top), ScalePPI(30), 1), line);
+  // without a window manager's frame, a faint edge of its own
+  line.setAlpha(60);
+  p.setPen(line);
+  p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void Tdrawerbuttons::RebuildSizeMenu() {
@@ -241,11 +274,35 @@ void Tdrawerbuttons::N1px1Click(QAction* Sender) {
 
 void Tdrawerbuttons::ForceVisibleOnScreen() {
   const QRect bounds = frameGeometry();
-  for (const QScreen* s : QGuiApplication::screens())
-    if (s->availableGeometry().contains(bounds)) return;
-  const QScreen* primary = QGuiApplication::primaryScreen();
-  const QPoint origin = primary ? primary->virtualGeometry().topLeft() : QPoint();
-  move(origin + QPoint(1, 1));
+  std::vector<QRect> areas;
+  for (const QScreen* s : QGuiApplication::screens()) areas.push_back(s->availableGeometry());
+  const QPoint place = PaletteKeptOnScreen(bounds, areas);
+  if (place != bounds.topLeft()) move(place);
+}
+
+QPoint PaletteKeptOnScreen(const QRect& ABounds, const std::vector<QRect>& AWorkAreas) {
+  const QRect* best = nullptr;
+  int64_t bestShared = 0;
+  for (const QRect& area : AWorkAreas) {
+    if (area.contains(ABounds)) return ABounds.topLeft();
+    const QRect shared = area.intersected(ABounds);
+    const int64_t size = shared.isEmpty() ? 0 : int64_t(shared.width()) * shared.height();
+    if (size > bestShared) {
+      bestShared = size;
+      best = &area;
+    }
+  }
+  if (!best) {
+    // off every monitor: back to the corner of the desktop
+    QRect desktop;
+    for (const QRect& area : AWorkAreas) desktop |= area;
+    return desktop.topLeft() + QPoint(1, 1);
+  }
+  // Partly off a monitor (beside a capture frame at the screen's edge): pushed just far enough
+  // onto the monitor that shows the most of it, so that it stays beside the frame.
+  const int left = std::clamp(ABounds.left(), best->left(), std::max(best->left(), best->right() + 1 - ABounds.width()));
+  const int top = std::clamp(ABounds.top(), best->top(), std::max(best->top(), best->bottom() + 1 - ABounds.height()));
+  return {left, top};
 }
 
 void Tdrawerbuttons::showEvent(QShowEvent* AEvent) {

@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <QWidget>
 #include <array>
+#include <vector>
 #include <cstdint>
 
 class QAction;
@@ -25,7 +26,7 @@ public:
 
   // Shows the tool, colour and size of the settings record. ALayer has no effect.
   void Init(uint8_t ALayer);
-  // Back to (1, 1) of the virtual screen unless the palette lies wholly on a monitor's work area.
+  // Keeps the palette on the screen (PaletteKeptOnScreen with every monitor's work area).
   void ForceVisibleOnScreen();
 
   void btnNoneClick(QObject* Sender);
@@ -51,6 +52,8 @@ public:
   QToolButton* btnUndo;
   QToolButton* btnRedo;
   QToolButton* btnClear;
+  QWidget* pGrip;          // the title strip's grip, which moves the palette
+  QToolButton* btnClose;   // the title strip's close button
   TKColorButton* edColor;
   QMenu* pmSize;
   std::array<QAction*, 10> SizeItems{};
@@ -65,6 +68,11 @@ private:
   std::array<QToolButton*, 10> FTools{};
   QButtonGroup* FToolGroup;
 };
+
+// Where a palette of ABounds goes to stay on the screen: where it is when it lies wholly on a work
+// area; pushed onto the work area that shows the most of it when it lies partly off; at (1, 1) of
+// the desktop when it lies off every one.
+QPoint PaletteKeptOnScreen(const QRect& ABounds, const std::vector<QRect>& AWorkAreas);
 
 // Created once at start, kept for the whole run.
 extern Tdrawerbuttons* drawerbuttons;

@@ -28,6 +28,7 @@
 #include "platform/SystemInfo.h"
 #include "recorder/UKPreviewCamera.h"
 #include "recorder/UKDrawer.h"
+#include "recorder/UKFrameBelowDialog.h"
 #include "recorder/UKRecordDrawer.h"
 #include "recorder/UKRecorderEngines.h"
 #include "recorder/UKRecorderShared.h"
@@ -268,6 +269,7 @@ bool TKRecorder::Execute(bool ARecordToVideo, bool& AScreen, bool& ACamera, bool
 
   RecordToVideo = ARecordToVideo;
   AScreen = ACamera = AMic = ASound = false;
+  ShowModeGlyph();
 
   pageViewer->setCurrentWidget(pageStart);
   FPausedTime = 0;
@@ -391,7 +393,11 @@ bool TKRecorder::Execute(bool ARecordToVideo, bool& AScreen, bool& ACamera, bool
 
 void TKRecorder::rtLimitedClick() {
   Settings.UnlimitedTime = false;
-  if (KRecordingTime) KRecordingTime->Execute();
+  if (KRecordingTime) {
+    // like the settings dialogs, it stands above the capture frame while it is up
+    const TKFrameBelowDialog below(KRecordingTime);
+    KRecordingTime->Execute();
+  }
   UpdateBtnTimerState();
 }
 

@@ -9,7 +9,6 @@
 
 #include <QDialog>
 #include <QImage>
-#include <climits>
 #include <memory>
 
 #include "editor/UKEditorServices.h"
@@ -130,6 +129,16 @@ public:
   QPushButton* btnMinimize = nullptr;
   QWidget* pScreenRec = nullptr;
   QWidget* pCameraRec = nullptr;
+  // The mode glyph of the title strip (project or direct), and the record page's source glyphs,
+  // enabled for the sources being recorded; imgMic shows the muted microphone while it is muted.
+  // Each glyph's "Glyph" property names its icon.
+  QWidget* imgMode = nullptr;
+  QWidget* imgScreen = nullptr;
+  QWidget* imgCamera = nullptr;
+  QWidget* imgMic = nullptr;
+  QWidget* imgsound = nullptr;
+  void ShowModeGlyph();
+  void UpdateSourceGlyphs();
   int ActivePage() const;
   const QImage& CameraBitmap() const { return FCameraBitmap; }
   // The last peak levels 0..100 of the voice and the system sound; 0 while the engine is off.
@@ -193,6 +202,8 @@ public:
   void PopulateCameraMenu();
   void PopulateMicMenu();
   void PopulateSCMenu();
+  // The Camera button's hint without a running camera: what it does, or that there is no camera.
+  QString CameraHint() const;
   // The four menus again, after the settings dialog changed devices.
   void RefillSourceMenus();
   void PopupMenuScreenPopup();
@@ -247,7 +258,6 @@ protected:
   void closeEvent(QCloseEvent* AEvent) override;
   void reject() override;
   void moveEvent(QMoveEvent* AEvent) override;
-  bool eventFilter(QObject* AObject, QEvent* AEvent) override;
 
 private:
   void BuildForm();
@@ -321,7 +331,8 @@ private:
   // Stop before any engine recorded: the session ends as one that recorded nothing.
   void EndWithNothingRecorded();
   void NoteEndFailure(const IKSessionEngine* AEngine);
-  QPoint FPlacedAt{INT_MIN, INT_MIN};  // where the last placement put the panel
+  bool FUserMove = false;  // the user took the title strip since the last placement
+  bool FAudioMicMute = false;  // the microphone's device is muted
   // drawing
   void BuildDrawButton();
   void PlaceDrawButton(bool ARecordPage);
@@ -331,7 +342,6 @@ private:
   TKHotkeyGrabber* FHotkeys = nullptr;
   std::unique_ptr<TKDrawer> FDrawer;
   bool FLastBtnDrawDown = false;
-  QPoint FTitleDrag{INT_MIN, INT_MIN};
 
   // ---- screenshots ----
   void BuildScreenshotButton();

@@ -45,6 +45,8 @@ uint32_t KeySymToVirtualKey(uint32_t AKeySym) {
   return table.value(AKeySym, 0);
 }
 
+
+const QString NoCameraText = QStringLiteral("No camera was found");
 namespace {
 
 // The X11 symbol of a Qt key, for platforms that give none (the keypad modifier picks keypad keys).
@@ -505,6 +507,8 @@ void TKRecorderFieldsDialog::ListCameras(const TKSettings& S) {
   QStringList names;
   EnumWebCamNames(names);
   cbCameraName->addItems(names);
+  // an empty, disabled list would not say why
+  cbCameraName->setPlaceholderText(names.isEmpty() ? NoCameraText : QString());
   if (names.isEmpty()) return;
   const int stored = int(names.indexOf(S.CameraName.Get()));
   cbCameraName->setCurrentIndex(stored >= 0 ? stored : 0);

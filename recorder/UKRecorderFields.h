@@ -30,6 +30,9 @@ class TKPageViewerPage;
 struct TKSettings;
 struct TWebCamFormat;
 
+// What the panel's Camera button and the camera lists say when no camera was found.
+extern const QString NoCameraText;
+
 // The virtual-key code of an X11 key symbol that may be a hot key (letters in either case), through
 // the same table the hot keys are grabbed with; 0 for any other symbol.
 uint32_t KeySymToVirtualKey(uint32_t AKeySym);

@@ -225,13 +225,13 @@ TCaption RecorderCaption(const TCaptionInput& I) {
            QStringLiteral("fps,") + (I.VideoFrameRateMode != 0 ? QStringLiteral(" cfr") : QStringLiteral(" vfr")) +
            QStringLiteral(", ") + n(I.VideoQuality) + QStringLiteral("%]"));
     }
-    if (I.Mic || I.Sound) {
-      const QString rate = I.VideoAudioBitrate == 1   ? QStringLiteral("128")
-                           : I.VideoAudioBitrate == 2 ? QStringLiteral("160")
-                           : I.VideoAudioBitrate == 3 ? QStringLiteral("192")
-                                                      : QStringLiteral("96");
-      part(QStringLiteral("Audio [44.1KHz, ") + rate + QStringLiteral("Kbps]"));
-    }
+    const QString rate = I.VideoAudioBitrate == 1   ? QStringLiteral("128")
+                         : I.VideoAudioBitrate == 2 ? QStringLiteral("160")
+                         : I.VideoAudioBitrate == 3 ? QStringLiteral("192")
+                                                    : QStringLiteral("96");
+    const QString audio = QStringLiteral(" [44.1KHz, ") + rate + QStringLiteral("Kbps]");
+    const bool gif = w > 0 && h > 0 && I.VideoFormat == 6;
+    if ((I.Mic || I.Sound) && !gif) part(QStringLiteral("Audio") + audio);
     text += QLatin1Char('-');
     if (w <= 0 || h <= 0) {
       text += QStringLiteral("[M4A]");
@@ -244,6 +244,16 @@ TCaption RecorderCaption(const TCaptionInput& I) {
         case 6: text += QStringLiteral("[GIF]"); break;
         default: break;
       }
+    }
+    if (gif) {
+      // A GIF holds no sound: the voice and the system sound are kept only in their own files, and
+      // a source without its file records nothing.
+      auto source = [&](bool AOn, bool ASaved, const char* AName) {
+        if (!AOn) return;
+        part(QLatin1String(AName) + (ASaved ? audio + QStringLiteral("-[M4A]") : QStringLiteral(" [not recorded]")));
+      };
+      source(I.Mic, I.SaveMicFile, "Voice");
+      source(I.Sound, I.SaveSoundFile, "Sound");
     }
   }
   TCaption caption;

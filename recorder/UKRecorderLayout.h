@@ -90,6 +90,7 @@ struct TCaptionInput {
   int CameraWidth = 0, CameraHeight = 0, CameraFPS = 0, CameraQuality = 0;
   int CameraOverlayScale = 0, CameraOverlayMask = 0;
   int VideoFormat = 0, VideoFPS = 0, GifFPS = 0, VideoFrameRateMode = 0, VideoQuality = 0, VideoAudioBitrate = 0;
+  bool SaveMicFile = false, SaveSoundFile = false;  // the separate voice and sound files of a direct recording
 };
 
 struct TCaption {

@@ -60,6 +60,26 @@ void DrawBoxLevel(QPainter& ACanvas, const QSize& ASize, int ALevel) {
   ACanvas.fillRect(QRect(0, ASize.height() - height, ASize.width(), height), gradient);
 }
 
+void DrawCountdownCircle(QPainter& ACanvas, const QSize& ASize, int AAngle, const QColor& AColor) {
+  const qreal side = std::min(ASize.width(), ASize.height());
+  if (side <= 0) return;
+  const qreal pen = std::max<qreal>(2.0, side / 14.0);
+  const QRectF ring((ASize.width() - side) / 2 + pen / 2, (ASize.height() - side) / 2 + pen / 2, side - pen, side - pen);
+  ACanvas.save();
+  ACanvas.setRenderHint(QPainter::Antialiasing, true);
+  QColor faint = AColor;
+  faint.setAlpha(60);
+  ACanvas.setPen(QPen(faint, pen, Qt::SolidLine, Qt::FlatCap));
+  ACanvas.drawEllipse(ring);
+  const int angle = std::clamp(AAngle, 0, 360);
+  if (angle > 0) {
+    ACanvas.setPen(QPen(AColor, pen, Qt::SolidLine, Qt::FlatCap));
+    // Qt counts sixteenths of a degree, counter-clockwise from three o'clock
+    ACanvas.drawArc(ring, 90 * 16, -angle * 16);
+  }
+  ACanvas.restore();
+}
+
 void TKPaintBox::paintEvent(QPaintEvent*) {
   if (!OnPaint) return;
   QPainter canvas(this);

@@ -22,6 +22,10 @@ QFont MeterVolumeFont(float ADpiX);
 // The bar of a paint box of ASize: the full width, rising from the bottom by level percent.
 void DrawBoxLevel(QPainter& ACanvas, const QSize& ASize, int ALevel);
 
+// The countdown's circle in a box of ASize: a faint ring, and over it the part that has run, AAngle
+// degrees (0 … 360) clockwise from the top, in AColor.
+void DrawCountdownCircle(QPainter& ACanvas, const QSize& ASize, int AAngle, const QColor& AColor);
+
 // A paint box: a plain widget whose painting is its owner's.
 class TKPaintBox : public QWidget {
 public:

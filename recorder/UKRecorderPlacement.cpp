@@ -7,25 +7,24 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include "export/UKEncoderTest.h"
 #include "foundation/UKScreen.h"
 #include "foundation/UKSettings.h"
 #include "platform/DiskSpace.h"
-#include "platform/screen/XClientWindows.h"
 #include "recorder/UKPreviewCamera.h"
 #include "recorder/UKRecordDrawer.h"
 #include "recorder/UKRecordEffect.h"
 #include "recorder/UKRecordWindow.h"
 #include "recorder/UKRecorder.h"
 #include "recorder/UKRecorderLayout.h"
+#include "recorder/UKRecorderMeters.h"
+#include "recorder/UKWindowDrag.h"
 #include "uikit/UKIconSet.h"
 
 namespace {
@@ -50,10 +49,17 @@ protected:
   }
 };
 
-// An icon of the program's set, in the text colour.
+// An icon of the program's set, in the text colour, dimmed while disabled. Its name is also its
+// "Glyph" property.
 class TGlyph final : public QWidget {
 public:
-  TGlyph(const QString& AName, QWidget* AParent) : QWidget(AParent), Name(AName) {}
+  TGlyph(const QString& AName, QWidget* AParent) : QWidget(AParent) { SetName(AName); }
+  void SetName(const QString& AName) {
+    if (AName == Name) return;
+    Name = AName;
+    setProperty("Glyph", AName);
+    update();
+  }
   QString Name;
 
 protected:
@@ -101,9 +107,10 @@ void TKRecorder::BuildLayout() {
   auto* strip = new QHBoxLayout(titleBar);
   strip->setContentsMargins(ScalePPI(6), 0, 0, 0);
   strip->setSpacing(ScalePPI(6));
-  auto* mode = new TGlyph(QStringLiteral("record-rec"), titleBar);
+  auto* mode = new TGlyph(QStringLiteral("filmstrip"), titleBar);
   mode->setObjectName(QStringLiteral("imgMode"));
   mode->setFixedSize(ScalePPI(18), ScalePPI(18));
+  imgMode = mode;
   lbCaption = new QLabel(QStringLiteral("Recorder"), titleBar);
   lbCaption->setObjectName(QStringLiteral("lbCaption"));
   lbCaption->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -135,7 +142,7 @@ void TKRecorder::BuildLayout() {
   strip->addWidget(lbCaption, 1);
   strip->addWidget(btnSettings);
   strip->addWidget(btnMinimize);
-  titleBar->installEventFilter(this);
+  new TKWindowDrag(titleBar, [this] { FUserMove = true; });
   connect(btnMinimize, &QPushButton::clicked, this, [this] {
     showMinimized();
     if (parentWidget()) parentWidget()->window()->showMinimized();
@@ -178,6 +185,18 @@ void TKRecorder::BuildLayout() {
   Place(cameraDot, 318, 44, 10, 10);
   pScreenRec = screenDot;
   pCameraRec = cameraDot;
+  // the sources being recorded; a source that is off shows dimmed
+  auto glyph = [this](const char* AName, const char* AGlyph, int ALeft, int ATop, int AWidth, int AHeight) {
+    auto* g = new TGlyph(QLatin1String(AGlyph), pageRecord);
+    g->setObjectName(QLatin1String(AName));
+    Place(g, ALeft, ATop, AWidth, AHeight);
+    return g;
+  };
+  imgScreen = glyph("imgScreen", "monitor", 295, 9, 24, 26);
+  imgCamera = glyph("imgCamera", "webcam", 295, 36, 26, 24);
+  imgMic = glyph("imgMic", "microphone", 327, 9, 26, 26);
+  imgMic->setToolTip(QStringLiteral("Mute/Unmute"));
+  imgsound = glyph("imgsound", "volume-high", 327, 36, 26, 24);
   Place(ltime, 405, -1, 102, 37);
   // The clock's digits fill its box in the font it was drawn for; a wider font (as on most Linux
   // desktops) would cut the seconds off, so the size comes down until a whole time fits.
@@ -195,8 +214,16 @@ void TKRecorder::BuildLayout() {
   Place(lsize, 433, 40, 74, 20);
 
   DropLayout(pageCountDown);
+  // the circle that runs round as the countdown goes, under the seconds left
+  auto* circle = new TKPaintBox(pageCountDown);
+  circle->setObjectName(QStringLiteral("progress"));
+  Place(circle, 20, 2, 58, 58);
+  circle->OnPaint = [this, circle](QPainter& ACanvas) {
+    DrawCountdownCircle(ACanvas, circle->size(), CounterAngle, QColor(224, 69, 61));
+  };
   Place(lbCounter, 20, 2, 58, 58);
   lbCounter->setAlignment(Qt::AlignCenter);
+  circle->stackUnder(lbCounter);
   QFont hotkeyFont = lbHotkeys->font();
   hotkeyFont.setPixelSize(ScalePPI(13));
   lbHotkeys->setFont(hotkeyFont);
@@ -218,35 +245,32 @@ void TKRecorder::ApplyPanelSize(bool ARecording) {
   setFixedSize(width, title + size.ClientHeight);
 }
 
-void TKRecorder::pageViewerChangePage() { btnSettings->setVisible(pageViewer->currentWidget() == pageStart); }
-
-void TKRecorder::moveEvent(QMoveEvent* AEvent) {
-  // a panel that is no longer where the last placement put it was moved by the user (the window
-  // system may report the placement's own moves late, so the current place decides)
-  if (pos() != FPlacedAt) reposition = false;
-  QDialog::moveEvent(AEvent);
+void TKRecorder::pageViewerChangePage() {
+  btnSettings->setVisible(pageViewer->currentWidget() == pageStart);
+  if (pageViewer->currentWidget() == pageRecord) UpdateSourceGlyphs();
 }
 
-bool TKRecorder::eventFilter(QObject* AObject, QEvent* AEvent) {
-  const QEvent::Type type = AEvent->type();
-  if (AObject != titleBar ||
-      (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease))
-    return QDialog::eventFilter(AObject, AEvent);
-  auto* e = static_cast<QMouseEvent*>(AEvent);
-  switch (AEvent->type()) {
-    case QEvent::MouseButtonPress:
-      if (e->button() != Qt::LeftButton) break;
-      if (XWindowManagerRunning() && windowHandle() && windowHandle()->startSystemMove()) return true;
-      FTitleDrag = e->globalPosition().toPoint() - frameGeometry().topLeft();
-      return true;
-    case QEvent::MouseMove:
-      if (FTitleDrag.x() == INT_MIN) break;
-      move(e->globalPosition().toPoint() - FTitleDrag);
-      return true;
-    case QEvent::MouseButtonRelease: FTitleDrag = QPoint(INT_MIN, INT_MIN); break;
-    default: break;
-  }
-  return QDialog::eventFilter(AObject, AEvent);
+void TKRecorder::ShowModeGlyph() {
+  // into the editor's timeline, or straight into a finished video file
+  static_cast<TGlyph*>(imgMode)->SetName(RecordToVideo ? QStringLiteral("file-video") : QStringLiteral("filmstrip"));
+}
+
+void TKRecorder::UpdateSourceGlyphs() {
+  imgScreen->setEnabled(btnScreen->isChecked());
+  imgCamera->setEnabled(btnCamera->isChecked());
+  imgMic->setEnabled(btnMic->isChecked());
+  imgsound->setEnabled(btnSound->isChecked());
+  static_cast<TGlyph*>(imgMic)->SetName(FAudioMicMute ? QStringLiteral("microphone-off") : QStringLiteral("microphone"));
+  pbmic->setVisible(btnMic->isChecked());
+  pbsound->setVisible(btnSound->isChecked());
+}
+
+void TKRecorder::moveEvent(QMoveEvent* AEvent) {
+  // Only the user's drag of the title strip makes the panel stay where it is put. The window
+  // manager may report a placement's moves late, or move a placed panel back onto the screen: that
+  // is still where the program put it, and it goes on following the capture frame.
+  if (FUserMove) reposition = false;
+  QDialog::moveEvent(AEvent);
 }
 
 void TKRecorder::KeepWindowsTopMost() {
@@ -291,8 +315,9 @@ void TKRecorder::TryRePosition() {
   TPanelPlacement state{reposition, lastreposition};
   const TRePositionResult r = TryRePositionRect(input, state);
   if (r.Moved) {
-    FPlacedAt = QPoint(r.P.Left, r.P.Top);
-    move(FPlacedAt);
+    // what moves the panel from here on is the program's, until the user takes the title strip again
+    FUserMove = false;
+    move(QPoint(r.P.Left, r.P.Top));
   }
   reposition = state.reposition;
   lastreposition = state.lastreposition;
@@ -328,6 +353,8 @@ void TKRecorder::UpdateCaption() {
   in.VideoFrameRateMode = s.VideoFrameRateMode;
   in.VideoQuality = s.VideoQuality;
   in.VideoAudioBitrate = s.VideoAudioBitrate;
+  in.SaveMicFile = s.SaveMicFile;
+  in.SaveSoundFile = s.SaveSoundFile;
   const TCaption caption = RecorderCaption(in);
   setWindowTitle(caption.Text);
   lbCaption->setText(caption.Text);

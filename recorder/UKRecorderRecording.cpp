@@ -106,7 +106,7 @@ void TKRecorder::StopCamera() {
     NoteEndFailure(FCameraRecorder.get());
   }
   FCameraRecorder.reset();
-  btnCamera->setToolTip(QStringLiteral("Record camera"));
+  btnCamera->setToolTip(CameraHint());
 }
 
 void TKRecorder::StartMic() {
@@ -137,6 +137,8 @@ void TKRecorder::StartMic() {
     btnMic->update();
     btnMic->setToolTip(QStringLiteral("Record voice-over narration") + QLatin1Char('\r') + name +
                        (AMute != 0 ? QStringLiteral(" - Muted") : QString()));
+    FAudioMicMute = AMute != 0;
+    UpdateSourceGlyphs();
   };
   btnMic->setToolTip(QStringLiteral("Record voice-over narration") + QLatin1Char('\r') + params.DeviceName);
 }
@@ -148,6 +150,8 @@ void TKRecorder::StopMic() {
   }
   FAudioRecorderMic.reset();
   FAudioMicLevel = 0;
+  FAudioMicMute = false;
+  UpdateSourceGlyphs();
   btnMic->setToolTip(QStringLiteral("Record voice-over narration"));
 }
 

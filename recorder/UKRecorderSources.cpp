@@ -130,6 +130,11 @@ void TKRecorder::BuildSources() {
   PopulateSCMenu();
 }
 
+QString TKRecorder::CameraHint() const {
+  // a disabled button still shows its hint: it says why nothing happens
+  return btnCamera->isEnabled() ? QStringLiteral("Record camera") : NoCameraText;
+}
+
 void TKRecorder::RefillSourceMenus() {
   PopulateScreenMenu();
   PopulateCameraMenu();
@@ -427,6 +432,7 @@ void TKRecorder::PopulateCameraMenu() {
   DropSubmenus(m);
   // a camera plugged in since the last fill brings the button back
   btnCamera->setEnabled(!names.isEmpty());
+  if (!FCameraRecorder) btnCamera->setToolTip(CameraHint());
   if (names.isEmpty()) return;
 
   bool checked = false;

@@ -180,7 +180,8 @@ void TKCloud::ShowMessage(const QString& ADescription) {
 
 void TKCloud::ShowError(const QString& AText) {
   SetActivity(false);
-  lberror->setText(AText);
+  // the label wraps what it holds at every layout: only a readable start goes in
+  lberror->setText(ReadableStart(AText, CloudReplyShownChars + 20));
   ShowPage(pageError);
 }
 
@@ -233,6 +234,12 @@ bool TKCloud::ExecuteGoogleTTS(const QString& AFilename, const QString& AText, c
 }
 
 bool TKCloud::PostRequest(int AMsg) { return FLoop && FCloudThread && FCloudThread->Post(AMsg); }
+
+void TKCloud::CancelCall() {
+  if (!FLoop) return;
+  FResult = false;
+  EndCall();
+}
 
 void TKCloud::EndCall() {
   if (FLoop) FLoop->exit();

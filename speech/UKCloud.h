@@ -46,6 +46,9 @@ public:
   void btnCloseClick();
 
   bool Running() const { return FLoop != nullptr; }
+  // The user gave up the running call (the dialog's Cancel): it returns false at once, and its
+  // transfer is cut off.
+  void CancelCall();
   // Worker threads not yet joined (the running call's and those still ending).
   int WorkerCount() const { return int(FWorkers.size()); }
   // The running call's worker, nullptr between calls.

@@ -1,6 +1,7 @@
 #include "speech/UKCloudBase.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QRegularExpression>
 #include <QThread>
 #include <QUrl>
@@ -39,6 +40,21 @@ TKCloudBase::TKCloudBase()
 TKCloudBase::~TKCloudBase() {
   // A handler still running on the server's thread finishes before the fields go.
   FHttpServer.reset();
+}
+
+QString ReadableStart(const QString& AText, int AMaxChars) {
+  if (AText.size() <= AMaxChars) return AText;
+  qsizetype cut = std::max(AMaxChars, 0);
+  // a character of two code units stays whole or goes whole
+  if (cut > 0 && AText.at(cut - 1).isHighSurrogate()) --cut;
+  return AText.left(cut) + QChar(0x2026);
+}
+
+QString ReadableStart(const QByteArray& AUtf8, int AMaxChars) {
+  // no character takes more than four bytes: the shown start lies within this much
+  const qsizetype bytes = qsizetype(std::max(AMaxChars, 0)) * 4 + 4;
+  // longer than that, the decoded start holds more than AMaxChars characters: it is cut and marked
+  return ReadableStart(QString::fromUtf8(AUtf8.left(bytes)), AMaxChars);
 }
 
 void TKCloudBase::DoConnectionError(const QString& AMessage) {

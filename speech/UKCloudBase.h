@@ -21,6 +21,13 @@ class TKCloudItem;
 class TKLoopbackServer;
 class TSecretStore;
 
+// What a message shows of a service's reply text: its start, at most AMaxChars characters, with
+// "…" where it was cut. A reply may be megabytes long; a label that wraps it all freezes the window.
+constexpr int CloudReplyShownChars = 500;
+QString ReadableStart(const QString& AText, int AMaxChars = CloudReplyShownChars);
+// The same from UTF-8 bytes, of which only the start is decoded.
+QString ReadableStart(const QByteArray& AUtf8, int AMaxChars = CloudReplyShownChars);
+
 struct TCoreCloudHeader {
   QString header;
   QString value;

@@ -99,7 +99,7 @@ TKSynthesisReply ReadSynthesisReply(QByteArray AReply) {
   const QJsonValue content = object.value(QStringLiteral("audioContent"));
   const QByteArray audio = content.isString() ? TKCloudBase::Base64DecodeText(content.toString()) : QByteArray();
   if (audio.isEmpty()) {
-    result.ErrorMessage = QString::fromUtf8(AReply);
+    result.ErrorMessage = ReadableStart(AReply);
   } else if (!IsPcmWave(audio)) {
     result.ErrorMessage = QStringLiteral("The service sent audio that is not a PCM wave file.");
   } else {

@@ -482,19 +482,26 @@ void TnewTTS::btnCreateClick() {
 }
 
 void TnewTTS::btnCancelClick() {
-  if (Converting()) return;
+  if (CancelConversion()) return;
   Tag = 0;
   reject();
 }
 
+bool TnewTTS::CancelConversion() {
+  if (!Converting()) return false;
+  // The conversion's wait runs the events: nothing closes the dialog under it. A cloud conversion
+  // may wait on the network for minutes; the user's Cancel ends it and the dialog stays.
+  if (cbSpeechApi->currentIndex() != TTS_LOCAL && KCloud) KCloud->CancelCall();
+  return true;
+}
+
 void TnewTTS::reject() {
-  // the conversion's wait runs the events: nothing closes the dialog under it
-  if (Converting()) return;
+  if (CancelConversion()) return;
   QDialog::reject();
 }
 
 void TnewTTS::closeEvent(QCloseEvent* AEvent) {
-  if (Converting()) {
+  if (CancelConversion()) {
     AEvent->ignore();
     return;
   }

@@ -56,6 +56,9 @@ public:
 
   // Whether a conversion runs (the "Converting..." label shows).
   bool Converting() const;
+  // Cancel, Escape or the close box while a conversion runs end a cloud conversion (a local one is
+  // short and runs to its end); true when a conversion ran, and the dialog then stays open.
+  bool CancelConversion();
 
   int Tag = 0;
   QString filename;

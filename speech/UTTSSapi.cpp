@@ -125,14 +125,20 @@ std::vector<TVoiceEntry> ListVoices() {
 }
 
 // The library lists its voices by name, Afrikaans first; the first one is what a new user gets, so the
-// voices of the user's own language lead: the exact region, then the language itself and its variants.
+// voices of the user's own language lead (the exact region, then the language and its variants), and
+// English follows them, American first as in the cloud voices' default; where the user's language
+// names none (the "C" locale), English leads.
 int LanguageRank(const QString& ADescription, const QString& ARegion, const QString& ALanguage) {
   const qsizetype open = ADescription.lastIndexOf(QLatin1Char('('));
-  if (open < 0 || !ADescription.endsWith(QLatin1Char(')'))) return 2;
+  if (open < 0 || !ADescription.endsWith(QLatin1Char(')'))) return 5;
   const QString language = ADescription.mid(open + 1, ADescription.size() - open - 2).toLower();
+  auto within = [&language](const QString& AOf) { return language == AOf || language.startsWith(AOf + QLatin1Char('-')); };
   if (language == ARegion) return 0;
-  if (language == ALanguage || language.startsWith(ALanguage + QLatin1Char('-'))) return 1;
-  return 2;
+  if (within(ALanguage)) return 1;
+  if (language == QLatin1String("en-us")) return 2;
+  if (language == QLatin1String("en") || language == QLatin1String("en-gb")) return 3;
+  if (within(QStringLiteral("en"))) return 4;
+  return 5;
 }
 
 QStringList VoicesJob() {
@@ -140,7 +146,8 @@ QStringList VoicesJob() {
   if (!EnsureEngine()) return result;
   for (const TVoiceEntry& v : ListVoices()) result << v.Description;
   const QLocale locale;
-  const QString region = locale.name().toLower().replace(QLatin1Char('_'), QLatin1Char('-'));
+  const bool named = locale.language() != QLocale::C && locale.language() != QLocale::AnyLanguage;
+  const QString region = named ? locale.name().toLower().replace(QLatin1Char('_'), QLatin1Char('-')) : QString();
   const QString language = region.section(QLatin1Char('-'), 0, 0);
   std::stable_sort(result.begin(), result.end(), [&](const QString& A, const QString& B) {
     return LanguageRank(A, region, language) < LanguageRank(B, region, language);

@@ -19,14 +19,25 @@ void InitCurlOnce() {
 
 struct TTransfer {
   const THttpRequest* Request = nullptr;
+  CURL* Handle = nullptr;
   QByteArray Body;
   bool TooLarge = false;
+  bool Truncated = false;
   qint64 Expected = 0;
 };
 
 size_t CollectReply(char* AData, size_t ASize, size_t ACount, void* AUser) {
   auto* t = static_cast<TTransfer*>(AUser);
   const size_t n = ASize * ACount;
+  long status = 0;
+  curl_easy_getinfo(t->Handle, CURLINFO_RESPONSE_CODE, &status);
+  const qint64 errorCap = t->Request->MaxErrorReplyBytes;
+  if ((status < 200 || status > 299) && errorCap >= 0 && t->Body.size() + qint64(n) > errorCap) {
+    // an error says what it has to say at its start; the rest is not worth the wait or the memory
+    t->Body.append(AData, qsizetype(errorCap - t->Body.size()));
+    t->Truncated = true;
+    return 0;  // ends the transfer
+  }
   if (t->Body.size() + qint64(n) > t->Request->MaxReplyBytes) {
     t->TooLarge = true;
     return 0;  // ends the transfer
@@ -108,6 +119,7 @@ THttpReply HttpPerform(const THttpRequest& ARequest) {
     const QByteArray caFile = options.CAFile.toLocal8Bit();
     TTransfer transfer;
     transfer.Request = &ARequest;
+    transfer.Handle = h;
 
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr, curl_slist_free_all);
     auto addHeader = [&headers](const char* ALine) {
@@ -127,7 +139,10 @@ THttpReply HttpPerform(const THttpRequest& ARequest) {
     if (post && !contentType) ok = ok && addHeader("Content-Type:");
     ok = ok && addHeader("Expect:");
 
-    const long totalMs = ARequest.TotalTimeoutMs < 0 ? long(options.TotalTimeoutMs) : long(ARequest.TotalTimeoutMs);
+    // no request goes without a total limit: a reply may trickle in just above the low-speed limit
+    const long totalMs = ARequest.TotalTimeoutMs < 0    ? long(options.TotalTimeoutMs)
+                         : ARequest.TotalTimeoutMs == 0 ? long(options.LongestTransferMs)
+                                                        : long(ARequest.TotalTimeoutMs);
     ok = ok && curl_easy_setopt(h, CURLOPT_URL, url.constData()) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK;
@@ -162,6 +177,11 @@ THttpReply HttpPerform(const THttpRequest& ARequest) {
     const CURLcode result = curl_easy_perform(h);
     THttpReply reply;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &reply.Status);
+    if (transfer.Truncated) {
+      reply.Body = std::move(transfer.Body);
+      reply.Truncated = true;
+      return reply;
+    }
     if (result != CURLE_OK || transfer.TooLarge) {
       // A cut-off body is never handed on as if it were whole.
       reply.Code = transfer.TooLarge ? HttpCodeTooLarge : int(result);

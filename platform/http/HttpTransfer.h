@@ -1,8 +1,10 @@
 #pragma once
 // One HTTPS request, blocking, on the calling thread, through libcurl. Certificates are always
 // checked (the system's store, or the test authority of the options); only "https" is spoken;
-// the connection has a time-out, a transfer that stalls below the low-speed limit ends, a reply
-// larger than its cap ends the transfer, and a caller's flag or progress handler cancels it at once.
+// the connection has a time-out, every request has a total time limit (a reply that trickles in
+// faster than the low-speed limit still ends), a transfer that stalls below the low-speed limit
+// ends, a reply larger than its cap ends the transfer, an error reply is read only as far as it
+// can be shown, and a caller's flag or progress handler cancels it at once.
 
 #include <QByteArray>
 #include <QList>
@@ -16,6 +18,7 @@ struct THttpOptions {
   QString CAFile;  // empty: the system's certificate store
   int ConnectTimeoutMs = 10000;
   int TotalTimeoutMs = 30000;  // for requests that ask for the options' total time-out
+  int LongestTransferMs = 300000;  // for requests that name no total time-out
   int LowSpeedBytesPerSecond = 1;
   int LowSpeedSeconds = 30;  // a transfer slower than the limit for this long ends
 };
@@ -24,6 +27,8 @@ THttpOptions HttpOptions();
 
 // Largest reply body any request takes by default.
 constexpr qint64 HttpMaxReplyBytes = qint64(64) << 20;
+// Largest part of an error reply (a status outside 200 … 299) read by default: what a message needs.
+constexpr qint64 HttpMaxErrorReplyBytes = qint64(64) << 10;
 
 struct THttpRequest {
   QByteArray Method = "GET";  // "GET" or "POST"
@@ -33,7 +38,9 @@ struct THttpRequest {
   QByteArray Body;  // POST only
   QByteArray UserAgent;
   qint64 MaxReplyBytes = HttpMaxReplyBytes;
-  int TotalTimeoutMs = 0;  // 0: none (the low-speed limit ends a stall); -1: the options' total
+  // An error reply is read up to this many bytes; its start is handed on, marked Truncated.
+  qint64 MaxErrorReplyBytes = HttpMaxErrorReplyBytes;
+  int TotalTimeoutMs = 0;  // 0: the options' longest transfer; -1: the options' total; else ms
   bool FollowRedirects = false;
   const std::atomic<bool>* Cancel = nullptr;  // set from any thread: the transfer ends at once
   // Called as reply bytes arrive (received, expected or 0); returning false cancels.
@@ -45,6 +52,7 @@ struct THttpReply {
   QString ErrorText;  // libcurl's text of Code, empty on success
   long Status = 0;    // the HTTP status, 0 when none was received
   QByteArray Body;    // the whole body; empty when the transfer failed
+  bool Truncated = false;  // an error reply longer than MaxErrorReplyBytes: Body is its start
   bool Ok() const { return Code == 0; }
 };
 

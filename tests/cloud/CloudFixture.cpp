@@ -23,6 +23,15 @@ TFakeService::TFakeService(const TTestCertificate& ACert) : FServer(ACert.Cert, 
         FChanged.wait(lock, [this] { return FStopping; });
         return false;
       });
+    } else if (answer.TrickleMs > 0) {
+      const auto every = std::chrono::milliseconds(answer.TrickleMs);
+      AResponse.set_chunked_content_provider("text/plain", [this, every](size_t, httplib::DataSink& ASink) {
+        {
+          std::unique_lock lock(FMutex);
+          if (FChanged.wait_for(lock, every, [this] { return FStopping; })) return false;
+        }
+        return ASink.write(" ", 1);
+      });
     } else if (answer.Generated > 0) {
       const size_t total = size_t(answer.Generated);
       // Called again and again with the bytes sent so far.
@@ -100,6 +109,7 @@ void TCloudTest::UseTestTransport(int ALowSpeedSeconds) {
   options.CAFile = Cert->CAFile;
   options.ConnectTimeoutMs = 60000;
   options.TotalTimeoutMs = 120000;
+  options.LongestTransferMs = 120000;
   options.LowSpeedSeconds = ALowSpeedSeconds;
   SetHttpOptionsForTests(&options);
 }

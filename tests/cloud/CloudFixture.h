@@ -27,10 +27,16 @@ struct TFakeAnswer {
   bool Stall = false;      // headers, then nothing until the server stops
   qint64 Generated = 0;    // this many bytes of 'a' instead of Body
   bool Chunked = false;    // Generated without a length
+  int TrickleMs = 0;       // headers, then one byte every this many ms until the server stops
 
   static TFakeAnswer Stalling() {
     TFakeAnswer a;
     a.Stall = true;
+    return a;
+  }
+  static TFakeAnswer Trickling(int AEveryMs) {
+    TFakeAnswer a;
+    a.TrickleMs = AEveryMs;
     return a;
   }
   static TFakeAnswer Large(qint64 ABytes, bool AChunked) {

@@ -149,6 +149,51 @@ TEST_F(GoogleTTSTest, EachKindOfReplyHasItsResult) {
   EXPECT_TRUE(Errors.isEmpty());
 }
 
+// A reply of megabytes without audio gives a message of a few hundred characters; an error reply
+// is read only as far as its start, so forty megabytes of it take neither the memory nor the time.
+TEST_F(GoogleTTSTest, ALongReplyWithoutAudioGivesOnlyTheStartOfItsText) {
+  const std::string message(2 << 20, 'x');
+  Service->Answer("/v1/text:synthesize", {200, "{\"error\": {\"message\": \"" + message + "\"}}"});
+  EXPECT_FALSE(Convert());
+  const QString shown = Client.ErrorMessage;
+  EXPECT_EQ(shown.size(), CloudReplyShownChars + 1);
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("{\"error\": {\"message\": \"xxx")));
+  EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+
+  TFakeAnswer huge = TFakeAnswer::Large(qint64(40) << 20, true);
+  huge.Status = 400;
+  Service->Answer("/v1/text:synthesize", huge);
+  const long grownKB = PeakGrowthKB([&] { EXPECT_FALSE(Convert()); });
+  EXPECT_LT(grownKB, 8 * 1024);
+  EXPECT_TRUE(Client.ErrorMessage.isEmpty());
+  EXPECT_TRUE(Errors.isEmpty());
+  EXPECT_FALSE(QFile::exists(Target));
+}
+
+// The start that a message shows: whole when short, else cut at a character and marked.
+TEST(CloudReplyText, TheReadableStartKeepsWholeCharacters) {
+  const QString pair = QString::fromUtf8("\xF0\x9F\x8E\xA4");  // one character of two code units
+  struct TCase {
+    const char* Name;
+    QString Text;
+    QString Shown;
+  };
+  const TCase cases[] = {
+      {"short", QStringLiteral("Bad key."), QStringLiteral("Bad key.")},
+      {"exactly the limit", QString(10, QLatin1Char('a')), QString(10, QLatin1Char('a'))},
+      {"one more", QString(11, QLatin1Char('a')), QString(10, QLatin1Char('a')) + QChar(0x2026)},
+      {"a pair across the cut", QString(9, QLatin1Char('a')) + pair + QStringLiteral("b"),
+       QString(9, QLatin1Char('a')) + QChar(0x2026)},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(ReadableStart(c.Text, 10), c.Shown);
+    EXPECT_EQ(ReadableStart(c.Text.toUtf8(), 10), c.Shown);
+  }
+  // of megabytes only the start is decoded
+  EXPECT_EQ(ReadableStart(QByteArray(50 << 20, 'z'), 10), QString(10, QLatin1Char('z')) + QChar(0x2026));
+}
+
 TEST_F(GoogleTTSTest, AFileThatCannotBeWrittenFailsWithoutAMessage) {
   Service->Answer("/v1/text:synthesize", {200, AudioReply(PcmWave())});
   Target = Home->File(QStringLiteral("missing/tts.wav"));

@@ -66,6 +66,52 @@ TEST_F(HttpTransferTest, AStalledReplyEndsAtTheLowSpeedLimit) {
   EXPECT_EQ(Service->Seen().size(), 1u);
 }
 
+TEST_F(HttpTransferTest, AReplyThatTricklesInEndsAtItsTotalLimit) {
+  // twenty bytes a second: far above the low-speed limit, so only the total limit can end it
+  struct TCase {
+    const char* Name;
+    int TotalTimeoutMs;
+  };
+  const TCase cases[] = {{"a request that names no limit", 0}, {"a request with its own", 1500}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    UseTestTransport(1);
+    THttpOptions options = HttpOptions();
+    options.LongestTransferMs = 1500;
+    SetHttpOptionsForTests(&options);
+    Service->Answer("/trickle", TFakeAnswer::Trickling(50));
+    THttpRequest r = Get("/trickle");
+    r.TotalTimeoutMs = c.TotalTimeoutMs;
+    const THttpReply reply = HttpPerform(r);
+    EXPECT_EQ(reply.Code, HttpCodeTimedOut);
+    EXPECT_TRUE(reply.Body.isEmpty());
+  }
+}
+
+TEST_F(HttpTransferTest, AnErrorReplyIsReadOnlyAsFarAsItsStartIsNeeded) {
+  struct TCase {
+    int Status;
+    qint64 Bytes;
+    qint64 Kept;
+    bool Truncated;
+  };
+  const qint64 cap = HttpMaxErrorReplyBytes;
+  const TCase cases[] = {{400, 40 << 20, cap, true},  {503, cap + 1, cap, true}, {400, cap, cap, false},
+                         {404, 300, 300, false},      {200, 1 << 20, 1 << 20, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Status << " with " << c.Bytes << " bytes");
+    TFakeAnswer answer = TFakeAnswer::Large(c.Bytes, true);
+    answer.Status = c.Status;
+    Service->Answer("/reply", answer);
+    const THttpReply reply = HttpPerform(Get("/reply"));
+    EXPECT_EQ(reply.Code, 0) << reply.ErrorText.toStdString();
+    EXPECT_EQ(reply.Status, c.Status);
+    EXPECT_EQ(reply.Body.size(), c.Kept);
+    EXPECT_EQ(reply.Truncated, c.Truncated);
+    EXPECT_EQ(reply.Body, QByteArray(c.Kept, 'a'));
+  }
+}
+
 TEST_F(HttpTransferTest, AReplyOverTheCapIsNotHandedOn) {
   struct TCase {
     qint64 Bytes;

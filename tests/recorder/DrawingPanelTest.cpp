@@ -291,6 +291,26 @@ TEST_F(DrawingPalette, ToolsColoursAndSizesGoToTheSettings) {
   Frame->drawer = nullptr;
 }
 
+TEST(PaletteKeptOnScreen, OnlyAPaletteOffTheScreenMoves) {
+  const std::vector<QRect> areas = {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
+  const QSize size(32, 488);
+  const struct {
+    const char* Name;
+    QPoint At, Kept;
+  } cases[] = {
+      {"wholly on a monitor", {40, 50}, {40, 50}},
+      {"one pixel above the top", {1395, -1}, {1395, 0}},
+      {"past the right edge of the last monitor", {3190, 100}, {3200 - 32, 100}},
+      {"below the bottom", {100, 900}, {100, 1080 - 488}},
+      {"across two monitors: onto the one showing more", {1900, 100}, {1920 - 32, 100}},
+      {"off every monitor", {-4000, -4000}, {1, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(PaletteKeptOnScreen(QRect(c.At, size), areas), c.Kept);
+  }
+}
+
 class DrawingText : public DrawingFixture {
 protected:
   void SetUp() override {

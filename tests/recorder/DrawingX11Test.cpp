@@ -301,6 +301,37 @@ bool NearGrey(const QColor& AColor, int ALevel) {
 
 class DrawingX11 : public HotkeysX11 {};
 
+// Under a window manager, with no stored place and the frame at the top of the screen (the window
+// one pixel above it): the palette opens beside the frame, as a window of its own look without a
+// manager's frame, not in the screen's corner.
+TEST_F(DrawingX11, ThePaletteOpensBesideTheFrame) {
+  const auto wm = StartWindowManager();
+  ASSERT_FALSE(HasFailure());
+  Sources(true, false, false, false);
+  Settings.DrawerBounds = TRect{};
+  Settings.RecentCaptureRects[0] = TRect{533, 0, 533 + 856, 480};
+  Run(false, [&] {
+    const QRect frame = Frame->geometry();
+    ASSERT_EQ(frame.topLeft(), QPoint(532, -1));
+    Panel->btnDraw->click();
+    ASSERT_TRUE(WaitUntil([&] { return Palette->windowHandle() && Palette->windowHandle()->isExposed(); }));
+    const QPoint beside(frame.left() + frame.width() + 5, 0);
+    EXPECT_TRUE(WaitUntil([&] { return Palette->frameGeometry().topLeft() == beside; }))
+        << Palette->frameGeometry().x() << "," << Palette->frameGeometry().y();
+    // no frame of the window manager around it
+    QRect outer;
+    ASSERT_TRUE(XClientFrameRect(Palette->winId(), outer));
+    EXPECT_EQ(outer, Palette->geometry());
+    QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, 1200, 0, 720, 560).toImage();
+    EXPECT_TRUE(shot.save(TestOutputFolder() + QStringLiteral("/palette-beside-frame.png")));
+    // its own button closes it and ends drawing
+    Palette->btnClose->click();
+    EXPECT_FALSE(Palette->isVisible());
+    EXPECT_FALSE(Panel->btnDraw->isChecked());
+    Panel->close();
+  });
+}
+
 TEST_F(DrawingX11, StrokesShowOnTheScreenAndNoDrawingLetsClicksThrough) {
   THelperProgram compositor({"xcompmgr"});
   ASSERT_TRUE(compositor.Started());

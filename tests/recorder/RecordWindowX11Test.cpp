@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSpinBox>
 #include <QTimer>
@@ -21,6 +22,8 @@
 #include "recorder/UKFrameBelowDialog.h"
 #include "recorder/UKRecordEffect.h"
 #include "recorder/UKRecordWindow.h"
+#include "recorder/UKRecorder.h"
+#include "recorder/UKRecordingTime.h"
 #include "recorder/UKVideoRecorderSettings.h"
 #include "recorder/UKRecorderLayout.h"
 #include "uikit/IKAnimation.h"
@@ -521,6 +524,66 @@ TEST_F(RecordWindowX11, ASettingsDialogStandsAboveTheFrameWhileItIsUp) {
     return shown.size() >= 2 && shown.back() == Frame->winId() && shown[shown.size() - 2] == Effect->winId();
   }));
   Effect->hide();
+}
+
+// The window manager keeps a panel placed partly off the screen on it; that is still the program's
+// placement, not the user's move, and the panel goes on following the frame.
+TEST_F(RecordWindowX11, ThePanelFollowsTheFrameAfterTheWindowManagerKeptItOnTheScreen) {
+  const auto wm = StartWindowManager();
+  ASSERT_FALSE(HasFailure());
+  TKRecorder panel;
+  KRecorder = &panel;
+  const auto forget = qScopeGuard([] { KRecorder = nullptr; });
+  {
+    const QSignalBlocker quiet(panel.btnScreen);
+    panel.btnScreen->setChecked(true);
+  }
+  // a frame partly off the right edge: the panel's place below it reaches past the edge too, and
+  // the manager maps the panel within the screen, as when a session opens
+  ShowAt({1433, 100, 2289, 580});
+  panel.reposition = true;
+  panel.TryRePosition();
+  ASSERT_EQ(panel.pos(), QPoint(1433, 585));
+  panel.show();
+  ASSERT_TRUE(WaitFor([&] { return panel.windowHandle() && panel.windowHandle()->isExposed(); }));
+  const int width = panel.frameGeometry().width();
+  EXPECT_TRUE(WaitFor([&] { return panel.frameGeometry().topLeft() == QPoint(Monitor().right() + 1 - width, 585); }))
+      << panel.frameGeometry().x() << "," << panel.frameGeometry().y();
+  // the frame moves back: the panel follows
+  Frame->SetCaptureBoundsRect({1000, 100, 1856, 580});
+  EXPECT_TRUE(WaitFor([&] { return panel.frameGeometry().topLeft() == QPoint(1000, 585); }))
+      << panel.frameGeometry().x() << "," << panel.frameGeometry().y();
+  Frame->SetCaptureBoundsRect({900, 150, 1756, 630});
+  EXPECT_TRUE(WaitFor([&] { return panel.frameGeometry().topLeft() == QPoint(900, 635); }))
+      << panel.frameGeometry().x() << "," << panel.frameGeometry().y();
+}
+
+// The recording-time dialog of the panel's timer menu stands above the frame as the settings
+// dialogs do: the frame's dashes are not drawn over it.
+TEST_F(RecordWindowX11, TheRecordingTimeDialogStandsAboveTheFrameWhileItIsUp) {
+  const auto wm = StartWindowManager();
+  ASSERT_FALSE(HasFailure());
+  ShowAt({100, 100, 1800, 1000});
+  Frame->raise();
+  TKRecordingTime limit;
+  KRecordingTime = &limit;
+  TKRecorder panel;
+  bool above = false;
+  QTimer::singleShot(0, &limit, [&] {
+    above = WaitFor([&] {
+      const int d = limit.isVisible() ? StackIndex(limit.winId()) : -1, f = StackIndex(Frame->winId());
+      return d >= 0 && f >= 0 && f < d;
+    });
+    limit.btnCancelClick();
+  });
+  panel.rtLimitedClick();
+  KRecordingTime = nullptr;
+  EXPECT_TRUE(above);
+  // on top again once it is gone
+  EXPECT_TRUE(WaitFor([&] {
+    const std::vector<Window> shown = ViewableTopLevels();
+    return !shown.empty() && shown.back() == Frame->winId();
+  }));
 }
 
 // Each step of the fade reaches the server when the clock's tick ends, with nothing else of the

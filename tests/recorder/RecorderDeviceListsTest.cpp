@@ -26,6 +26,9 @@ TEST_F(RecorderSettingsTest, WithoutDevicesTheSourceBoxesAreDisabledAndKeepTheir
   EXPECT_TRUE(Form->edCamera->isChecked());
   EXPECT_FALSE(Form->cbCameraName->isEnabled());
   EXPECT_EQ(Form->cbCameraName->count(), 0);
+  // the empty list says why it is empty
+  EXPECT_EQ(Form->cbCameraName->currentIndex(), -1);
+  EXPECT_EQ(Form->cbCameraName->placeholderText(), NoCameraText);
   EXPECT_FALSE(Form->edMic->isEnabled());
   EXPECT_TRUE(Form->edMic->isChecked());
   EXPECT_FALSE(Form->edVolume->isEnabled());

@@ -188,6 +188,15 @@ TEST(RecorderLayout, Caption) {
          i.VideoFrameRateMode = 1;
        },
        "Video [240x240, 10fps, cfr, 80%]-[GIF]", true, true},
+      {"direct, recording a GIF: the sound goes only to its own files",
+       [](TCaptionInput& i) {
+         i.RecordToVideo = i.RecordPage = true;
+         i.Screen = i.Mic = i.Sound = true;
+         i.VideoFormat = 6;
+         i.SaveSoundFile = true;
+       },
+       "Video [1280x720, 10fps, vfr, 80%]-[GIF] - Voice [not recorded] - Sound [44.1KHz, 192Kbps]-[M4A]", true,
+       true},
       {"direct, recording, other bit rate and HEVC hardware",
        [](TCaptionInput& i) {
          i.RecordToVideo = i.RecordPage = true;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
 
@@ -63,6 +65,20 @@ protected:
     KRecorder = Panel.get();
     Frame = std::make_unique<TrecordWindow>();
     recordWindow = Frame.get();
+  }
+  // The user's drag of the panel's title strip, its top-left corner ending at ATo.
+  void DragTitle(const QPoint& ATo) {
+    QWidget* strip = Panel->titleBar;
+    const QPoint grip(ScalePPI(200), strip->height() / 2);
+    const QPoint from = strip->mapToGlobal(grip);
+    const QPoint to = from + (ATo - Panel->frameGeometry().topLeft());
+    auto send = [strip](QEvent::Type AType, const QPoint& AGlobal, Qt::MouseButton AButton, Qt::MouseButtons AButtons) {
+      QMouseEvent e(AType, QPointF(strip->mapFromGlobal(AGlobal)), QPointF(AGlobal), AButton, AButtons, Qt::NoModifier);
+      QCoreApplication::sendEvent(strip, &e);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
   }
   void Save(QWidget* AWidget, const QString& AName) {
     EXPECT_TRUE(AWidget->grab().save(TestOutputFolder() + QLatin1Char('/') + AName));
@@ -146,8 +162,14 @@ TEST_F(RecorderPanelLayout, FollowsTheFrameUntilTheUserMovesItAway) {
   // the frame moves: the panel follows
   Frame->SetCaptureBoundsRect({150, 120, 550, 420});
   EXPECT_EQ(Panel->pos(), QPoint(150, 425));
-  // the user drags the panel away; the frame moves without reaching it: the panel stays
-  Panel->move(400, 450);
+  // a move the user did not make (the window manager keeping a placed panel on the screen) is
+  // still the program's placement: the panel goes on following
+  Panel->move(140, 425);
+  EXPECT_TRUE(Panel->reposition);
+  Frame->SetCaptureBoundsRect({170, 120, 570, 420});
+  EXPECT_EQ(Panel->pos(), QPoint(170, 425));
+  // the user drags the panel away by its title strip; the frame moves without reaching it: the panel stays
+  DragTitle(QPoint(400, 450));
   EXPECT_TRUE(WaitFor([&] { return !Panel->reposition; }));
   Frame->SetCaptureBoundsRect({160, 130, 560, 430});
   EXPECT_EQ(Panel->pos(), QPoint(400, 450));

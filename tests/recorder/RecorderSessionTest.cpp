@@ -2,6 +2,7 @@
 // disk space, stop, close, markers and counters.
 
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -33,6 +34,7 @@ TEST_F(RecorderSessionTest, TheCountdownShowsTheSecondsLeftRoundedUpAndStartsRec
   std::vector<Seen> seen;
   int ticks = 0;
   bool startedBeforeTheEnd = false;
+  QImage half;  // the circle half way
   const bool recorded = Run(false, [&] {
     Rec();
     EXPECT_EQ(Panel->ActivePage(), 2);
@@ -42,6 +44,10 @@ TEST_F(RecorderSessionTest, TheCountdownShowsTheSecondsLeftRoundedUpAndStartsRec
       Panel->TimercountDownTimer();
       ++ticks;
       if (Panel->ActivePage() == 2) seen.push_back({Panel->TimercountDownTag, Panel->lbCounter->text()});
+      if (Panel->TimercountDownTag == 1500) {
+        half = Panel->pageCountDown->grab().toImage();
+        half.save(TestOutputFolder() + QStringLiteral("/countdown-half.png"));
+      }
     }
     Panel->btnStop->click();
   });
@@ -58,6 +64,49 @@ TEST_F(RecorderSessionTest, TheCountdownShowsTheSecondsLeftRoundedUpAndStartsRec
     EXPECT_EQ(s.Text, it->second);
   }
   EXPECT_EQ(Count(Engines.Of(QStringLiteral("screen")), QStringLiteral("StartTime=")), 1);
+  // half way the circle has run from the top round the right half: red at three o'clock, not at nine
+  ASSERT_FALSE(half.isNull());
+  const QWidget* circle = Panel->pageCountDown->findChild<QWidget*>(QStringLiteral("progress"));
+  ASSERT_NE(circle, nullptr);
+  const QRect c = circle->geometry();
+  auto red = [&half](int AX, int AY) {
+    const QColor p = half.pixelColor(AX, AY);
+    return p.red() > 170 && p.green() < 120 && p.blue() < 120;
+  };
+  const int inset = c.width() / 28 + 1;  // within the ring's line
+  EXPECT_TRUE(red(c.right() - inset, c.center().y()));
+  EXPECT_FALSE(red(c.left() + inset, c.center().y()));
+}
+
+// The record page shows the glyph of each source, dimmed for those that are off, the microphone's
+// mute as it changes, and the title strip the mode of the session.
+TEST_F(RecorderSessionTest, TheRecordPageShowsTheSourcesTheMutedMicrophoneAndTheMode) {
+  auto glyph = [](const QWidget* AWidget) { return AWidget->property("Glyph").toString(); };
+  for (const bool direct : {false, true}) {
+    SCOPED_TRACE(direct ? "direct" : "project");
+    Sources(true, false, true, false);
+    Run(direct, [&] {
+      EXPECT_EQ(glyph(Panel->imgMode), direct ? QStringLiteral("file-video") : QStringLiteral("filmstrip"));
+      Rec();
+      ASSERT_EQ(Panel->ActivePage(), 1);
+      EXPECT_TRUE(Panel->imgScreen->isEnabled());
+      EXPECT_FALSE(Panel->imgCamera->isEnabled());
+      EXPECT_TRUE(Panel->imgMic->isEnabled());
+      EXPECT_FALSE(Panel->imgsound->isEnabled());
+      EXPECT_TRUE(Panel->pbmic->isVisibleTo(Panel.get()));
+      EXPECT_FALSE(Panel->pbsound->isVisibleTo(Panel.get()));
+      EXPECT_EQ(glyph(Panel->imgMic), QStringLiteral("microphone"));
+      TFakeEngine* mic = Engines.Engine(QStringLiteral("mic"));
+      ASSERT_NE(mic, nullptr);
+      ASSERT_TRUE(mic->OnVolume);
+      mic->OnVolume(40, 1);
+      EXPECT_EQ(glyph(Panel->imgMic), QStringLiteral("microphone-off"));
+      Panel->pageRecord->grab().save(TestOutputFolder() + QStringLiteral("/record-page-muted.png"));
+      mic->OnVolume(40, 0);
+      EXPECT_EQ(glyph(Panel->imgMic), QStringLiteral("microphone"));
+      Panel->btnStop->click();
+    });
+  }
 }
 
 TEST_F(RecorderSessionTest, WithoutACountdownRecordingStartsAtOnce) {

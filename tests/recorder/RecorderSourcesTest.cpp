@@ -14,6 +14,7 @@
 #include "../platform/audio/PulseFixtures.h"
 #include "../recording/FakeVideoDevice.h"
 #include "RecorderFixture.h"
+#include "recorder/UKRecorderFields.h"
 #include "recording/UMFWebCamApi.h"
 
 namespace {
@@ -263,12 +264,17 @@ TEST_F(RecorderSourcesTest, CameraMenuPerModeAndWithoutACamera) {
   Panel->PopulateCameraMenu();
   EXPECT_FALSE(Panel->btnCamera->isEnabled());
   EXPECT_TRUE(Panel->PopupMenuCamera->actions().isEmpty());
+  // the disabled button's hint says why; a stop of no camera keeps saying it
+  EXPECT_EQ(Panel->btnCamera->toolTip(), NoCameraText);
+  Panel->StopCamera();
+  EXPECT_EQ(Panel->btnCamera->toolTip(), NoCameraText);
 
   // one plugged in since: the next fill brings the button back
   AddCamera(QStringLiteral("Cam"), {{V4L2_PIX_FMT_YUYV, 640, 480, 1, 30}});
   Panel->RecordToVideo = true;
   Panel->PopulateCameraMenu();
   EXPECT_TRUE(Panel->btnCamera->isEnabled());
+  EXPECT_EQ(Panel->btnCamera->toolTip(), QStringLiteral("Record camera"));
   EXPECT_EQ(Captions(Panel->PopupMenuCamera), QStringList{"Cam"});
 
   Panel->RecordToVideo = false;

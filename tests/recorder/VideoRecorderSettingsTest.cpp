@@ -425,6 +425,7 @@ TEST_F(VideoRecorderSettingsTest, WithoutACameraTheOverlayIsNotReloadedAndACheck
   Form->Load(true, QString());
   EXPECT_FALSE(Form->edCamera->isEnabled());
   EXPECT_TRUE(Form->edCamera->isChecked());
+  EXPECT_EQ(Form->cbCameraName->placeholderText(), NoCameraText);
   EXPECT_EQ(Form->cbCameraMask->currentIndex(), 1);
   EXPECT_FALSE(Form->cbCameraMask->isEnabled());
   Form->btnSaveClick();

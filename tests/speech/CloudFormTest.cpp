@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
@@ -371,6 +372,44 @@ TEST_F(CloudFormTest, TheLoginRunsThroughTheUsersBrowserToTheConversion) {
   EXPECT_EQ(Loaded(stored).AccessToken(), QStringLiteral("acc-1"));
   EXPECT_EQ(stored.RefreshToken(), QStringLiteral("ref-1"));
   EXPECT_TRUE(WorkersEnd());
+}
+
+// With a stored key the cloud form stays unseen: the dialog's own Cancel, Escape and close box end a
+// conversion whose reply trickles in and would never end, and the dialog stays open for another try.
+TEST_F(CloudFormTest, TheDialogsCancelEndsAConversionThatWouldNeverEnd) {
+  const TKSettings savedSettings = Settings;
+  SetDefaultSettings(Settings);
+  Settings.TTS.API = TTS_GOOGLE;
+  StoreKey(QStringLiteral("AIza-key"));
+  Service->Answer(Synthesis, TFakeAnswer::Trickling(50));
+  TnewTTS dialog;
+  When(&dialog, [&] { return dialog.isVisible(); }, [&] {
+    TnewTTS& D = dialog;
+    const struct {
+      const char* Name;
+      std::function<void()> GiveUp;
+    } cases[] = {{"Cancel", [&D] { D.btnCancel->click(); }},
+                 {"Escape", [&D] { QTest::keyClick(&D, Qt::Key_Escape); }},
+                 {"the close box", [&D] { D.close(); }}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.Name);
+      const size_t before = Service->Seen().size();
+      When(&D, [&] { return Service->Seen().size() > before && D.Converting(); }, c.GiveUp);
+      D.btnConvertClick();
+      EXPECT_TRUE(D.isVisible());
+      EXPECT_FALSE(D.Converting());
+      EXPECT_TRUE(D.btnConvert->isEnabled());
+      EXPECT_FALSE(D.btnCreate->isEnabled());
+      EXPECT_FALSE(QFileInfo::exists(Target));
+      // the trickle never ends: only the cut-off transfer lets the worker go
+      EXPECT_TRUE(WorkersEnd());
+    }
+    EXPECT_EQ(Shows.Count, 0);
+    D.btnCancelClick();
+  });
+  EXPECT_FALSE(dialog.ExecuteNew(Target));
+  EXPECT_FALSE(dialog.isVisible());
+  Settings = savedSettings;
 }
 
 // The dialog's cloud engine under a German locale: the request's numbers, the byte rate fix, a

@@ -45,22 +45,26 @@ TEST_F(LocalVoicesTest, VoicesAreListedAndOnlyAListedDescriptionIsSelected) {
   SelectSapiVoice(nullptr, *english);
 }
 
-TEST_F(LocalVoicesTest, TheVoicesOfTheUsersLanguageComeFirst) {
+TEST_F(LocalVoicesTest, TheVoicesOfTheUsersLanguageComeFirstElseEnglish) {
   const QLocale saved;
+  // without a voice of the user's language (Zulu has none, "C" names no language, as with
+  // LANG=C.UTF-8) American English leads, never the first voice by name
   const struct {
     QLocale::Language Language;
     QLocale::Country Country;
     const char* First;
-  } cases[] = {{QLocale::English, QLocale::UnitedStates, "(en-us)"},
-               {QLocale::German, QLocale::Germany, "(de)"},
-               {QLocale::English, QLocale::UnitedKingdom, "(en-gb)"}};
+  } cases[] = {{QLocale::English, QLocale::UnitedStates, "en-us"}, {QLocale::German, QLocale::Germany, "de"},
+               {QLocale::English, QLocale::UnitedKingdom, "en-gb"}, {QLocale::C, QLocale::AnyCountry, "en-us"},
+               {QLocale::Zulu, QLocale::SouthAfrica, "en-us"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.First);
     QLocale::setDefault(QLocale(c.Language, c.Country));
     QStringList voices;
     GetSapiVoices(voices);
     ASSERT_FALSE(voices.isEmpty());
-    EXPECT_TRUE(voices.first().endsWith(QLatin1String(c.First))) << voices.first().toStdString();
+    const QString first = voices.first();
+    const QString language = first.mid(first.lastIndexOf(QLatin1Char('(')) + 1).chopped(1);
+    EXPECT_EQ(language, QLatin1String(c.First)) << first.toStdString();
   }
   QLocale::setDefault(saved);
 }
