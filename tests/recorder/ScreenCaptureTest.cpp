@@ -160,7 +160,9 @@ TEST_F(ScreenCaptureTest, PlacesTheLogoByPositionScaleAndOpacity) {
       for (int x = 0; x < c.W; ++x)
         if (picture.pixel(x, y) != qRgb(0, 0, 80)) drawn |= QRect(x, y, 1, 1);
     EXPECT_EQ(drawn, c.Expected);
-    if (!c.Expected.isEmpty()) EXPECT_EQ(picture.pixel(c.Expected.center()), qRgb(255, 0, 0));
+    if (!c.Expected.isEmpty()) {
+      EXPECT_EQ(picture.pixel(c.Expected.center()), qRgb(255, 0, 0));
+    }
   }
 }
 

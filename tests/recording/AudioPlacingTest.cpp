@@ -63,7 +63,9 @@ TEST(AudioPlacing, TheRecordingHoldsTheSwitchedOnTimeWithEveryFrameInItsPlace) {
     thread.EndForTests(int64_t(Truth(c, k)));
     // The thread stops reading once what it read reaches the end (it reads on here to show that
     // nothing after the end is recorded).
-    if (c.EndedWhileOn) EXPECT_GE(readPastAt, 0) << "never read up to the end";
+    if (c.EndedWhileOn) {
+      EXPECT_GE(readPastAt, 0) << "never read up to the end";
+    }
 
     const int bytes = ring.CanReadCount();
     EXPECT_NEAR(bytes / 4, (kOff - kOn) * 44.1, 2);
