@@ -62,7 +62,7 @@ class RecordingRoadTest : public TTempHomeTest {
 protected:
   void SetUp() override {
     TTempHomeTest::SetUp();
-    if (!screen::HaveDisplay()) GTEST_SKIP() << "needs the X display of scripts/test";
+    ASSERT_TRUE(screen::HaveDisplay()) << "scripts/test starts the X display";
     ASSERT_TRUE(pulse::ServerRuns()) << "scripts/test starts the sound server";
     ASSERT_TRUE(Sink.Loaded());
     ASSERT_TRUE(Mic.Loaded());

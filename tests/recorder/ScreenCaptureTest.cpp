@@ -290,7 +290,7 @@ class ScreenCaptureX : public ScreenCaptureTest {
 protected:
   void SetUp() override {
     ScreenCaptureTest::SetUp();
-    if (!qEnvironmentVariableIsSet("ORL_PRIVATE_DISPLAY")) GTEST_SKIP() << "runs on a display of its own";
+    ASSERT_TRUE(qEnvironmentVariableIsSet("ORL_PRIVATE_DISPLAY")) << "runs on a display of its own (recorder_screenshot)";
     Driver = std::make_unique<TXTestDriver>();
     ASSERT_TRUE(Driver->Usable());
     Shown = std::make_unique<TPatternWindow>(Driver->Handle(), Desk);
