@@ -92,15 +92,6 @@ int StackFrameRows(const std::vector<QWidget*>& ARows, int ATop) {
   return ATop;
 }
 
-TKGlyphButton* MakeToggleGlyph(QWidget* AParent, const char* AName, const char* AHint, int AGlyph) {
-  auto* b = new TKGlyphButton(AParent);
-  b->setObjectName(QLatin1String(AName));
-  b->setToolTip(QLatin1String(AHint));
-  b->setCheckable(true);
-  b->SetGlyphIndex(AGlyph);
-  return b;
-}
-
 int PressedButton(const std::vector<TKGlyphButton*>& AButtons) {
   for (size_t i = 0; i < AButtons.size(); ++i)
     if (AButtons[i]->isChecked()) return int(i) + 1;

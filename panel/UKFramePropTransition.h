@@ -39,8 +39,6 @@ void RegisterMotionGlyphs();
 TKPanel* MakeFrameRow(QWidget* AParent, const char* AName, int AWidth);
 // Places the rows that are not hidden one under the other from ATop; gives the top after them.
 int StackFrameRows(const std::vector<QWidget*>& ARows, int ATop);
-// A toggle button with a glyph.
-TKGlyphButton* MakeToggleGlyph(QWidget* AParent, const char* AName, const char* AHint, int AGlyph);
 // Buttons numbered 1, 2, …: the number of the one down, 0 when none is.
 int PressedButton(const std::vector<TKGlyphButton*>& AButtons);
 // Releases all and presses the one numbered AValue (none for a number outside the row), also in an
