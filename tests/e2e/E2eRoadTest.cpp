@@ -329,20 +329,7 @@ protected:
 };
 
 void E2eRoadTest::Record(TKDialogAnswers& AAnswers, const TPlan& APlan, std::vector<TFlash>& AFlashes) {
-  // what the user chose in the recorder before: this region, these devices, no countdown
-  Settings.Countdown = 0;
-  Settings.UnlimitedTime = true;
-  Settings.FullScreen = false;
-  Settings.CaptureMode = 0;
-  Settings.CaptureFPS = 30;
-  Settings.RecentCaptureRects[0] = TRect{0, 0, kCaptureW, kCaptureH};
-  Settings.SoundName.Set(SoundSink.Description);
-  Settings.MicName.Set(Mic.Description);
-  Settings.SourceScreen = true;
-  Settings.SourceCamera = false;
-  Settings.SourceMic = true;
-  Settings.SourceSound = true;
-  Settings.ShowSRConfigurator = false;
+  ChooseRoadRecording(kCaptureW, kCaptureH, SoundSink.Description, Mic.Description);
 
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
