@@ -191,7 +191,7 @@ void TEditor::FormCreate() {
   }
   panelBtnSaveExport->resize(ScalePPI(180), ScalePPI(28));
 
-  // 2: the canvas and the timeline
+  // the canvas and the timeline
   Splash(QStringLiteral("Creating the canvas"), 20);
   Scene = new TKScene(pScene);
   (new QVBoxLayout(pScene))->setContentsMargins(0, 0, 0, 0);
@@ -201,25 +201,25 @@ void TEditor::FormCreate() {
   Scene->OnStop = [this] { Stop(); };
   Timeline = panelTimeline->Timeline;
 
-  // 3: the preview clock
+  // the preview clock
   Splash(QStringLiteral("Creating the video player"), 30);
   CreatePlayback();
   CreateZoom();
 
-  // 4: the shape glyphs
+  // the shape glyphs
   Splash(QStringLiteral("Creating icons"), 40);
   BuildShapeImageList(ShapeIconImageList, 20, 14, true, clBtnFace);
   BuildShapeImageList(ShapeSketchImageList, 20, 14, false, clBtnFace);
   BuildShapeImageList(ShapeIconLargeList, 24, 20, true, clWindow);
   BuildShapeImageList(ShapeSketchLargeList, 24, 20, false, clWindow);
 
-  // 5: the property pages
+  // the property pages
   Splash(QStringLiteral("Creating the object inspector"), 50);
   if (IKPropertyPages* pages = PropertyPages()) pages->CreatePropertyPages(ObjectInspector);
   ActionManager.Find(QStringLiteral("actFloatingInspector"))->setChecked(Settings.FloatingInspector);
   ActionManager.Find(QStringLiteral("actGroupedProperties"))->setChecked(Settings.PropertiesLayout == 1);
 
-  // 6: no project yet
+  // no project yet
   for (auto& p : Projects) p.reset();
   ActiveProject = nullptr;
   SetActiveProject(nullptr);
@@ -233,15 +233,15 @@ void TEditor::FormCreate() {
   lbnewversion->hide();
   CreateEaseMenu();
   CreatePopupMenus();
-  // 9 (the button's own hint, kept when it is bound to its action)
+  // the record button's own hint, kept when it is bound to its action
   panelObjects->btnRecord->setToolTip(QStringLiteral("Record or Take Screenshots"));
   BindButtons();
 
-  // 7: the chat button waits for the live chat
+  // the chat button waits for the live chat
   panelObjects->btnChat->hide();
   ObjectInspector->setAutoFillBackground(true);
 
-  // 9: hints
+  // the hints of the frame and play commands, with what a shift-click does
   const std::pair<const char*, const char*> hints[] = {
       {"actGoToPreviousFrame", "Previous Frame\rPrevious Object ( Left-Click + Shift )"},
       {"actGoToNextFrame", "Next Frame\rNext Object ( Left-Click + Shift )"},
@@ -259,12 +259,13 @@ void TEditor::FormCreate() {
   }
   qApp->installEventFilter(this);
 
-  // 10: the start page
+  // the start page
   UpdateRecentProjects();
   SetPageIntroViewerPage();
-  // 11: the new-version label
+  // the new-version label
   UpdateNewVersionLabel(ReadServerVersion(), GetVersionText());
-  // 12
+  // the window as it is without a project, its commands kept up to date while idle, and the sample
+  // projects copied into the projects folder once
   UpdateInterface();
   UpdateActions();
   ActionManager.StartIdleUpdates();

@@ -1,7 +1,8 @@
 #pragma once
 // The arithmetic every subsystem shares, so that results match to the last digit: Round rounds
 // half to even, Trunc goes towards zero, Div and Mod are integer division with the remainder taking
-// the dividend's sign, and MulDiv multiplies in 64 bits and rounds the quotient.
+// the dividend's sign, MulDiv multiplies in 64 bits and rounds the quotient, and Lerp eases a
+// keyframe's number in single precision.
 
 #include <concepts>
 #include <cstdint>
@@ -38,6 +39,11 @@ constexpr std::common_type_t<A, B> Mod(A ANumerator, B ADenominator) {
     if (d == -1) return 0;
   return n % d;
 }
+
+// The value at APos between AFrom (0) and ATo (1) of a keyframe's number: AFrom + APos × (ATo − AFrom)
+// in single precision. std::lerp computes it otherwise where the two have opposite signs and at
+// APos 1, and differs in the last bit for about a quarter of random pairs.
+constexpr float Lerp(float APos, float AFrom, float ATo) { return AFrom + APos * (ATo - AFrom); }
 
 // ANumber * ANumerator / ADenominator with a 64-bit intermediate, rounded to the nearest integer
 // (halves away from zero). -1 when ADenominator is 0 or the result does not fit in 32 bits.

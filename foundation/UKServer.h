@@ -47,9 +47,11 @@ QString GetVersionNumber();
 // the dotted number of a version text.
 QString VersionTextOf(const QString& AFileVersion);
 QString VersionNumberOf(const QString& AVersionText);
+// False: there is no server edition here.
 bool IsWindowsServer();
 
-// What a report says about the machine. The system counts as Windows 10 here.
+// What a report says about the machine: its screens as Qt sees them, and the system version 10.0 of
+// no server edition, the one the report's format has for a current system (it has none for Linux).
 struct TKMachineInfo {
   int OSMajor = 10;
   int OSMinor = 0;

@@ -1,7 +1,8 @@
 #pragma once
-// The sound devices of the system: the active playback and recording endpoints by friendly name and
-// id, whether the default endpoint of a direction works, an endpoint's master volume, the device
-// report's audio section, and the volume-change callback that posts WM_AUDIO_VOLUME to a window.
+// The sound devices of the system, PulseAudio's sinks and sources (platform/audio): the active
+// playback and recording endpoints by friendly name and id, whether the default endpoint of a
+// direction works, an endpoint's master volume, the device report's audio section, and the
+// volume-change callback that queues a WM_AUDIO_VOLUME message to its owner object.
 //
 // Each function asks the sound server afresh and reports failure by its result (an empty list or id,
 // False, 1); none raises and none waits long for a server that does not answer.
@@ -21,7 +22,8 @@ class TMMDevice;
 constexpr uint32_t AUDIO_FLOW_RENDER = 0;
 constexpr uint32_t AUDIO_FLOW_CAPTURE = 1;
 
-// Posted to a volume callback's window: wParam = Round(master volume x 100), lParam = muted (0 or 1).
+// Queued to a volume callback's owner object as a TAudioMessage (platform/audio/AudioMessage.h):
+// WParam = Round(master volume x 100), LParam = muted (0 or 1).
 constexpr uint32_t WM_AUDIO_VOLUME = 3025;
 
 struct TMFDeviceInfo {
@@ -48,9 +50,9 @@ int SetEndpointVolume(uint32_t AFlow, const QString& ADeviceName, float ALevel);
 // recording endpoint (state in 8 hexadecimal digits), then the same for "Playback devices: ".
 void ListAudioDevices(QStringList& AList);
 
-// Registered on an endpoint volume; posts WM_AUDIO_VOLUME to HWin on every change of the volume or
-// the mute. HWin may be changed at any time; the owner clears it (or unregisters the callback) before
-// the window goes away.
+// Registered on an endpoint volume; queues WM_AUDIO_VOLUME to the object HWin on every change of the
+// volume or the mute, from the watch thread. HWin may be changed at any time; the owner clears it (or
+// unregisters the callback) before that object goes away.
 class TMFVolumeCallback final : public IAudioEndpointVolumeCallback {
 public:
   explicit TMFVolumeCallback(QObject* AHWin = nullptr) : FHWin(AHWin) {}

@@ -190,7 +190,7 @@ void TMFAudioResampler::ProcessTempo(const int16_t* AInput, uint32_t AFrames, st
   if (fTempoInputBuffer.size() < inbuff * 2) fTempoInputBuffer.resize(inbuff * 2);
   std::memcpy(fTempoInputBuffer.data() + size_t(fTempoInbuffSamples) * 2, AInput, size_t(AFrames) * 2 * sizeof(int16_t));
   fTempoInbuffSamples = int32_t(inbuff);
-  // 2.
+  // 2. A changed tempo changes how much input one segment takes.
   if (fTempo != fTempoPrev) {
     fTempoSampleReq = int32_t(std::max<int64_t>(int64_t(fTempo) * kSegment / 1000, kMinRequest));
     fTempoPrev = fTempo;

@@ -396,7 +396,7 @@ HRESULT TMFEncoderH264::CreateVideoOutputType(TMFMediaType& AType) {
   const HRESULT hr = TMFEncoder::CreateVideoOutputType(AType);
   if (FAILED(hr)) return hr;
   AType.SetUINT32(MF_MT_ALL_SAMPLES_INDEPENDENT, 0);
-  // The system counts as Windows 10, so the High profile.
+  // H.264 High profile (100): the sink writer asks x264 or the VA-API encoder for it.
   return AType.SetUINT32(MF_MT_MPEG2_PROFILE, 100);
 }
 

@@ -184,17 +184,6 @@ void TVideoReaderGIF::OpenFile(const QString& AFileName, int64_t, uint32_t) {
   }
 }
 
-void TVideoReaderGIF::GetFrame(int ATimeMs, const ID2D1Bitmap1& DestBitmap) {
-  if (!FIsValid || !DestBitmap || FNrFrames <= 0 || pbuffer.isNull()) return;
-  const int a = std::clamp(ATimeMs, FFrames[1].BeginTimeMs,
-                           std::max(FFrames[1].BeginTimeMs, FFrames[size_t(FNrFrames)].EndTimeMs));
-  const TFrameGIF& held = FFrames[size_t(LastFrameId)];
-  if (LastFrameId == 0 || a < held.BeginTimeMs || a > held.EndTimeMs)
-    Compose(std::max(1, FindFrame(FFrames, FNrFrames, a)));
-  const D2D1_RECT_U rect{0, 0, uint32_t(FWidth), uint32_t(FHeight)};
-  DestBitmap->CopyFromMemory(&rect, pbuffer.constBits(), uint32_t(pbuffer.bytesPerLine()));
-}
-
 void TVideoReaderGIF::Compose(int c) {
   if (c == LastFrameId) return;
   const int key = FFrames[size_t(c)].KeyFrameId;

@@ -9,7 +9,7 @@
 #include <QImage>
 #include <vector>
 
-#include "media/UVideoReader.h"
+#include "media/UVideoReaderAnimated.h"
 
 struct GifFileType;
 
@@ -43,30 +43,22 @@ struct TGifFrameTable {
 // walk after the frames before it.
 bool ReadGifFrameTable(const uint8_t* AData, size_t ASize, TGifFrameTable& ATable);
 
-class TVideoReaderGIF : public TVideoReader {
+class TVideoReaderGIF : public TVideoReaderAnimated<TFrameGIF> {
 public:
   TVideoReaderGIF();
   ~TVideoReaderGIF() override;
 
   void OpenFile(const QString& AFileName, int64_t AFileOffset, uint32_t AIndex) override;
-  // Pictures go into bitmaps only.
-  void GetFrame(uint32_t, int, uint8_t*) override {}
-  void GetFrame(int ATimeMs, const ID2D1Bitmap1& DestBitmap) override;
-
-  const std::vector<TFrameGIF>& Frames() const { return FFrames; }
-  int LastFrameId = 0;
 
 private:
   void Close();
-  void Compose(int c);
+  void Compose(int c) override;
   void Dispose(int AFrame);
   bool DrawFrame(int AFrame);
 
-  std::vector<TFrameGIF> FFrames;
   QByteArray FData;
   TGifInput FInput;
   GifFileType* pdecoder = nullptr;
-  QImage pbuffer;  // the picture of LastFrameId
   QImage FBefore;      // the rectangle of the last frame of disposal 3 before it was drawn
   QRect FBeforeRect;   // where that rectangle lies on the canvas
   std::vector<uint8_t> FLine;

@@ -8,7 +8,7 @@
 #include <QImage>
 #include <vector>
 
-#include "media/UVideoReader.h"
+#include "media/UVideoReaderAnimated.h"
 
 struct TFrameWEBP {
   bool Keyframe = false;
@@ -37,25 +37,18 @@ struct TWebPFrameTable {
 // largest picture the program handles.
 bool ReadWebPFrameTable(const uint8_t* AData, size_t ASize, TWebPFrameTable& ATable);
 
-class TVideoReaderWEBP : public TVideoReader {
+class TVideoReaderWEBP : public TVideoReaderAnimated<TFrameWEBP> {
 public:
   void OpenFile(const QString& AFileName, int64_t AFileOffset, uint32_t AIndex) override;
-  // Pictures go into bitmaps only.
-  void GetFrame(uint32_t, int, uint8_t*) override {}
-  void GetFrame(int ATimeMs, const ID2D1Bitmap1& DestBitmap) override;
 
-  const std::vector<TFrameWEBP>& Frames() const { return FFrames; }
   uint32_t BackColor() const { return FBackColor; }
   uint16_t LoopCount() const { return FLoopCount; }
-  int LastFrameId = 0;
 
 private:
-  void Compose(int c);
+  void Compose(int c) override;
   void DrawFrame(int AFrame);
 
-  std::vector<TFrameWEBP> FFrames;
   uint32_t FBackColor = 0;
   uint16_t FLoopCount = 0;
   QByteArray FData;
-  QImage pbuffer;  // the picture of LastFrameId: the one canvas the reader keeps
 };

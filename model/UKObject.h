@@ -120,47 +120,47 @@ public:
   // The scratch set that receives interpolated values.
   const TKPropList* AnimationProperties() const { return m_animation_prop.get(); }
 
-  // ---- virtual operations, in slot order ----
-  virtual void SetTimePosition(int32_t Value);                                             // 0
-  virtual void FetchMediaFrame() {}                                                        // 1
+  // ---- virtual operations: what each kind of object overrides ----
+  virtual void SetTimePosition(int32_t Value);
+  virtual void FetchMediaFrame() {}
   virtual void ApplyInOutTransition(ID2D1Image AInput, float APosX, float APosY, float AWidth, float AHeight,
                                     TD2D_MATRIX_3X2_F& TrTransform, float& TrOpacity, float& TrRotation,
-                                    ID2D1Image& TrOutput);                                 // 2
-  virtual bool OpenMedia() { return true; }                                                // 3
+                                    ID2D1Image& TrOutput);
+  virtual bool OpenMedia() { return true; }
   virtual bool LoadMedia(const QString& AFileName, int& AWidth, int& AHeight,
-                         const QString& AAudioFileName);                                   // 4
-  virtual void UpdateBitmap() {}                                                           // 5
+                         const QString& AAudioFileName);
+  virtual void UpdateBitmap() {}
   virtual void UpdateBitmapBorder(TD2D_RECT_F rect, TKPropBase* propShape,
-                                  TKPropBase* propBorder);                                 // 6
-  virtual void CreateAndUpdateBitmapBorder();                                              // 7
-  virtual void PaintOnScene(bool AMouseOver, bool APaintAll);                              // 8
-  virtual bool PaintMultiSelectOnScene();                                                  // 9
-  virtual void PaintOnTimeline(bool AMouseOver);                                           // 10
-  virtual void PaintWaveForm() {}                                                          // 11
-  virtual TKHitScene TestHitOnScene(int X, int Y, PD2D1_MATRIX_3X2_F AMatrix);             // 12
-  virtual void CreateCursorBitmap(int AWidth, int AHeight);                                // 13
-  virtual QString SaveToFile(const QString& AFileName);                                    // 14
-  virtual TXmlNode SaveToXML(TXmlNode AXMLNode);                                           // 15
-  virtual QString OpenFromFile(const QString& AFileName);                                  // 16
-  virtual void OpenFromXML(TXmlNode AXMLNode);                                             // 17
-  virtual TKObject* PasteObjectsFromClipboard() { return nullptr; }                        // 18
-  virtual bool CanSplitAll();                                                              // 19
-  virtual void SplitObject(TKObject* AObject, bool AFreeze);                               // 20
-  virtual void SplitAllObjects() {}                                                        // 21
-  virtual bool CanTrimFrontAll();                                                          // 22
-  virtual bool CanTrimEndAll();                                                            // 23
-  virtual void TrimObject(TKObject* AObject, bool AEnd);                                   // 24
-  virtual void TrimProject(bool AEnd);                                                     // 25
-  virtual bool IsVisibleInScene();                                                         // 26
-  virtual void MoveZoomSource(float Adx, float Ady);                                       // 27
-  virtual bool HasAudio() { return false; }                                                // 28
-  virtual void PlayAudio() {}                                                              // 29
-  virtual void StopAudio() {}                                                              // 30
-  virtual void PrepareAudioToPlay(int Value);                                              // 31
-  virtual void AddAudioToVideoExporter(TKAudioExporter* AExporter);                        // 32
-  virtual int GetMediaTime(int ATime);                                                     // 33
-  virtual int GetVideoAction() { return 0; }                                               // 34
-  virtual QString GetText();                                                               // 35
+                                  TKPropBase* propBorder);
+  virtual void CreateAndUpdateBitmapBorder();
+  virtual void PaintOnScene(bool AMouseOver, bool APaintAll);
+  virtual bool PaintMultiSelectOnScene();
+  virtual void PaintOnTimeline(bool AMouseOver);
+  virtual void PaintWaveForm() {}
+  virtual TKHitScene TestHitOnScene(int X, int Y, PD2D1_MATRIX_3X2_F AMatrix);
+  virtual void CreateCursorBitmap(int AWidth, int AHeight);
+  virtual QString SaveToFile(const QString& AFileName);
+  virtual TXmlNode SaveToXML(TXmlNode AXMLNode);
+  virtual QString OpenFromFile(const QString& AFileName);
+  virtual void OpenFromXML(TXmlNode AXMLNode);
+  virtual TKObject* PasteObjectsFromClipboard() { return nullptr; }
+  virtual bool CanSplitAll();
+  virtual void SplitObject(TKObject* AObject, bool AFreeze);
+  virtual void SplitAllObjects() {}
+  virtual bool CanTrimFrontAll();
+  virtual bool CanTrimEndAll();
+  virtual void TrimObject(TKObject* AObject, bool AEnd);
+  virtual void TrimProject(bool AEnd);
+  virtual bool IsVisibleInScene();
+  virtual void MoveZoomSource(float Adx, float Ady);
+  virtual bool HasAudio() { return false; }
+  virtual void PlayAudio() {}
+  virtual void StopAudio() {}
+  virtual void PrepareAudioToPlay(int Value);
+  virtual void AddAudioToVideoExporter(TKAudioExporter* AExporter);
+  virtual int GetMediaTime(int ATime);
+  virtual int GetVideoAction() { return 0; }
+  virtual QString GetText();
   // Frees a clip's separate sound (reader, player, waveform) once its AudioName was cleared; the
   // video kinds override it.
   virtual void CloseAndFreeMediaAudio() {}

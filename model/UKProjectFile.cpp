@@ -67,8 +67,9 @@ QString VersionAttribute() {
   return v;
 }
 
-// Windows major and minor version (this system counts as Windows 10), server edition, screen width,
-// pixels per inch and monitor count.
+// "major_minor_server_width_ppi_monitors": the system part is always 10_0_0, the version the format
+// has for a current system (it has none for Linux), then the primary screen's width, pixels per
+// inch and monitor count.
 QString OSAttribute() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   const int width = screen ? screen->geometry().width() : 0;

@@ -34,6 +34,15 @@ TKGPEditEx* MakeFrameEdit(QWidget* AParent, const char* AName, const char* ACapt
   return e;
 }
 
+TKGlyphButton* MakeToggleGlyph(QWidget* AParent, const char* AName, const char* AHint, int AGlyph) {
+  auto* b = new TKGlyphButton(AParent);
+  b->setObjectName(QLatin1String(AName));
+  b->setToolTip(QLatin1String(AHint));
+  b->setCheckable(true);
+  b->SetGlyphIndex(AGlyph);
+  return b;
+}
+
 QComboBox* MakeFrameCombo(QWidget* AParent, const char* AName, std::initializer_list<const char*> AItems) {
   auto* c = new QComboBox(AParent);
   c->setObjectName(QLatin1String(AName));

@@ -1,7 +1,7 @@
 #pragma once
 // Small makers for the controls the property frames build in code: row labels, numeric edits with
-// their range, unit, default and snap values, combo boxes of fixed items and the container under a
-// frame's group panel.
+// their range, unit, default and snap values, toggle buttons with a glyph, combo boxes of fixed items
+// and the container under a frame's group panel.
 
 #include <QString>
 #include <functional>
@@ -12,6 +12,7 @@ class QComboBox;
 class QWidget;
 class TKGPEditEx;
 class TKGPPanelEx;
+class TKGlyphButton;
 class TKLabel;
 class TKPanel;
 
@@ -19,6 +20,8 @@ TKLabel* MakeFrameLabel(QWidget* AParent, const char* AName, const char* ACaptio
 // A numeric edit spanning the row, from AMin to AMax in AUnit.
 TKGPEditEx* MakeFrameEdit(QWidget* AParent, const char* AName, const char* ACaption, int AMin, int AMax,
                           const QString& AUnit, int ADefault, int ASnapDelta, const std::vector<int>& ASnaps);
+// A toggle button with a glyph and its hint.
+TKGlyphButton* MakeToggleGlyph(QWidget* AParent, const char* AName, const char* AHint, int AGlyph);
 QComboBox* MakeFrameCombo(QWidget* AParent, const char* AName, std::initializer_list<const char*> AItems);
 // The frame's group panel, compact and expanded heights at 96 DPI.
 TKGPPanelEx* MakeFramePanel(QWidget* AParent, const char* AName, const char* ACaption, bool ACheckBox, int ACompact,

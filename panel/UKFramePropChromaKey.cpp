@@ -32,15 +32,6 @@ void RegisterIconGlyph(int AIndex, const char* AIcon) {
   });
 }
 
-TKGlyphButton* MakeToggle(QWidget* AParent, const char* AName, const char* AHint, int AGlyph) {
-  auto* b = new TKGlyphButton(AParent);
-  b->setObjectName(QLatin1String(AName));
-  b->setToolTip(QLatin1String(AHint));
-  b->setCheckable(true);
-  b->SetGlyphIndex(AGlyph);
-  return b;
-}
-
 }  // namespace
 
 TFramePropChromaKey::TFramePropChromaKey(QWidget* AParent) : TFrameProp(AParent) {
@@ -60,10 +51,10 @@ TFramePropChromaKey::TFramePropChromaKey(QWidget* AParent) : TFrameProp(AParent)
   FSwatch->OnChange = [this](QObject*) { panelChromaKeyChange(); };
   btnColor = FSwatch->Button();
   edColor = FSwatch->ColorButton();
-  btnPicker = MakeToggle(c, "btnPicker", "Color Picker", giColorPicker);
+  btnPicker = MakeToggleGlyph(c, "btnPicker", "Color Picker", giColorPicker);
   btnPicker->setGeometry(left + Scaled(64), Scaled(4), Scaled(27), rowH);
   connect(btnPicker, &QToolButton::clicked, this, [this] { btnPickerClick(); });
-  btnInvert = MakeToggle(c, "btnInvert", "Invert", giInvertColors);
+  btnInvert = MakeToggleGlyph(c, "btnInvert", "Invert", giInvertColors);
   btnInvert->setText(QStringLiteral("Invert"));
   btnInvert->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   btnInvert->setGeometry(left + Scaled(96), Scaled(4), Scaled(80), rowH);

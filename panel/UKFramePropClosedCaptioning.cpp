@@ -52,18 +52,10 @@ TFramePropClosedCaptioning::TFramePropClosedCaptioning(QWidget* AParent) : TFram
       MakeFrameEdit(box, "edWindowOpacity", "Opacity", 0, 100, QStringLiteral("%"), 100, 5, {0, 25, 50, 75, 100}));
   top += step;
   MakeFrameLabel(box, "lbAlignment", "Alignment")->setGeometry(labelX, top, labelW, row);
-  auto toggle = [&](const char* AName, const char* AHint, int AGlyph) {
-    auto* b = new TKGlyphButton(box);
-    b->setObjectName(QLatin1String(AName));
-    b->setToolTip(QLatin1String(AHint));
-    b->setCheckable(true);
-    b->SetGlyphIndex(AGlyph);
-    return b;
-  };
-  btnAlignLeft = toggle("btnAlignLeft", "Align Left", giTextAlignLeft);
-  btnAlignRight = toggle("btnAlignRight", "Align Right", giTextAlignRight);
-  btnAlignCenter = toggle("btnAlignCenter", "Align Center", giTextAlignCenter);
-  btnJustify = toggle("btnJustify", "Justify", giTextJustify);
+  btnAlignLeft = MakeToggleGlyph(box, "btnAlignLeft", "Align Left", giTextAlignLeft);
+  btnAlignRight = MakeToggleGlyph(box, "btnAlignRight", "Align Right", giTextAlignRight);
+  btnAlignCenter = MakeToggleGlyph(box, "btnAlignCenter", "Align Center", giTextAlignCenter);
+  btnJustify = MakeToggleGlyph(box, "btnJustify", "Justify", giTextJustify);
   FAlign = new QButtonGroup(this);
   int bx = Scaled(166), code = 0;
   for (TKGlyphButton* b : {btnAlignLeft, btnAlignRight, btnAlignCenter, btnJustify}) {

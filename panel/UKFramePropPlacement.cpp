@@ -13,6 +13,7 @@
 #include "editor/UKSelectionTool.h"
 #include "model/UKObject.h"
 #include "model/UKProject.h"
+#include "panel/UKFrameControls.h"
 #include "properties/UKPropPlacement.h"
 #include "uikit/KGPEditEx.h"
 #include "uikit/KGPPanelEx.h"
@@ -51,15 +52,6 @@ TKLabel* MakeLabel(QWidget* AParent, const char* AName, const char* ACaption) {
   l->SetCaption(QLatin1String(ACaption));
   l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   return l;
-}
-
-TKGlyphButton* MakeToggle(QWidget* AParent, const char* AName, const char* AHint, int AGlyph) {
-  auto* b = new TKGlyphButton(AParent);
-  b->setObjectName(QLatin1String(AName));
-  b->setToolTip(QLatin1String(AHint));
-  b->setCheckable(true);
-  b->SetGlyphIndex(AGlyph);
-  return b;
 }
 
 }  // namespace
@@ -169,11 +161,11 @@ TFramePropPlacement::TFramePropPlacement(QWidget* AParent) : TFrameProp(AParent)
 
   lbPosition = MakeLabel(c, "lbPosition", "Position");
   edX = MakeSpinEdit(c, "edX", "X", -3840, 3840);
-  btnLocked = MakeToggle(c, "btnLocked", "Lock", giUnlocked);
+  btnLocked = MakeToggleGlyph(c, "btnLocked", "Lock", giUnlocked);
   edY = MakeSpinEdit(c, "edY", "Y", -2160, 2160);
   lbsize = MakeLabel(c, "lbsize", "Size");
   edWidth = MakeSpinEdit(c, "edWidth", "Width", 1, 3840);
-  btnAspectRatio = MakeToggle(c, "btnAspectRatio", "Aspect Ratio", giUnlinked);
+  btnAspectRatio = MakeToggleGlyph(c, "btnAspectRatio", "Aspect Ratio", giUnlinked);
   edHeight = MakeSpinEdit(c, "edHeight", "Height", 1, 2160);
   lbRotation = MakeLabel(c, "lbRotation", "Rotation");
   const char* dialNames[3] = {"edRotationX", "edRotationY", "edRotationZ"};
@@ -192,7 +184,7 @@ TFramePropPlacement::TFramePropPlacement(QWidget* AParent) : TFrameProp(AParent)
     d->OnDblClick = [d](QObject*) { d->SetValue(0); };
     *dials[i] = d;
   }
-  btnRotations = MakeToggle(c, "btnRotations", "Intrinsic Rotations", giLinked);
+  btnRotations = MakeToggleGlyph(c, "btnRotations", "Intrinsic Rotations", giLinked);
 
   EdScale = new TKGPEditEx(c);
   EdScale->setObjectName(QStringLiteral("EdScale"));

@@ -22,19 +22,6 @@
 #include "uikit/UKIcons.h"
 #include "uikit/UKPaintButton.h"
 
-namespace {
-
-TKGlyphButton* MakeGlyphButton(QWidget* AParent, const char* AName, const char* AHint, int AGlyph, bool AToggle) {
-  auto* b = new TKGlyphButton(AParent);
-  b->setObjectName(QLatin1String(AName));
-  b->setToolTip(QLatin1String(AHint));
-  b->setCheckable(AToggle);
-  b->SetGlyphIndex(AGlyph);
-  return b;
-}
-
-}  // namespace
-
 TFramePropSketch::TFramePropSketch(QWidget* AParent) : TFrameProp(AParent) {
   setObjectName(QStringLiteral("FramePropSketch"));
   resize(Scaled(300), Scaled(235));
@@ -79,11 +66,14 @@ TFramePropSketch::TFramePropSketch(QWidget* AParent) : TFrameProp(AParent) {
   edDrawTime = MakeFrameEdit(box, "edDrawTime", "Draw", 100, 5000, QStringLiteral("ms"), 1000, 10,
                              {100, 500, 1000, 1500, 2000, 3000, 4000, 5000});
   top = StackFrameEdits(top, width(), {edDrawTime}, [this] { edDrawTimeChange(); });
-  btnParallel = MakeGlyphButton(box, "btnParallel", "Draw in parallel", giParallel, true);
-  btnLoop = MakeGlyphButton(box, "btnLoop", "Loop", giReset, true);
-  btnRevert = MakeGlyphButton(box, "btnRevert", "Alternate direction", giRevert, true);
-  btnEase = MakeGlyphButton(box, "btnEase", "Easing function", giEase, false);
-  btnPlay = MakeGlyphButton(box, "btnPlay", "Play", giPlay, false);
+  btnParallel = MakeToggleGlyph(box, "btnParallel", "Draw in parallel", giParallel);
+  btnLoop = MakeToggleGlyph(box, "btnLoop", "Loop", giReset);
+  btnRevert = MakeToggleGlyph(box, "btnRevert", "Alternate direction", giRevert);
+  btnEase = MakeToggleGlyph(box, "btnEase", "Easing function", giEase);
+  btnPlay = MakeToggleGlyph(box, "btnPlay", "Play", giPlay);
+  // the easing menu and play are plain buttons
+  btnEase->setCheckable(false);
+  btnPlay->setCheckable(false);
   int x = left;
   for (TKGlyphButton* b : {btnParallel, btnLoop, btnRevert, btnEase, btnPlay}) {
     b->setGeometry(x, top + Scaled(2), Scaled(29), row);

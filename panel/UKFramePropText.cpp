@@ -29,15 +29,6 @@
 
 namespace {
 
-TKGlyphButton* MakeToggle(QWidget* AParent, const char* AName, const char* AHint, int AGlyph) {
-  auto* b = new TKGlyphButton(AParent);
-  b->setObjectName(QLatin1String(AName));
-  b->setToolTip(QLatin1String(AHint));
-  b->setCheckable(true);
-  b->SetGlyphIndex(AGlyph);
-  return b;
-}
-
 TKPaintButton* MakeSwatch(QWidget* AParent, const char* AName, const char* AHint) {
   auto* b = new TKPaintButton(AParent);
   b->setObjectName(QLatin1String(AName));
@@ -140,10 +131,10 @@ TFramePropText::TFramePropText(QWidget* AParent) : TFrameProp(AParent) {
   top += Scaled(26);
   lbStyle = MakeFrameLabel(c, "lbStyle", "Style");
   lbStyle->setGeometry(labelLeft, top, labelW, row);
-  btnBold = MakeToggle(c, "btnBold", "Bold", giBold);
-  btnItalic = MakeToggle(c, "btnItalic", "Italic", giItalic);
-  btnUnderline = MakeToggle(c, "btnUnderline", "Underline", giUnderline);
-  btnStrike = MakeToggle(c, "btnStrike", "Strikethrough", giStrikethrough);
+  btnBold = MakeToggleGlyph(c, "btnBold", "Bold", giBold);
+  btnItalic = MakeToggleGlyph(c, "btnItalic", "Italic", giItalic);
+  btnUnderline = MakeToggleGlyph(c, "btnUnderline", "Underline", giUnderline);
+  btnStrike = MakeToggleGlyph(c, "btnStrike", "Strikethrough", giStrikethrough);
   int x = left;
   for (TKGlyphButton* b : {btnBold, btnItalic, btnUnderline, btnStrike}) {
     b->setGeometry(x, top, Scaled(24), row);
@@ -163,7 +154,7 @@ TFramePropText::TFramePropText(QWidget* AParent) : TFrameProp(AParent) {
   edStrikeColor = MakeHiddenColor(c, "edStrikeColor", btnStrikeColor);
   connect(btnUnderlineColor, &QToolButton::clicked, this, [this] { edUnderlineColor->TrackGalleryMenu(); });
   connect(btnStrikeColor, &QToolButton::clicked, this, [this] { edStrikeColor->TrackGalleryMenu(); });
-  btnww = MakeToggle(c, "btnww", "Word Wrap", giWordWrap);
+  btnww = MakeToggleGlyph(c, "btnww", "Word Wrap", giWordWrap);
   btnww->setGeometry(Scaled(246), top, Scaled(20), row);
   btnww->hide();
   for (TKGlyphButton* b : {btnBold, btnItalic, btnUnderline, btnStrike, btnww})
@@ -173,10 +164,10 @@ TFramePropText::TFramePropText(QWidget* AParent) : TFrameProp(AParent) {
   top += Scaled(26);
   lbAlignment = MakeFrameLabel(c, "lbAlignment", "Alignment");
   lbAlignment->setGeometry(labelLeft, top, labelW, row);
-  btnAlignLeft = MakeToggle(c, "btnAlignLeft", "Align Left", giTextAlignLeft);
-  btnAlignCenter = MakeToggle(c, "btnAlignCenter", "Align Center", giTextAlignCenter);
-  btnAlignRight = MakeToggle(c, "btnAlignRight", "Align Right", giTextAlignRight);
-  btnJustify = MakeToggle(c, "btnJustify", "Justify", giTextJustify);
+  btnAlignLeft = MakeToggleGlyph(c, "btnAlignLeft", "Align Left", giTextAlignLeft);
+  btnAlignCenter = MakeToggleGlyph(c, "btnAlignCenter", "Align Center", giTextAlignCenter);
+  btnAlignRight = MakeToggleGlyph(c, "btnAlignRight", "Align Right", giTextAlignRight);
+  btnJustify = MakeToggleGlyph(c, "btnJustify", "Justify", giTextJustify);
   FAlignH = new QButtonGroup(this);
   x = left;
   const int codesH[4] = {0, 2, 1, 3};

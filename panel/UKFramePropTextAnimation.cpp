@@ -4,10 +4,7 @@
 #include <QComboBox>
 #include <QMenu>
 
-#include "editor/UEditor.h"
-#include "editor/UKTimeline.h"
 #include "foundation/UKMath.h"
-#include "media/UTimelinePlayer.h"
 #include "model/UKProject.h"
 #include "panel/UKFrameControls.h"
 #include "panel/UKFramePropTransition.h"
@@ -15,10 +12,9 @@
 #include "properties/UKPropTextAnimation.h"
 #include "uikit/KGPEditEx.h"
 #include "uikit/KGPPanelEx.h"
-#include "uikit/UKEaseMenu.h"
 #include "uikit/UKIcons.h"
 
-TFramePropTextAnimation::TFramePropTextAnimation(QWidget* AParent) : TFrameProp(AParent) {
+TFramePropTextAnimation::TFramePropTextAnimation(QWidget* AParent) : TFramePropMotion(AParent) {
   RegisterMotionGlyphs();
   setObjectName(QStringLiteral("FramePropTextAnimation"));
   resize(Scaled(300), Scaled(185));
@@ -167,17 +163,12 @@ void TFramePropTextAnimation::cbNameChange(QObject* ASender) {
   if (ASender) panelTextAnimationChange();
 }
 
-void TFramePropTextAnimation::Linear1Click(QAction* ASender) {
-  if (!ASender || !CanWrite()) return;
+bool TFramePropTextAnimation::StoreEase(int AEase) {
   TKPropTextAnimation* p = Animation();
-  if (!p) return;
-  const int tag = EaseItemTag(ASender);
-  SetCheckMenuItem(tag);
-  p->SetEase(tag);
-  Editor->ActiveProject->SetModified(true);
+  if (!p) return false;
+  p->SetEase(AEase);
+  return true;
 }
-
-void TFramePropTextAnimation::SetCheckMenuItem(int AValue) { CheckEaseMenu(pmEase, AValue); }
 
 void TFramePropTextAnimation::UpdateEnabled(bool AEnabled) {
   const int saved = Tag;
@@ -191,19 +182,13 @@ void TFramePropTextAnimation::UpdateEnabled(bool AEnabled) {
   Tag = saved;
 }
 
-void TFramePropTextAnimation::btnPlayClick() {
-  if (Tag == 1 || !Editor || !Editor->ActiveProject || !FProperty || !FObject || !Editor->Player) return;
-  if (Editor->PlayerRunning()) {
-    Editor->Stop();
-    return;
-  }
+bool TFramePropTextAnimation::PlayRange(int& AStart, int& AEnd) const {
   const TKPropTextAnimation* p = Animation();
   const auto* text = FObject->GetPropertyAs<TKPropText>(ptText, false);
-  if (!p || !text) return;
-  const int start = FObject->GetCurrentTransfTimeStart();
+  if (!p || !text) return false;
+  AStart = FObject->GetCurrentTransfTimeStart();
   // the letters start one interval apart; "Line: Custom" counts three lines
   const int64_t count = p->Name() == QLatin1String("Line: Custom") ? 3 : text->Text().length();
-  const int64_t end = start + count * p->Interval() + p->Duration();
-  Editor->Player->Play(start, int(std::min<int64_t>(end, INT32_MAX)), Editor->Timeline->PlayHead, false,
-                       Editor->Timeline->FramePS);
+  AEnd = int(std::min<int64_t>(AStart + count * p->Interval() + p->Duration(), INT32_MAX));
+  return true;
 }

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "panel/UKFrameProp.h"
+#include "panel/UKFramePropMotion.h"
 
 class QAction;
 class QButtonGroup;
@@ -18,7 +18,7 @@ class TKLabel;
 class TKPanel;
 class TKPropTextAnimation;
 
-class TFramePropTextAnimation : public TFrameProp {
+class TFramePropTextAnimation : public TFramePropMotion {
   Q_OBJECT
 public:
   explicit TFramePropTextAnimation(QWidget* AParent = nullptr);
@@ -28,7 +28,6 @@ public:
   QComboBox* cbName;
   TKGlyphButton* btnPlay;
   TKGlyphButton* btnEase;
-  QMenu* pmEase;
   TKPanel* pDirection;
   TKGlyphButton* btnLeft;
   TKGlyphButton* btnDown;
@@ -58,10 +57,6 @@ public:
 
   void panelTextAnimationChange() { WriteProperties(); }
   void cbNameChange(QObject* ASender);
-  // An easing item: stored without an undo step or repaint; the project is marked modified.
-  void Linear1Click(QAction* ASender);
-  void SetCheckMenuItem(int AValue);
-  void btnPlayClick();
 
   std::vector<TKGlyphButton*> DirectionButtons() const {
     return {btnLeft, btnDown, btnUp, btnRight, btnCenter, btnCenterC};
@@ -74,6 +69,8 @@ protected:
   void FillWidgets() override;
   void StoreWidgets() override;
   TUndoType UndoType() const override { return undoTextAnimation; }
+  bool StoreEase(int AEase) override;
+  bool PlayRange(int& AStart, int& AEnd) const override;
 
 private:
   TKPropTextAnimation* Animation() const;

@@ -6,10 +6,8 @@
 #include <QPainter>
 
 #include "editor/UEditor.h"
-#include "editor/UKTimeline.h"
 #include "foundation/UKMath.h"
 #include "foundation/UKScreen.h"
-#include "media/UTimelinePlayer.h"
 #include "model/UKProject.h"
 #include "panel/UKColorSwatch.h"
 #include "panel/UKFrameControls.h"
@@ -92,15 +90,6 @@ int StackFrameRows(const std::vector<QWidget*>& ARows, int ATop) {
   return ATop;
 }
 
-TKGlyphButton* MakeToggleGlyph(QWidget* AParent, const char* AName, const char* AHint, int AGlyph) {
-  auto* b = new TKGlyphButton(AParent);
-  b->setObjectName(QLatin1String(AName));
-  b->setToolTip(QLatin1String(AHint));
-  b->setCheckable(true);
-  b->SetGlyphIndex(AGlyph);
-  return b;
-}
-
 int PressedButton(const std::vector<TKGlyphButton*>& AButtons) {
   for (size_t i = 0; i < AButtons.size(); ++i)
     if (AButtons[i]->isChecked()) return int(i) + 1;
@@ -172,7 +161,7 @@ void PlaceMotionButtons(const std::vector<TKGlyphButton*>& AButtons, QButtonGrou
 
 // ---------------------------------------------------------------------------------------------
 
-TFramePropTransition::TFramePropTransition(QWidget* AParent) : TFrameProp(AParent) {
+TFramePropTransition::TFramePropTransition(QWidget* AParent) : TFramePropMotion(AParent) {
   RegisterMotionGlyphs();
   setObjectName(QStringLiteral("FramePropTransition"));
   resize(Scaled(300), Scaled(185));
@@ -400,28 +389,19 @@ void TFramePropTransition::btnCenterClick() {
   trackCenterY->SetValue(0);
 }
 
-void TFramePropTransition::Linear1Click(QAction* ASender) {
-  if (!ASender || !CanWrite()) return;
+bool TFramePropTransition::StoreEase(int AEase) {
   TKPropTransition* p = Transition();
-  if (!p) return;
-  const int tag = EaseItemTag(ASender);
-  SetCheckMenuItem(tag);
-  p->SetEase(tag);
-  Editor->ActiveProject->SetModified(true);
+  if (!p) return false;
+  p->SetEase(AEase);
+  return true;
 }
 
-void TFramePropTransition::SetCheckMenuItem(int AValue) { CheckEaseMenu(pmEase, AValue); }
-
-void TFramePropTransition::btnPlayClick() {
-  if (Tag == 1 || !Editor || !Editor->ActiveProject || !FProperty || !FObject || !Editor->Player) return;
-  if (Editor->PlayerRunning()) {
-    Editor->Stop();
-    return;
-  }
+bool TFramePropTransition::PlayRange(int& AStart, int& AEnd) const {
   const TKPropTransition* p = Transition();
-  if (!p) return;
-  int start = FObject->TimeStart(), end = FObject->TimeEnd();
-  if (FKind == ptTrIn) end = start + p->Duration();
-  else if (FKind == ptTrOut) start = end - p->Duration();
-  Editor->Player->Play(start, end, Editor->Timeline->PlayHead, false, Editor->Timeline->FramePS);
+  if (!p) return false;
+  AStart = FObject->TimeStart();
+  AEnd = FObject->TimeEnd();
+  if (FKind == ptTrIn) AEnd = AStart + p->Duration();
+  else if (FKind == ptTrOut) AStart = AEnd - p->Duration();
+  return true;
 }

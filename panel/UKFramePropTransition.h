@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "panel/UKFrameProp.h"
+#include "panel/UKFramePropMotion.h"
 
 class QAction;
 class QButtonGroup;
@@ -39,8 +39,6 @@ void RegisterMotionGlyphs();
 TKPanel* MakeFrameRow(QWidget* AParent, const char* AName, int AWidth);
 // Places the rows that are not hidden one under the other from ATop; gives the top after them.
 int StackFrameRows(const std::vector<QWidget*>& ARows, int ATop);
-// A toggle button with a glyph.
-TKGlyphButton* MakeToggleGlyph(QWidget* AParent, const char* AName, const char* AHint, int AGlyph);
 // Buttons numbered 1, 2, …: the number of the one down, 0 when none is.
 int PressedButton(const std::vector<TKGlyphButton*>& AButtons);
 // Releases all and presses the one numbered AValue (none for a number outside the row), also in an
@@ -68,7 +66,7 @@ TKMotionNameRow MakeMotionNameRow(QWidget* AParent, int AWidth, const std::funct
 void PlaceMotionButtons(const std::vector<TKGlyphButton*>& AButtons, QButtonGroup* AGroup,
                         const std::function<void()>& AClick);
 
-class TFramePropTransition : public TFrameProp {
+class TFramePropTransition : public TFramePropMotion {
   Q_OBJECT
 public:
   explicit TFramePropTransition(QWidget* AParent = nullptr);
@@ -79,7 +77,6 @@ public:
   QComboBox* cbName;
   TKGlyphButton* btnPlay;
   TKGlyphButton* btnEase;
-  QMenu* pmEase;
   TKPanel* pType;
   QComboBox* cbType;
   TKCheckBox* edincludeback;
@@ -117,11 +114,6 @@ public:
   void cbNameChange(QObject* ASender);
   void cbBorderTypeChange();
   void btnCenterClick();
-  // An easing item: stored in the property's Ease without an undo step or repaint, but the project
-  // is marked modified so that closing it asks to keep the choice.
-  void Linear1Click(QAction* ASender);
-  void SetCheckMenuItem(int AValue);
-  void btnPlayClick();
 
   std::vector<TKGlyphButton*> DirectionButtons() const { return {btnLeft, btnDown, btnUp, btnRight}; }
   std::vector<TKGlyphButton*> MovementButtons() const {
@@ -135,6 +127,8 @@ protected:
   bool RepaintsScene() const override { return false; }
   bool RepaintsTimeline() const override { return true; }
   void RepaintOwnerDrawn() override;
+  bool StoreEase(int AEase) override;
+  bool PlayRange(int& AStart, int& AEnd) const override;
 
 private:
   TKPropTransition* Transition() const;

@@ -1,6 +1,7 @@
 #include "properties/UKPropBackgroundBorder.h"
 
 #include "foundation/UKDX12Base.h"
+#include "foundation/UKMath.h"
 #include "platform/d2d/D2DEffect.h"
 
 TKPropBackgroundBorder::TKPropBackgroundBorder()
@@ -66,16 +67,15 @@ void TKPropBackgroundBorder::EaseTo(float APos, TKPropBase* ATo, TKPropBase* ADe
   if (!to || !dest) return;
   const bool fromOn = GetChecked();
   const bool toOn = to->GetChecked();
-  auto lerp = [APos](float a, float b) { return a + APos * (b - a); };
   if (fromOn && toOn) {
     dest->FBrushStyle = FBrushStyle;
     dest->FDashStyle = FDashStyle;
     dest->FCapStyle = FCapStyle;
-    dest->FRotation = lerp(FRotation, to->FRotation);
-    dest->FOpacity = lerp(FOpacity, to->FOpacity);
-    dest->FInflate = lerp(FInflate, to->FInflate);
-    dest->FThickness = lerp(FThickness, to->FThickness);
-    dest->FBlur = lerp(FBlur, to->FBlur);
+    dest->FRotation = Lerp(APos, FRotation, to->FRotation);
+    dest->FOpacity = Lerp(APos, FOpacity, to->FOpacity);
+    dest->FInflate = Lerp(APos, FInflate, to->FInflate);
+    dest->FThickness = Lerp(APos, FThickness, to->FThickness);
+    dest->FBlur = Lerp(APos, FBlur, to->FBlur);
     TKColorList::EaseFirstTwo(APos, FColors, to->FColors, FColors, dest->FColors);
   } else if (fromOn || toOn) {
     const TKPropBackgroundBorder* src = fromOn ? this : to;

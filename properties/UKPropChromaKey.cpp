@@ -2,10 +2,10 @@
 
 #include "foundation/UKCEChromakey.h"
 #include "foundation/UKDX12Base.h"
+#include "foundation/UKMath.h"
 #include "platform/d2d/D2DEffect.h"
 
 namespace {
-float Lerp(float APos, float a, float b) { return a + APos * (b - a); }
 // Properties of the custom chroma-key effect.
 constexpr uint32_t ToleranceProp = 0, RedProp = 1, GreenProp = 2, BlueProp = 3, InvertProp = 4;
 }  // namespace

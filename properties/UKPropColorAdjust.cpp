@@ -2,10 +2,10 @@
 
 #include "foundation/UKCEContrast.h"
 #include "foundation/UKDX12Base.h"
+#include "foundation/UKMath.h"
 #include "platform/d2d/D2DEffect.h"
 
 namespace {
-float Lerp(float APos, float a, float b) { return a + APos * (b - a); }
 // Properties of the custom contrast effect.
 constexpr uint32_t ContrastProp = 0, BrightnessProp = 1;
 }  // namespace

@@ -13,6 +13,7 @@
 #include "foundation/UKCESpinBlur.h"
 #include "foundation/UKCESwirl.h"
 #include "foundation/UKDX12Base.h"
+#include "foundation/UKMath.h"
 #include "platform/d2d/D2DEffect.h"
 
 namespace {
@@ -25,8 +26,6 @@ constexpr std::array<bool, ObjectTypeCount> Kinds(std::initializer_list<TKObject
 
 constexpr auto AllEight = Kinds({otShape, otImage, otVideo, otScreenRecorder, otBlur, otText, otSketch, otZoomArea});
 constexpr auto NoZoomArea = Kinds({otShape, otImage, otVideo, otScreenRecorder, otBlur, otText, otSketch});
-
-float Lerp(float APos, float a, float b) { return a + APos * (b - a); }
 
 // Rows of the catalogue, 0-based.
 enum TEffectRow : int {

@@ -2,10 +2,10 @@
 
 #include "foundation/UKCEOpacity.h"
 #include "foundation/UKDX12Base.h"
+#include "foundation/UKMath.h"
 #include "platform/d2d/D2DEffect.h"
 
 namespace {
-float Lerp(float APos, float a, float b) { return a + APos * (b - a); }
 constexpr uint32_t OpacityProp = 0;  // "Opacity" of the custom opacity effect
 }  // namespace
 

@@ -4,11 +4,10 @@
 
 #include "foundation/UKCEOpacity.h"
 #include "foundation/UKDX12Base.h"
+#include "foundation/UKMath.h"
 #include "platform/d2d/D2DEffect.h"
 
 namespace {
-float Lerp(float APos, float a, float b) { return a + APos * (b - a); }
-
 // A text child that exists and holds a value.
 template <class T>
 void ReadText(const TXmlNode& AParent, const QString& AName, T& AValue) {

@@ -3,11 +3,8 @@
 #include <cmath>
 
 #include "foundation/UKDX12Base.h"
+#include "foundation/UKMath.h"
 #include "platform/d2d/D2DEffect.h"
-
-namespace {
-float Lerp(float APos, float a, float b) { return a + APos * (b - a); }
-}  // namespace
 
 TKPropShadow::TKPropShadow() : shadoweffect(CLSID_D2D1Shadow), affineTransform(CLSID_D2D12DAffineTransform) {
   FPropertyType = ptShadow;

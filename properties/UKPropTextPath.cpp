@@ -1,5 +1,7 @@
 #include "properties/UKPropTextPath.h"
 
+#include "foundation/UKMath.h"
+
 TKPropTextPath::TKPropTextPath() {
   FPropertyType = ptTextPath;
   FUseCheckBox = false;
@@ -10,14 +12,13 @@ void TKPropTextPath::EaseTo(float APos, TKPropBase* ATo, TKPropBase* ADestinatio
   auto* to = dynamic_cast<TKPropTextPath*>(ATo);
   auto* dest = dynamic_cast<TKPropTextPath*>(ADestination);
   if (!to || !dest) return;
-  auto blend = [APos](float a, float b) { return a + APos * (b - a); };
   dest->FPathType = FPathType;
-  dest->FOffset = blend(FOffset, to->FOffset);
-  dest->FAdjust = blend(FAdjust, to->FAdjust);
-  dest->FMLeft = blend(FMLeft, to->FMLeft);
-  dest->FMTop = blend(FMTop, to->FMTop);
-  dest->FMRight = blend(FMRight, to->FMRight);
-  dest->FMBottom = blend(FMBottom, to->FMBottom);
+  dest->FOffset = Lerp(APos, FOffset, to->FOffset);
+  dest->FAdjust = Lerp(APos, FAdjust, to->FAdjust);
+  dest->FMLeft = Lerp(APos, FMLeft, to->FMLeft);
+  dest->FMTop = Lerp(APos, FMTop, to->FMTop);
+  dest->FMRight = Lerp(APos, FMRight, to->FMRight);
+  dest->FMBottom = Lerp(APos, FMBottom, to->FMBottom);
 }
 
 TXmlNode TKPropTextPath::SaveToXML(TXmlNode AXMLNode) const {

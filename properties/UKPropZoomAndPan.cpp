@@ -4,10 +4,6 @@
 #include "foundation/UKMath.h"
 #include "platform/d2d/D2DEffect.h"
 
-namespace {
-float Lerp(float APos, float a, float b) { return a + APos * (b - a); }
-}  // namespace
-
 TKPropZoomAndPan::TKPropZoomAndPan() : scaleEffect(CLSID_D2D1Scale), affineTransform(CLSID_D2D12DAffineTransform) {
   FPropertyType = ptZoomAndPan;
 }

@@ -123,8 +123,6 @@ void CairoColour(cairo_t* C, TColor AColor, int AAlpha) {
                         AAlpha / 255.0);
 }
 
-QRect Area(const TKDrawObject& O) { return QRect(O.Points[0], O.Points[1]).normalized().adjusted(0, 0, -1, -1); }
-
 // Everything but the erasers after AFrom.
 void CairoClip(cairo_t* C, const std::vector<TKDrawObject>& AList, size_t AFrom) {
   cairo_reset_clip(C);

@@ -1,8 +1,8 @@
 #pragma once
-// Posted window messages of the sound layer: a thread that has news for its owner posts a message
-// (number, wParam, lParam) to the owner's receiver object, and the owner reads it on its own thread
-// in its event handler, in the order posted. A receiver that is destroyed takes its pending messages
-// with it.
+// The messages of the sound layer, Qt events queued to an object: a thread that has news for its
+// owner posts a message (number, WParam, LParam) to the owner's receiver object, and the owner reads
+// it on its own thread in its event handler, in the order posted. A receiver that is destroyed takes
+// its pending messages with it.
 
 #include <QEvent>
 #include <QObject>
@@ -24,8 +24,8 @@ public:
 // Posts to AWindow (any thread may call it); false without a receiver.
 bool PostAudioMessage(QObject* AWindow, uint32_t AMsg, intptr_t AWParam, intptr_t ALParam);
 
-// A hidden window: a receiver on the thread that made it that hands each posted message to its
-// handler. Messages still queued when it is destroyed are dropped with it.
+// A receiver object on the thread that made it, which hands each posted message to its handler.
+// Messages still queued when it is destroyed are dropped with it.
 class TAudioMessageWindow final : public QObject {
 public:
   using THandler = std::function<void(const TAudioMessage&)>;

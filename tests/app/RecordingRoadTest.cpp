@@ -13,7 +13,6 @@
 #include "ProgramRun.h"
 #include "editor/UEditor.h"
 #include "export/UKEncoderTest.h"
-#include "foundation/UKSettings.h"
 #include "media/UVideoReaderMP4.h"
 #include "model/UKProject.h"
 #include "recorder/UKRecorder.h"
@@ -62,7 +61,7 @@ class RecordingRoadTest : public TTempHomeTest {
 protected:
   void SetUp() override {
     TTempHomeTest::SetUp();
-    if (!screen::HaveDisplay()) GTEST_SKIP() << "needs the X display of scripts/test";
+    ASSERT_TRUE(screen::HaveDisplay()) << "scripts/test starts the X display";
     ASSERT_TRUE(pulse::ServerRuns()) << "scripts/test starts the sound server";
     ASSERT_TRUE(Sink.Loaded());
     ASSERT_TRUE(Mic.Loaded());
@@ -75,20 +74,7 @@ protected:
 TEST_F(RecordingRoadTest, ANewScreenRecordingBecomesAProjectWithPictureAndSoundInStep) {
   TKDialogAnswers answers;
   const int code = RunProgramWith([&] {
-    // what the user chose in the recorder before: this region, these devices, no countdown
-    Settings.Countdown = 0;
-    Settings.UnlimitedTime = true;
-    Settings.FullScreen = false;
-    Settings.CaptureMode = 0;
-    Settings.CaptureFPS = 30;
-    Settings.RecentCaptureRects[0] = TRect{0, 0, kCaptureW, kCaptureH};
-    Settings.SoundName.Set(Sink.Description);
-    Settings.MicName.Set(Mic.Description);
-    Settings.SourceScreen = true;
-    Settings.SourceCamera = false;
-    Settings.SourceMic = true;
-    Settings.SourceSound = true;
-    Settings.ShowSRConfigurator = false;
+    ChooseRoadRecording(kCaptureW, kCaptureH, Sink.Description, Mic.Description);
 
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);

@@ -284,7 +284,7 @@ class E2eRoadTest : public TTempHomeTest {
 protected:
   void SetUp() override {
     TTempHomeTest::SetUp();
-    if (!screen::HaveDisplay()) GTEST_SKIP() << "needs the X display of scripts/test";
+    ASSERT_TRUE(screen::HaveDisplay()) << "scripts/test starts the X display";
     ASSERT_TRUE(pulse::ServerRuns()) << "scripts/test starts the sound server";
     ASSERT_TRUE(SoundSink.Loaded());
     ASSERT_TRUE(MicSink.Loaded());
@@ -329,20 +329,7 @@ protected:
 };
 
 void E2eRoadTest::Record(TKDialogAnswers& AAnswers, const TPlan& APlan, std::vector<TFlash>& AFlashes) {
-  // what the user chose in the recorder before: this region, these devices, no countdown
-  Settings.Countdown = 0;
-  Settings.UnlimitedTime = true;
-  Settings.FullScreen = false;
-  Settings.CaptureMode = 0;
-  Settings.CaptureFPS = 30;
-  Settings.RecentCaptureRects[0] = TRect{0, 0, kCaptureW, kCaptureH};
-  Settings.SoundName.Set(SoundSink.Description);
-  Settings.MicName.Set(Mic.Description);
-  Settings.SourceScreen = true;
-  Settings.SourceCamera = false;
-  Settings.SourceMic = true;
-  Settings.SourceSound = true;
-  Settings.ShowSRConfigurator = false;
+  ChooseRoadRecording(kCaptureW, kCaptureH, SoundSink.Description, Mic.Description);
 
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);

@@ -9,6 +9,7 @@
 #include <QMenu>
 
 #include "EditorFixture.h"
+#include "NoFileOverride.h"
 #include "foundation/UKSettings.h"
 #include "model/UKObject.h"
 #include "model/UKSubRip.h"
@@ -118,7 +119,7 @@ TEST_F(CaptionCommandsTest, ExportedCaptionsAreWrittenByTimeAndShownInTheSummary
   EXPECT_EQ(Dialogs.Proposed.last(), JoinPath(GetVideosFolder(Settings), "mein film"));
 
   // a folder that cannot be written: told, no summary, nothing half-written
-  if (::geteuid() == 0) GTEST_SKIP() << "the owner of every folder";
+  TNoFileOverride modes;
   const QString locked = Home->File("locked");
   ASSERT_TRUE(QDir().mkpath(locked));
   ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0555), 0);

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "EditorFixture.h"
+#include "NoFileOverride.h"
 #include "editor/UKCaptionBar.h"
 #include "editor/UKNewBlankProject.h"
 #include "editor/UKProgress.h"
@@ -543,7 +544,7 @@ TEST_F(TFileActionsTest, TheFirstSaveProposesTheProjectsFolderWithOrWithoutItsSe
 }
 
 TEST_F(TFileActionsTest, AReadOnlyFolderIsNamedAndTheProjectKeepsItsNameAndWork) {
-  if (::geteuid() == 0) GTEST_SKIP() << "the owner of every folder";
+  TNoFileOverride modes;
   const QString locked = Home->File("schreibgeschützt");
   ASSERT_TRUE(QDir().mkpath(locked));
   ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0555), 0);

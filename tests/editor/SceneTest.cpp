@@ -277,7 +277,7 @@ TEST_F(TSceneTest, TheCheckerboardShowsThroughATransparentCanvasWithPartialSquar
   TKPropBase* fill = project->GetProperty(ptBackgroundFill, true);
   ASSERT_NE(fill, nullptr);
   fill->SetChecked(false);
-  if (fill->GetChecked()) GTEST_SKIP() << "the project background cannot be switched off";
+  ASSERT_FALSE(fill->GetChecked());
   project->InterfaceOptions.DesignScale = 2;
   const QImage img = scene->RenderToImage();
   // canvas (-20, -12) … (20, 12) at scale 2 around (400, 300)
@@ -295,7 +295,7 @@ TEST_F(TSelectionToolTest, ATextObjectShowsItsTextBoxInsideTheFrame) {
   scene->SelectionTool->SetObject(text);
   ASSERT_EQ(scene->SelectionTool->ActiveObject(), text);
   const TKHandle& c = *scene->SelectionTool->Handle(9);
-  if (!text->GetProperty(ptTextPath, false)) GTEST_SKIP() << "text objects carry no text layout yet";
+  ASSERT_NE(text->GetProperty(ptTextPath, false), nullptr);
   EXPECT_NE(c.FPoints[4].x, c.FPoints[5].x);
   EXPECT_NE(c.FPoints[4].y, c.FPoints[6].y);
   // inside the outline

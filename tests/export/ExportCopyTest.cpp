@@ -163,7 +163,9 @@ TEST_F(ExportCopyTest, ADiskWithoutRoomSaysHowMuchMoreItNeedsAndKeepsTheFileThat
     const int64_t kb = m.captured(2).toLongLong();
     EXPECT_GE(kb * 1024, missing);
     EXPECT_LT((kb - 1) * 1024, missing);
-    if (!realDisk) EXPECT_EQ(kb, 500);
+    if (!realDisk) {
+      EXPECT_EQ(kb, 500);
+    }
     QFile::remove(destination);
   }
 }

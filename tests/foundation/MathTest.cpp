@@ -1,4 +1,4 @@
-// The shared arithmetic: half-to-even rounding, truncation, integer division and MulDiv.
+// The shared arithmetic: half-to-even rounding, truncation, integer division, MulDiv and Lerp.
 
 #include <gtest/gtest.h>
 
@@ -78,4 +78,21 @@ TEST(MathTest, MulDivRoundsHalvesAwayFromZero) {
       {-2000000000, 2, 1, -1},
   };
   for (const TCase& c : cases) EXPECT_EQ(MulDiv(c.A, c.B, c.C), c.Result) << c.A << " * " << c.B << " / " << c.C;
+}
+
+// A keyframe's number eases as AFrom + APos × (ATo − AFrom) in single precision, to the last bit:
+// where the ends have opposite signs, and at APos 1, std::lerp would give another value.
+TEST(MathTest, LerpKeepsTheSinglePrecisionFormula) {
+  struct TCase {
+    float Pos, From, To, Value;
+  };
+  const TCase cases[] = {
+      {0.720324516f, -82.9779968f, 497.184814f, 334.927521f},  // std::lerp: 334.92749
+      {1.0f, -474.073761f, 431.540833f, 431.540863f},         // std::lerp: the end itself
+      {0.25f, 2.0f, 6.0f, 3.0f},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Pos);
+    EXPECT_EQ(Lerp(c.Pos, c.From, c.To), c.Value);
+  }
 }

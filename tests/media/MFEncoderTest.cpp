@@ -178,7 +178,7 @@ TEST(ArgbToYuy2, KnownColoursAndTheVectorKernelMatchesTheScalarOne) {
       EXPECT_EQ(out[31], c.V);
     }
   }
-  if (!ArgbToYuy2HasSSSE3()) GTEST_SKIP() << "no SSSE3";
+  if (!ArgbToYuy2HasSSSE3()) ORL_SKIP_ON_THIS_MACHINE() << "no SSSE3";
   std::mt19937 random(7);
   alignas(16) uint8_t a[32], b[32];
   for (int round = 0; round < 20000; ++round) {
@@ -217,7 +217,7 @@ TEST(ArgbToI420, TheYuy2KernelsBytesWithTheRowPairsChromaMean) {
 // The 32-pixel kernel writes what two 16-pixel ones write, byte for byte, for any pixels: the
 // extremes of every channel, rows far apart, and chroma pairs across the halves of its vectors.
 TEST(ArgbToI420, TheWideKernelIsTwoNarrowOnes) {
-  if (!ArgbToI420HasAVX2()) GTEST_SKIP() << "no AVX2";
+  if (!ArgbToI420HasAVX2()) ORL_SKIP_ON_THIS_MACHINE() << "no AVX2";
   std::mt19937 random(13);
   uint8_t rows[256], y[2][2][32], u[2][16], v[2][16];
   for (int round = 0; round < 20000; ++round) {

@@ -2,16 +2,13 @@
 // gives a clear message, leaves the previous file whole and the project modified and undoable.
 // Also names with dots, blanks and non-ASCII letters through a save and an open.
 
-#include <linux/capability.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <functional>
 
+#include "NoFileOverride.h"
 #include "ProjectFileFixture.h"
 #include "SmallDisk.h"
 #include "model/UPackFiles.h"
@@ -32,27 +29,6 @@ public:
     return {};
   }
   std::vector<TVolume> Volumes;
-};
-
-// Drops this thread's right to write where the file modes forbid it (held when the tests run as
-// root), so that a read-only folder is read-only for the save.
-class TNoFileOverride {
-public:
-  TNoFileOverride() {
-    FHeader = {_LINUX_CAPABILITY_VERSION_3, 0};
-    if (::syscall(SYS_capget, &FHeader, FSaved) != 0) return;
-    __user_cap_data_struct reduced[2] = {FSaved[0], FSaved[1]};
-    reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-    FChanged = ::syscall(SYS_capset, &FHeader, reduced) == 0;
-  }
-  ~TNoFileOverride() {
-    if (FChanged) ::syscall(SYS_capset, &FHeader, FSaved);
-  }
-
-private:
-  __user_cap_header_struct FHeader{};
-  __user_cap_data_struct FSaved[2]{};
-  bool FChanged = false;
 };
 
 QByteArray Noise(int ASize) {
@@ -199,7 +175,7 @@ TEST_F(ProjectSaveFailureTest, ReadOnlyAndVanishedFoldersKeepTheOldFileAndTheCha
 TEST_F(ProjectSaveFailureTest, ASmallDiskGivesTheMessageAndAFullOneKeepsTheOldFile) {
   const QString small = Home->File("small");
   TSmallDisk disk(small, 1024);
-  if (!disk.Mounted()) GTEST_SKIP() << "no right to mount a small file system here";
+  if (!disk.Mounted()) ORL_SKIP_ON_THIS_MACHINE() << "no right to mount a small file system";
 
   // The working folder and the target on a disk of 1 MiB that holds the 600 KB picture: the pack
   // needs its 600 KB more there.

@@ -44,7 +44,9 @@ TEST_F(DirectRecordingTest, TheRecordingsNameNeverMeetsAFileOfTheUsers) {
         << name.toStdString();
     EXPECT_EQ(Engines.Options.OutputFileName, Folder + name);
     // the voice's file shares the suffix
-    if (name.endsWith(QLatin1Char(')'))) EXPECT_TRUE(Engines.Mic.FileName.endsWith(QStringLiteral(" (3)")));
+    if (name.endsWith(QLatin1Char(')'))) {
+      EXPECT_TRUE(Engines.Mic.FileName.endsWith(QStringLiteral(" (3)")));
+    }
     for (const QString& f : c.Existing) EXPECT_EQ(ReadBytes(Folder + f), "the user's");
     for (const QString& f : c.Existing) QFile::remove(Folder + f);
   }

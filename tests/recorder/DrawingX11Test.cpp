@@ -96,7 +96,7 @@ private:
 class HotkeysX11 : public DrawingFixture {
 protected:
   void SetUp() override {
-    if (!OnPrivateDisplay()) GTEST_SKIP() << "runs on a display of its own (recorder_draw_x)";
+    ASSERT_TRUE(OnPrivateDisplay()) << "runs on a display of its own (recorder_draw_x)";
     DrawingFixture::SetUp();
   }
 };

@@ -52,7 +52,7 @@ class PreviewCameraXTest : public TTempHomeTest {
 protected:
   void SetUp() override {
     TTempHomeTest::SetUp();
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs the X display of scripts/test";
+    ASSERT_EQ(QGuiApplication::platformName(), QLatin1String("xcb")) << "scripts/test starts the X display";
     ASSERT_TRUE(GraphicsUp());
     ASSERT_TRUE(Driver.Usable());
     if (!CompositorRunning()) {

@@ -198,8 +198,8 @@ std::vector<Window> ViewableTopLevels() {
 class RecordWindowX11 : public TTempHomeTest {
 protected:
   void SetUp() override {
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || qEnvironmentVariableIsEmpty("ORL_PRIVATE_DISPLAY"))
-      GTEST_SKIP() << "runs on a display of its own (recorder_window)";
+    ASSERT_TRUE(QGuiApplication::platformName() == QLatin1String("xcb") && !qEnvironmentVariableIsEmpty("ORL_PRIVATE_DISPLAY"))
+        << "runs on a display of its own (recorder_window)";
     TTempHomeTest::SetUp();
     Settings = TKSettings{};
     SetDefaultSettings(Settings);

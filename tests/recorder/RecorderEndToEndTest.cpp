@@ -42,7 +42,7 @@ public:
 class RecorderEndToEnd : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!screen::HaveDisplay()) GTEST_SKIP() << "needs the X display of scripts/test";
+    ASSERT_TRUE(screen::HaveDisplay()) << "scripts/test starts the X display";
     ASSERT_TRUE(pulse::ServerRuns()) << "scripts/test starts the sound server";
     LoadMediaFoundation();
     SetRecordingSteps(&Steps);

@@ -100,7 +100,9 @@ TEST_F(RecorderPanelLayout, SizeAtTheScreensScale) {
     SCOPED_TRACE(c.PPI);
     Make(c.PPI);
     EXPECT_EQ(Panel->pageViewer->size(), QSize(c.ClientW, c.ClientH));
-    if (c.WindowH > 0) EXPECT_EQ(Panel->height(), c.WindowH);
+    if (c.WindowH > 0) {
+      EXPECT_EQ(Panel->height(), c.WindowH);
+    }
     EXPECT_EQ(Panel->height(), Panel->titleBar->height() + c.ClientH);
     EXPECT_EQ(Panel->btnRec->geometry(), c.Rec);
     Panel->btnScreen->setChecked(true);

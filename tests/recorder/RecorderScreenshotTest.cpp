@@ -39,7 +39,7 @@ class RecorderScreenshotX : public RecorderFixture {
 protected:
   void SetUp() override {
     RecorderFixture::SetUp();
-    if (!qEnvironmentVariableIsSet("ORL_PRIVATE_DISPLAY")) GTEST_SKIP() << "runs on a display of its own";
+    ASSERT_TRUE(qEnvironmentVariableIsSet("ORL_PRIVATE_DISPLAY")) << "runs on a display of its own (recorder_screenshot)";
     Images = Home->File(QStringLiteral("images"));
     QDir().mkpath(Images);
     AddImagesFolder(Settings, Images);

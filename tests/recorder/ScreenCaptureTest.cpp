@@ -160,7 +160,9 @@ TEST_F(ScreenCaptureTest, PlacesTheLogoByPositionScaleAndOpacity) {
       for (int x = 0; x < c.W; ++x)
         if (picture.pixel(x, y) != qRgb(0, 0, 80)) drawn |= QRect(x, y, 1, 1);
     EXPECT_EQ(drawn, c.Expected);
-    if (!c.Expected.isEmpty()) EXPECT_EQ(picture.pixel(c.Expected.center()), qRgb(255, 0, 0));
+    if (!c.Expected.isEmpty()) {
+      EXPECT_EQ(picture.pixel(c.Expected.center()), qRgb(255, 0, 0));
+    }
   }
 }
 
@@ -288,7 +290,7 @@ class ScreenCaptureX : public ScreenCaptureTest {
 protected:
   void SetUp() override {
     ScreenCaptureTest::SetUp();
-    if (!qEnvironmentVariableIsSet("ORL_PRIVATE_DISPLAY")) GTEST_SKIP() << "runs on a display of its own";
+    ASSERT_TRUE(qEnvironmentVariableIsSet("ORL_PRIVATE_DISPLAY")) << "runs on a display of its own (recorder_screenshot)";
     Driver = std::make_unique<TXTestDriver>();
     ASSERT_TRUE(Driver->Usable());
     Shown = std::make_unique<TPatternWindow>(Driver->Handle(), Desk);

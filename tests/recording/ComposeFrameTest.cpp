@@ -616,7 +616,7 @@ TEST(ComposeFrameTest, BackgroundVideoLoops) {
 // server may leave 0; drawing reads the screen as opaque, so a frame drawn over such a picture (a
 // lens, the whole output) shows the same colours as over an opaque one.
 TEST(ComposeFrameTest, ASharedPictureWithoutAlphaDrawsAsOpaque) {
-  if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs the X display of scripts/test";
+  ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "scripts/test starts the X display";
   TPrivateXServer server;
   ASSERT_TRUE(server.Running()) << "Xvfb did not start";
   TXScreenGrabber grabber(server.Name());

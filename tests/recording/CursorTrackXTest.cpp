@@ -32,7 +32,7 @@ qint64 TrackLength(const TCursorReader& AReader) {
 // window with a cursor of its own entered and left, all on a driven clock so that every sample is taken
 // where the test expects it.
 TEST(CursorTrackXTest, MovesClicksAndShapesOfOneSecond) {
-  if (!HaveDisplay()) GTEST_SKIP() << "needs the X display of scripts/test";
+  ASSERT_TRUE(HaveDisplay()) << "scripts/test starts the X display";
   TXTestDriver driver;
   ASSERT_TRUE(driver.Usable());
   driver.Move(10, 10);
@@ -156,7 +156,7 @@ TEST(CursorTrackXTest, MovesClicksAndShapesOfOneSecond) {
 // The server reports XTest's movements: the track of a still pointer stops asking and picks the
 // pointer up again where it went, at the next sample.
 TEST(CursorTrackXTest, AStillPointerIsWatchedAndFollowedWhenItMoves) {
-  if (!HaveDisplay()) GTEST_SKIP() << "needs the X display of scripts/test";
+  ASSERT_TRUE(HaveDisplay()) << "scripts/test starts the X display";
   TXTestDriver driver;
   ASSERT_TRUE(driver.Usable());
   driver.Move(30, 40);

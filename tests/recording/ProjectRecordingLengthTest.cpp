@@ -14,7 +14,7 @@
 #include "tests/recording/ScreenFixtures.h"
 
 TEST(ProjectRecordingTest, SoundEndsWithThePicture) {
-  if (!screen::HaveDisplay()) GTEST_SKIP() << "needs the X display of scripts/test";
+  ASSERT_TRUE(screen::HaveDisplay()) << "scripts/test starts the X display";
   ASSERT_TRUE(pulse::ServerRuns()) << "scripts/test starts the sound server";
   LoadMediaFoundation();
   screen::TStepsInstalled steps;

@@ -95,7 +95,7 @@ TEST(RecordingChild, DISABLED_Run) {
   const QString status = qEnvironmentVariable("ORL_CHILD_STATUS");
   const bool untilFailure = qEnvironmentVariable("ORL_CHILD_UNTIL") == QLatin1String("failure");
   const QString kind = qEnvironmentVariable("ORL_CHILD_SCREEN");
-  if (mode.isEmpty() || files.isEmpty() || status.isEmpty()) GTEST_SKIP() << "run by the recording crash tests";
+  ASSERT_FALSE(mode.isEmpty() || files.isEmpty() || status.isEmpty()) << "run by the recording crash tests with its orders";
   TempRootFolder = qEnvironmentVariable("ORL_CHILD_TEMP");
   LoadMediaFoundation();
   TXTestDriver driver;

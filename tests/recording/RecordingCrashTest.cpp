@@ -25,7 +25,7 @@ class RecordingCrashTest : public TProjectFileTest {
 protected:
   void SetUp() override {
     TProjectFileTest::SetUp();
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs the X display of scripts/test";
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "scripts/test starts the X display";
     ASSERT_TRUE(pulse::ServerRuns()) << "scripts/test starts the sound server";
     Tone = Home->File(QStringLiteral("tone.wav"));
     ASSERT_TRUE(audio::WriteWav(Tone, 44100, 2, false, 90 * 44100, audio::Tone(440, 44100, 8000)));

@@ -36,7 +36,7 @@ TEST(ScreenRecorderTest, QualityLevelAndSlots) {
 // time, and the newest of a skipped slot is kept until the next written picture shows the gap (or the
 // stop). The stop, while paused, leaves the full marker sequence and no report.
 TEST(ScreenRecorderTest, ProjectFileTakesOnePictureASlot) {
-  if (!HaveDisplay()) GTEST_SKIP() << "needs the X display of scripts/test";
+  ASSERT_TRUE(HaveDisplay()) << "scripts/test starts the X display";
   TXTestDriver driver;
   ASSERT_TRUE(driver.Handle());
   const struct {
@@ -118,7 +118,7 @@ void ExpectCounterTwoFromTheResume(TSession& s, uint8_t AMode, size_t AShots, in
 // A pause leaves no time in any of the three files: the picture drawn while paused is taken at the
 // resume, at the media time the pause ended.
 TEST(ScreenRecorderTest, PauseIsCutOutOfEveryFile) {
-  if (!HaveDisplay()) GTEST_SKIP() << "needs the X display of scripts/test";
+  ASSERT_TRUE(HaveDisplay()) << "scripts/test starts the X display";
   TXTestDriver driver;
   ASSERT_TRUE(driver.Handle());
   for (const uint8_t mode : {uint8_t(0), uint8_t(1)}) {
@@ -152,7 +152,7 @@ TEST(ScreenRecorderTest, PauseIsCutOutOfEveryFile) {
 // thread got no processor in between): it is not kept at a time inside the pause, after which the
 // resumed recording would be dropped until its time caught up; the screen is read again at the resume.
 TEST(ScreenRecorderTest, PictureReadAsThePauseBeginsIsReadAgainAtTheResume) {
-  if (!HaveDisplay()) GTEST_SKIP() << "needs the X display of scripts/test";
+  ASSERT_TRUE(HaveDisplay()) << "scripts/test starts the X display";
   TXTestDriver driver;
   ASSERT_TRUE(driver.Handle());
   for (const uint8_t mode : {uint8_t(0), uint8_t(1)}) {
@@ -189,7 +189,7 @@ TEST(ScreenRecorderTest, PictureReadAsThePauseBeginsIsReadAgainAtTheResume) {
 // advances (nothing is encoded while the screen is still), the stop adds advances up to its time and
 // one last frame; an odd width loses a column.
 TEST(ScreenRecorderTest, Mp4HasAConstantRateToTheStop) {
-  if (!HaveDisplay()) GTEST_SKIP() << "needs the X display of scripts/test";
+  ASSERT_TRUE(HaveDisplay()) << "scripts/test starts the X display";
   TXTestDriver driver;
   ASSERT_TRUE(driver.Handle());
   screen::TCounterWindow window(driver.Handle(), 300, 200, 65, 48);
@@ -214,7 +214,7 @@ TEST(ScreenRecorderTest, Mp4HasAConstantRateToTheStop) {
 
 // What lies off the screen is black; the rest shows the screen, whatever the rectangle's size.
 TEST(ScreenRecorderTest, RectangleOffTheScreenIsBlackThere) {
-  if (!HaveDisplay()) GTEST_SKIP() << "needs the X display of scripts/test";
+  ASSERT_TRUE(HaveDisplay()) << "scripts/test starts the X display";
   TXTestDriver driver;
   ASSERT_TRUE(driver.Handle());
   const int screenW = DisplayWidth(driver.Handle(), DefaultScreen(driver.Handle()));
@@ -250,7 +250,7 @@ TEST(ScreenRecorderTest, RectangleOffTheScreenIsBlackThere) {
 
 // Size reports come at most every 500 ms of recording.
 TEST(ScreenRecorderTest, SizeReportsAreHalfASecondApart) {
-  if (!HaveDisplay()) GTEST_SKIP() << "needs the X display of scripts/test";
+  ASSERT_TRUE(HaveDisplay()) << "scripts/test starts the X display";
   TXTestDriver driver;
   ASSERT_TRUE(driver.Handle());
   screen::TCounterWindow window(driver.Handle(), 300, 200, 64, 48);
@@ -273,7 +273,7 @@ TEST(ScreenRecorderTest, SizeReportsAreHalfASecondApart) {
 // A file that cannot be made is reported once, with the step that failed; a picture too tall for the
 // recorded-video file goes to MP4 instead, which is no failure.
 TEST(ScreenRecorderTest, FailuresAreReportedOnceAndTallPicturesGoToMp4) {
-  if (!HaveDisplay()) GTEST_SKIP() << "needs the X display of scripts/test";
+  ASSERT_TRUE(HaveDisplay()) << "scripts/test starts the X display";
   const struct {
     const char* Name;
     uint8_t Mode;

@@ -123,7 +123,7 @@ TEST(VideoRecorderOwnerTest, SizeWindow) {
 // which writes one MP4 as long as the recording; the cursor thread is detached before the screen owner
 // frees it.
 TEST(VideoRecorderOwnerTest, DirectRecordingOfTheScreen) {
-  if (!HaveDisplay()) GTEST_SKIP() << "needs the X display of scripts/test";
+  ASSERT_TRUE(HaveDisplay()) << "scripts/test starts the X display";
   TXTestDriver driver;
   ASSERT_TRUE(driver.Handle());
   TCounterWindow window(driver.Handle(), 300, 200, 64, 48);

@@ -295,7 +295,9 @@ TEST(VideoRecorderThreadTest, FrameRateRuleWithADrivenClock) {
       int red = 0;
       for (size_t i = 0; i + 3 < f.BGRA.size(); i += 4) red += f.BGRA[i + 2] > 100;
       redPictures += red > 0;
-      if (f.PtsMs > 1020 + 340) EXPECT_EQ(red, 0) << "picture at " << f.PtsMs;
+      if (f.PtsMs > 1020 + 340) {
+        EXPECT_EQ(red, 0) << "picture at " << f.PtsMs;
+      }
     }
     EXPECT_GT(redPictures, 5);
   }

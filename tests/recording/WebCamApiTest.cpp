@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeVideoDevice.h"
+#include "TestSupport.h"
 #include "recording/UMFWebCamApi.h"
 
 namespace {
@@ -188,7 +189,7 @@ TEST_F(WebCamApiTest, DescribeWebCam) {
 // v4l2loopback fed by hand).
 TEST(WebCamApiRealTest, ListsAndOpensARealCamera) {
   const QString path = qEnvironmentVariable("ORL_TEST_CAMERA");
-  if (path.isEmpty()) GTEST_SKIP() << "ORL_TEST_CAMERA names no device node";
+  if (path.isEmpty()) ORL_SKIP_ON_THIS_MACHINE() << "no camera named in ORL_TEST_CAMERA";
   TSystemVideoDeviceIo io({path});
   TVideoDeviceIoOverride override(&io);
   QStringList names;

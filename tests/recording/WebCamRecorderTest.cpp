@@ -17,6 +17,7 @@
 #include "recording/UMFWebCamRecorder.h"
 #include "tests/platform/media/MediaReadBack.h"
 #include "tests/support/DrivenClock.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -434,7 +435,7 @@ TEST_F(WebCamRecorderTest, StopMarkersAndTheErrorReport) {
 // Runs the recorder on a real node: ORL_TEST_CAMERA=/dev/videoN (a camera, or v4l2loopback fed by hand).
 TEST(WebCamRecorderRealTest, RecordsARealCamera) {
   const QString path = qEnvironmentVariable("ORL_TEST_CAMERA");
-  if (path.isEmpty()) GTEST_SKIP() << "ORL_TEST_CAMERA names no device node";
+  if (path.isEmpty()) ORL_SKIP_ON_THIS_MACHINE() << "no camera named in ORL_TEST_CAMERA";
   TSystemVideoDeviceIo io({path});
   TVideoDeviceIoOverride override(&io);
   TStepLog steps;

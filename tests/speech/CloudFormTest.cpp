@@ -234,7 +234,9 @@ TEST_F(CloudFormTest, TheKeyPageStoresTheTrimmedKeyAndTheServicesRefusalShowsIts
     EXPECT_EQ(QFileInfo::exists(Target), c.Result);
     ASSERT_EQ(Service->Seen().size(), before + 1);
     EXPECT_EQ(Header(Service->Seen().back(), "X-Goog-Api-Key"), c.SentKey);
-    if (c.Typed) EXPECT_EQ(StoredKey(), QString::fromUtf8(c.Typed).trimmed());
+    if (c.Typed) {
+      EXPECT_EQ(StoredKey(), QString::fromUtf8(c.Typed).trimmed());
+    }
     EXPECT_TRUE(WorkersEnd());
   }
 }

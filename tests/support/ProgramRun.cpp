@@ -15,6 +15,7 @@
 #include "export/UKExport.h"
 #include "editor/UKProgress.h"
 #include "export/UKExportSummary.h"
+#include "foundation/UKSettings.h"
 #include "uikit/UKWidgets.h"
 #include "model/UKProject.h"
 #include "panel/UKPropName.h"
@@ -206,4 +207,20 @@ void Click(TKMessageBox* ABox, const QString& ACaption) {
     }
   ADD_FAILURE() << "no button " << ACaption.toStdString() << " in: " << ABox->lbtext->text().toStdString();
   ABox->reject();
+}
+
+void ChooseRoadRecording(int AWidth, int AHeight, const QString& ASound, const QString& AMic) {
+  Settings.Countdown = 0;
+  Settings.UnlimitedTime = true;
+  Settings.FullScreen = false;
+  Settings.CaptureMode = 0;
+  Settings.CaptureFPS = 30;
+  Settings.RecentCaptureRects[0] = TRect{0, 0, AWidth, AHeight};
+  Settings.SoundName.Set(ASound);
+  Settings.MicName.Set(AMic);
+  Settings.SourceScreen = true;
+  Settings.SourceCamera = false;
+  Settings.SourceMic = true;
+  Settings.SourceSound = true;
+  Settings.ShowSRConfigurator = false;
 }

@@ -63,6 +63,10 @@ void ExportFromMenu(TKDialogAnswers& AAnswers, int AFormat, QString& AWritten, b
 void TypeFileName(QFileDialog* ADialog, const QString& AName);
 // Presses the message box's button with that caption.
 void Click(TKMessageBox* ABox, const QString& ACaption);
+// What the user chose in the recorder before a road records: the region AWidth x AHeight at the top
+// left of the screen at 30 frames a second, the screen with the system sound of ASound and the
+// microphone AMic, no camera, no countdown, no time limit and no configurator.
+void ChooseRoadRecording(int AWidth, int AHeight, const QString& ASound, const QString& AMic);
 
 // The main window's active project; nullptr when none is open.
 TKProject* Active();

@@ -3,10 +3,52 @@
 
 #include "TestSupport.h"
 
-
 #include "platform/GuardedApplication.h"
 #include "platform/HandOff.h"
+#include <cstdio>
 #include <gmock/gmock.h>
+#include <string>
+
+namespace {
+
+// The exit code of a run in which tests were skipped and none failed: ctest shows such a program as
+// skipped (SKIP_RETURN_CODE, cmake/OrlHelpers.cmake). A match on gtest's "[  SKIPPED ]" would not
+// do: ctest lets a matching skip win over a failed exit code.
+constexpr int kSkippedExitCode = 77;
+
+// How a run in which no test failed ends. Under the test services (ORL_TEST_SERVICES, set by
+// scripts/test-services) a skip that is not one of the machine's (ORL_SKIP_ON_THIS_MACHINE) fails
+// the run: the services provide what every other test needs.
+int SkipResult() {
+  const ::testing::UnitTest& all = *::testing::UnitTest::GetInstance();
+  if (all.skipped_test_count() == 0) return 0;
+  const bool services = qEnvironmentVariable("ORL_TEST_SERVICES") == QLatin1String("1");
+  std::string unexpected;
+  for (int s = 0; s < all.total_test_suite_count(); ++s) {
+    const ::testing::TestSuite& suite = *all.GetTestSuite(s);
+    for (int t = 0; t < suite.total_test_count(); ++t) {
+      const ::testing::TestInfo& test = *suite.GetTestInfo(t);
+      const ::testing::TestResult& result = *test.result();
+      if (!result.Skipped()) continue;
+      bool machine = false;
+      for (int p = 0; p < result.total_part_count(); ++p) {
+        const ::testing::TestPartResult& part = result.GetTestPartResult(p);
+        if (part.skipped() && std::string(part.message()).starts_with(kMachineSkip)) machine = true;
+      }
+      if (!machine) unexpected += std::string(" ") + suite.name() + "." + test.name();
+    }
+  }
+  if (services && !unexpected.empty()) {
+    std::printf("FAILED: skipped although the test services provide the display, the sound server and the "
+                "tools:%s\n",
+                unexpected.c_str());
+    return 1;
+  }
+  std::printf("%d tests skipped, none failed: exit code %d\n", all.skipped_test_count(), kSkippedExitCode);
+  return kSkippedExitCode;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -19,6 +61,7 @@ int main(int argc, char** argv) {
     SetOpener(&RecordingOpener());
     ::testing::InitGoogleMock(&argc, argv);
     result = RUN_ALL_TESTS();
+    if (result == 0) result = SkipResult();
     SetMessageBoxes(nullptr);
     SetOpener(nullptr);
   }

@@ -3,6 +3,7 @@
 #include "platform/media/MediaOutputFile.h"
 #include "platform/media/MediaSinkWriter.h"
 #include "tests/platform/media/MediaReadBack.h"
+#include "tests/support/NoFileOverride.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -361,7 +362,11 @@ TEST_F(MediaSinkWriterTest, AnUnwritableFolderFailsAtOnce) {
   ASSERT_TRUE(QDir().mkpath(folder));
   ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0500), 0);
   std::unique_ptr<TMFSinkWriter> w;
-  const HRESULT hr = MFCreateSinkWriterFromURL(folder + QStringLiteral("/x.mp4"), nullptr, w);
+  HRESULT hr;
+  {
+    TNoFileOverride modes;
+    hr = MFCreateSinkWriterFromURL(folder + QStringLiteral("/x.mp4"), nullptr, w);
+  }
   chmod(QFile::encodeName(folder).constData(), 0700);
   // A folder that does not exist, a file where a folder should be, a folder where the file should be.
   EXPECT_EQ(MFCreateSinkWriterFromURL(Home->File(QStringLiteral("missing/x.mp4")), nullptr, w), HRESULT(0x80070003u));
@@ -370,7 +375,6 @@ TEST_F(MediaSinkWriterTest, AnUnwritableFolderFailsAtOnce) {
   ASSERT_TRUE(QDir().mkpath(Home->File(QStringLiteral("dir.mp4"))));
   EXPECT_TRUE(FAILED(MFCreateSinkWriterFromURL(Home->File(QStringLiteral("dir.mp4")), nullptr, w)));
   EXPECT_FALSE(w);
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   EXPECT_EQ(hr, E_ACCESSDENIED);
 }
 
@@ -453,7 +457,7 @@ TEST_F(MediaSinkWriterTest, WithoutAUsableDeviceHardwareFallsBackToSoftware) {
 // Runs only on a machine with a VA-API device that encodes H.264.
 TEST_F(MediaSinkWriterTest, EncodesOnTheHardwareDeviceWhereThereIsOne) {
   MediaResetHardwareDevicesForTests();
-  if (!MFHasHardwareVideoEncoder(MFVideoFormat_H264)) GTEST_SKIP() << "no VA-API H.264 encoder here";
+  if (!MFHasHardwareVideoEncoder(MFVideoFormat_H264)) ORL_SKIP_ON_THIS_MACHINE() << "no VA-API H.264 encoder";
   for (const auto& size : {QSize(320, 240), QSize(1366, 769)}) {
     const QString file = Home->File(QStringLiteral("hw.mp4"));
     QString error, encoder;

@@ -12,7 +12,7 @@
 // connections at the same moments, over and over. libXext keeps one list of connections for all
 // extensions and frees it when the last one closes: unserialised, two closes free it twice.
 TEST(XConnectionsTest, ThreadsOpenAndCloseConnectionsAtOnce) {
-  if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs the X display of scripts/test";
+  ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "scripts/test starts the X display";
   constexpr int kRounds = 1500;
   std::atomic<int> opened{0};
   std::atomic<bool> go{false};

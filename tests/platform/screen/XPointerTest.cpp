@@ -54,7 +54,7 @@ TEST(XPointerTest, MissingDisplayIsAnErrorNotAnExit) {
 }
 
 TEST(XPointerTest, ProtocolErrorIsNotedOnTheConnection) {
-  if (!HaveDisplay()) GTEST_SKIP() << "needs the X display of scripts/test";
+  ASSERT_TRUE(HaveDisplay()) << "scripts/test starts the X display";
   TXDisplay display;
   ASSERT_TRUE(display.Open());
   XWindowAttributes attributes;
@@ -86,7 +86,7 @@ TEST(XPointerTest, LostServerMarksTheConnectionAndTheProcessGoesOn) {
 }
 
 TEST(XPointerTest, PositionButtonsAndShapesOfTheDisplay) {
-  if (!HaveDisplay()) GTEST_SKIP() << "needs the X display of scripts/test";
+  ASSERT_TRUE(HaveDisplay()) << "scripts/test starts the X display";
   TXTestDriver driver;
   ASSERT_TRUE(driver.Usable());
   auto source = CreateXPointerSource();
@@ -141,7 +141,7 @@ TEST(XPointerTest, PositionButtonsAndShapesOfTheDisplay) {
 // Movements are reported only while watched, buttons either way; a source without a display
 // cannot watch.
 TEST(XPointerTest, MovementsAreReportedWhileWatched) {
-  if (!HaveDisplay()) GTEST_SKIP() << "needs the X display of scripts/test";
+  ASSERT_TRUE(HaveDisplay()) << "scripts/test starts the X display";
   TXTestDriver driver;
   ASSERT_TRUE(driver.Usable());
   auto source = CreateXPointerSource();

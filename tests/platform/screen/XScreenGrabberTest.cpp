@@ -32,7 +32,7 @@ Window MapWhiteWindow(Display* ADisplay, int AX, int AY, int AWidth, int AHeight
 // The screen shrinks under a rectangle near its corner and grows again while it is read: the part
 // that left the screen turns black, then shows again, and no read fails on the way for good.
 TEST(XScreenGrabberTest, AScreenSizeChangeRemakesThePicture) {
-  if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs the X display of scripts/test";
+  ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "scripts/test starts the X display";
   TPrivateXServer server({}, TPrivateXServer::Nested);
   ASSERT_TRUE(server.Running()) << "Xephyr did not start";
   TXTestDriver driver(server.Name());
@@ -114,7 +114,7 @@ TEST(XScreenGrabberTest, TheUncoveredRestOfTheRectangle) {
 // Pictures pass between threads and come back holding anything: what lies off the screen is black
 // after every read into such a picture, not only after the first, and the screen part is read.
 TEST(XScreenGrabberTest, OffTheScreenIsBlackInEveryReadIntoAUsedPicture) {
-  if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs the X display of scripts/test";
+  ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "scripts/test starts the X display";
   TPrivateXServer server;  // 640 x 480
   ASSERT_TRUE(server.Running()) << "Xvfb did not start";
   TXScreenGrabber grabber(server.Name());
@@ -148,7 +148,7 @@ bool IsBlack(const TScreenPicture& APicture, int AX, int AY) {
 // slot, or a file's held picture) is never read into again, however many reads follow and however
 // many are held at once; one given back is read into again instead of new memory.
 TEST(XScreenGrabberTest, AHeldPictureIsNotReadIntoAgain) {
-  if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs the X display of scripts/test";
+  ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "scripts/test starts the X display";
   TPrivateXServer server;  // 640 x 480
   ASSERT_TRUE(server.Running()) << "Xvfb did not start";
   TXTestDriver driver(server.Name());
@@ -210,7 +210,7 @@ TEST(XScreenGrabberTest, AHeldPictureIsNotReadIntoAgain) {
 // the smaller screen are black off it at every read, also in memory given back scribbled over, and
 // once the screen grows again the pictures are shared images again.
 TEST(XScreenGrabberTest, APictureHeldOverAChangeOfSize) {
-  if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs the X display of scripts/test";
+  ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "scripts/test starts the X display";
   TPrivateXServer server({}, TPrivateXServer::Nested);
   ASSERT_TRUE(server.Running()) << "Xephyr did not start";
   TXTestDriver driver(server.Name());
