@@ -103,6 +103,9 @@ public:
 
 protected:
   void Execute() override;
+  // Keeps the moment the thread was first asked to end: the recording ends there, however late the
+  // thread gets to it (it may still be opening the stream).
+  void Wake() override;
 
 private:
   void CreateRecorder();
@@ -207,6 +210,7 @@ private:
   uint64_t FStreamLost = 0;   // the stream's lost frames as last read
   double FLostSeconds = 0;    // everything lost, the thread's own count
   std::atomic<int64_t> FLostMs{0};
+  std::atomic<int64_t> FTerminatedAt{-1};  // ms of MonotonicMs
 };
 
 class TMFAudioSaver final : public TKWorkerThread {

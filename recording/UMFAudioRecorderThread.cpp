@@ -464,6 +464,11 @@ void TMFAudioRecorderThread::TakePacketForTests(const int16_t* AData, uint32_t A
   TakePacket(reinterpret_cast<const uint8_t*>(AData), AFrames, false, AStartMs, peak);
 }
 
+void TMFAudioRecorderThread::Wake() {
+  int64_t none = -1;
+  FTerminatedAt.compare_exchange_strong(none, MonotonicMs());
+}
+
 void TMFAudioRecorderThread::Execute() {
   m_status = 1;
   CreateRecorder();
@@ -501,7 +506,8 @@ void TMFAudioRecorderThread::Execute() {
   };
   for (;;) {
     if (endAt < 0 && Terminated()) {
-      endAt = MonotonicMs();
+      endAt = FTerminatedAt.load();
+      if (endAt < 0) endAt = MonotonicMs();
       ended = std::chrono::steady_clock::now();
       EndAt(endAt);
     }
