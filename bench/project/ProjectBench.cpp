@@ -629,25 +629,20 @@ int main(int argc, char* argv[]) {
     for (size_t i = 0; i < std::min(A.size(), B.size()); ++i) r.push_back(A[i] / B[i]);
     return r;
   };
-  const std::vector<double> saveRatio = ratio(save.Ours, save.Cp), addRatio = ratio(add.Ours, add.Cp);
-  rows.push_back({QStringLiteral("save with a 1 GB recording: ours / cp"), QStringLiteral("4.3-5.6 s; cp 0.42-0.59 s"),
-                  MinMed(saveRatio, "x", 2) + QStringLiteral(" (%1 ms, cp %2 ms)")
-                                                 .arg(Median(save.Ours), 0, 'f', 0)
-                                                 .arg(Median(save.Cp), 0, 'f', 0),
-                  QStringLiteral("<= 1.5x cp"), Median(saveRatio) <= 1.5});
-  rows.push_back({QStringLiteral("  the same against cp and a flush to disk"), QStringLiteral("-"),
-                  MinMed(ratio(save.Ours, save.CpSync), "x", 2) +
-                      QStringLiteral(" (cp and flush %1 ms)").arg(Median(save.CpSync), 0, 'f', 0),
-                  QStringLiteral("(our save flushes)"), true});
-  rows.push_back({QStringLiteral("add the 1 GB recording: ours / cp"), QStringLiteral("2.8-3.6 s"),
-                  MinMed(addRatio, "x", 2) + QStringLiteral(" (%1 ms, cp %2 ms)")
-                                                .arg(Median(add.Ours), 0, 'f', 0)
-                                                .arg(Median(add.Cp), 0, 'f', 0),
-                  QStringLiteral("<= 1.5x cp"), Median(addRatio) <= 1.5});
-  rows.push_back({QStringLiteral("  the same against cp and a flush to disk"), QStringLiteral("-"),
-                  MinMed(ratio(add.Ours, add.CpSync), "x", 2) +
-                      QStringLiteral(" (cp and flush %1 ms)").arg(Median(add.CpSync), 0, 'f', 0),
-                  QStringLiteral("(our copy flushes)"), true});
+  // A copy of the recording's bytes against cp, and against cp with a flush, which ours does.
+  const auto copyRows = [&](const char* AName, const char* AToday, const TCopyFigures& F, const char* AFlushNote) {
+    const std::vector<double> r = ratio(F.Ours, F.Cp);
+    rows.push_back({QLatin1String(AName), QLatin1String(AToday),
+                    MinMed(r, "x", 2) +
+                        QStringLiteral(" (%1 ms, cp %2 ms)").arg(Median(F.Ours), 0, 'f', 0).arg(Median(F.Cp), 0, 'f', 0),
+                    QStringLiteral("<= 1.5x cp"), Median(r) <= 1.5});
+    rows.push_back({QStringLiteral("  the same against cp and a flush to disk"), QStringLiteral("-"),
+                    MinMed(ratio(F.Ours, F.CpSync), "x", 2) +
+                        QStringLiteral(" (cp and flush %1 ms)").arg(Median(F.CpSync), 0, 'f', 0),
+                    QLatin1String(AFlushNote), true});
+  };
+  copyRows("save with a 1 GB recording: ours / cp", "4.3-5.6 s; cp 0.42-0.59 s", save, "(our save flushes)");
+  copyRows("add the 1 GB recording: ours / cp", "2.8-3.6 s", add, "(our copy flushes)");
   const auto paintRow = [&](const char* AName, const char* AToday, const TAgainstPlain& R, double AGoal) {
     rows.push_back({QLatin1String(AName), QLatin1String(AToday),
                     QStringLiteral("%1x (one thread %2x, processor %3x, edited %4x)")
