@@ -383,8 +383,19 @@ int main(int argc, char** argv) {
   bool allMet = true;
   for (const TCase& c : cases) {
     if (!only.isEmpty() && !QLatin1String(c.Name).contains(only)) continue;
+    // Made in a child as well: the writers start thread pools, and a process forked while other
+    // threads hold a lock of their own never gets it.
     QString file;
-    if (!c.Make(dir, file)) {
+    const auto made = RunInChild<TOutcome>(
+        [&](TOutcome& AOutcome) {
+          QString name;
+          if (!c.Make(dir, name)) return;
+          const QByteArray text = QFile::encodeName(name).left(sizeof AOutcome.Result - 1);
+          std::memcpy(AOutcome.Result, text.constData(), size_t(text.size()));
+        },
+        limit, false);
+    if (made.Ended) file = QFile::decodeName(made.Result.Result);
+    if (file.isEmpty()) {
       std::printf("%-16s could not be built\n", c.Name);
       allMet = false;
       continue;
