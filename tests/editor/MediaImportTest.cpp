@@ -122,6 +122,91 @@ TEST_F(MediaImportTest, AFileThatCannotBeOpenedIsToldAndAddsNothing) {
   EXPECT_TRUE(editor->panelIntro->isVisible());
 }
 
+namespace {
+
+uint32_t Crc32(const QByteArray& AData) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (const char ch : AData) {
+    c ^= uint8_t(ch);
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  return ~c;
+}
+
+QByteArray BigEndian32(uint32_t AValue) {
+  return QByteArray(1, char(AValue >> 24)) + char(AValue >> 16) + char(AValue >> 8) + char(AValue);
+}
+
+QByteArray LittleEndian(uint32_t AValue, int ABytes) {
+  QByteArray b;
+  for (int i = 0; i < ABytes; ++i) b += char(AValue >> (8 * i));
+  return b;
+}
+
+// A PNG whose header declares AW × AH, with no picture data.
+QByteArray PngHeaderOnly(uint32_t AW, uint32_t AH) {
+  const QByteArray ihdr = QByteArray("IHDR") + BigEndian32(AW) + BigEndian32(AH) + QByteArray("\x08\x06\x00\x00\x00", 5);
+  const QByteArray iend("IEND");
+  return QByteArray("\x89PNG\r\n\x1a\n", 8) + BigEndian32(13) + ihdr + BigEndian32(Crc32(ihdr)) + BigEndian32(0) +
+         iend + BigEndian32(Crc32(iend));
+}
+
+// A GIF whose screen and one image declare AW × AH, with a few bytes of picture.
+QByteArray GifDeclaring(uint16_t AW, uint16_t AH) {
+  return QByteArray("GIF89a") + LittleEndian(AW, 2) + LittleEndian(AH, 2) + QByteArray("\x00\x00\x00", 3) + ',' +
+         LittleEndian(0, 4) + LittleEndian(AW, 2) + LittleEndian(AH, 2) + QByteArray("\x00\x02\x02\x44\x01\x00;", 7);
+}
+
+// A WebP whose extended header declares a canvas of AW × AH, with no frame.
+QByteArray WebpDeclaring(uint32_t AW, uint32_t AH) {
+  const QByteArray vp8x = QByteArray("VP8X") + LittleEndian(10, 4) + QByteArray("\x02\x00\x00\x00", 4) +
+                          LittleEndian(AW - 1, 3) + LittleEndian(AH - 1, 3);
+  const QByteArray anim = QByteArray("ANIM") + LittleEndian(6, 4) + LittleEndian(0, 4) + LittleEndian(0, 2);
+  const QByteArray body = QByteArray("WEBP") + vp8x + anim;
+  return QByteArray("RIFF") + LittleEndian(uint32_t(body.size()), 4) + body;
+}
+
+}  // namespace
+
+// Damaged pictures, videos and sounds, through each command that takes them: each is told by
+// name and adds nothing.
+TEST_F(MediaImportTest, ADamagedFileIsToldByNameAndAddsNothing) {
+  QByteArray garbage(4000, '\0');
+  for (int i = 0; i < garbage.size(); ++i) garbage[i] = char((i * 7919) >> 3);
+  const struct {
+    const char* Name;
+    QByteArray Bytes;
+    const char* Action;
+  } cases[] = {
+      {"huge.gif", GifDeclaring(19000, 19000), "actAddImage"},
+      {"huge.gif", GifDeclaring(19000, 19000), "actAddVideo"},
+      {"huge.webp", WebpDeclaring(19000, 19000), "actAddImage"},
+      {"huge.webp", WebpDeclaring(19000, 19000), "actAddVideo"},
+      {"huge.png", PngHeaderOnly(60000, 60000), "actAddImage"},
+      {"empty.png", QByteArray(), "actAddImage"},
+      {"garbage.png", garbage, "actAddImage"},
+      {"text.wav", "just some words, not a sound", "actAddAudio"},
+      {"text.mp4", "just some words, not a video", "actAddVideo"},
+      // Open takes any file that is no project as a video of a new project
+      {"huge.webp", WebpDeclaring(19000, 19000), "actOpenProject"},
+      {"text.mp4", "just some words, not a video", "actOpenProject"},
+  };
+  TKProject* p = NewProject();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Name) + " by " + c.Action);
+    const QString file = Home->File(QLatin1String(c.Name));
+    ASSERT_TRUE(WriteBytes(file, c.Bytes));
+    ScriptedBoxes().Clear();
+    Dialogs.Answers = {file};
+    Action(c.Action)->trigger();
+    EXPECT_TRUE(p->Objects.empty());
+    EXPECT_FALSE(p->Modified());
+    EXPECT_EQ(OpenCount(), 1);
+    EXPECT_EQ(Messages(), QStringList{"Cannot open " + QString::fromLatin1(c.Name) + " file."});
+    editor->SetActiveProject(p);
+  }
+}
+
 TEST_F(MediaImportTest, ACancelledDialogLeavesEveryCommandWithoutEffect) {
   TKProject* p = NewProject();
   p->AddShape();

@@ -78,6 +78,8 @@ protected:
       case wSketchEnd: {
         auto* f = Frame<TFramePropSketch>(ptSketch);
         ASSERT_TRUE(f);
+        // a drawing of a second, past the second keyframe
+        f->edDrawTime->SetValue(1000);
         f->btnPlay->click();
         ASSERT_TRUE(editor->PlayerRunning());
         ASSERT_TRUE(PlayOut());
