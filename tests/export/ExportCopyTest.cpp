@@ -118,7 +118,7 @@ TEST_F(ExportCopyTest, ADiskWithoutRoomSaysHowMuchMoreItNeedsAndKeepsTheFileThat
       ASSERT_TRUE(m.hasMatch()) << boxes.Shown[1].Text.toStdString();
       EXPECT_EQ(m.captured(1), Out());
       EXPECT_GT(m.captured(2).toLongLong(), 0);
-      if (!realDisk) EXPECT_EQ(m.captured(2).toLongLong(), 500);
+      if (!realDisk) { EXPECT_EQ(m.captured(2).toLongLong(), 500); }
       EXPECT_EQ(boxes.Shown[1].Buttons, mbOK);
       EXPECT_EQ(ReadBytes(destination), QByteArray("old"));
       EXPECT_TRUE(Temporaries(Out()).isEmpty());

@@ -316,11 +316,12 @@ TEST_F(ScreenRecorderObjectTest, AfterAFullDiskEveryRecordedFileIsInTheProjectOr
                             {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-movflags",
                              "frag_keyframe+delay_moov+default_base_moof", "-frag_duration", "500000"}));
     }
-    if (c.Screen)
+    if (c.Screen) {
       ASSERT_TRUE(WriteBytes(folder + "screen.qcf", CursorTrack({{4, 4, 0, 0, 0xFFFF0000u}}, SamplesEvery10({0, 0}))));
-    if (c.Camera) ASSERT_TRUE(WriteBytes(folder + "camera.mp4", "no video here"));
-    if (c.Mic) ASSERT_TRUE(WriteLevel(folder + "mic.m4a", 900, 1000));
-    if (c.Sound) ASSERT_TRUE(WriteLevel(folder + "sound.m4a", 900, 2000));
+    }
+    if (c.Camera) { ASSERT_TRUE(WriteBytes(folder + "camera.mp4", "no video here")); }
+    if (c.Mic) { ASSERT_TRUE(WriteLevel(folder + "mic.m4a", 900, 1000)); }
+    if (c.Sound) { ASSERT_TRUE(WriteLevel(folder + "sound.m4a", 900, 2000)); }
     int w = 0, h = 0;
     TKObject* selected = nullptr;
     EXPECT_TRUE(project->AddScreenRecorder(c.Screen, c.Camera, c.Mic, c.Sound, w, h, selected));
@@ -328,7 +329,7 @@ TEST_F(ScreenRecorderObjectTest, AfterAFullDiskEveryRecordedFileIsInTheProjectOr
     for (const auto& o : project->Objects) {
       names << o->ObjectName();
       EXPECT_TRUE(QFileInfo::exists(folder + o->MediaName())) << o->MediaName().toStdString();
-      if (o->ObjectType() != otAudio) EXPECT_TRUE(o->HasAudio()) << "the clip carries the sound";
+      if (o->ObjectType() != otAudio) { EXPECT_TRUE(o->HasAudio()) << "the clip carries the sound"; }
     }
     EXPECT_EQ(names, c.Objects);
     for (const char* f : {"screen.mp4", "screen.qcf", "camera.mp4", "mic.m4a", "sound.m4a"})
@@ -338,7 +339,7 @@ TEST_F(ScreenRecorderObjectTest, AfterAFullDiskEveryRecordedFileIsInTheProjectOr
       continue;
     }
     EXPECT_EQ(ReadBytes(folder + c.Kept), "no video here");
-    if (c.Screen) EXPECT_TRUE(QFileInfo::exists(folder + QFileInfo(c.Kept).completeBaseName() + ".qcf"));
+    if (c.Screen) { EXPECT_TRUE(QFileInfo::exists(folder + QFileInfo(c.Kept).completeBaseName() + ".qcf")); }
     ASSERT_EQ(ScriptedBoxes().Shown.size(), 1u);
     EXPECT_TRUE(ScriptedBoxes().Shown[0].Text.endsWith(folder + c.Kept)) << ScriptedBoxes().Shown[0].Text.toStdString();
   }

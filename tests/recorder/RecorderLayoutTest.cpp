@@ -8,8 +8,17 @@
 namespace {
 
 std::string Str(const TRect& R) {
-  return "(" + std::to_string(R.Left) + "," + std::to_string(R.Top) + "," + std::to_string(R.Right) + "," +
-         std::to_string(R.Bottom) + ")";
+  // Built by appending: "(" + std::string&& makes GCC 12 warn of an unbounded copy.
+  std::string s = "(";
+  s += std::to_string(R.Left);
+  s += ",";
+  s += std::to_string(R.Top);
+  s += ",";
+  s += std::to_string(R.Right);
+  s += ",";
+  s += std::to_string(R.Bottom);
+  s += ")";
+  return s;
 }
 
 TEST(RecorderLayout, HitTestHandlesAndBands) {

@@ -73,8 +73,17 @@ inline std::vector<uint32_t> Pixels(TIKImage& AImage, int* W = nullptr, int* H =
 
 inline bool SameRect(const TIKRect& A, const TIKRect& B) { return IKRectsEqual(A, B); }
 inline std::string Str(const TIKRect& R) {
-  return "(" + std::to_string(R.X) + ", " + std::to_string(R.Y) + ", " + std::to_string(R.Width) + ", " +
-         std::to_string(R.Height) + ")";
+  // Built by appending: "(" + std::string&& makes GCC 12 warn of an unbounded copy.
+  std::string s = "(";
+  s += std::to_string(R.X);
+  s += ", ";
+  s += std::to_string(R.Y);
+  s += ", ";
+  s += std::to_string(R.Width);
+  s += ", ";
+  s += std::to_string(R.Height);
+  s += ")";
+  return s;
 }
 
 // A filter's output, rendered under a context of its own.
