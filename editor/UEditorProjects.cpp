@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QStorageInfo>
+#include <QTemporaryFile>
 #include <QTimer>
 
 #include "editor/UEditor.h"
@@ -293,7 +294,10 @@ void TEditor::SaveProject() {
   const QString target =
       ProjectToSave.isEmpty() ? JoinPath(ActiveProject->Path, ActiveProject->FileName) : ProjectToSave;
   const QFileInfo folder(QFileInfo(target).absolutePath());
-  if (folder.isDir() && !folder.isWritable()) {
+  // Tried with a file rather than read from the modes: the modes do not say what an owner with
+  // more rights, or a read-only mount, allows.
+  QTemporaryFile probe(JoinPath(folder.filePath(), QStringLiteral(".orlendra-XXXXXX")));
+  if (folder.isDir() && !probe.open()) {
     ErrorProjectSave = QStringLiteral("The folder ") + folder.filePath() + QStringLiteral(" cannot be written.");
     return;
   }

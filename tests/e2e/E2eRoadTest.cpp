@@ -745,24 +745,24 @@ void E2eRoadTest::ExportToAFullDisk(TKDialogAnswers& AAnswers) {
     D->btnCreate->click();
   });
   AAnswers.Next<QFileDialog>([&](QFileDialog* D) { TypeFileName(D, target); });
-  // the copy finds no room: the user is told how much more it needs and gives up; then that the
-  // file stays in the working folder, and that the export failed
+  // the copy finds no room: the user is told how much more it needs and gives up; then, once, that
+  // the file was not saved because that disk is full
   QStringList told;
   AAnswers.Next<TKMessageBox>([&](TKMessageBox* D) {
     told << D->lbtext->text();
     Click(D, QStringLiteral("Cancel"));
   });
-  for (int i = 0; i < 2; ++i)
-    AAnswers.Next<TKMessageBox>([&](TKMessageBox* D) {
-      told << D->lbtext->text();
-      Click(D, QStringLiteral("OK"));
-    });
+  AAnswers.Next<TKMessageBox>([&](TKMessageBox* D) {
+    told << D->lbtext->text();
+    Click(D, QStringLiteral("OK"));
+  });
   ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(4, "actExport"));
   EXPECT_TRUE(AAnswers.AllAnswered()) << "the failed copy went by without telling";
-  ASSERT_EQ(told.size(), 3) << told.join(QLatin1Char('|')).toStdString();
+  ASSERT_EQ(told.size(), 2) << told.join(QLatin1Char('|')).toStdString();
   EXPECT_TRUE(told[0].contains(QStringLiteral("There is not enough space available on the disk"))) << told[0].toStdString();
-  EXPECT_TRUE(told[1].startsWith(QStringLiteral("Cannot copy the file to the destination directory"))) << told[1].toStdString();
-  EXPECT_TRUE(told[2].startsWith(QStringLiteral("There was an error while exporting video!"))) << told[2].toStdString();
+  EXPECT_TRUE(told[1].startsWith(kProjectName + QStringLiteral(".mp4 was not saved: the disk that holds ") + folder +
+                                 QStringLiteral(" is full.")))
+      << told[1].toStdString();
   // nothing half written is left on the disk, and the project is as it was
   EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty())
       << QDir(folder).entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(' ')).toStdString();

@@ -555,7 +555,7 @@ TEST_F(TFileActionsTest, AReadOnlyFolderIsNamedAndTheProjectKeepsItsNameAndWork)
   const QString name = p->ObjectName();
   Marking.Answers = {locked + "/Neu.orq"};
   Action("actSaveAs")->trigger();
-  EXPECT_EQ(LastText(), "The project cannot be saved.\rThe folder " + locked + " cannot be written.");
+  EXPECT_EQ(LastText().toStdString(), QString("The project cannot be saved.\rThe folder " + locked + " cannot be written.").toStdString());
   EXPECT_EQ(p->ObjectName(), name);
   EXPECT_TRUE(p->FileName.isEmpty());
   EXPECT_TRUE(p->Modified());

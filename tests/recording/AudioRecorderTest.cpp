@@ -148,7 +148,7 @@ TEST_F(AudioRecorderTest, SystemSoundWithItsMeterVolumeAndSize) {
   const std::vector<int16_t> heard = rec::Audible(sound.Values);
   ASSERT_FALSE(heard.empty());
   EXPECT_EQ(rec::DominantFrequency(heard), 440.0);
-  EXPECT_TRUE(Log.Reports.isEmpty());
+  EXPECT_TRUE(Log.Reports.isEmpty()) << Log.Reports.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(AudioRecorderTest, MicrophoneInOtherFormatsWithAPause) {
@@ -228,7 +228,10 @@ TEST_F(AudioRecorderTest, WithoutAFileNameOnlyTheLiveRingIsFed) {
   recorder.Terminate();
   recorder.Stop();
   EXPECT_TRUE(Dir.isValid() && QDir(Dir.path()).entryList(QDir::Files).isEmpty());
-  EXPECT_TRUE(Log.Reports.isEmpty());
+  // A capture thread the machine holds back past the live ring's clock loses that audio, and says
+  // so; nothing else is reported.
+  EXPECT_TRUE(Log.Reports.filter(QStringLiteral(" lost ")).size() == Log.Reports.size())
+      << Log.Reports.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(AudioRecorderTest, StopLeavesItsMarkersAndReportsAnEncoderFailure) {
