@@ -338,7 +338,7 @@ TEST_F(ExportEngineTest, ADestinationThatCannotBeWrittenAsksToRetryOrSaysWhereAn
   boxes.Answer = [](const TMessageRequest& ARequest) { return ARequest.Buttons == mbRetryCancel ? mrCancel : mrOK; };
   Progress = TScriptedProgress{};
   Capture(*project, false);
-  SetMessageBoxes(nullptr);
+  SetMessageBoxes(&ScriptedBoxes());  // what every test starts with
   EXPECT_TRUE(Progress.Error());
   EXPECT_TRUE(ExportErrorText.isEmpty());
   EXPECT_TRUE(ExportErrorTold);
