@@ -16,7 +16,7 @@
 
 #include "platform/audio/AudioEndpointVolume.h"
 
-class TMMDevice;
+struct TMMDevice;
 
 // Directions: 0 playback (render), 1 recording (capture).
 constexpr uint32_t AUDIO_FLOW_RENDER = 0;

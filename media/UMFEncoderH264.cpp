@@ -189,7 +189,9 @@ bool ArgbToI420HasAVX2() { return false; }
 // GCC 12's AVX-512 headers start some conversions from an undefined register and warn about it.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#ifndef __clang__
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 namespace {
 // One row's chroma of 64 pixels with the byte coefficients AC (B, G, R, 0): each pixel's value as
 // the narrower kernels have it (the sum plus 128 × 256, shifted down: the same floor), then the

@@ -191,9 +191,10 @@ void TKProject::OpenFromDescription(TKDescriptionReader& AReader, int64_t AObjec
   const int32_t project = otProject;
   TXmlNode head = own.Head();
   if (head.HasAttribute(QStringLiteral("Type"))) head.SetAttribute(QStringLiteral("Type"), project);
-  TKObject::OpenFromXMLParts(head, own.KeyframeCount(), [&own, project](qsizetype i) {
+  TKObject::OpenFromXMLParts(head, own.KeyframeCount(), [&own](qsizetype i) {
     TXmlNode keyframe = own.Keyframe(i);
-    if (keyframe.HasAttribute(QStringLiteral("ObjectType"))) keyframe.SetAttribute(QStringLiteral("ObjectType"), project);
+    if (keyframe.HasAttribute(QStringLiteral("ObjectType")))
+      keyframe.SetAttribute(QStringLiteral("ObjectType"), int32_t(otProject));
     return keyframe;
   });
   CheckCanvasSizes(*this);
