@@ -43,35 +43,13 @@ function(orl_test folder)
   target_precompile_headers(${target} REUSE_FROM orl_testpch)
   orl_test_paths(${target} ${folder} ${ARG_PATHS})
   orl_sanitizer_defaults(${target})
-  # The tests of the folder's parts (orl_test_part) run in ctest tests of their own. An argument is
-  # never empty: without parts the colour flag stands in for the filter.
-  set(parts $<TARGET_PROPERTY:${target},ORL_TEST_PARTS>)
-  add_test(NAME ${folder} COMMAND ${target} --gtest_color=no
-    $<IF:$<BOOL:${parts}>,--gtest_filter=-$<JOIN:${parts},:>,--gtest_color=no>)
+  add_test(NAME ${folder} COMMAND ${target} --gtest_color=no)
   set_tests_properties(${folder} PROPERTIES TIMEOUT ${ORL_TEST_TIMEOUT} SKIP_RETURN_CODE ${ORL_TEST_SKIPPED})
 endfunction()
 
 # A test program ends with this code when tests were skipped and none failed (tests/support/TestMain.cpp):
 # ctest shows it as skipped.
 set(ORL_TEST_SKIPPED 77)
-
-# orl_test_part(<folder> <part> <gtest filter>): the folder's tests that match the filter run as the
-# ctest test <folder>_<part>, not in the folder's own. For tests that may skip on a machine that lacks
-# what they need (ORL_SKIP_ON_THIS_MACHINE), so that the skip shows on them alone. Not for a folder
-# whose test sets GTEST_FILTER in its environment: the filter on the command line would replace it.
-function(orl_test_part folder part filter)
-  set(target test_${folder})
-  if(NOT TARGET ${target})
-    return()
-  endif()
-  get_test_property(${folder} ENVIRONMENT environment)
-  if(environment MATCHES "GTEST_FILTER")
-    message(FATAL_ERROR "orl_test_part: the test ${folder} sets GTEST_FILTER")
-  endif()
-  set_property(TARGET ${target} APPEND PROPERTY ORL_TEST_PARTS ${filter})
-  add_test(NAME ${folder}_${part} COMMAND ${target} --gtest_color=no --gtest_filter=${filter})
-  set_tests_properties(${folder}_${part} PROPERTIES TIMEOUT ${ORL_TEST_TIMEOUT} SKIP_RETURN_CODE ${ORL_TEST_SKIPPED})
-endfunction()
 
 # orl_test_paths(<target> <folder> [<key>=<path>...]): the folders and files a test program reads
 # and writes, in a file beside it (tests/support/TestSupport.h). Not compiled in: an absolute path

@@ -731,10 +731,7 @@ void E2eRoadTest::ExportAndCheck(TKDialogAnswers& AAnswers, const std::vector<TF
 void E2eRoadTest::ExportToAFullDisk(TKDialogAnswers& AAnswers) {
   const QString folder = Home->File(QStringLiteral("Kleine Platte"));
   TSmallDisk disk(folder, int(std::max<qint64>(Mp4Bytes / 2 / 1024, 16)));
-  if (!disk.Mounted()) {
-    std::printf("no right to mount a small disk here: the export to a full disk is not tried\n");
-    return;
-  }
+  ASSERT_TRUE(disk.Mounted()) << "the tests run as root, as scripts/setup does: a small tmpfs can be mounted";
   const std::vector<std::string> before = Seen(*Active());
   const bool modified = Active()->Modified();
   const QString target = JoinPath(folder, kProjectName + QStringLiteral(".mp4"));

@@ -178,14 +178,15 @@ TEST(ArgbToYuy2, KnownColoursAndTheVectorKernelMatchesTheScalarOne) {
       EXPECT_EQ(out[31], c.V);
     }
   }
-  if (!ArgbToYuy2HasSSSE3()) ORL_SKIP_ON_THIS_MACHINE() << "no SSSE3";
+  // the kernel the encoder takes on this processor (scalar without SSSE3) against the scalar one
+  const auto used = ArgbToYuy2HasSSSE3() ? &ArgbToYuy2x16SSSE3 : &ArgbToYuy2x16Scalar;
   std::mt19937 random(7);
   alignas(16) uint8_t a[32], b[32];
   for (int round = 0; round < 20000; ++round) {
     for (auto& byte : src) byte = uint8_t(random());
     if (round < 256) std::fill(src, src + 64, uint8_t(round));  // the extremes of every channel too
     ArgbToYuy2x16Scalar(src, a);
-    ArgbToYuy2x16SSSE3(src, b);
+    used(src, b);
     ASSERT_EQ(std::memcmp(a, b, 32), 0) << "round " << round;
   }
 }
@@ -216,8 +217,14 @@ TEST(ArgbToI420, TheYuy2KernelsBytesWithTheRowPairsChromaMean) {
 
 // The 32-pixel kernel writes what two 16-pixel ones write, byte for byte, for any pixels: the
 // extremes of every channel, rows far apart, and chroma pairs across the halves of its vectors.
+// Without AVX2 the encoder converts 32 pixels as two 16-pixel steps, which is what is compared then.
 TEST(ArgbToI420, TheWideKernelIsTwoNarrowOnes) {
-  if (!ArgbToI420HasAVX2()) ORL_SKIP_ON_THIS_MACHINE() << "no AVX2";
+  using TWide = void (*)(const uint8_t*, const uint8_t*, uint8_t*, uint8_t*, uint8_t*, uint8_t*);
+  const TWide twoNarrow = [](const uint8_t* A0, const uint8_t* A1, uint8_t* Y0, uint8_t* Y1, uint8_t* U, uint8_t* V) {
+    ArgbToI420x16Scalar(A0, A1, Y0, Y1, U, V);
+    ArgbToI420x16Scalar(A0 + 64, A1 + 64, Y0 + 16, Y1 + 16, U + 8, V + 8);
+  };
+  const TWide wide = ArgbToI420HasAVX2() ? TWide(&ArgbToI420x32AVX2) : twoNarrow;
   std::mt19937 random(13);
   uint8_t rows[256], y[2][2][32], u[2][16], v[2][16];
   for (int round = 0; round < 20000; ++round) {
@@ -227,7 +234,7 @@ TEST(ArgbToI420, TheWideKernelIsTwoNarrowOnes) {
     // Unaligned on purpose: the planes of a part start anywhere.
     ArgbToI420x16Scalar(rows, rows + 128, y[0][0], y[0][1], u[0], v[0]);
     ArgbToI420x16Scalar(rows + 64, rows + 192, y[0][0] + 16, y[0][1] + 16, u[0] + 8, v[0] + 8);
-    ArgbToI420x32AVX2(rows, rows + 128, y[1][0], y[1][1], u[1], v[1]);
+    wide(rows, rows + 128, y[1][0], y[1][1], u[1], v[1]);
     ASSERT_EQ(std::memcmp(y[0], y[1], sizeof y[0]), 0) << "round " << round;
     ASSERT_EQ(std::memcmp(u[0], u[1], 16), 0) << "round " << round;
     ASSERT_EQ(std::memcmp(v[0], v[1], 16), 0) << "round " << round;

@@ -17,31 +17,23 @@ namespace {
 constexpr int kSkippedExitCode = 77;
 
 // How a run in which no test failed ends. Under the test services (ORL_TEST_SERVICES, set by
-// scripts/test-services) a skip that is not one of the machine's (ORL_SKIP_ON_THIS_MACHINE) fails
-// the run: the services provide what every other test needs.
+// scripts/test-services) any skip fails the run: the services provide the display, the sound
+// server and the tools, and a test asserts what the program does where a machine lacks a device.
 int SkipResult() {
   const ::testing::UnitTest& all = *::testing::UnitTest::GetInstance();
   if (all.skipped_test_count() == 0) return 0;
-  const bool services = qEnvironmentVariable("ORL_TEST_SERVICES") == QLatin1String("1");
-  std::string unexpected;
-  for (int s = 0; s < all.total_test_suite_count(); ++s) {
-    const ::testing::TestSuite& suite = *all.GetTestSuite(s);
-    for (int t = 0; t < suite.total_test_count(); ++t) {
-      const ::testing::TestInfo& test = *suite.GetTestInfo(t);
-      const ::testing::TestResult& result = *test.result();
-      if (!result.Skipped()) continue;
-      bool machine = false;
-      for (int p = 0; p < result.total_part_count(); ++p) {
-        const ::testing::TestPartResult& part = result.GetTestPartResult(p);
-        if (part.skipped() && std::string(part.message()).starts_with(kMachineSkip)) machine = true;
+  if (qEnvironmentVariable("ORL_TEST_SERVICES") == QLatin1String("1")) {
+    std::string skipped;
+    for (int s = 0; s < all.total_test_suite_count(); ++s) {
+      const ::testing::TestSuite& suite = *all.GetTestSuite(s);
+      for (int t = 0; t < suite.total_test_count(); ++t) {
+        const ::testing::TestInfo& test = *suite.GetTestInfo(t);
+        if (test.result()->Skipped()) skipped += std::string(" ") + suite.name() + "." + test.name();
       }
-      if (!machine) unexpected += std::string(" ") + suite.name() + "." + test.name();
     }
-  }
-  if (services && !unexpected.empty()) {
     std::printf("FAILED: skipped although the test services provide the display, the sound server and the "
                 "tools:%s\n",
-                unexpected.c_str());
+                skipped.c_str());
     return 1;
   }
   std::printf("%d tests skipped, none failed: exit code %d\n", all.skipped_test_count(), kSkippedExitCode);

@@ -118,10 +118,3 @@ double ThreadCpuSeconds();
 // are looked at again on a short tick.
 bool WaitFor(const std::function<bool()>& ACondition, int ADeadlineMs = 60000);
 
-// Skips a test that needs what a machine may lack and the test services never provide: a device (a
-// camera, a VA-API encoder), a processor feature, the right to mount. Such a test runs in a ctest
-// test of its own (orl_test_part), so that its skip shows there alone. Any other skip fails the
-// program under the test services, which provide the X display, the sound server and the tools of
-// scripts/setup (TestMain.cpp). Use: if (!HasAVX2()) ORL_SKIP_ON_THIS_MACHINE() << "no AVX2";
-inline constexpr char kMachineSkip[] = "not on this machine: ";
-#define ORL_SKIP_ON_THIS_MACHINE() GTEST_SKIP() << kMachineSkip

@@ -454,16 +454,17 @@ TEST_F(MediaSinkWriterTest, WithoutAUsableDeviceHardwareFallsBackToSoftware) {
   MediaResetHardwareDevicesForTests();
 }
 
-// Runs only on a machine with a VA-API device that encodes H.264.
-TEST_F(MediaSinkWriterTest, EncodesOnTheHardwareDeviceWhereThereIsOne) {
+// Hardware encoding asked for on this machine's own devices: a VA-API device that encodes H.264
+// takes the clip, and without one the software encoder does; either way the clip is whole.
+TEST_F(MediaSinkWriterTest, EncodesOnTheHardwareDeviceWhereThereIsOneElseInSoftware) {
   MediaResetHardwareDevicesForTests();
-  if (!MFHasHardwareVideoEncoder(MFVideoFormat_H264)) ORL_SKIP_ON_THIS_MACHINE() << "no VA-API H.264 encoder";
+  const bool hardware = MFHasHardwareVideoEncoder(MFVideoFormat_H264);
   for (const auto& size : {QSize(320, 240), QSize(1366, 769)}) {
     const QString file = Home->File(QStringLiteral("hw.mp4"));
     QString error, encoder;
     ASSERT_EQ(WriteClip(file, size.width(), size.height(), 30, true, &error, true, &encoder), S_OK)
         << error.toStdString();
-    EXPECT_EQ(encoder, QStringLiteral("h264_vaapi"));
+    EXPECT_EQ(encoder, hardware ? QStringLiteral("h264_vaapi") : QStringLiteral("libx264"));
     const TProbe probe = ProbeMedia(file);
     ASSERT_TRUE(probe.Ok && probe.Video());
     EXPECT_EQ(probe.Video()->Codec, QStringLiteral("h264"));
