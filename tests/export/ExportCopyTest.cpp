@@ -78,10 +78,7 @@ TEST_F(ExportCopyTest, ADiskWithoutRoomSaysHowMuchMoreItNeedsAndKeepsTheFileThat
     const QString filler = Out() + QStringLiteral("/filler.bin");
     if (realDisk) {
       disk = std::make_unique<TSmallDisk>(Out(), 1024);
-      if (!disk->Mounted()) {
-        std::printf("no right to mount a small file system here: only the seam is tried\n");
-        continue;
-      }
+      ASSERT_TRUE(disk->Mounted()) << "the tests run as root, as scripts/setup does: a small tmpfs can be mounted";
     }
     ASSERT_TRUE(WriteBytes(destination, "old"));
     if (realDisk) {

@@ -1,7 +1,6 @@
 #pragma once
 // A small disk for tests of full-disk behaviour: a tmpfs of a given size mounted on a folder. The
-// process may lack the right to mount; then Mounted() is false and the test uses the disk-space
-// seam instead.
+// tests run as root (scripts/setup); a test asserts Mounted() before it relies on the disk.
 
 #include <QDir>
 #include <QFile>
