@@ -65,7 +65,7 @@ public:
   // the display of $DISPLAY.
   TMFScreenRecorderThread(const TRect& CaptureRect, const QString& OutputFileName, uint8_t ACompressMode,
                           bool ACompressHA, int FramePs, int Quality, int ABackupTimeMs, QObject* AHWinSize,
-                          TCursorRecorderThread* ACursorRecorderThread, TKVideoRecorderThread* AVideoRecorderThread,
+                          TKVideoRecorderThread* AVideoRecorderThread,
                           const QString& ADisplayName = QString());
   ~TMFScreenRecorderThread() override;
 
@@ -128,7 +128,6 @@ private:
   std::atomic<int64_t> FStartTime{0};
   std::atomic<int64_t> FPauseTime{0};
   std::atomic<int64_t> FTotalPause{0};
-  TCursorRecorderThread* const FCursorRecorderThread;
   QObject* const FHWinSize;
   const QString FDisplayName;
   std::unique_ptr<TXScreenGrabber> FGrabber;

@@ -268,7 +268,6 @@ private:
 TMFScreenRecorderThread::TMFScreenRecorderThread(const TRect& CaptureRect, const QString& OutputFileName,
                                                  uint8_t ACompressMode, bool ACompressHA, int FramePs, int Quality,
                                                  int ABackupTimeMs, QObject* AHWinSize,
-                                                 TCursorRecorderThread* ACursorRecorderThread,
                                                  TKVideoRecorderThread* AVideoRecorderThread,
                                                  const QString& ADisplayName)
     : FCaptureRect(CaptureRect),
@@ -279,7 +278,6 @@ TMFScreenRecorderThread::TMFScreenRecorderThread(const TRect& CaptureRect, const
       FQuality(Quality),
       FVideoRecorderThread(AVideoRecorderThread),
       FBackupTimeMs(ABackupTimeMs),
-      FCursorRecorderThread(ACursorRecorderThread),
       FHWinSize(AHWinSize),
       FDisplayName(ADisplayName),
       FGrabber(std::make_unique<TXScreenGrabber>(ADisplayName)),
