@@ -141,7 +141,7 @@ public:
             Check(Encoder->AddVideoFrame(EncodeBuffer.data()), 5);
             Submitted = true;
           } else {
-            Check(Encoder->AddVideoFrame(nullptr), 6);
+            Check(Encoder->RepeatVideoFrame(), 6);
           }
           ++frames;
         }
@@ -177,14 +177,18 @@ private:
 
   int64_t EndOfNextFrame() const { return (Encoder->SampleVideoStart() + Encoder->SampleVideoDuration()) / 10000; }
 
-  // The frames up to ATimeMs: the waiting picture once, then clock advances without a new picture.
+  // The frames up to ATimeMs: the waiting picture once, then the same picture again. A repeat reaches
+  // the encoder at least every kRepeatWriteMs, so that the encoder, which holds a number of frames,
+  // and the file's fragments move on while the screen stays still: what the file holds is never
+  // more than a second or so behind, also when the disk fills up. A frame the fixed-rate path
+  // missed is skipped.
   void EncodeUntil(int64_t ATimeMs) {
     while (EndOfNextFrame() < ATimeMs && !T.Terminated() && !FWriteFailed) {
       if (OnChange && !Submitted) {
         Check(Encoder->AddVideoFrame(EncodeBuffer.data()), 2);
         Submitted = true;
       } else {
-        Check(Encoder->AddVideoFrame(nullptr), OnChange ? 3 : 2);
+        Check(OnChange ? Encoder->RepeatVideoFrame() : Encoder->AddVideoFrame(nullptr), OnChange ? 3 : 2);
       }
     }
   }

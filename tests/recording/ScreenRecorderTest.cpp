@@ -185,9 +185,9 @@ TEST(ScreenRecorderTest, PictureReadAsThePauseBeginsIsReadAgainAtTheResume) {
   }
 }
 
-// MP4: a constant rate as long as the recording. The gap before a picture is filled by clock
-// advances (nothing is encoded while the screen is still), the stop adds advances up to its time and
-// one last frame; an odd width loses a column.
+// MP4: a constant rate as long as the recording. The gap before a picture is filled with the last
+// picture again (encoded at most every 100 ms while the screen is still), the stop fills up to its
+// time and adds one last frame; an odd width loses a column.
 TEST(ScreenRecorderTest, Mp4HasAConstantRateToTheStop) {
   ASSERT_TRUE(HaveDisplay()) << "scripts/test starts the X display";
   TXTestDriver driver;
