@@ -108,9 +108,15 @@ protected:
 private:
   class TOutput;
   void Capture();
-  // Time of a picture read just now (0 for the first one); false when a pause began since the read
-  // was asked for, or came and went meanwhile: the picture may show the pause.
-  bool PictureTime(int64_t& ATime);
+  // The clock and the pauses so far, taken as a read of the screen is asked for.
+  struct TReadClock {
+    int64_t Ms;
+    int64_t Paused;
+  };
+  TReadClock ReadClock() const;
+  // Time of a picture whose read was asked for at AAsked (0 for the first one); false when a pause
+  // began since, or came and went meanwhile: the picture may show the pause.
+  bool PictureTime(const TReadClock& AAsked, int64_t& ATime);
   int64_t EndTime() const;
   void Fail(HRESULT AResult, int AStep);
   // Sleeps up to AMs, ending early on Terminate.
