@@ -14,7 +14,13 @@ constexpr int32_t kGrowBy = 1000;         // records reserved at a time
 constexpr uint32_t kTransitions = 0x3FF;  // the ten button transition flags
 constexpr uint32_t kDuplicationMonochrome = 1;
 constexpr uint32_t kDuplicationColor = 2;
-constexpr int64_t kWriteEveryMs = 250;   // the track reaches its file this often
+
+// The track is written as often as the screen file hears that the screen stayed still: a quarter of
+// the backup time (a second when none is given), so that a crash loses as little of either.
+int TrackWriteEveryMs(int ABackupTimeMs) {
+  const int backup = ABackupTimeMs > 0 ? ABackupTimeMs : 1000;
+  return std::clamp(backup / 4, 50, 1000);
+}
 
 bool SameShape(const TDXGI_OUTDUPL_POINTER_SHAPE_INFO_EX& A, const TDXGI_OUTDUPL_POINTER_SHAPE_INFO_EX& B) {
   return A._Type == B._Type && A.Width == B.Width && A.Height == B.Height && A.Pitch == B.Pitch &&
@@ -77,9 +83,8 @@ TCursorRecorderThread::TCursorRecorderThread(TPoint Origin, const QString& Outpu
                                              int ABackupTimeMs, std::unique_ptr<IPointerSource> ASource)
     : FOrigin(Origin),
       FOutputFileName(OutputFileName),
-      FFramePS(AFramePs),
       FInterval(CursorSamplingIntervalMs(AFramePs)),
-      FBackupTimeMs(ABackupTimeMs),
+      FWriteEveryMs(TrackWriteEveryMs(ABackupTimeMs)),
       FSource(ASource ? std::move(ASource) : CreateXPointerSource()) {
   FCursors.resize(kGrowBy);
   m_lastLC.Time = -1000;
@@ -146,14 +151,14 @@ void TCursorRecorderThread::Execute() {
       next = now + interval;
     }
     wasRecording = recording;
-    if (FTrack && !FTrack->Failed() && (now - written >= kWriteEveryMs || now < written)) {
+    if (FTrack && !FTrack->Failed() && (now - written >= FWriteEveryMs || now < written)) {
       written = now;
       try {
         WriteTrack(false);
       } catch (...) {
       }
     }
-    if (still && (now - looked >= kWriteEveryMs || now < looked)) {
+    if (still && (now - looked >= FWriteEveryMs || now < looked)) {
       // A pointer moved without input (a warp) reports no movement: looked at now and then.
       looked = now;
       int x = 0, y = 0;
@@ -165,9 +170,9 @@ void TCursorRecorderThread::Execute() {
     buttons.clear();
     // Still: until the next look or write, whichever comes first.
     const int64_t wait =
-        still ? std::min(looked, FTrack && !FTrack->Failed() ? written : looked) + kWriteEveryMs - now : next - now;
+        still ? std::min(looked, FTrack && !FTrack->Failed() ? written : looked) + FWriteEveryMs - now : next - now;
     // A lost server ends the track here; the file keeps what was recorded.
-    if (!FSource->WaitInput(int(std::clamp<int64_t>(wait, 0, still ? kWriteEveryMs : interval)), buttons)) {
+    if (!FSource->WaitInput(int(std::clamp<int64_t>(wait, 0, still ? FWriteEveryMs : interval)), buttons)) {
       FDisplayLost = true;
       break;
     }

@@ -96,9 +96,8 @@ private:
 
   const TPoint FOrigin;
   const QString FOutputFileName;
-  const int FFramePS;
   const int FInterval;      // ms between two samples
-  const int FBackupTimeMs;  // kept for the owner
+  const int FWriteEveryMs;  // the track reaches its file this often: a quarter of the backup time
   std::unique_ptr<IPointerSource> FSource;
   std::vector<TCursorRecord> FCursors;  // its size is the capacity; m_nrcursors are in use
   std::vector<TDXGI_OUTDUPL_POINTER_SHAPE_INFO_EX> FPointers;

@@ -19,14 +19,12 @@ TMFAudioRecorder::~TMFAudioRecorder() {
   }
 }
 
-void TMFAudioRecorder::SetParams(uint32_t ADeviceType, int AAudioFramePS, int AAudioBytesPS, int ABackupTimeMs,
-                                 const QString& AFileName, bool AMp4aFile, const QString& AMicName) {
+void TMFAudioRecorder::SetParams(uint32_t ADeviceType, int AAudioFramePS, int AAudioBytesPS, int,
+                                 const QString& AFileName, bool, const QString& AMicName) {
   FDeviceType = ADeviceType;
   FAudioFramePS = AAudioFramePS;
   FAudioBytesPS = AAudioBytesPS;
-  FBackupTimeMs = ABackupTimeMs;
   FFileName = AFileName;
-  FMp4aFile = AMp4aFile;
   FMicName = AMicName;
 }
 
@@ -40,8 +38,8 @@ void TMFAudioRecorder::Start(bool) {
   if (!FFileName.isEmpty()) {
     if (OnSize || OnFailure) FHWinSize = std::make_unique<TAudioMessageWindow>([this](const TAudioMessage& M) { ReceiveSize(M); });
     FAudioBuffer = std::make_unique<TCircleBufferThread>(FAudioFramePS * 40);
-    FAudioSaver = std::make_unique<TMFAudioSaver>(FAudioBuffer.get(), FFileName, FAudioFramePS, FAudioBytesPS,
-                                                  FBackupTimeMs, FMp4aFile, FHWinSize.get());
+    FAudioSaver =
+        std::make_unique<TMFAudioSaver>(FAudioBuffer.get(), FFileName, FAudioFramePS, FAudioBytesPS, FHWinSize.get());
     FAudioSaver->Start();
   }
   if (OnLevel) FHWin = std::make_unique<TAudioMessageWindow>([this](const TAudioMessage& M) { ReceiveLevel(M); });

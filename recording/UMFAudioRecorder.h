@@ -216,7 +216,7 @@ private:
 class TMFAudioSaver final : public TKWorkerThread {
 public:
   TMFAudioSaver(TCircleBufferThread* AAudioBuffer, const QString& AFileName, int AAudioFramePS, int AAudioBytesPS,
-                int ABackupTimeMs, bool AMp4aFile, QObject* AHWin);
+                QObject* AHWin);
   ~TMFAudioSaver() override;
   QString GetStatus() const;
   // The first failure of the file (its start, a chunk, its end), 0 when there was none.
@@ -231,10 +231,9 @@ private:
   void Fail(int32_t AResult, int AStep);
 
   QString FFileName;
-  bool FMp4aFile;
   TCircleBufferThread* FAudioBuffer;
   QObject* FHWin;
-  int FAudioFramePS, FAudioBytesPS, FBackupTimeMs;
+  int FAudioFramePS, FAudioBytesPS;
   std::unique_ptr<TMFEncoder> FEncoder;
   bool FWriteFailed = false;
   int64_t FLastSizeReport = -1;  // ms of the last size report, -1 before the first
@@ -251,7 +250,8 @@ public:
   TMFAudioRecorder& operator=(const TMFAudioRecorder&) = delete;
 
   // ADeviceType 1 microphone, 0 system sound; AFileName without ".m4a", empty for no file;
-  // AMicName the endpoint's friendly name, empty (or not found) for the default endpoint.
+  // AMicName the endpoint's friendly name, empty (or not found) for the default endpoint. The file is
+  // always an M4A written in fragments of about half a second, whatever ABackupTimeMs and AMp4aFile say.
   void SetParams(uint32_t ADeviceType, int AAudioFramePS, int AAudioBytesPS, int ABackupTimeMs,
                  const QString& AFileName, bool AMp4aFile, const QString& AMicName);
   // Starts capturing (recording off) and, with a file name, the saver.
@@ -296,11 +296,9 @@ private:
 
   uint32_t FDeviceType = 1;
   QString FFileName;
-  bool FMp4aFile = true;
   QString FMicName;
   int FAudioFramePS = 0;
   int FAudioBytesPS = 0;
-  int FBackupTimeMs = 1000;
   std::unique_ptr<TCircleBufferThread> FAudioBuffer;
   std::unique_ptr<TMFAudioRecorderThread> FAudioRecorderThread;
   std::unique_ptr<TMFAudioSaver> FAudioSaver;

@@ -21,14 +21,12 @@ int64_t NowMs() {
 }  // namespace
 
 TMFAudioSaver::TMFAudioSaver(TCircleBufferThread* AAudioBuffer, const QString& AFileName, int AAudioFramePS,
-                             int AAudioBytesPS, int ABackupTimeMs, bool AMp4aFile, QObject* AHWin)
+                             int AAudioBytesPS, QObject* AHWin)
     : FFileName(AFileName),
-      FMp4aFile(AMp4aFile),
       FAudioBuffer(AAudioBuffer),
       FHWin(AHWin),
       FAudioFramePS(AAudioFramePS),
-      FAudioBytesPS(AAudioBytesPS),
-      FBackupTimeMs(ABackupTimeMs) {}
+      FAudioBytesPS(AAudioBytesPS) {}
 
 TMFAudioSaver::~TMFAudioSaver() {
   Terminate();

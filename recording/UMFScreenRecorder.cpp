@@ -41,7 +41,7 @@ void TMFScreenRecorder::StartRecord() {
                                                                   CreateXPointerSource(FDisplayName));
   FScreenRecorderThread = std::make_unique<TMFScreenRecorderThread>(
       FCaptureRect, FOutputFileName, FCompressMode, FCompressHA, FFramePS, FQuality, FBackupTimeMs, FHWinSize.get(),
-      FCursorRecorderThread.get(), FVideoRecorderThread, FDisplayName);
+      FVideoRecorderThread, FDisplayName);
   FCursorRecorderThread->Start();
   FScreenRecorderThread->Start();
 }

@@ -65,7 +65,7 @@ public:
   // the display of $DISPLAY.
   TMFScreenRecorderThread(const TRect& CaptureRect, const QString& OutputFileName, uint8_t ACompressMode,
                           bool ACompressHA, int FramePs, int Quality, int ABackupTimeMs, QObject* AHWinSize,
-                          TCursorRecorderThread* ACursorRecorderThread, TKVideoRecorderThread* AVideoRecorderThread,
+                          TKVideoRecorderThread* AVideoRecorderThread,
                           const QString& ADisplayName = QString());
   ~TMFScreenRecorderThread() override;
 
@@ -108,9 +108,15 @@ protected:
 private:
   class TOutput;
   void Capture();
-  // Time of a picture read just now (0 for the first one); false when a pause began since the read
-  // was asked for, or came and went meanwhile: the picture may show the pause.
-  bool PictureTime(int64_t& ATime);
+  // The clock and the pauses so far, taken as a read of the screen is asked for.
+  struct TReadClock {
+    int64_t Ms;
+    int64_t Paused;
+  };
+  TReadClock ReadClock() const;
+  // Time of a picture whose read was asked for at AAsked (0 for the first one); false when a pause
+  // began since, or came and went meanwhile: the picture may show the pause.
+  bool PictureTime(const TReadClock& AAsked, int64_t& ATime);
   int64_t EndTime() const;
   void Fail(HRESULT AResult, int AStep);
   // Sleeps up to AMs, ending early on Terminate.
@@ -128,7 +134,6 @@ private:
   std::atomic<int64_t> FStartTime{0};
   std::atomic<int64_t> FPauseTime{0};
   std::atomic<int64_t> FTotalPause{0};
-  TCursorRecorderThread* const FCursorRecorderThread;
   QObject* const FHWinSize;
   const QString FDisplayName;
   std::unique_ptr<TXScreenGrabber> FGrabber;

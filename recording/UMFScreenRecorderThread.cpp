@@ -141,7 +141,7 @@ public:
             Check(Encoder->AddVideoFrame(EncodeBuffer.data()), 5);
             Submitted = true;
           } else {
-            Check(Encoder->AddVideoFrame(nullptr), 6);
+            Check(Encoder->RepeatVideoFrame(), 6);
           }
           ++frames;
         }
@@ -177,14 +177,18 @@ private:
 
   int64_t EndOfNextFrame() const { return (Encoder->SampleVideoStart() + Encoder->SampleVideoDuration()) / 10000; }
 
-  // The frames up to ATimeMs: the waiting picture once, then clock advances without a new picture.
+  // The frames up to ATimeMs: the waiting picture once, then the same picture again. A repeat reaches
+  // the encoder at least every kRepeatWriteMs, so that the encoder, which holds a number of frames,
+  // and the file's fragments move on while the screen stays still: what the file holds is never
+  // more than a second or so behind, also when the disk fills up. A frame the fixed-rate path
+  // missed is skipped.
   void EncodeUntil(int64_t ATimeMs) {
     while (EndOfNextFrame() < ATimeMs && !T.Terminated() && !FWriteFailed) {
       if (OnChange && !Submitted) {
         Check(Encoder->AddVideoFrame(EncodeBuffer.data()), 2);
         Submitted = true;
       } else {
-        Check(Encoder->AddVideoFrame(nullptr), OnChange ? 3 : 2);
+        Check(OnChange ? Encoder->RepeatVideoFrame() : Encoder->AddVideoFrame(nullptr), OnChange ? 3 : 2);
       }
     }
   }
@@ -268,7 +272,6 @@ private:
 TMFScreenRecorderThread::TMFScreenRecorderThread(const TRect& CaptureRect, const QString& OutputFileName,
                                                  uint8_t ACompressMode, bool ACompressHA, int FramePs, int Quality,
                                                  int ABackupTimeMs, QObject* AHWinSize,
-                                                 TCursorRecorderThread* ACursorRecorderThread,
                                                  TKVideoRecorderThread* AVideoRecorderThread,
                                                  const QString& ADisplayName)
     : FCaptureRect(CaptureRect),
@@ -279,7 +282,6 @@ TMFScreenRecorderThread::TMFScreenRecorderThread(const TRect& CaptureRect, const
       FQuality(Quality),
       FVideoRecorderThread(AVideoRecorderThread),
       FBackupTimeMs(ABackupTimeMs),
-      FCursorRecorderThread(ACursorRecorderThread),
       FHWinSize(AHWinSize),
       FDisplayName(ADisplayName),
       FGrabber(std::make_unique<TXScreenGrabber>(ADisplayName)),
@@ -306,13 +308,16 @@ void TMFScreenRecorderThread::Idle(int AMs) {
   if (!Terminated()) FGrabber->Sleep(AMs);
 }
 
-bool TMFScreenRecorderThread::PictureTime(int64_t& ATime) {
+TMFScreenRecorderThread::TReadClock TMFScreenRecorderThread::ReadClock() const {
   const int64_t paused = FTotalPause.load();
-  const int64_t now = MonotonicMs();
-  // A resume sets the pause's length before it switches on again: a time taken within a pause
-  // sees the switch off, or a new length once the pause is over.
-  if (!FRecording.load() || FTotalPause.load() != paused) return false;
-  ATime = FFirstPicture ? 0 : now - FStartTime.load() - paused;
+  return {MonotonicMs(), paused};
+}
+
+bool TMFScreenRecorderThread::PictureTime(const TReadClock& AAsked, int64_t& ATime) {
+  // A resume sets the pause's length before it switches on again: a read that met a pause sees the
+  // switch off, or a new length once the pause is over.
+  if (!FRecording.load() || FTotalPause.load() != AAsked.Paused) return false;
+  ATime = FFirstPicture ? 0 : AAsked.Ms - FStartTime.load() - AAsked.Paused;
   FFirstPicture = false;
   return true;
 }
@@ -358,12 +363,15 @@ void TMFScreenRecorderThread::Capture() {
     // The change reports pace the loop; the fixed-rate path reads every period.
     if (onChange && !unread && !grabber.WaitChange(output.StillWaitMs())) {
       if (grabber.Lost()) lost = true;
-      else if (!FFirstPicture && PictureTime(lastTime)) output.Still(lastTime);
+      else if (!FFirstPicture && PictureTime(ReadClock(), lastTime)) output.Still(lastTime);
       continue;
     }
     if (Terminated()) break;
     // The last picture goes back before the read, so that the read may use its memory.
     picture.Reset();
+    // The picture shows the screen as it was when the read was asked for: a thread that gets no
+    // processor for a while after the read (a busy machine) must not put it later than that.
+    const TReadClock asked = ReadClock();
     picture = grabber.Grab();
     if (!picture) {
       // The screen changed under the read: look again after 10 ms, as long as the server answers.
@@ -378,7 +386,7 @@ void TMFScreenRecorderThread::Capture() {
     if (FAfterReadForTests) FAfterReadForTests();
     // A picture read as a pause began shows the pause, and its time would lie in it: the screen is
     // read again on the resume.
-    if (!PictureTime(lastTime)) {
+    if (!PictureTime(asked, lastTime)) {
       picture.Reset();
       unread = true;
       continue;

@@ -25,11 +25,10 @@ TMFWebCamRecorder::~TMFWebCamRecorder() {
 }
 
 void TMFWebCamRecorder::SetParams(const QString& AInputWebCamName, const TWebCamFormat& AInputWebCamFormat,
-                                  int ABackupTimeMs, const QString& AFileName, bool ACompressHA) {
+                                  int, const QString& AFileName, bool ACompressHA) {
   FindWebCamFormat(AInputWebCamName, AInputWebCamFormat, FWebCamName, FWebCamFormat);
   FCompressHA = ACompressHA;
   FFileName = AFileName;
-  FBackupTimeMs = ABackupTimeMs;
 }
 
 HRESULT TMFWebCamRecorder::Start(int AQuality, bool ARecording) {
@@ -49,7 +48,7 @@ HRESULT TMFWebCamRecorder::Start(int AQuality, bool ARecording) {
   }
   FHWinSize = std::make_unique<TAudioMessageWindow>([this](const TAudioMessage& M) { ReceiveSize(M); });
   FWebCamThread = std::make_unique<TMFWebCamRecorderThread>(
-      FWebCamName, FWebCamFormat, FBackupTimeMs, FFileName, FCompressHA, FCircleBufferCapture ? FHWin.get() : nullptr,
+      FWebCamName, FWebCamFormat, FFileName, FCompressHA, FCircleBufferCapture ? FHWin.get() : nullptr,
       FHWinSize.get(), FCircleBufferCapture.get(), FQuality, ARecording);
   FWebCamThread->Start();
   return S_OK;

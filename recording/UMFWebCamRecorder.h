@@ -47,8 +47,7 @@ class TMFWebCamRecorderThread final : public TThread {
 public:
   // AHWin: where the preview messages go, with ACircleBufferCapture the preview ring; AHWinSize: where
   // the size messages go. Either may be nullptr. AFileName without ".mp4", empty for no file.
-  TMFWebCamRecorderThread(const QString& AWebCamName, const TWebCamFormat& AWebCamFormat, int ABackupTimeMs,
-                          const QString& AFileName, bool ACompressHA, QObject* AHWin, QObject* AHWinSize,
+  TMFWebCamRecorderThread(const QString& AWebCamName, const TWebCamFormat& AWebCamFormat, const QString& AFileName, bool ACompressHA, QObject* AHWin, QObject* AHWinSize,
                           TCircleBufferThread* ACircleBufferCapture, int AQuality, bool ARecording);
   ~TMFWebCamRecorderThread() override;
 
@@ -87,7 +86,6 @@ private:
   const QString FFileName;
   std::atomic<int> FQuality;
   const bool FCompressHA;
-  const int FBackupTimeMs;
   std::atomic<bool> FRecording;
   std::atomic<int64_t> FStartTime{0};
   std::atomic<int64_t> FPauseTime{0};
@@ -123,6 +121,7 @@ public:
 
   // Resolves the stored device and format to those present now (the first camera stands in for a
   // missing one; the format must be offered exactly, else the width stays 0 and Start records nothing).
+  // The camera file reaches the disk in fragments of about half a second, whatever ABackupTimeMs says.
   void SetParams(const QString& AInputWebCamName, const TWebCamFormat& AInputWebCamFormat, int ABackupTimeMs,
                  const QString& AFileName, bool ACompressHA);
   // Starts the thread (stopping a previous one first). Always 0: what happens on the thread is
@@ -156,7 +155,6 @@ private:
   bool FCompressHA = false;
   QString FFileName;
   int FQuality = 0;
-  int FBackupTimeMs = 0;
   std::unique_ptr<TAudioMessageWindow> FHWin;
   std::unique_ptr<TCircleBufferThread> FCircleBufferCapture;
   std::unique_ptr<TAudioMessageWindow> FHWinSize;

@@ -34,7 +34,7 @@ bool FileLayout(const TGUID& ASubType, TWebCamFileLayout& ALayout) {
 }  // namespace
 
 TMFWebCamRecorderThread::TMFWebCamRecorderThread(const QString& AWebCamName, const TWebCamFormat& AWebCamFormat,
-                                                 int ABackupTimeMs, const QString& AFileName, bool ACompressHA,
+                                                 const QString& AFileName, bool ACompressHA,
                                                  QObject* AHWin, QObject* AHWinSize,
                                                  TCircleBufferThread* ACircleBufferCapture, int AQuality,
                                                  bool ARecording)
@@ -43,7 +43,6 @@ TMFWebCamRecorderThread::TMFWebCamRecorderThread(const QString& AWebCamName, con
       FFileName(AFileName),
       FQuality(AQuality),
       FCompressHA(ACompressHA),
-      FBackupTimeMs(ABackupTimeMs),
       FRecording(ARecording),
       FHWin(AHWin),
       FHWinSize(AHWinSize),

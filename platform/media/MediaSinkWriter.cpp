@@ -460,6 +460,8 @@ HRESULT TMFSinkWriter::TImpl::OpenVideo(TStream& S, const TMFMediaType& AInput, 
     const uint32_t profile = spend.Profile;
     if (subtype == MFVideoFormat_H264) {
       av_dict_set(&options, "preset", "veryfast", 0);
+      // A recording's encoder looks a few frames ahead rather than ten, which it would hold back.
+      if (Fragmented) av_dict_set(&options, "rc-lookahead", "5", 0);
       if (profile == 66) av_dict_set(&options, "profile", "baseline", 0);
       if (profile == 77) av_dict_set(&options, "profile", "main", 0);
       if (profile == 100) av_dict_set(&options, "profile", "high", 0);
@@ -503,6 +505,10 @@ void TMFSinkWriter::TImpl::ConfigureVideo(TStream& S, AVCodecContext* c, uint32_
   const uint64_t par = S.Output.GetUINT64(MF_MT_PIXEL_ASPECT_RATIO, (uint64_t(1) << 32) | 1);
   if ((par >> 32) > 0 && uint32_t(par) > 0) c->sample_aspect_ratio = AVRational{int(par >> 32), int(uint32_t(par))};
   c->thread_count = ARate.Threads;
+  // A recording's threads share each frame rather than take a frame each: an encoder of frame threads
+  // holds one more frame per thread before any comes out, seconds of a screen that changes now and
+  // then, which a full disk or a crash would take with it. (The lookahead is kept short likewise.)
+  if (Fragmented) c->thread_type = FF_THREAD_SLICE;
   if (ARate.BFrames >= 0) c->max_b_frames = ARate.BFrames;
   if (AMatrix == MFVideoTransferMatrix_BT709) {
     c->colorspace = AVCOL_SPC_BT709;

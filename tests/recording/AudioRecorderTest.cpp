@@ -523,7 +523,7 @@ TEST(AudioSaver, AtTheEndWritesEverythingStillWaiting) {
     for (size_t i = 0; i < tone.size(); ++i) tone[i] = int16_t(8000 * std::sin(2 * M_PI * 440 * double(i / 2) / 44100));
     ASSERT_EQ(ring.Write(tone.data(), c.Bytes), c.Bytes);
     const QString file = dir.filePath(QString::fromLatin1(c.Name));
-    TMFAudioSaver saver(&ring, file, 44100, 24000, 1000, true, nullptr);
+    TMFAudioSaver saver(&ring, file, 44100, 24000, nullptr);
     // Ended at once: the ring is what is left at the end of a recording.
     saver.Terminate();
     saver.Start();

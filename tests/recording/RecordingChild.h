@@ -3,8 +3,9 @@
 // or let it fill a small disk of its own. The child is this test program running the disabled test
 // RecordingChild.DISABLED_Run with its orders in the environment:
 //
-//   ORL_CHILD_MODE     "project" (screen.qvf, screen.qcf and sound.m4a in ORL_CHILD_FILES) or "direct"
-//                      (direct.mp4 of the live recorder, with the sound also in sound.m4a)
+//   ORL_CHILD_MODE     "project" (screen.qvf, screen.qcf and sound.m4a in ORL_CHILD_FILES), "project-mp4"
+//                      (the same with the screen in screen.mp4, as the program records it by default) or
+//                      "direct" (direct.mp4 of the live recorder, with the sound also in sound.m4a)
 //   ORL_CHILD_FILES    the folder it records into (with a trailing separator)
 //   ORL_CHILD_STATUS   a folder the parent reads: "progress" (the recording's time in ms, renewed
 //                      as it goes) and, once it stopped, "codes" (each engine's failure code)

@@ -108,6 +108,7 @@ TEST(RecordingChild, DISABLED_Run) {
 
   HRESULT failure = 0;
   const bool direct = mode == QLatin1String("direct");
+  const uint8_t screenMode = direct ? 255 : mode == QLatin1String("project-mp4") ? 1 : 0;
   TKVideoRecorder live;
   if (direct) {
     TKVideoRecorderOptions options;
@@ -132,7 +133,7 @@ TEST(RecordingChild, DISABLED_Run) {
   TMFScreenRecorder screen;
   screen.OnFailure = [&failure](TMFScreenRecorder*, HRESULT ACode) { failure = ACode; };
   screen.SetParams({kX, kY, kX + kW, kY + kH}, direct ? QString() : files + QStringLiteral("screen"),
-                   direct ? 255 : 0, false, 30, 100, 0, direct ? live.VideoRecorderThread() : nullptr);
+                   screenMode, false, 30, 100, 0, direct ? live.VideoRecorderThread() : nullptr);
   screen.StartRecord();
   if (direct) {
     live.SetCursorRecorderThread(screen.CursorRecorderThread());

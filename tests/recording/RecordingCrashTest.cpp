@@ -2,11 +2,14 @@
 // on a busy, calm or still screen, a recording leaves files that open up to the last second or two,
 // and the next start recovers them;
 // a disk that fills ends the recording with the disk's failure, and every file keeps, finished, what
-// was written before it.
+// was written before it; a disk another program fills leaves the screen as long as the sound.
 
 #include <QDir>
 #include <QFileInfo>
+#include <cerrno>
+#include <fcntl.h>
 #include <random>
+#include <unistd.h>
 
 #include "codec/UVideoReaderQVC.h"
 #include "media/UVideoReaderMP4.h"
@@ -18,6 +21,7 @@
 #include "tests/recording/RecordingChild.h"
 #include "tests/recording/RecordingFixtures.h"
 #include "tests/support/DrivenClock.h"
+#include "tests/support/SmallDisk.h"
 
 namespace {
 
@@ -46,6 +50,18 @@ protected:
     env.insert(QStringLiteral("ORL_CHILD_TEMP"), TempRootFolder);
     env.insert(QStringLiteral("ORL_CHILD_TONE"), Tone);
     return env;
+  }
+  // Takes every byte the disk of AFile has left, as another program may; true when it is full.
+  static bool FillUp(const QString& AFile) {
+    const int fd = ::open(QFile::encodeName(AFile).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const std::vector<char> block(64 * 1024, 'x');
+    ssize_t n = 0;
+    while ((n = ::write(fd, block.data(), block.size())) > 0) {
+    }
+    const bool full = n < 0 && errno == ENOSPC;
+    ::close(fd);
+    return full;
   }
   static int64_t SoundMs(const QString& AFile) {
     int rate = 0;
@@ -183,5 +199,46 @@ TEST_F(RecordingCrashTest, AFullDiskEndsTheRecordingAndEveryFileKeepsWhatWasWrit
       ASSERT_TRUE(cursor.OpenFile(kept + QStringLiteral("screen.qcf"), 0)) << cursor.ErrorText.toStdString();
       EXPECT_GT(cursor.NrCursors(), 10);
     }
+  }
+}
+
+TEST_F(RecordingCrashTest, ADiskAnotherProgramFillsLeavesTheScreenAsLongAsTheSound) {
+  // The screen as the program records it by default: an MP4 made as the screen changes. A calm
+  // screen gives the encoder a picture now and then, a busy one all the time.
+  for (const char* screen : {"calm", "busy"}) {
+    SCOPED_TRACE(screen);
+    const QString files = Folder(QStringLiteral("filled-%1").arg(QLatin1String(screen)));
+    TSmallDisk disk(files, 16 * 1024);
+    ASSERT_TRUE(disk.Mounted()) << "the tests run as root, as scripts/setup does: a small tmpfs can be mounted";
+    const QString status = Folder(QStringLiteral("filled-%1-status").arg(QLatin1String(screen)));
+    QProcessEnvironment orders = Orders(QStringLiteral("project-mp4"), files, status, QStringLiteral("failure"));
+    orders.insert(QStringLiteral("ORL_CHILD_SCREEN"), QLatin1String(screen));
+    QProcess child;
+    child::Start(child, orders);
+    ASSERT_TRUE(WaitUntil([&] { return child::Progress(status) >= 4000 || child.state() == QProcess::NotRunning; },
+                          300000));
+    ASSERT_EQ(child.state(), QProcess::Running);
+    const int64_t filledAt = child::Progress(status);
+    const QString filler = files + QStringLiteral("filler");
+    ASSERT_TRUE(FillUp(filler));
+    ASSERT_TRUE(child.waitForFinished(300000));
+    ASSERT_EQ(child.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(child.exitCode(), 0);
+    EXPECT_EQ(HRESULT(child::Codes(status).value(QStringLiteral("event"))), E_DISK_FULL);
+
+    // The disk has room again, as when the user made some: the files become the usual ones.
+    ASSERT_TRUE(QFile::remove(filler));
+    for (const char* name : {"screen.mp4", "sound.m4a"}) {
+      QString why;
+      EXPECT_TRUE(SUCCEEDED(MFFinishFragmentedFile(files + QLatin1String(name), &why))) << name << ": " << why.toStdString();
+    }
+    const int64_t sound = SoundMs(files + QStringLiteral("sound.m4a"));
+    EXPECT_GE(sound, filledAt - 1000) << "the sound keeps what came before the disk was full";
+    TVideoReaderMP4 reader;
+    reader.OpenFile(files + QStringLiteral("screen.mp4"), 0, MF_SOURCE_READER_FIRST_VIDEO_STREAM);
+    std::printf("%s screen: filled at %lld ms, sound %lld ms, screen %lld ms\n", screen, (long long)filledAt,
+                (long long)sound, (long long)reader.DurationMs());
+    EXPECT_GE(int64_t(reader.DurationMs()), sound - 1000) << "the screen keeps about as much as the sound";
+    EXPECT_GE(DecodeVideo(files + QStringLiteral("screen.mp4")).size(), 2u);
   }
 }

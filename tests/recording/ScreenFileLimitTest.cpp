@@ -13,6 +13,7 @@
 
 #include "codec/UVideoReaderQVC.h"
 #include "codec/UVideoWriterQVC.h"
+#include "tests/support/DrivenClock.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -69,7 +70,10 @@ TEST_F(ScreenFileLimitTest, ARefusedBatchIsCutBackAndTheFileKeepsItsIndex) {
     if (size < 0) failedAt = i;
     if (size > 0) ++stored;
     if (i == 24) {
-      // Two batches have ended; the third will not fit.
+      // Two batches have ended; the third will not fit. The second goes to the disk on the writer's
+      // thread: limited before it got there, it would fail itself, a batch early.
+      const TFrameHeader& second = Writer.Frames()[19];
+      ASSERT_TRUE(WaitUntil([&] { return QFileInfo(File).size() >= second.Offset + second.Size + 4; }));
       const TFrameHeader& last = Writer.Frames()[20];
       keptSize = last.Offset + last.Size + 4;
       ASSERT_NO_FATAL_FAILURE(Limit(keptSize + 2000));

@@ -185,9 +185,48 @@ TEST(ScreenRecorderTest, PictureReadAsThePauseBeginsIsReadAgainAtTheResume) {
   }
 }
 
-// MP4: a constant rate as long as the recording. The gap before a picture is filled by clock
-// advances (nothing is encoded while the screen is still), the stop adds advances up to its time and
-// one last frame; an odd width loses a column.
+// A thread that gets no processor for a while right after a read (a busy machine) still puts the
+// picture at the time the read was asked for, not later, so that it keeps step with the sound.
+TEST(ScreenRecorderTest, APictureKeepsTheTimeItsReadWasAskedFor) {
+  ASSERT_TRUE(HaveDisplay()) << "scripts/test starts the X display";
+  TXTestDriver driver;
+  ASSERT_TRUE(driver.Handle());
+  for (const uint8_t mode : {uint8_t(0), uint8_t(1)}) {
+    SCOPED_TRACE(int(mode));
+    screen::TCounterWindow window(driver.Handle(), 300, 200, 64, 48);
+    window.Draw(0);
+    TSession s;
+    std::atomic<bool> stallOnRead{false};
+    s.Start({300, 200, 364, 248}, mode, 30, QString(), QString(), [&] {
+      if (stallOnRead.exchange(false)) s.Clock.Advance(300);
+    });
+    ASSERT_TRUE(s.WaitPictures(1));
+    s.At(500);
+    stallOnRead = true;
+    window.Draw(1);
+    ASSERT_TRUE(s.WaitPictures(2));
+    s.Stop(1000);
+    EXPECT_TRUE(s.Steps.Log.Reports.isEmpty());
+    if (mode == 0) {
+      TVideoReaderQVC reader;
+      reader.OpenFile(s.Name + QStringLiteral(".qvf"), 0, 0);
+      ASSERT_TRUE(reader.IsValid()) << reader.ErrorText.toStdString();
+      const std::vector<TShot> shots = QvfShots(reader, 32, 24);
+      ASSERT_EQ(shots.size(), 2u);
+      EXPECT_EQ(shots.back().TimeMs, 500);
+      EXPECT_EQ(shots.back().Counter, 1);
+    } else {
+      TVideoReaderMP4 reader;
+      reader.OpenFile(s.Name + QStringLiteral(".mp4"), 0, MF_SOURCE_READER_FIRST_VIDEO_STREAM);
+      EXPECT_EQ(Mp4CounterAt(reader, 450), 0);
+      EXPECT_EQ(Mp4CounterAt(reader, 550), 1);
+    }
+  }
+}
+
+// MP4: a constant rate as long as the recording. The gap before a picture is filled with the last
+// picture again (encoded at most every 100 ms while the screen is still), the stop fills up to its
+// time and adds one last frame; an odd width loses a column.
 TEST(ScreenRecorderTest, Mp4HasAConstantRateToTheStop) {
   ASSERT_TRUE(HaveDisplay()) << "scripts/test starts the X display";
   TXTestDriver driver;
