@@ -310,6 +310,27 @@ bool TgaShorterThanDeclared(QImageReader& R) {
   return device->size() < least;
 }
 
+// A 1-bit picture through its two colours, premultiplied once: Qt converts one of 8192 × 8192
+// pixel by pixel through its generic path, in seconds. The same pixels as Qt's conversion.
+QImage ExpandTwoColours(const QImage& AImage) {
+  QImage out(AImage.size(), QImage::Format_ARGB32_Premultiplied);
+  if (out.isNull()) return out;
+  const QRgb colours[2] = {qPremultiply(AImage.color(0)), qPremultiply(AImage.color(1))};
+  const bool lsb = AImage.format() == QImage::Format_MonoLSB;
+  const int w = AImage.width();
+  for (int y = 0; y < AImage.height(); ++y) {
+    const uchar* in = AImage.constScanLine(y);
+    auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < w; ++x) {
+      const int bit = lsb ? (in[x >> 3] >> (x & 7)) & 1 : (in[x >> 3] >> (7 - (x & 7))) & 1;
+      row[x] = colours[bit];
+    }
+  }
+  out.setDotsPerMeterX(AImage.dotsPerMeterX());
+  out.setDotsPerMeterY(AImage.dotsPerMeterY());
+  return out;
+}
+
 }  // namespace
 
 QImage TD2DImagingFactory::Read(QImageReader& R, QString* AError) const {
@@ -352,6 +373,12 @@ QImage TD2DImagingFactory::Read(QImageReader& R, QString* AError) const {
   if (!Fits(img.width(), img.height(), FLimits)) {
     if (AError) *AError = TooLarge(img.width(), img.height(), FLimits);
     return {};
+  }
+  if ((img.format() == QImage::Format_Mono || img.format() == QImage::Format_MonoLSB) && img.colorCount() >= 2) {
+    img = ExpandTwoColours(img);
+  } else if (img.format() == QImage::Format_RGB32) {
+    // 0xffRRGGBB already is an opaque premultiplied pixel
+    img.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
   }
   img.convertTo(QImage::Format_ARGB32_Premultiplied);
   if (img.isNull() || img.format() != QImage::Format_ARGB32_Premultiplied) {

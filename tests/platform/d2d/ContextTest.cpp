@@ -272,6 +272,36 @@ TEST(D2DContext, JpegPicturesReadAsQtsReaderReadsThem) {
   EXPECT_EQ(none.isNull(), QImage::fromData(broken).isNull());
 }
 
+// Two-colour pictures and opaque 32-bit ones become the pixels Qt's conversion makes of them.
+TEST(D2DContext, TwoColourAndOpaquePicturesBecomeQtsPixels) {
+  auto wic = TD2DImagingFactory::Create(kProgramLimits);
+  QImage mono(45, 7, QImage::Format_Mono);
+  for (int y = 0; y < mono.height(); ++y)
+    for (int x = 0; x < mono.width(); ++x) mono.setPixel(x, y, (x * 3 + y) % 5 == 0 ? 1 : 0);
+  QImage translucent = mono;
+  translucent.setColorTable({qRgba(200, 40, 10, 90), qRgb(0, 128, 255)});
+  QImage opaque(45, 7, QImage::Format_RGB32);
+  opaque.fill(qRgb(12, 34, 56));
+  opaque.setPixel(3, 4, qRgb(250, 0, 9));
+  const struct {
+    const char* Name;
+    QImage Image;
+  } cases[] = {{"1-bit", mono}, {"1-bit, least bit first", mono.convertToFormat(QImage::Format_MonoLSB)},
+               {"1-bit with a translucent colour", translucent}, {"opaque 32-bit", opaque}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(c.Image.save(&buffer, "png"));
+    QString err;
+    const QImage ours = wic->LoadFrame(data, &err);
+    ASSERT_FALSE(ours.isNull()) << err.toStdString();
+    EXPECT_EQ(ours.format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_TRUE(ours == QImage::fromData(data).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+  }
+}
+
 // Pictures beyond the limits are refused by their header with a message that says so, before any
 // pixel is decoded, also where the file's own format is smaller than the four bytes a pixel they
 // would take; a picture at the limits loads, Qt's own allocation limit agreeing.
