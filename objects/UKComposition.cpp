@@ -7,7 +7,7 @@
 #include "model/UKObject.h"
 #include "model/UKPaintModels.h"
 #include "model/UKProject.h"
-#include "platform/d2d/D2DEffect.h"
+#include "platform/d2d/D2DDetachInput.h"
 #include "properties/UKPropBackgroundBorder.h"
 #include "properties/UKPropEffect.h"
 #include "properties/UKPropPlacement.h"

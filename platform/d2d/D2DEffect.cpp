@@ -1,4 +1,5 @@
 #include "platform/d2d/D2DEffect.h"
+#include "platform/d2d/D2DDetachInput.h"
 
 #include <QDomDocument>
 #include <QPainter>

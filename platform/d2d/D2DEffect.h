@@ -267,10 +267,6 @@ TD2DPixels D2DRealizeImage(const ID2D1Image& AImage, const D2D1_RECT_L& ARect);
 // The integer bounds of an image (infinite for a flood).
 D2D1_RECT_L D2DImageBoundsL(const ID2D1Image& AImage);
 
-// Lets go of AInput wherever an effect of the chain that makes AImage takes it as an input: the
-// effects are kept for their next use, and a bitmap given up by its owner is freed.
-void D2DDetachInput(const ID2D1Image& AImage, const TD2DImage* AInput);
-
 // An image made of given pixels (used to feed pixels back into a graph).
 class TD2DPixelImage final : public TD2DImage {
 public:
