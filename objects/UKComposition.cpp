@@ -7,6 +7,7 @@
 #include "model/UKObject.h"
 #include "model/UKPaintModels.h"
 #include "model/UKProject.h"
+#include "platform/d2d/D2DDetachInput.h"
 #include "properties/UKPropBackgroundBorder.h"
 #include "properties/UKPropEffect.h"
 #include "properties/UKPropPlacement.h"
@@ -153,11 +154,12 @@ void ComposeOnScene(TKObject& AObject, bool AMouseOver, TKCompositionKind AKind)
 
   const float opacity = (placement ? placement->Opacity() : 1) * trOpacity;
   auto* shadow = AObject.GetPropertyAs<TKPropShadow>(ptShadow, false);
+  ID2D1Image shadowImage;
   if (shadow && shadow->GetChecked()) {
     // Under the object; it keeps the half pixel of an odd size.
     const D2D1_POINT_2F at{-float(W) / 2, -float(H) / 2};
-    D2DContext->DrawImage(shadow->ComputeShadow(image, -trRotation, opacity), &at, nullptr,
-                          D2D1_INTERPOLATION_MODE_CUBIC, D2D1_COMPOSITE_MODE_SOURCE_OVER);
+    shadowImage = shadow->ComputeShadow(image, -trRotation, opacity);
+    D2DContext->DrawImage(shadowImage, &at, nullptr, D2D1_INTERPOLATION_MODE_CUBIC, D2D1_COMPOSITE_MODE_SOURCE_OVER);
   }
   if (placement && opacity != 1) image = placement->DrawOpacity(image, trOpacity);
   const D2D1_POINT_2F at = AKind == TKCompositionKind::Picture
@@ -171,5 +173,9 @@ void ComposeOnScene(TKObject& AObject, bool AMouseOver, TKCompositionKind AKind)
   } else {
     D2DContext->DrawImage(image, &at, nullptr, D2D1_INTERPOLATION_MODE_CUBIC, D2D1_COMPOSITE_MODE_SOURCE_OVER);
   }
+  // The effects are set up anew for every frame: drawn now, they need not keep the bitmaps, which
+  // go when the object is no longer shown.
+  for (const ID2D1Image& chain : {image, shadowImage})
+    for (const ID2D1Bitmap1& own : {bitmap, AObject.BitmapBorder()}) D2DDetachInput(chain, own.get());
   D2DContext->SetTransform(S);
 }

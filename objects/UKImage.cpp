@@ -6,8 +6,11 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
+#include <algorithm>
+#include <cmath>
 #include <exception>
 #include <mutex>
+#include <vector>
 
 #include "foundation/UKDX12Base.h"
 #include "foundation/UKFolders.h"
@@ -21,6 +24,7 @@
 #include "platform/SafeFile.h"
 #include "platform/SystemInfo.h"
 #include "platform/d2d/D2DEffect.h"
+#include "platform/d2d/D2DEffectKernels.h"
 #include "properties/UCursorReader.h"
 #include "properties/UKPropBackgroundBorder.h"
 #include "properties/UKPropBackgroundFill.h"
@@ -70,8 +74,14 @@ size_t qHash(const TPictureKey& AKey, size_t ASeed = 0) {
   return qHashMulti(ASeed, quint64(AKey.Device), quint64(AKey.Inode), qint64(AKey.Size), AKey.ModifiedNs);
 }
 
+struct TPictureEntry {
+  std::weak_ptr<TD2DBitmap> Full;
+  // The picture halved once, twice, ...: held by the objects that show it that small.
+  std::vector<std::weak_ptr<TD2DBitmap>> Halves;
+};
+
 std::mutex PicturesMutex;
-QHash<TPictureKey, std::weak_ptr<TD2DBitmap>> Pictures;
+QHash<TPictureKey, TPictureEntry> Pictures;
 
 // The picture of the file APath as a bitmap, decoded only when no object holds it yet.
 ID2D1Bitmap1 SharedPicture(const QString& APath) {
@@ -85,15 +95,58 @@ ID2D1Bitmap1 SharedPicture(const QString& APath) {
   if (::stat(QFile::encodeName(APath).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return decode();
   const TPictureKey key{st.st_dev, st.st_ino, st.st_size, int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
   std::lock_guard lock(PicturesMutex);
-  if (ID2D1Bitmap1 kept = Pictures.value(key).lock()) return kept;
+  if (ID2D1Bitmap1 kept = Pictures.value(key).Full.lock()) return kept;
   ID2D1Bitmap1 bitmap = decode();
   if (!bitmap) return nullptr;
   // the entries of pictures nobody holds any more go before the table grows
-  if (Pictures.size() >= 64) Pictures.removeIf([](const auto& AEntry) { return AEntry.value().expired(); });
-  Pictures.insert(key, bitmap);
+  if (Pictures.size() >= 64) Pictures.removeIf([](const auto& AEntry) { return AEntry.value().Full.expired(); });
+  Pictures.insert(key, TPictureEntry{bitmap, {}});
   return bitmap;
 }
 
+// How often the scale effect halves a picture of AWidth × AHeight before it samples it at
+// (ASx, ASy): while a step on the output spans more than two of its pixels and the sides are four
+// or more, eight times at most. Counted only while the sides stay even, so that a halved picture's
+// bounds scale back exactly, and none where the effect could halve eight times: a halved input
+// would have it halve more often than it does the picture itself.
+int HalvingsAtScale(float ASx, float ASy, uint32_t AWidth, uint32_t AHeight) {
+  if (!(ASx > 0) || !(ASy > 0)) return 0;
+  // the effect finds the step through the inverse of its matrix: a hair of margin either way
+  const double step = std::min(1.0 / double(ASx), 1.0 / double(ASy));
+  int most = 0, even = 0;
+  bool evenSides = true;
+  for (double s = step, w = AWidth, h = AHeight; s > 2.0 * (1 - 1e-6) && w >= 4 && h >= 4; s /= 2, ++most) {
+    evenSides = evenSides && std::fmod(w, 2) == 0 && std::fmod(h, 2) == 0 && s > 2.0 * (1 + 1e-6);
+    if (evenSides) ++even;
+    w = std::ceil(w / 2);
+    h = std::ceil(h / 2);
+  }
+  return most < 8 ? even : 0;
+}
+
+// The shared picture APicture halved ALevel times as the scale effect halves it, made once for
+// every object that shows it that small; nil when APicture is no shared picture.
+ID2D1Bitmap1 SharedHalves(const ID2D1Bitmap1& APicture, int ALevel) {
+  std::lock_guard lock(PicturesMutex);
+  for (TPictureEntry& entry : Pictures) {
+    if (entry.Full.lock() != APicture) continue;
+    if (entry.Halves.size() < size_t(ALevel)) entry.Halves.resize(size_t(ALevel));
+    int have = ALevel;
+    ID2D1Bitmap1 current;
+    while (have > 0 && !(current = entry.Halves[size_t(have - 1)].lock())) --have;
+    if (!current) current = APicture;
+    for (int level = have; level < ALevel; ++level) {
+      const D2D1_SIZE_U s = current->GetPixelSize();
+      const TD2DPixels half = D2DHalve(D2DRealizeImage(current, {0, 0, int32_t(s.width), int32_t(s.height)}));
+      if (half.Empty()) return nullptr;
+      current = D2DContext->CreateBitmapFromImage(half.ToImage());
+      if (!current) return nullptr;
+      entry.Halves[size_t(level)] = current;
+    }
+    return current;
+  }
+  return nullptr;
+}
 }  // namespace
 
 QString ImageOpenFilter() { return IsSvgSupported() ? sFilterWithSvg : sFilterWithoutSvg; }
@@ -274,8 +327,18 @@ void TKImage::UpdateBitmap() {
         const float p = flip->ScaleProcAnimation;
         sx = BlendScale(W / w, p);
         sy = BlendScale(H / h, p);
-        m_scaleEffect->SetInput(0, image);
-        m_scaleEffect->SetValue(D2D1_SCALE_PROP_SCALE, D2D1_VECTOR_2F{sx, sy});
+        // A strong reduction of the picture itself starts from its shared halves: the same
+        // pixels, without halving the whole picture again for every object that shows it.
+        ID2D1Image source = image;
+        float k = 1;
+        if (image.get() == FMediaBitmap.get())
+          if (const int halvings = HalvingsAtScale(sx, sy, px.width, px.height))
+            if (ID2D1Bitmap1 half = SharedHalves(FMediaBitmap, halvings)) {
+              source = half;
+              k = float(1 << halvings);
+            }
+        m_scaleEffect->SetInput(0, source);
+        m_scaleEffect->SetValue(D2D1_SCALE_PROP_SCALE, D2D1_VECTOR_2F{sx * k, sy * k});
         m_scaleEffect->SetValue(D2D1_SCALE_PROP_INTERPOLATION_MODE, int32_t(D2D1_TRANSFORM_INTERPOLATION_MODE_CUBIC));
         image = m_scaleEffect->GetOutput();
         if (p != 0 && affineTransform) {

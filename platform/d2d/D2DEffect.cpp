@@ -1,4 +1,5 @@
 #include "platform/d2d/D2DEffect.h"
+#include "platform/d2d/D2DDetachInput.h"
 
 #include <QDomDocument>
 #include <QPainter>
@@ -639,6 +640,19 @@ bool TypesMatch(D2D1_PROPERTY_TYPE AAsked, D2D1_PROPERTY_TYPE AHas) {
 }
 
 }  // namespace
+
+void D2DDetachInput(const ID2D1Image& AImage, const TD2DImage* AInput) {
+  const auto* output = dynamic_cast<const TD2DEffectImage*>(AImage.get());
+  if (!output || !AInput) return;
+  TD2DEffect& effect = *output->Effect();
+  for (uint32_t i = 0; i < effect.GetInputCount(); ++i) {
+    const ID2D1Image input = effect.GetInput(i);
+    if (input.get() == AInput)
+      effect.SetInput(i, nullptr);
+    else
+      D2DDetachInput(input, AInput);
+  }
+}
 
 TD2DEffect::TD2DEffect(std::shared_ptr<const TD2DEffectClass> AClass, ID2D1EffectImpl AImpl,
                        std::shared_ptr<TD2DShaderTable> AShaders)

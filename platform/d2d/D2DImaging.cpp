@@ -183,6 +183,57 @@ bool CompressJpeg(const uchar* APixels, int AWidth, int AHeight, qsizetype AStri
   return true;
 }
 
+// Reads a colour JPEG of AData straight into opaque 32-bit pixels, as they are painted: Qt's
+// reader decodes 24-bit rows and widens each with a loop of its own. The library's settings are
+// those Qt's reader uses at its default quality, so the pixels are the same. A null picture when
+// the file is not a plain colour JPEG within the limits (the caller then reads it with Qt), or
+// when it is damaged (AMessage then says why). Only plain data lives in this frame across the
+// long jump.
+bool DecompressJpeg(const QByteArray& AData, int64_t AMaxSide, int64_t AMaxPixels, QImage& AImage, char* AMessage) {
+  jpeg_decompress_struct info;
+  TJpegError error;
+  info.err = jpeg_std_error(&error.Base);
+  error.Base.error_exit = JpegFail;
+  error.Base.output_message = JpegQuiet;
+  error.Message[0] = 0;
+  if (setjmp(error.Jump)) {
+    jpeg_destroy_decompress(&info);
+    AImage = QImage();
+    std::memcpy(AMessage, error.Message, JMSG_LENGTH_MAX);
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(AData.constData()), static_cast<unsigned long>(AData.size()));
+  jpeg_read_header(&info, TRUE);
+  const int64_t w = info.image_width, h = info.image_height;
+  if (info.num_components != 3 || (info.jpeg_color_space != JCS_YCbCr && info.jpeg_color_space != JCS_RGB) ||
+      w < 1 || h < 1 || w > AMaxSide || h > AMaxSide || w * h > AMaxPixels) {
+    jpeg_destroy_decompress(&info);
+    return true;
+  }
+  info.out_color_space = JCS_EXT_BGRA;  // the alpha byte is set opaque
+  info.dct_method = JDCT_ISLOW;
+  info.do_fancy_upsampling = TRUE;
+  jpeg_start_decompress(&info);
+  AImage = QImage(int(w), int(h), QImage::Format_ARGB32_Premultiplied);
+  if (AImage.isNull()) ERREXIT1(&info, JERR_OUT_OF_MEMORY, 0);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = AImage.scanLine(int(info.output_scanline));
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  // the resolution, as Qt's reader takes it
+  if (info.density_unit == 1) {
+    AImage.setDotsPerMeterX(int(100. * info.X_density / 2.54));
+    AImage.setDotsPerMeterY(int(100. * info.Y_density / 2.54));
+  } else if (info.density_unit == 2) {
+    AImage.setDotsPerMeterX(int(100. * info.X_density));
+    AImage.setDotsPerMeterY(int(100. * info.Y_density));
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return true;
+}
+
 // Qt's writer converts every row to 24-bit pixels and back through its own loop; the library
 // reads the 32-bit rows as they are, with its vector code. The fourth byte is left out, as Qt's
 // writer leaves it; other formats go to Qt's writer.
@@ -259,6 +310,27 @@ bool TgaShorterThanDeclared(QImageReader& R) {
   return device->size() < least;
 }
 
+// A 1-bit picture through its two colours, premultiplied once: Qt converts one of 8192 × 8192
+// pixel by pixel through its generic path, in seconds. The same pixels as Qt's conversion.
+QImage ExpandTwoColours(const QImage& AImage) {
+  QImage out(AImage.size(), QImage::Format_ARGB32_Premultiplied);
+  if (out.isNull()) return out;
+  const QRgb colours[2] = {qPremultiply(AImage.color(0)), qPremultiply(AImage.color(1))};
+  const bool lsb = AImage.format() == QImage::Format_MonoLSB;
+  const int w = AImage.width();
+  for (int y = 0; y < AImage.height(); ++y) {
+    const uchar* in = AImage.constScanLine(y);
+    auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < w; ++x) {
+      const int bit = lsb ? (in[x >> 3] >> (x & 7)) & 1 : (in[x >> 3] >> (7 - (x & 7))) & 1;
+      row[x] = colours[bit];
+    }
+  }
+  out.setDotsPerMeterX(AImage.dotsPerMeterX());
+  out.setDotsPerMeterY(AImage.dotsPerMeterY());
+  return out;
+}
+
 }  // namespace
 
 QImage TD2DImagingFactory::Read(QImageReader& R, QString* AError) const {
@@ -275,6 +347,23 @@ QImage TD2DImagingFactory::Read(QImageReader& R, QString* AError) const {
   }
   R.setAllocationLimit(int(std::min<qint64>((FLimits.MaxPixels * 4 + (1 << 20) - 1) >> 20, INT_MAX)));
   R.setAutoTransform(true);
+  // A colour JPEG that needs no turning is read into its painted pixels at once. The file's bytes
+  // are read whole only when they are no more than its pixels could take.
+  QIODevice* device = R.device();
+  const qint64 at = device ? device->pos() : 0;
+  if (R.format() == "jpeg" && R.transformation() == QImageIOHandler::TransformationNone && device &&
+      !device->isSequential() && device->size() <= FLimits.MaxPixels * 4 && device->seek(0)) {
+    const QByteArray data = device->readAll();
+    QImage img;
+    char message[JMSG_LENGTH_MAX] = {};
+    if (!DecompressJpeg(data, FLimits.MaxSide, FLimits.MaxPixels, img, message)) {
+      if (AError) *AError = QStringLiteral("JPEG: ") + QString::fromLocal8Bit(message);
+      return {};
+    }
+    if (!img.isNull()) return img;
+    // where Qt's reader left it
+    device->seek(at);
+  }
   QImage img = R.read();
   if (img.isNull()) {
     if (AError) *AError = R.errorString();
@@ -284,6 +373,12 @@ QImage TD2DImagingFactory::Read(QImageReader& R, QString* AError) const {
   if (!Fits(img.width(), img.height(), FLimits)) {
     if (AError) *AError = TooLarge(img.width(), img.height(), FLimits);
     return {};
+  }
+  if ((img.format() == QImage::Format_Mono || img.format() == QImage::Format_MonoLSB) && img.colorCount() >= 2) {
+    img = ExpandTwoColours(img);
+  } else if (img.format() == QImage::Format_RGB32) {
+    // 0xffRRGGBB already is an opaque premultiplied pixel
+    img.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
   }
   img.convertTo(QImage::Format_ARGB32_Premultiplied);
   if (img.isNull() || img.format() != QImage::Format_ARGB32_Premultiplied) {

@@ -6,6 +6,7 @@
 
 #include "ObjectsFixture.h"
 #include "foundation/UKDX12Base.h"
+#include "foundation/UKMath.h"
 #include "objects/UKImage.h"
 #include "properties/UKPropBackgroundBorder.h"
 #include "properties/UKPropBackgroundFill.h"
@@ -19,6 +20,7 @@
 #include "properties/UKPropText.h"
 #include "properties/UKPropTransition.h"
 #include "properties/UKPropZoomAndPan.h"
+#include "platform/d2d/D2DEffect.h"
 #include "tests/platform/d2d/GoldenImage.h"
 
 namespace {
@@ -381,5 +383,85 @@ TEST_F(ImagePaintTest, TheHoverPassDrawsOnlyAnOutlineOneScreenPixelWide) {
     int coverage = 0;
     for (int x = edge - 3; x <= edge + 3; ++x) coverage += qAlpha(hover.pixel(x, 200));
     EXPECT_NEAR(coverage, 255, 40);
+  }
+}
+
+namespace {
+
+// Shows what its scale effect was given.
+class TScaleInputImage : public TKImage {
+public:
+  using TKImage::TKImage;
+  D2D1_SIZE_U ScaleInputSize() const {
+    const auto* bitmap = dynamic_cast<const TD2DBitmap*>(m_scaleEffect->GetInput(0).get());
+    return bitmap ? bitmap->GetPixelSize() : D2D1_SIZE_U{0, 0};
+  }
+};
+
+// A picture with detail in every pixel and some translucency, so that any other sampling shows.
+QImage Detailed(int AWidth, int AHeight) {
+  QImage image(AWidth, AHeight, QImage::Format_ARGB32);
+  for (int y = 0; y < AHeight; ++y)
+    for (int x = 0; x < AWidth; ++x)
+      image.setPixel(x, y, qRgba((x * 37 + y * 11) & 255, (x * y) & 255, (x ^ y) * 5 & 255, x % 7 ? 255 : 128));
+  return image;
+}
+
+}  // namespace
+
+TEST_F(ImagePaintTest, AStrongReductionStartsFromTheSharedHalvesAndShowsTheSamePixels) {
+  auto project = NewProject();
+  const QString file = Home->File(QStringLiteral("detailed.png"));
+  ASSERT_TRUE(Detailed(512, 384).save(file, "png"));
+  struct TCase {
+    D2D1_SIZE_F Size;
+    float Blend;  // between fitted and the own size
+    bool Halved;  // whether the effect is given a halved picture
+  };
+  const TCase cases[] = {
+      {{100, 75}, 0, true},   {{37, 29}, 0, true},     {{255, 190}, 0, true}, {{6, 5}, 0, true},
+      {{300, 200}, 0, false}, {{100, 75}, 0.5f, false}, {{20, 15}, 0.1f, true},  {{2, 2}, 0, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1 x %2, blend %3").arg(c.Size.width).arg(c.Size.height).arg(c.Blend).toStdString());
+    TScaleInputImage object(project.get(), otImage);
+    int w = 0, h = 0;
+    ASSERT_TRUE(object.LoadMedia(file, w, h, QString()));
+    auto* flip = object.GetPropertyAs<TKPropFlipOpacity>(ptFlipOpacity, false);
+    ASSERT_TRUE(flip && flip->Scale());
+    flip->ScaleProcAnimation = c.Blend;
+    object.GetPropertyAs<TKPropPlacement>(ptPlacement, false)->SetSize(c.Size);
+    const QImage shown = Bitmap(&object);
+    EXPECT_EQ(object.ScaleInputSize().width < 512, c.Halved);
+
+    // the whole picture through the scale effect, as it was drawn before
+    const float sx = c.Size.width / 512, sy = c.Size.height / 384;
+    const auto blend = [&](float s) { return c.Blend > 0 ? s + (1 - s) * c.Blend : c.Blend < 0 ? (1 - s) * c.Blend + 1 : s; };
+    const std::shared_ptr<TD2DEffect> scale = D2DContext->CreateEffect(CLSID_D2D1Scale);
+    scale->SetInput(0, object.MediaBitmap());
+    scale->SetValue(D2D1_SCALE_PROP_SCALE, D2D1_VECTOR_2F{blend(sx), blend(sy)});
+    scale->SetValue(D2D1_SCALE_PROP_INTERPOLATION_MODE, int32_t(D2D1_TRANSFORM_INTERPOLATION_MODE_CUBIC));
+    ID2D1Image reference = scale->GetOutput();
+    if (c.Blend != 0) {
+      const std::shared_ptr<TD2DEffect> move = D2DContext->CreateEffect(CLSID_D2D12DAffineTransform);
+      move->SetInput(0, reference);
+      const float dx = float(Trunc((double(c.Size.width) - 512.0 * blend(sx)) / 2));
+      const float dy = float(Trunc((double(c.Size.height) - 384.0 * blend(sy)) / 2));
+      move->SetValue(D2D1_2DAFFINETRANSFORM_PROP_TRANSFORM_MATRIX, D2D1_MATRIX_3X2_F::Translation(dx, dy));
+      reference = move->GetOutput();
+    }
+    D2D1_BITMAP_PROPERTIES1 props;
+    props.bitmapOptions = D2D1_BITMAP_OPTIONS_TARGET;
+    const ID2D1Bitmap1 target = D2DContext->CreateBitmap(
+        D2D1_SIZE_U{uint32_t(shown.width()), uint32_t(shown.height())}, nullptr, 0, props);
+    D2DContext->SetTarget(target);
+    D2DContext->SetTransform(D2D1_MATRIX_3X2_F::Identity());
+    D2DContext->BeginDraw();
+    D2DContext->Clear({0, 0, 0, 0});
+    const D2D1_POINT_2F origin{0, 0};
+    D2DContext->DrawImage(reference, &origin, nullptr, D2D1_INTERPOLATION_MODE_CUBIC, D2D1_COMPOSITE_MODE_SOURCE_OVER);
+    D2DContext->EndDraw();
+    D2DContext->SetTarget(nullptr);
+    EXPECT_TRUE(shown == Pixels(target));
   }
 }

@@ -126,11 +126,20 @@ TEST_F(KeptBitmapTest, OnlyTheObjectsShownAtThePositionHoldABitmap) {
     o->SetTimeEnd(i * 1000 + 900);
     shapes.push_back(o);
   }
-  for (int i = 0; i < 100; ++i) Frame(*project, i * 1000 + 100);
+  // As it plays (transitions shown): a bitmap let go is freed, nothing else keeps its pixels.
+  project->Exporting = true;
+  std::vector<std::weak_ptr<TD2DBitmap>> made;
+  for (int i = 0; i < 100; ++i) {
+    Frame(*project, i * 1000 + 100);
+    made.push_back(shapes[size_t(i)]->Bitmap());
+    made.push_back(shapes[size_t(i)]->BitmapBorder());
+  }
   for (int i = 0; i < 99; ++i) {
     EXPECT_EQ(shapes[size_t(i)]->Bitmap(), nullptr) << i;
     EXPECT_EQ(shapes[size_t(i)]->BitmapBorder(), nullptr) << i;
+    EXPECT_TRUE(made[size_t(2 * i)].expired() && made[size_t(2 * i + 1)].expired()) << i;
   }
+  project->Exporting = false;
   ASSERT_NE(shapes.back()->Bitmap(), nullptr);
   EXPECT_NE(shapes.back()->BitmapBorder(), nullptr);
   // Shown again, a shape makes its bitmap again and the frame is the same as before.

@@ -11,6 +11,7 @@
 
 #include <QBuffer>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <cstring>
@@ -213,6 +214,92 @@ TEST(D2DContext, JpegFilesAreQtsOwnWithoutTheConversion) {
   EXPECT_FALSE(wic->Encode(QImage(65536, 1, QImage::Format_RGB32), data, "jpg", -1, &err));
   EXPECT_TRUE(data.isEmpty());
   EXPECT_FALSE(err.isEmpty());
+}
+
+// A colour JPEG is read straight into the pixels that are painted: the same pixels as Qt's
+// reader gives, whatever the size, the sampling, the order of the scans or a cut-off end; a grey
+// or a turned picture is Qt's reader's own.
+TEST(D2DContext, JpegPicturesReadAsQtsReaderReadsThem) {
+  auto wic = TD2DImagingFactory::Create(kProgramLimits);
+  QImage colours(37, 23, QImage::Format_RGB32);
+  for (int y = 0; y < colours.height(); ++y)
+    for (int x = 0; x < colours.width(); ++x) colours.setPixel(x, y, qRgb(x * 7, y * 11, (x * y * 5) % 256));
+  const auto written = [](const QImage& AImage, int AQuality, bool AProgressive,
+                          QImageIOHandler::Transformation ATurn = QImageIOHandler::TransformationNone) {
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter w(&buffer, "jpg");
+    w.setQuality(AQuality);
+    w.setProgressiveScanWrite(AProgressive);
+    w.setTransformation(ATurn);
+    return w.write(AImage) ? data : QByteArray();
+  };
+  const QByteArray whole = written(colours.scaled(640, 360), 90, false);
+  struct TCase {
+    const char* Name;
+    QByteArray Data;
+  };
+  const TCase cases[] = {
+      {"partial blocks", written(colours, 75, false)},
+      {"high quality", written(colours, 100, false)},
+      {"progressive", written(colours, 60, true)},
+      {"cut off half way", whole.left(whole.size() / 2)},
+      {"grey", written(colours.convertToFormat(QImage::Format_Grayscale8), 75, false)},
+      {"turned", written(colours, 75, false, QImageIOHandler::TransformationRotate90)},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_FALSE(c.Data.isEmpty());
+    QBuffer buffer;
+    buffer.setData(c.Data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader qt(&buffer);
+    qt.setAutoTransform(true);
+    const QImage expected = qt.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_FALSE(expected.isNull());
+    QString err;
+    const QImage ours = wic->LoadFrame(c.Data, &err);
+    ASSERT_FALSE(ours.isNull()) << err.toStdString();
+    EXPECT_EQ(ours.format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_TRUE(ours == expected);
+  }
+  // a picture that is damaged, not only short: an error, no picture
+  QByteArray broken = whole;
+  for (qsizetype i = whole.size() / 3; i < whole.size() / 3 + 64; ++i) broken[i] = char(0xff);
+  QString err;
+  const QImage none = wic->LoadFrame(broken, &err);
+  EXPECT_EQ(none.isNull(), QImage::fromData(broken).isNull());
+}
+
+// Two-colour pictures and opaque 32-bit ones become the pixels Qt's conversion makes of them.
+TEST(D2DContext, TwoColourAndOpaquePicturesBecomeQtsPixels) {
+  auto wic = TD2DImagingFactory::Create(kProgramLimits);
+  QImage mono(45, 7, QImage::Format_Mono);
+  for (int y = 0; y < mono.height(); ++y)
+    for (int x = 0; x < mono.width(); ++x) mono.setPixel(x, y, (x * 3 + y) % 5 == 0 ? 1 : 0);
+  QImage translucent = mono;
+  translucent.setColorTable({qRgba(200, 40, 10, 90), qRgb(0, 128, 255)});
+  QImage opaque(45, 7, QImage::Format_RGB32);
+  opaque.fill(qRgb(12, 34, 56));
+  opaque.setPixel(3, 4, qRgb(250, 0, 9));
+  const struct {
+    const char* Name;
+    QImage Image;
+  } cases[] = {{"1-bit", mono}, {"1-bit, least bit first", mono.convertToFormat(QImage::Format_MonoLSB)},
+               {"1-bit with a translucent colour", translucent}, {"opaque 32-bit", opaque}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(c.Image.save(&buffer, "png"));
+    QString err;
+    const QImage ours = wic->LoadFrame(data, &err);
+    ASSERT_FALSE(ours.isNull()) << err.toStdString();
+    EXPECT_EQ(ours.format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_TRUE(ours == QImage::fromData(data).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+  }
 }
 
 // Pictures beyond the limits are refused by their header with a message that says so, before any
