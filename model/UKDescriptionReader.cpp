@@ -1,5 +1,6 @@
 #include "model/UKDescriptionReader.h"
 
+#include <QBuffer>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -41,63 +42,8 @@ QByteArray CopyElement(QXmlStreamReader& AReader) {
   }
 }
 
-// Parses AText as a document of one element with the description's decimal separator.
-void Parse(TXmlDocument& ADocument, const QByteArray& AText, QChar ADecimal) {
-  QString error;
-  if (!ADocument.LoadFromXML(AText, &error)) throw EConvertError(error.toStdString());
-  ADocument.SetDecimalSeparator(ADecimal);
-}
-
-}  // namespace
-
-TXmlNode TKElementParts::Keyframe(qsizetype AIndex) {
-  FCurrent = TXmlDocument();
-  Parse(FCurrent, FKeyframes.at(AIndex), FDecimal);
-  return FCurrent.DocumentElement();
-}
-
-namespace {
-
-// The current element (the reader on its start) in two texts: its keyframes (the child elements of
-// its first "Transformations") each on its own, and the rest, the head.
-void SplitElement(QXmlStreamReader& AReader, QList<QByteArray>& AKeyframes, QByteArray& AHead) {
-  QXmlStreamWriter writer(&AHead);
-  int depth = 0;
-  int keyframesAt = 0;  // the depth of the first "Transformations" while the reader is in it
-  bool split = false;
-  while (true) {
-    switch (AReader.tokenType()) {
-      case QXmlStreamReader::StartElement:
-        ++depth;
-        if (keyframesAt != 0 && depth == keyframesAt + 1) {
-          AKeyframes << CopyElement(AReader);
-          --depth;
-          break;
-        }
-        if (depth == 2 && !split && AReader.name() == sTransformations) {
-          split = true;
-          keyframesAt = depth;
-        }
-        writer.writeCurrentToken(AReader);
-        break;
-      case QXmlStreamReader::EndElement:
-        writer.writeCurrentToken(AReader);
-        if (depth == keyframesAt) keyframesAt = 0;
-        if (--depth == 0) return;
-        break;
-      case QXmlStreamReader::Characters:
-        // the blanks between keyframes go with them
-        if (keyframesAt == 0 || depth != keyframesAt) writer.writeCurrentToken(AReader);
-        break;
-      default:
-        break;
-    }
-    if (AReader.readNext() == QXmlStreamReader::Invalid) return;
-  }
-}
-
-// Moves the reader to the start of the current element's next child; false at its end.
-bool NextChild(QXmlStreamReader& AReader) {
+// Moves the reader to the start of the next element; false at an end first.
+bool NextStart(QXmlStreamReader& AReader) {
   while (!AReader.atEnd()) {
     const QXmlStreamReader::TokenType token = AReader.readNext();
     if (token == QXmlStreamReader::StartElement) return true;
@@ -114,42 +60,163 @@ bool ToRoot(QXmlStreamReader& AReader) {
   return false;
 }
 
+// The reader's current element, from its start, into ADocument; the reader ends on its end.
+void Build(QXmlStreamReader& AReader, TXmlDocument& ADocument, QChar ADecimal) {
+  TXmlTreeBuilder builder(ADocument);
+  while (builder.Add(AReader))
+    if (AReader.readNext() == QXmlStreamReader::Invalid) throw EConvertError(AReader.errorString().toStdString());
+  ADocument.SetDecimalSeparator(ADecimal);
+}
+
+constexpr int kMaxRootNames = 64;
+
 }  // namespace
 
-void TKDescriptionReader::Capture(QXmlStreamReader& AReader, TKElementParts& AParts) const {
-  QByteArray head;
-  AParts.FKeyframes.clear();
-  SplitElement(AReader, AParts.FKeyframes, head);
-  AParts.FDecimal = FDecimal;
-  AParts.FCurrent = TXmlDocument();
-  Parse(AParts.FHead, head, FDecimal);
+// A reader of the description that decodes its text a block at a time as it goes: a reader given
+// the whole text at once decodes all of it before its first token, every time one is made.
+struct TKDescriptionStream {
+  explicit TKDescriptionStream(const QByteArray& AData) {
+    Buffer.setData(AData);
+    Buffer.open(QIODevice::ReadOnly);
+    Reader.setDevice(&Buffer);
+    Reader.setNamespaceProcessing(false);
+  }
+  QBuffer Buffer;
+  QXmlStreamReader Reader;
+};
+
+TKElementParts::TKElementParts() = default;
+TKElementParts::~TKElementParts() = default;
+
+void TKElementParts::Reset(QChar ADecimal) {
+  FHead = TXmlDocument();
+  FCurrent = TXmlDocument();
+  FDecimal = ADecimal;
+  FCount = 0;
+  FNext = 0;
+  FLive = nullptr;
+  FAtKeyframe = false;
+  FOwnStream.reset();
+  FTexts.clear();
+}
+
+TXmlNode TKElementParts::Keyframe(qsizetype AIndex) {
+  if (AIndex != FNext || AIndex >= FCount) throw EConvertError("A keyframe was read out of order");
+  ++FNext;
+  std::unique_ptr<QXmlStreamReader> text;
+  QXmlStreamReader* reader = FLive;
+  if (!reader) {
+    text = std::make_unique<QXmlStreamReader>(FTexts.at(AIndex));
+    text->setNamespaceProcessing(false);
+    reader = text.get();
+  }
+  if (FAtKeyframe)
+    FAtKeyframe = false;
+  else if (!NextStart(*reader))
+    throw EConvertError("A keyframe is missing");
+  Build(*reader, FCurrent, FDecimal);
+  return FCurrent.DocumentElement();
+}
+
+void TKElementParts::Finish() {
+  if (!FLive) return;
+  QXmlStreamReader& reader = *FLive;
+  FLive = nullptr;
+  if (FAtKeyframe) reader.skipCurrentElement();
+  FAtKeyframe = false;
+  // The keyframes not read, the end of their "Transformations" and of the element.
+  int open = 2;
+  while (open > 0 && !reader.atEnd()) {
+    switch (reader.readNext()) {
+      case QXmlStreamReader::StartElement:
+        reader.skipCurrentElement();
+        break;
+      case QXmlStreamReader::EndElement:
+        --open;
+        break;
+      case QXmlStreamReader::Invalid:
+        return;
+      default:
+        break;
+    }
+  }
+}
+
+void TKDescriptionReader::Capture(QXmlStreamReader& AReader, TKElementParts& AParts, const TShape* AShape) const {
+  AParts.Reset(FDecimal);
+  TXmlTreeBuilder head(AParts.FHead);
+  int keyframesAt = 0;  // the depth of the first "Transformations" while the reader is in it
+  bool split = false;
+  while (true) {
+    bool take = true;
+    if (AReader.tokenType() == QXmlStreamReader::StartElement) {
+      if (keyframesAt != 0 && head.Depth() == keyframesAt) {
+        take = false;
+        if (!AShape) {
+          AReader.skipCurrentElement();
+        } else if (!AShape->Trailing) {
+          // The head is whole: the keyframes are built from this reader as they are read.
+          AParts.FLive = &AReader;
+          AParts.FAtKeyframe = true;
+          AParts.FCount = qsizetype(AShape->Keyframes);
+          break;
+        } else {
+          AParts.FTexts << CopyElement(AReader);
+        }
+      } else if (head.Depth() == 1 && !split && AReader.name() == sTransformations) {
+        split = true;
+        keyframesAt = 2;
+      }
+    }
+    if (take) {
+      if (!head.Add(AReader)) break;
+      if (head.Depth() < keyframesAt) keyframesAt = 0;
+    }
+    if (AReader.readNext() == QXmlStreamReader::Invalid) break;
+  }
+  if (!AParts.FLive) AParts.FCount = AParts.FTexts.size();
+  AParts.FHead.SetDecimalSeparator(FDecimal);
 }
 
 bool TKDescriptionReader::ReadChild(const QString& AName, TKElementParts& AParts) {
-  QXmlStreamReader reader(FData);
-  if (!ToRoot(reader)) return false;
-  while (NextChild(reader)) {
-    if (reader.name() == AName) {
-      Capture(reader, AParts);
+  // A child the survey did not see is not looked for through the whole document.
+  if (FRootNamesKnown && !FRootNames.contains(AName)) return false;
+  auto stream = std::make_unique<TKDescriptionStream>(FData);
+  QXmlStreamReader* reader = &stream->Reader;
+  if (!ToRoot(*reader)) return false;
+  while (NextStart(*reader)) {
+    if (reader->name() == AName) {
+      // The project's own element has keyframes; other children's are never read. Unsurveyed,
+      // they are kept as text, as for an element with more after its keyframes.
+      static const TShape unknown;
+      const bool own = AName == QLatin1String("Object");
+      Capture(*reader, AParts, !own ? nullptr : FSurveyed ? &FOwn : &unknown);
+      if (AParts.FLive) AParts.FOwnStream = std::move(stream);
       return true;
     }
-    reader.skipCurrentElement();
+    reader->skipCurrentElement();
   }
   return false;
 }
 
 bool TKDescriptionReader::ForEachObject(const std::function<bool(TKElementParts&)>& AVisit) {
-  QXmlStreamReader reader(FData);
+  TKDescriptionStream stream(FData);
+  QXmlStreamReader& reader = stream.Reader;
   if (!ToRoot(reader)) return false;
-  while (NextChild(reader)) {
+  while (NextStart(reader)) {
     if (reader.name() != QLatin1String("Objects")) {
       reader.skipCurrentElement();
       continue;
     }
     TKElementParts parts;
-    while (NextChild(reader)) {
-      Capture(reader, parts);
-      if (!AVisit(parts)) return true;
+    static const TShape unknown;
+    size_t index = 0;
+    while (NextStart(reader)) {
+      Capture(reader, parts, index < FObjects.size() ? &FObjects[index] : &unknown);
+      ++index;
+      const bool more = AVisit(parts);
+      parts.Finish();
+      if (!more) return true;
     }
     return !reader.hasError();
   }
@@ -158,8 +225,8 @@ bool TKDescriptionReader::ForEachObject(const std::function<bool(TKElementParts&
 
 bool TKDescriptionReader::Survey(TKDescriptionSurvey& ASurvey, QString* AError) {
   ASurvey = {};
-  QXmlStreamReader reader(FData);
-  reader.setNamespaceProcessing(false);
+  TKDescriptionStream stream(FData);
+  QXmlStreamReader& reader = stream.Reader;
   const auto fail = [&](const QString& AText) {
     if (AError) *AError = AText;
     return false;
@@ -170,11 +237,25 @@ bool TKDescriptionReader::Survey(TKDescriptionSurvey& ASurvey, QString* AError) 
   struct TOpen {
     TKind Kind = kOther;
     bool SeenKeyframes = false;  // an object or the own object: its first "Transformations" came
+    bool Trailing = false;       // and a child came after it
     int64_t Keyframes = 0;       // of an object: the keyframes counted so far
   };
+  FSurveyed = false;
+  FOwn = TShape();
+  FObjects.clear();
+  FRootNames.clear();
+  FRootNamesKnown = false;
+  bool namesKnown = true;
   std::vector<TOpen> open;
   bool seenOwn = false, seenObjects = false;
-  const auto closeObject = [&](const TOpen& AObject) { ASurvey.Keyframes += std::max<int64_t>(1, AObject.Keyframes); };
+  const auto closeObject = [&](const TOpen& AObject) {
+    ASurvey.Keyframes += std::max<int64_t>(1, AObject.Keyframes);
+    const TShape shape{AObject.Keyframes, AObject.Trailing};
+    if (AObject.Kind == kOwn)
+      FOwn = shape;
+    else
+      FObjects.push_back(shape);
+  };
 
   while (!reader.atEnd()) {
     switch (reader.readNext()) {
@@ -190,6 +271,12 @@ bool TKDescriptionReader::Survey(TKDescriptionSurvey& ASurvey, QString* AError) 
           return fail(QStringLiteral("An element carries more than %1 attributes").arg(TXmlDocument::MaxAttributes));
         const TKind parent = open.empty() ? kOther : open.back().Kind;
         TOpen element;
+        if (parent == kRoot && namesKnown && !FRootNames.contains(reader.name())) {
+          if (FRootNames.size() < kMaxRootNames)
+            FRootNames << reader.name().toString();
+          else
+            namesKnown = false;
+        }
         if (open.empty()) {
           element.Kind = kRoot;
           ASurvey.RootName = reader.name().toString();
@@ -217,6 +304,8 @@ bool TKDescriptionReader::Survey(TKDescriptionSurvey& ASurvey, QString* AError) 
                    reader.name() == sTransformations) {
           open.back().SeenKeyframes = true;
           element.Kind = kKeyframes;
+        } else if ((parent == kOwn || parent == kObject) && open.back().SeenKeyframes) {
+          open.back().Trailing = true;
         } else if (parent == kKeyframes) {
           element.Kind = kKeyframe;
           ++open[open.size() - 2].Keyframes;
@@ -251,5 +340,7 @@ bool TKDescriptionReader::Survey(TKDescriptionSurvey& ASurvey, QString* AError) 
                     .arg(reader.lineNumber())
                     .arg(reader.columnNumber()));
   if (ASurvey.RootName.isEmpty()) return fail(QStringLiteral("The document has no root element"));
+  FSurveyed = true;
+  FRootNamesKnown = namesKnown;
   return true;
 }

@@ -2,9 +2,9 @@
 // A project description read as a stream, one element at a time, so that opening a project never
 // holds the tree of the whole document (some 30 times the text; 600 MB for a description of 19 MB).
 // A first pass surveys the document without building anything: it checks that it is well-formed and
-// counts what the limits of a project are about. Later passes give the root's children one at a
-// time: each as a small document of its own, with the keyframes of an object ("Transformation"
-// elements) kept as text and parsed one at a time when they are read.
+// counts what the limits of a project are about. The next pass gives the root's children one at a
+// time, each as a small document of its own built as the reader goes; the keyframes of an object
+// ("Transformation" elements) are built one at a time, as they are read, from the same pass.
 
 #include <QByteArray>
 #include <QList>
@@ -18,6 +18,7 @@
 #include "platform/Xml.h"
 
 class QXmlStreamReader;
+struct TKDescriptionStream;
 
 // What a description holds, counted before anything is made of it.
 struct TKDescriptionSurvey {
@@ -38,21 +39,34 @@ struct TKDescriptionSurvey {
 };
 
 // An element of the description in two parts: the element without the children of its first
-// "Transformations" (its keyframes), and those children as text, each parsed only when it is read.
+// "Transformations" (its keyframes), and those children, each built only when it is read.
 class TKElementParts {
 public:
+  TKElementParts();
+  ~TKElementParts();
   TXmlNode Head() const { return FHead.DocumentElement(); }
-  qsizetype KeyframeCount() const { return FKeyframes.size(); }
-  // Keyframe AIndex parsed; the node stays valid until the next call (one keyframe's tree at a
-  // time). Throws EConvertError when it does not parse.
+  qsizetype KeyframeCount() const { return FCount; }
+  // Keyframe AIndex, read in order (0, 1, 2 …), each once; the node stays valid until the next
+  // call (one keyframe's tree at a time). Throws EConvertError when it cannot be read.
   TXmlNode Keyframe(qsizetype AIndex);
 
 private:
   friend class TKDescriptionReader;
+  void Reset(QChar ADecimal);
+  // Reads the rest of the element when its keyframes come from the reader of the whole document.
+  void Finish();
+
   TXmlDocument FHead;
-  QList<QByteArray> FKeyframes;
   TXmlDocument FCurrent;
   QChar FDecimal = QLatin1Char('.');
+  qsizetype FCount = 0;
+  qsizetype FNext = 0;
+  // Where the keyframes come from: the document's own reader, on the first keyframe's start while
+  // FAtKeyframe, or else their texts, kept where the element has more after its keyframes.
+  QXmlStreamReader* FLive = nullptr;
+  bool FAtKeyframe = false;
+  std::unique_ptr<TKDescriptionStream> FOwnStream;  // FLive's, when the parts hold it
+  QList<QByteArray> FTexts;
 };
 
 class TKDescriptionReader {
@@ -74,9 +88,23 @@ public:
   void SetDecimal(QChar ADecimal) { FDecimal = ADecimal; }
 
 private:
-  // The current element (the reader on its start) into AParts; the reader ends on its end.
-  void Capture(QXmlStreamReader& AReader, TKElementParts& AParts) const;
+  // What the survey found of an element with keyframes: how many, and whether children of its own
+  // follow them (then they are kept as text while the rest of the head is read).
+  struct TShape {
+    int64_t Keyframes = 0;
+    bool Trailing = true;
+  };
+  // The current element (the reader on its start) into AParts. Without AShape its keyframes are
+  // left out; else they are read from AReader as they are asked for, unless the shape says they
+  // cannot be. The reader ends on the element's end, or on its first keyframe's start.
+  void Capture(QXmlStreamReader& AReader, TKElementParts& AParts, const TShape* AShape) const;
 
   const QByteArray& FData;
   QChar FDecimal = QLatin1Char('.');
+  bool FSurveyed = false;
+  TShape FOwn;
+  std::vector<TShape> FObjects;
+  // The names of the root's children, when there are few enough different ones to keep.
+  QStringList FRootNames;
+  bool FRootNamesKnown = false;
 };

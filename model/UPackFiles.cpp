@@ -26,7 +26,7 @@ const QString sCannotExtractFiles = QStringLiteral("Cannot extract files.");
 namespace {
 
 constexpr char Signature[5] = {'O', 'R', 'Q', '0', '1'};
-constexpr int64_t ChunkSize = 61440;
+constexpr int64_t ChunkSize = 61440;  // the step of the progress
 constexpr int ChunksPerCheck = 15;
 // What the pack copies between two looks at the progress and at Cancel.
 constexpr int64_t CopyPart = int64_t(8) << 20;
@@ -278,37 +278,35 @@ bool TPackFiles::Extract(const QString& AFileName, const QString& ATargetDir) {
   FLastError = ReadRecords(in, packSize, records);  // none when refused
 
   QStringList written;
-  QByteArray buffer;
   TCopyProgress progress(0, 80);
   bool cancelled = false;
   for (const TPackRecord& record : records) {
     Step(QStringLiteral("Extract_") + record.Name);
     QFile out(JoinPath(ATargetDir, record.Name));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
       FLastError = sCannotExtractFiles;
       SendServerMessage(true, false, FLastError);
       break;
     }
     written << out.fileName();
-    buffer.resize(qsizetype(std::min(std::max<int64_t>(record.DataSize, 1), ChunkSize)));
-    int64_t remaining = record.DataSize;
-    if (!in.seek(record.DataAt)) FLastError = sCannotExtractFiles;
-    while (FLastError.isEmpty() && remaining > 0) {
-      const int64_t n = std::min(remaining, ChunkSize);
-      if (in.read(buffer.data(), n) != n || out.write(buffer.constData(), n) != n) {
+    // The kernel copies the data from the pack into the file, a part at a time so that the
+    // progress moves and Cancel is looked at.
+    int64_t done = 0;
+    while (done < record.DataSize) {
+      const int64_t n = std::min(record.DataSize - done, CopyPart);
+      if (CopyFileRange(in.handle(), record.DataAt + done, out.handle(), n) != 0) {
         FLastError = sCannotExtractFiles;
         break;
       }
-      remaining -= n;
-      if (progress.Step(double(in.pos()) / double(packSize), n, 0)) {
+      done += n;
+      if (progress.Step(double(record.DataAt + done) / double(packSize), n, 0)) {
         cancelled = true;
         break;
       }
     }
-    if (!out.flush()) FLastError = sCannotExtractFiles;
     out.close();
     if (!FLastError.isEmpty() || cancelled) break;
-    if (progress.Step(double(in.pos()) / double(packSize), 0, 1)) {
+    if (progress.Step(double(record.DataAt + done) / double(packSize), 0, 1)) {
       cancelled = true;
       break;
     }

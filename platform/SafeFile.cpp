@@ -213,6 +213,36 @@ bool TSafeFileWriter::Write(const char* AData, qint64 ASize) {
   return full ? Fail(ENOSPC) : true;
 }
 
+int CopyFileRange(int AFrom, qint64 AOffset, int ATo, qint64 ASize) {
+  off_t from = off_t(AOffset);
+  bool inKernel = true;
+  std::vector<char> buffer;
+  while (ASize > 0) {
+    ssize_t done = -1;
+    if (inKernel) {
+      done = copy_file_range(AFrom, &from, ATo, nullptr, size_t(ASize), 0);
+      if (done < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+        // Not between these two files: through memory instead.
+        inKernel = false;
+        continue;
+      }
+    } else {
+      if (buffer.empty()) buffer.resize(size_t(std::min<qint64>(ASize, qint64(4) << 20)));
+      done = pread(AFrom, buffer.data(), size_t(std::min<qint64>(ASize, qint64(buffer.size()))), from);
+      if (done > 0) {
+        int code = 0;
+        if (!WriteAll(ATo, buffer.data(), done, code)) return code;
+        from += done;
+      }
+    }
+    if (done < 0 && errno == EINTR) continue;
+    if (done < 0) return errno;
+    if (done == 0) return -1;
+    ASize -= done;
+  }
+  return 0;
+}
+
 bool TSafeFileWriter::CopyFrom(int ASourceFd, qint64 AOffset, qint64 ASize) {
   if (FFd < 0 || FFailed) return false;
   const qint64 allowance = FaultAllowance(FName, FWritten);
@@ -238,34 +268,15 @@ bool TSafeFileWriter::CopyFrom(int ASourceFd, qint64 AOffset, qint64 ASize) {
       FFlushedTo = FWritten;
     }
   };
-  off_t from = off_t(AOffset);
-  qint64 left = wanted;
-  bool inKernel = true;
-  std::vector<char> buffer;
+  qint64 at = AOffset, left = wanted;
   while (left > 0) {
-    const size_t n = size_t(std::min(left, kStep));
-    ssize_t done = -1;
-    if (inKernel) {
-      done = copy_file_range(ASourceFd, &from, FFd, nullptr, n, 0);
-      if (done < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
-        // Not between these two files: copy through memory instead.
-        inKernel = false;
-        continue;
-      }
-    } else {
-      if (buffer.empty()) buffer.resize(size_t(4) << 20);
-      done = pread(ASourceFd, buffer.data(), std::min(n, buffer.size()), from);
-      if (done > 0) {
-        int code = 0;
-        if (!WriteAll(FFd, buffer.data(), done, code)) return Fail(code);
-        from += done;
-      }
-    }
-    if (done < 0 && errno == EINTR) continue;
-    if (done < 0) return Fail(errno);
-    if (done == 0) return Fail(0, QStringLiteral("the file ended early"));
-    left -= done;
-    FWritten += done;
+    const qint64 n = std::min(left, kStep);
+    const int code = CopyFileRange(ASourceFd, at, FFd, n);
+    if (code < 0) return Fail(0, QStringLiteral("the file ended early"));
+    if (code > 0) return Fail(code);
+    at += n;
+    left -= n;
+    FWritten += n;
     startWriteBack(false);
   }
   startWriteBack(true);

@@ -46,6 +46,11 @@ private:
   int FErrorCode = 0;
 };
 
+// Copies ASize bytes of the file AFrom from AOffset to ATo at its position, inside the kernel where
+// the two files allow it, else through a small buffer; AFrom's own position is not used. 0 when all
+// were copied, -1 when AFrom ended early, else the system's error number.
+int CopyFileRange(int AFrom, qint64 AOffset, int ATo, qint64 ASize);
+
 bool WriteFileSafely(const QString& AFileName, const QByteArray& AData, QString* AError = nullptr);
 
 // Whether AFileName (a bare name) is one of the writer's temporary files; its writer's process id

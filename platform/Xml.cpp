@@ -495,3 +495,50 @@ bool TXmlDocument::SetDecimalSeparator(QChar ASeparator) {
   FContext->DecimalSeparator = ASeparator;
   return true;
 }
+
+TXmlTreeBuilder::TXmlTreeBuilder(TXmlDocument& ADocument) : FDocument(ADocument) {
+  FDocument.FDocument = QDomDocument();
+  FDocument.FContext->AttributeOrder.clear();
+  FDocument.FContext->Streamed.clear();
+}
+
+bool TXmlTreeBuilder::Add(const QXmlStreamReader& AReader) {
+  if (FEnded) return false;
+  QDomDocument& doc = FDocument.FDocument;
+  switch (AReader.tokenType()) {
+    case QXmlStreamReader::StartElement: {
+      QDomElement e = doc.createElement(AReader.qualifiedName().toString());
+      const QXmlStreamAttributes attributes = AReader.attributes();
+      if (!attributes.isEmpty()) {
+        QStringList names;
+        names.reserve(attributes.size());
+        for (const QXmlStreamAttribute& a : attributes) {
+          const QString name = a.qualifiedName().toString();
+          e.setAttribute(name, a.value().toString());
+          names << name;
+        }
+        FDocument.FContext->AttributeOrder.insert(TDomNodeAccess::Identity(e), names);
+      }
+      if (FOpen.empty())
+        doc.appendChild(e);
+      else
+        FOpen.back().appendChild(e);
+      FOpen.push_back(e);
+      break;
+    }
+    case QXmlStreamReader::EndElement:
+      if (!FOpen.empty()) FOpen.pop_back();
+      FEnded = FOpen.empty();
+      break;
+    case QXmlStreamReader::Characters:
+      if (!FOpen.empty() && !AReader.isWhitespace()) {
+        const QString text = AReader.text().toString();
+        FOpen.back().appendChild(AReader.isCDATA() ? QDomNode(doc.createCDATASection(text))
+                                                   : QDomNode(doc.createTextNode(text)));
+      }
+      break;
+    default:
+      break;
+  }
+  return !FEnded;
+}

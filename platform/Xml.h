@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 // A value in a document that cannot be converted to the type it is read as.
 class EConvertError : public std::runtime_error {
@@ -106,6 +107,8 @@ private:
   std::shared_ptr<TXmlContext> FContext;
 };
 
+class QXmlStreamReader;
+
 class TXmlDocument {
 public:
   TXmlDocument();
@@ -132,6 +135,7 @@ public:
   static constexpr int MaxAttributes = 512;
 
 private:
+  friend class TXmlTreeBuilder;
   QDomDocument FDocument;
   std::shared_ptr<TXmlContext> FContext;
 };
@@ -149,3 +153,23 @@ QString XmlFloatToStr(double AValue, QChar ADecimalSeparator = QLatin1Char('.'))
 // Accepts the separator given and also "."; not finite numbers are refused.
 double XmlStrToFloat(const QString& AText, QChar ADecimalSeparator = QLatin1Char('.'));
 float XmlStrToSingle(const QString& AText, QChar ADecimalSeparator = QLatin1Char('.'));
+
+// Builds a document's tree from the tokens of a stream reader that the caller moves along, so that
+// an element read from a larger document needs no text of its own to be parsed again. The tree is
+// what LoadFromXML makes of the same element: blank text is left out, attributes keep their order.
+// The reader's checks are the caller's (a well-formed document without a document type, within
+// TXmlDocument's depth and attribute limits).
+class TXmlTreeBuilder {
+public:
+  // Empties ADocument, which gets the element whose start is the first token added.
+  explicit TXmlTreeBuilder(TXmlDocument& ADocument);
+  // Takes the reader's current token into the tree; false once the first element has ended.
+  bool Add(const QXmlStreamReader& AReader);
+  // How many elements are open (0 before the first and after it has ended).
+  int Depth() const { return int(FOpen.size()); }
+
+private:
+  TXmlDocument& FDocument;
+  std::vector<QDomElement> FOpen;
+  bool FEnded = false;
+};

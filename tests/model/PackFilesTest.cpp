@@ -76,15 +76,19 @@ TEST_F(PackFilesTest, PacksQueueInOrderByteForByteAndExtractsIt) {
 }
 
 TEST_F(PackFilesTest, LargeFileRoundTripsThroughManyChunks) {
-  QByteArray big(61440 * 17 + 123, '\0');
+  // More than two of the parts a copy is made in, lying at an odd place of the pack.
+  QByteArray big((int64_t(8) << 20) * 2 + 123, '\0');
   for (int i = 0; i < big.size(); ++i) big[i] = char(i * 7 + i / 251);
+  ASSERT_TRUE(WriteBytes(Src("small.txt"), "odd"));
   ASSERT_TRUE(WriteBytes(Src("big.bin"), big));
   TPackFiles pack;
+  pack.AddFile(Src("small.txt"));
   pack.AddFile(Src("big.bin"));
   pack.ComputeFileSize();
   ASSERT_TRUE(pack.PackTo(Out("b.orq")));
   TPackFiles unpack;
   ASSERT_TRUE(unpack.Extract(Out("b.orq"), Out()));
+  EXPECT_EQ(ReadBytes(Out("small.txt")), "odd");
   EXPECT_EQ(ReadBytes(Out("big.bin")), big);
 }
 

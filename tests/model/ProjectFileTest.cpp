@@ -7,6 +7,7 @@
 #include "ProjectFileFixture.h"
 #include "model/UPackFiles.h"
 #include "platform/SafeFile.h"
+#include "properties/UKPropText.h"
 
 namespace {
 
@@ -261,6 +262,53 @@ TEST_F(ProjectFileTest, AProjectElementOfAnotherKindIsReadAsTheProject) {
   EXPECT_FALSE(opened.GetProperty(ptClosedCaptioning, true)->StoredChecked());
   // Saved again, it is the project it was, kind 1 throughout.
   EXPECT_EQ(Description(opened), description);
+}
+
+TEST_F(ProjectFileTest, KeyframesAndTextsReadBackWhereverTheirObjectsPlaceThem) {
+  // Texts longer than the reader's blocks, with characters of several bytes that fall across them;
+  // objects of many keyframes, the project's own element among them.
+  TKProject original;
+  original.SetProjectSize(640, 360);
+  QString text;
+  for (int i = 0; i < 900; ++i) text += QStringLiteral("Grüße ✓ 𝄞 %1\r\n").arg(i);
+  TKObject* title = original.AddText();
+  title->Transformations()[0].Properties->Get<TKPropText>(ptText)->SetText(text);
+  TKObject* shape = original.AddShape();
+  shape->SetTimeEnd(20000);
+  for (int k = 1; k < 40; ++k) shape->AddNewTransformation(k * 400);
+  original.AddShape();
+  for (int k = 1; k < 5; ++k) original.AddNewTransformation(k * 100);
+  const QByteArray description = Description(original);
+
+  // The first object's transitions after its keyframes, as another writer might place them.
+  QByteArray moved = description;
+  const qsizetype objects = moved.indexOf("<Objects");
+  const qsizetype from = moved.indexOf("<Transitions", objects);
+  const qsizetype to = moved.indexOf("</Transitions>", from) + qsizetype(strlen("</Transitions>"));
+  ASSERT_TRUE(objects > 0 && from > objects && to > from);
+  const QByteArray transitions = moved.mid(from, to - from);
+  moved.remove(from, to - from);
+  const qsizetype after = moved.indexOf("</Transformations>", from) + qsizetype(strlen("</Transformations>"));
+  ASSERT_GT(after, from);
+  moved.insert(after, transitions);
+
+  const struct {
+    const char* Name;
+    QByteArray Xml;
+  } cases[] = {{"as saved", description}, {"transitions after the keyframes", moved}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString file = Home->File("placed.orq");
+    ASSERT_TRUE(WriteBytes(file, Pack(Record("project.xml", c.Xml))));
+    TKProject opened;
+    ASSERT_EQ(opened.OpenFromFile(file).toStdString(), "");
+    ASSERT_EQ(opened.Objects.size(), 3u);
+    EXPECT_EQ(opened.Objects[1]->Transformations().size(), 40u);
+    EXPECT_EQ(opened.Transformations().size(), 5u);
+    EXPECT_EQ(opened.Objects[0]->Transformations()[0].Properties->Get<TKPropText>(ptText)->Text(), text);
+    // Saved again, it is the project it was.
+    EXPECT_EQ(Description(opened), description);
+  }
 }
 
 }  // namespace
