@@ -79,6 +79,10 @@ TPaintScene::TPaintScene(TPaintContent AContent) {
     zoom->SetTimeEnd(5000);
     zoom->TrIn()->SetChecked(false);
     zoom->TrOut()->SetChecked(false);
+    // Plain like the pictures below it: the magnified part itself is measured, not a border and
+    // a shadow that the plain frame does not draw.
+    zoom->GetPropertyAs<TKPropBackgroundBorder>(ptBackgroundBorder, true)->SetChecked(false);
+    zoom->GetPropertyAs<TKPropShadow>(ptShadow, true)->SetChecked(false);
     auto* p = zoom->GetPropertyAs<TKPropPlacement>(ptPlacement, true);
     p->SetPosition({300, 150});
     p->SetSize({kPaintW / 3.f, kPaintH / 3.f});
