@@ -3,6 +3,8 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThread>
+#include <QThreadPool>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -166,6 +168,11 @@ double LoadAverage() {
   return load;
 }
 
+void PaintSetThreads(int AThreads) {
+  D2DSetKernelThreads(AThreads);
+  QThreadPool::globalInstance()->setMaxThreadCount(AThreads > 0 ? AThreads : QThread::idealThreadCount());
+}
+
 double PaintMsPer(int AFrames, const std::function<void(int)>& AFn, bool AProcessor) {
   auto now = [AProcessor] {
     if (!AProcessor)
@@ -199,13 +206,13 @@ TAgainstPlain PaintAgainstPlain(TPaintContent AContent) {
   r.Threads = D2DKernelThreads();
   r.All = PaintMsPer(40, ours);
   r.AllPlain = PaintMsPer(40, base);
-  D2DSetKernelThreads(1);
+  PaintSetThreads(1);
   r.One = PaintMsPer(40, ours);
   r.OnePlain = PaintMsPer(40, base);
   r.Cpu = PaintMsPer(40, ours, true);
   r.CpuPlain = PaintMsPer(40, base, true);
   r.OneEdited = PaintMsPer(40, edited(f, ours));
   r.OnePlainEdited = PaintMsPer(40, edited(plain, base));
-  D2DSetKernelThreads(0);
+  PaintSetThreads(0);
   return r;
 }
