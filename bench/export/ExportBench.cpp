@@ -13,8 +13,9 @@
 //
 // The picture-in-picture case ("pip") is the comparison with ffmpeg: two 1080p30 H.264
 // clips with their sound (a 440 Hz and a 660 Hz tone), the second at a quarter of the area in the
-// top-right corner, to H.264 (veryfast, crf 21, no B-frames) and AAC, against ffmpeg's filter graph
-// (scale, overlay, amix summing) and melt on the same composition. The clips are camera-like: a
+// top-right corner, to H.264 (veryfast, crf 21 under our ceiling of 10 Mbit/s, no B-frames) and
+// AAC, against ffmpeg's filter graph (scale, overlay, amix summing) and melt on the same
+// composition. The clips are camera-like: a
 // moving colour field and a fractal zoom, both with moving grain, encoded with B-frames. Every side
 // does the whole job as a process of its own, timed from its start to its end: ours is this
 // program started again to open the saved project (its pack unpacked, the clips opened) and export
@@ -628,6 +629,12 @@ bool SameVideo(const QString& ADir, const char* APeer) {
   return false;
 }
 
+// With a quality set, our H.264 export keeps its constant quality under a ceiling of 10 Mbit/s
+// with 2 s of buffer (x264's VBV): the peers are given the same, or the grain that ours has no
+// bits for would count as a different picture.
+const QStringList kCeiling{QStringLiteral("-maxrate"), QStringLiteral("10000k"), QStringLiteral("-bufsize"),
+                           QStringLiteral("20000k")};
+
 TPipResult RunPip(const QString& ADir, int ASeconds, int AThreads, bool APip) {
   TPipResult r;
   if (!Timed(QCoreApplication::applicationFilePath(),
@@ -645,15 +652,16 @@ TPipResult RunPip(const QString& ADir, int ASeconds, int AThreads, bool APip) {
            << QStringLiteral("-map") << QStringLiteral("[v]") << QStringLiteral("-map") << QStringLiteral("[a]");
   else
     inputs << QStringLiteral("-map") << QStringLiteral("0:v") << QStringLiteral("-map") << QStringLiteral("0:a");
-  if (!Timed(QStringLiteral("ffmpeg"),
-             inputs + QStringList{QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
-                                  QStringLiteral("veryfast"), QStringLiteral("-crf"), QStringLiteral("21"),
-                                  QStringLiteral("-bf"), QStringLiteral("0"), QStringLiteral("-pix_fmt"),
-                                  QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"),
-                                  QStringLiteral("-b:a"), QStringLiteral("96k"), QStringLiteral("-ar"),
-                                  QStringLiteral("44100"), QStringLiteral("-ac"), QStringLiteral("2"),
-                                  ADir + QStringLiteral("/ffmpeg.mp4")},
-             r.Ffmpeg, r.FfmpegCpu)) {
+  if (!Timed(
+          QStringLiteral("ffmpeg"),
+          inputs + kCeiling +
+              QStringList{QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                          QStringLiteral("veryfast"), QStringLiteral("-crf"), QStringLiteral("21"),
+                          QStringLiteral("-bf"), QStringLiteral("0"), QStringLiteral("-pix_fmt"),
+                          QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                          QStringLiteral("-b:a"), QStringLiteral("96k"), QStringLiteral("-ar"), QStringLiteral("44100"),
+                          QStringLiteral("-ac"), QStringLiteral("2"), ADir + QStringLiteral("/ffmpeg.mp4")},
+          r.Ffmpeg, r.FfmpegCpu)) {
     std::fprintf(stderr, "ffmpeg failed\n");
     return r;
   }
@@ -661,9 +669,10 @@ TPipResult RunPip(const QString& ADir, int ASeconds, int AThreads, bool APip) {
   if (!Timed(QStringLiteral("melt"),
              {QStringLiteral("-quiet"), ADir + QStringLiteral("/pip.mlt"), QStringLiteral("-consumer"),
               QStringLiteral("avformat:") + ADir + QStringLiteral("/melt.mp4"), QStringLiteral("vcodec=libx264"),
-              QStringLiteral("preset=veryfast"), QStringLiteral("crf=21"), QStringLiteral("bf=0"),
-              QStringLiteral("acodec=aac"), QStringLiteral("ab=96k"), QStringLiteral("ar=44100"),
-              QStringLiteral("channels=2"), QStringLiteral("threads=") + threads, realTime},
+              QStringLiteral("preset=veryfast"), QStringLiteral("crf=21"), QStringLiteral("maxrate=10000k"),
+              QStringLiteral("bufsize=20000k"), QStringLiteral("bf=0"), QStringLiteral("acodec=aac"),
+              QStringLiteral("ab=96k"), QStringLiteral("ar=44100"), QStringLiteral("channels=2"),
+              QStringLiteral("threads=") + threads, realTime},
              r.Melt, r.MeltCpu)) {
     std::fprintf(stderr, "melt failed\n");
     return r;

@@ -1,11 +1,13 @@
 // One 1280 × 720 project frame painted through TKProject::PaintOnVideo as an export frame is:
 // 20 imported pictures (plain, and each with a border and a drop shadow), and 10 filled shapes
-// with 10 texts. Three more frames put a zoom area over the 20 pictures, or a transition object
+// with 10 texts. Three more frames put a zoom area (plain like the pictures: no border, no shadow)
+// over the 20 pictures, or a transition object
 // ("Custom In", with and without its blur and fade) in the middle of its span; they are measured
 // against the plain frame of pictures in the same run, by the wall clock and by processor time.
 // The peer draws the same content straight onto a QImage with QPainter, the floor of any
 // compositing. Frames per second are reported as the "fps" counter; the summary after the runs
-// gives ours against the peer with all threads and with one thread, once both pictures are found
+// gives ours against the peer with all threads and with one thread (for our kernels and for Qt's
+// raster painter, on both sides), once both pictures are found
 // to be the same. Its headline is the frame after an edit, with every object's bitmap made anew,
 // as the peer makes its picture every time; the frame whose bitmaps were kept from the last one
 // follows it. The frames with more in them are set against our own plain frame: their ratios
@@ -74,18 +76,20 @@ bool Summary(const char* AName, TPaintContent AContent) {
     for (const auto& object : f.Project->Objects) object->Changed();
     ours(i);
   };
+  auto peerFrame = [&](int) { peer.Frame(); };
   const int threads = D2DKernelThreads();
-  const double allEdited = PaintMsPer(40, edited), all = PaintMsPer(40, ours);
-  D2DSetKernelThreads(1);
-  const double oneEdited = PaintMsPer(40, edited), one = PaintMsPer(40, ours);
-  D2DSetKernelThreads(0);
-  const double floor = PaintMsPer(40, [&](int) { peer.Frame(); });
+  const double allEdited = PaintMsPer(40, edited), all = PaintMsPer(40, ours), floor = PaintMsPer(40, peerFrame);
+  // QPainter too on one thread: its raster painter otherwise blends large pictures on Qt's pool.
+  PaintSetThreads(1);
+  const double oneEdited = PaintMsPer(40, edited), one = PaintMsPer(40, ours), floorOne = PaintMsPer(40, peerFrame);
+  PaintSetThreads(0);
   std::printf("%s, every object edited before each frame: ours %.3f ms (%d threads), %.3f ms (one thread); "
-              "QPainter %.3f ms; ratio %.2f, one thread %.2f; load %.2f\n",
-              AName, allEdited, threads, oneEdited, floor, allEdited / floor, oneEdited / floor, LoadAverage());
+              "QPainter %.3f ms, one thread %.3f ms; ratio %.2f, one thread %.2f; load %.2f\n",
+              AName, allEdited, threads, oneEdited, floor, floorOne, allEdited / floor, oneEdited / floorOne,
+              LoadAverage());
   std::printf("%s, the objects' bitmaps kept from the frame before (no edit): ours %.3f ms, one thread %.3f ms; "
               "ratio %.2f, one thread %.2f\n",
-              AName, all, one, all / floor, one / floor);
+              AName, all, one, all / floor, one / floorOne);
   return true;
 }
 

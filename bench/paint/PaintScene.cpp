@@ -3,6 +3,8 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThread>
+#include <QThreadPool>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -79,6 +81,10 @@ TPaintScene::TPaintScene(TPaintContent AContent) {
     zoom->SetTimeEnd(5000);
     zoom->TrIn()->SetChecked(false);
     zoom->TrOut()->SetChecked(false);
+    // Plain like the pictures below it: the magnified part itself is measured, not a border and
+    // a shadow that the plain frame does not draw.
+    zoom->GetPropertyAs<TKPropBackgroundBorder>(ptBackgroundBorder, true)->SetChecked(false);
+    zoom->GetPropertyAs<TKPropShadow>(ptShadow, true)->SetChecked(false);
     auto* p = zoom->GetPropertyAs<TKPropPlacement>(ptPlacement, true);
     p->SetPosition({300, 150});
     p->SetSize({kPaintW / 3.f, kPaintH / 3.f});
@@ -162,6 +168,11 @@ double LoadAverage() {
   return load;
 }
 
+void PaintSetThreads(int AThreads) {
+  D2DSetKernelThreads(AThreads);
+  QThreadPool::globalInstance()->setMaxThreadCount(AThreads > 0 ? AThreads : QThread::idealThreadCount());
+}
+
 double PaintMsPer(int AFrames, const std::function<void(int)>& AFn, bool AProcessor) {
   auto now = [AProcessor] {
     if (!AProcessor)
@@ -195,13 +206,13 @@ TAgainstPlain PaintAgainstPlain(TPaintContent AContent) {
   r.Threads = D2DKernelThreads();
   r.All = PaintMsPer(40, ours);
   r.AllPlain = PaintMsPer(40, base);
-  D2DSetKernelThreads(1);
+  PaintSetThreads(1);
   r.One = PaintMsPer(40, ours);
   r.OnePlain = PaintMsPer(40, base);
   r.Cpu = PaintMsPer(40, ours, true);
   r.CpuPlain = PaintMsPer(40, base, true);
   r.OneEdited = PaintMsPer(40, edited(f, ours));
   r.OnePlainEdited = PaintMsPer(40, edited(plain, base));
-  D2DSetKernelThreads(0);
+  PaintSetThreads(0);
   return r;
 }

@@ -37,6 +37,10 @@ struct TPaintPeer {
 // The machine's load over the last minute.
 double LoadAverage();
 
+// One thread for our kernels and for Qt's raster painter, which blends and scales large pictures
+// on its global pool: a frame "with one thread" then runs on one. 0 gives both their own count.
+void PaintSetThreads(int AThreads);
+
 // Milliseconds of the wall clock (or, with AProcessor, processor time of the whole process) per
 // call of AFn(i), the least of five runs of AFrames calls: a busy machine only slows.
 double PaintMsPer(int AFrames, const std::function<void(int)>& AFn, bool AProcessor = false);
