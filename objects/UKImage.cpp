@@ -74,10 +74,15 @@ size_t qHash(const TPictureKey& AKey, size_t ASeed = 0) {
   return qHashMulti(ASeed, quint64(AKey.Device), quint64(AKey.Inode), qint64(AKey.Size), AKey.ModifiedNs);
 }
 
+// What an object holding the picture holds: its pixels and the halves made of it so far.
+struct TPicturePixels {
+  ID2D1Bitmap1 Full;
+  std::vector<ID2D1Bitmap1> Halves;  // halved once, twice, ...
+};
+
 struct TPictureEntry {
-  std::weak_ptr<TD2DBitmap> Full;
-  // The picture halved once, twice, ...: held by the objects that show it that small.
-  std::vector<std::weak_ptr<TD2DBitmap>> Halves;
+  std::weak_ptr<TD2DBitmap> Full;  // shares the ownership of its TPicturePixels
+  TPicturePixels* Pixels = nullptr;
 };
 
 std::mutex PicturesMutex;
@@ -96,11 +101,14 @@ ID2D1Bitmap1 SharedPicture(const QString& APath) {
   const TPictureKey key{st.st_dev, st.st_ino, st.st_size, int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
   std::lock_guard lock(PicturesMutex);
   if (ID2D1Bitmap1 kept = Pictures.value(key).Full.lock()) return kept;
-  ID2D1Bitmap1 bitmap = decode();
-  if (!bitmap) return nullptr;
+  ID2D1Bitmap1 decoded = decode();
+  if (!decoded) return nullptr;
   // the entries of pictures nobody holds any more go before the table grows
   if (Pictures.size() >= 64) Pictures.removeIf([](const auto& AEntry) { return AEntry.value().Full.expired(); });
-  Pictures.insert(key, TPictureEntry{bitmap, {}});
+  auto pixels = std::make_shared<TPicturePixels>();
+  pixels->Full = std::move(decoded);
+  ID2D1Bitmap1 bitmap(pixels, pixels->Full.get());
+  Pictures.insert(key, TPictureEntry{bitmap, pixels.get()});
   return bitmap;
 }
 
@@ -124,26 +132,25 @@ int HalvingsAtScale(float ASx, float ASy, uint32_t AWidth, uint32_t AHeight) {
   return most < 8 ? even : 0;
 }
 
-// The shared picture APicture halved ALevel times as the scale effect halves it, made once for
-// every object that shows it that small; nil when APicture is no shared picture.
+// The shared picture APicture halved ALevel times as the scale effect halves it, made once and
+// kept with the picture for every object that shows it that small; nil when APicture is no
+// shared picture.
 ID2D1Bitmap1 SharedHalves(const ID2D1Bitmap1& APicture, int ALevel) {
   std::lock_guard lock(PicturesMutex);
   for (TPictureEntry& entry : Pictures) {
     if (entry.Full.lock() != APicture) continue;
-    if (entry.Halves.size() < size_t(ALevel)) entry.Halves.resize(size_t(ALevel));
-    int have = ALevel;
-    ID2D1Bitmap1 current;
-    while (have > 0 && !(current = entry.Halves[size_t(have - 1)].lock())) --have;
-    if (!current) current = APicture;
-    for (int level = have; level < ALevel; ++level) {
+    // held through APicture, so alive
+    std::vector<ID2D1Bitmap1>& halves = entry.Pixels->Halves;
+    ID2D1Bitmap1 current = halves.empty() ? APicture : halves.back();
+    while (int(halves.size()) < ALevel) {
       const D2D1_SIZE_U s = current->GetPixelSize();
       const TD2DPixels half = D2DHalve(D2DRealizeImage(current, {0, 0, int32_t(s.width), int32_t(s.height)}));
       if (half.Empty()) return nullptr;
       current = D2DContext->CreateBitmapFromImage(half.ToImage());
       if (!current) return nullptr;
-      entry.Halves[size_t(level)] = current;
+      halves.push_back(current);
     }
-    return current;
+    return halves[size_t(ALevel - 1)];
   }
   return nullptr;
 }

@@ -318,13 +318,16 @@ QImage ExpandTwoColours(const QImage& AImage) {
   const QRgb colours[2] = {qPremultiply(AImage.color(0)), qPremultiply(AImage.color(1))};
   const bool lsb = AImage.format() == QImage::Format_MonoLSB;
   const int w = AImage.width();
+  // the eight pixels of every byte value, once
+  QRgb eights[256][8];
+  for (int b = 0; b < 256; ++b)
+    for (int i = 0; i < 8; ++i) eights[b][i] = colours[lsb ? (b >> i) & 1 : (b >> (7 - i)) & 1];
   for (int y = 0; y < AImage.height(); ++y) {
     const uchar* in = AImage.constScanLine(y);
     auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
-    for (int x = 0; x < w; ++x) {
-      const int bit = lsb ? (in[x >> 3] >> (x & 7)) & 1 : (in[x >> 3] >> (7 - (x & 7))) & 1;
-      row[x] = colours[bit];
-    }
+    int x = 0;
+    for (; x + 8 <= w; x += 8) std::memcpy(row + x, eights[in[x >> 3]], sizeof eights[0]);
+    for (int i = 0; x < w; ++x, ++i) row[x] = eights[in[x >> 3]][i];
   }
   out.setDotsPerMeterX(AImage.dotsPerMeterX());
   out.setDotsPerMeterY(AImage.dotsPerMeterY());
