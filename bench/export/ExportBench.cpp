@@ -67,6 +67,7 @@
 #include "media/UMFEncoderH264.h"
 #include "model/UKProject.h"
 #include "objects/UKObjectFactory.h"
+#include "platform/FreeMemory.h"
 #include "platform/d2d/D2DContext.h"
 #include "properties/UKPropPlacement.h"
 #include "properties/UKPropShadow.h"
@@ -774,6 +775,9 @@ int RunPipCase(const QString& ADir, int ASeconds, bool APip) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // As the program does; ORL_BENCH_THREAD_HEAPS=1 leaves each thread its own heap, for the
+  // comparison of the two.
+  if (!qEnvironmentVariableIsSet("ORL_BENCH_THREAD_HEAPS")) ShareWorkerHeaps();
   QTemporaryDir home;
   qputenv("HOME", home.path().toUtf8());
   qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toUtf8());

@@ -516,7 +516,9 @@ double MaxOf(const std::vector<double>& A) { return A.empty() ? NAN : *std::max_
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  ShareWorkerHeaps();  // as the program does
+  // As the program does; ORL_BENCH_THREAD_HEAPS=1 leaves each thread its own heap, for the
+  // comparison of the two.
+  if (!qEnvironmentVariableIsSet("ORL_BENCH_THREAD_HEAPS")) ShareWorkerHeaps();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QString session, profile, clips;
   int runs = 3, recordingMb = 1024;
