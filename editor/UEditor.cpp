@@ -115,6 +115,7 @@ TEditor::~TEditor() {
     EditorView.PlayerRunning = nullptr;
     EditorView.OpenPictureDialog = nullptr;
     EditorView.EnsurePropertyFrames = nullptr;
+    EditorView.RepaintTimeline = nullptr;
     Editor = nullptr;
   }
 }

@@ -92,6 +92,7 @@ void TEditor::CreatePlayback() {
   if (Editor == this) {
     EditorView.Timeline = Timeline->View();
     EditorView.PlayerRunning = [this] { return PlayerRunning(); };
+    EditorView.RepaintTimeline = [this] { RepaintTimeline(); };
   }
 }
 

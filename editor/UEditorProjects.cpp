@@ -87,9 +87,10 @@ void TEditor::SetActiveProject(TKProject* AProject) {
   zoom->SetValue(view.Timeline_PixelPF);
   zoom->blockSignals(false);
   edZoomTimelineChange();
-  UpdateMAXTimelineHScrollbar();
+  // A shorter project's range would clamp the bar and scroll its view to where the last one was.
   QScrollBar* bar = panelTimeline->sbhtimeline;
   SetTag(bar, 1);
+  UpdateMAXTimelineHScrollbar();
   bar->setValue(int(Round(double(Timeline->StartTime) * Timeline->FramePS / 1000)));
   SetTag(bar, 0);
   SetPlayHead(std::max(0, view.Timeline_PlayHead));

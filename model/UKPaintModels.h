@@ -149,5 +149,7 @@ struct TKEditorView {
   std::function<QString(const QString& AFilter)> OpenPictureDialog;
   // Makes the property panel's frames of an object kind exist (once); a media import calls it.
   std::function<void(TKObjectType AObjectType)> EnsurePropertyFrames;
+  // Repaints the timeline once a reading thread has finished what its bars show (a sound's peaks).
+  std::function<void()> RepaintTimeline;
 };
 extern TKEditorView EditorView;

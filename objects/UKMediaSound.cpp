@@ -76,6 +76,10 @@ TAudioWaveForm* TKMediaSound::WaveForm() const {
   if (FWaveForm || !FReader) return FWaveForm.get();
   try {
     auto wave = std::make_unique<TAudioWaveForm>();
+    // The first paint asks for the peaks; the bar shows them once the thread has read them all.
+    wave->SetOnAudioUpdateWaveProc([] {
+      if (EditorView.RepaintTimeline) EditorView.RepaintTimeline();
+    });
     wave->SetFile(FPath, 0, 0, MF_SOURCE_READER_FIRST_AUDIO_STREAM);
     FWaveForm = std::move(wave);
   } catch (const std::exception&) {
@@ -152,17 +156,18 @@ std::vector<D2D1_POINT_2F> WaveFormOutline(const std::vector<uint8_t>& APeaks, c
     fadeOut = FadeFrames(ALevels->FadeOUT, 60, INT32_MAX);
     volume = ALevels->Volume;
   }
-  auto clampIndex = [n](int64_t AValue) { return std::max<int64_t>(0, std::min<int64_t>(AValue, n - 2)); };
-  const int64_t first = clampIndex(int64_t(std::trunc(double(ASpan.MediaStart) * 60 / 1000)));
+  // Peaks first .. last - 1 are drawn, so last may be the count of peaks itself.
+  auto clampIndex = [](int64_t AValue, int64_t AMax) { return std::max<int64_t>(0, std::min<int64_t>(AValue, AMax)); };
+  const int64_t first = clampIndex(int64_t(std::trunc(double(ASpan.MediaStart) * 60 / 1000)), n - 1);
   int64_t last = int64_t(std::trunc(double(ASpan.MediaEnd) * 60 / 1000));
   if (int64_t(ASpan.TimeEnd) < ASpan.MediaEndOnTimeline())
     last = int64_t(std::trunc(double(int64_t(ASpan.MediaStart) + ASpan.TimeEnd - ASpan.TimeStart) * 60 / 1000));
-  last = std::max(clampIndex(last), first);
+  last = std::max(clampIndex(last, n), first);
   const int64_t count = last - first;
   // A peak is half a 30 fps frame; the coarse zoom (0) shows a second in a pixel.
   const double step = APixelPF <= 0 ? 1.0 / 60 : double(APixelPF) / 2;
 
-  points.reserve(size_t(count) + 3);
+  points.reserve(size_t(count) + 4);
   points.push_back({left, bottom});
   for (int64_t i = 0; i < count; ++i) {
     double f = volume;
@@ -173,8 +178,12 @@ std::vector<D2D1_POINT_2F> WaveFormOutline(const std::vector<uint8_t>& APeaks, c
     const double a = f * height * APeaks[size_t(first + i)] / 200;
     points.push_back({float(left + double(i) * step), float(bottom - a)});
   }
-  // With no peak to draw the outline stays on the baseline.
-  if (count > 0) points.push_back({float(left + double(count - 1) * step), bottom});
+  // The last peak holds its height to its own end, where the sound ends on the bar.
+  if (count > 0) {
+    const float end = std::min(float(left + double(count) * step), right);
+    points.push_back({end, points.back().y});
+    points.push_back({end, bottom});
+  }
   if (AToBarEnd) points.push_back({right, bottom});
   return points;
 }

@@ -89,7 +89,8 @@ int32_t TimelinePlayHead(int32_t AFallback);
 
 // The outline of a clip's waveform in its timeline bar ABar: the points of one closed figure that
 // starts at the bottom left, one point per peak (60 a second) from the in-point to the end of what
-// the bar shows, raised by the peak and the fade envelope, back down to the baseline, and with
+// the bar shows, raised by the peak and the fade envelope, the last peak held to its own end, back
+// down to the baseline there, and with
 // AToBarEnd along the baseline to the bar's right end.
 std::vector<D2D1_POINT_2F> WaveFormOutline(const std::vector<uint8_t>& APeaks, const TD2D_RECT_F& ABar,
                                            const TKClipSpan& ASpan, const TKSoundLevels* ALevels, int APixelPF,

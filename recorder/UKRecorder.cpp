@@ -319,8 +319,7 @@ bool TKRecorder::Execute(bool ARecordToVideo, bool& AScreen, bool& ACamera, bool
     MakeNamesUnique();
   }
 
-  reposition = false;
-  lastreposition = 0;
+  StartPlacement();
   ApplyPanelSize(false);
   if (recordWindow) {
     if (Settings.RecentCaptureRects[0].IsEmpty()) {

@@ -108,6 +108,9 @@ public:
   // Places the panel beside the capture rectangle (or the camera preview when only the camera
   // records), unless the user moved it off that rectangle.
   void TryRePosition();
+  // A session's first placement: the panel the program placed in the last session still follows
+  // the frame; one the user dragged away stays where the user put it.
+  void StartPlacement();
   // The caption from the sources and settings; enables REC and the screenshot button.
   void UpdateCaption();
   // The written size and the free space of the recording folder's file system.

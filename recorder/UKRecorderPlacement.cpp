@@ -304,6 +304,11 @@ void TKRecorder::ShowRecordWindow(bool AShow) {
   }
 }
 
+void TKRecorder::StartPlacement() {
+  reposition = !FUserMove;
+  lastreposition = 0;
+}
+
 void TKRecorder::TryRePosition() {
   if (!recordWindow) return;
   const bool camera = !btnScreen->isChecked() && btnCamera->isChecked() && previewCamera;

@@ -82,6 +82,19 @@ TEST_F(TEditorProjectsTest, ATabSwitchKeepsEachProjectsScrollScaleAndPlayhead) {
   EXPECT_EQ(editor->Timeline->PixelPF, 10);
 }
 
+TEST_F(TEditorProjectsTest, AShortProjectAfterAFarScrolledOneShowsItsStart) {
+  // the scroll bar's range shrinks to the short project's before its own view is set
+  NewProject();
+  TKTimelineArea* area = editor->panelTimeline;
+  area->sbhtimeline->setMaximum(60 * 30);  // as for a project of a minute
+  area->sbhtimeline->setValue(50 * 30);
+  ASSERT_EQ(editor->Timeline->StartTime, 50000);
+
+  NewProject();  // 5 s: its bar reaches 15 s
+  EXPECT_EQ(editor->Timeline->StartTime, 0);
+  EXPECT_EQ(area->sbhtimeline->value(), 0);
+}
+
 TEST_F(TEditorProjectsTest, SwitchingTabsDuringADragMovesNothing) {
   TKProject* a = NewProject();
   TKObject* shape = a->AddShape();

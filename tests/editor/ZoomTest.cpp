@@ -184,7 +184,7 @@ TEST_F(TZoomTest, ASoundsWaveFollowsTheTimelineZoom) {
   ASSERT_TRUE(WaitFor([&] {
     QCoreApplication::processEvents();
     const TAudioWaveForm* w = sound->Sound().WaveForm();
-    return w && w->Count() >= 180 && w->Value(w->Count() - 2) > 0;
+    return w && w->Count() >= 180 && w->Value(w->Count() - 1) > 0;
   }));
   for (const int zoom : {1, 2, 4, 8, 0}) {
     SCOPED_TRACE(zoom);
@@ -203,9 +203,9 @@ TEST_F(TZoomTest, ASoundsWaveFollowsTheTimelineZoom) {
       first = std::min(first, e.x);
       last = std::max(last, e.x);
     }
-    const double step = tl->PixelPS / 60.0;
     EXPECT_NEAR(first, bar.left + 1, 0.01);
-    // the file's last few peaks may be partial; the default zoom's scale would be off by the bar
-    EXPECT_NEAR(last, bar.right - 1, 3 * step + 2.5) << "bar " << bar.left << " to " << bar.right;
+    // the tone sounds to its end, so its wave does too (at 8 px a frame it once stopped 10 px short);
+    // at the coarse zoom the 3 s bar is 3 px wide and its peaks fall within a pixel or two of it
+    EXPECT_NEAR(last, bar.right - 1, zoom == 0 ? 2.5 : 1.5) << "bar " << bar.left << " to " << bar.right;
   }
 }

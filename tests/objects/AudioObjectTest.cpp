@@ -235,6 +235,22 @@ TEST_F(AudioObjectTest, TheMixdownHoldsTheClipInItsFramesWithItsFadesAndVolume) 
   EXPECT_EQ(longer.Groups()[0].Items[0].FrameFIn, 75u);
 }
 
+TEST_F(AudioObjectTest, TheTimelineIsRepaintedWhenASoundsPeaksHaveBeenRead) {
+  // A reopened project paints its bars before the peaks are read: nothing else repaints them.
+  auto project = NewProject();
+  ASSERT_TRUE(WriteLevel(Home->File("long.wav"), 3000, 8000));
+  auto* sound = dynamic_cast<TKAudio*>(project->AddAudio(Home->File("long.wav")));
+  ASSERT_NE(sound, nullptr);
+  int repaints = 0;
+  EditorView.RepaintTimeline = [&] { ++repaints; };
+  const TAudioWaveForm* wave = sound->Sound().WaveForm();
+  ASSERT_NE(wave, nullptr);
+  EXPECT_TRUE(WaitFor([&] { return repaints > 0; }));
+  EditorView.RepaintTimeline = nullptr;
+  EXPECT_EQ(wave->Count(), 180);
+  EXPECT_GT(wave->Value(179), 0);
+}
+
 TEST_F(AudioObjectTest, WaveFormOutlines) {
   const TD2D_RECT_F bar{10, 20, 410, 50};  // peaks from y 47 up, inner height 25
   const std::vector<uint8_t> flat(120, 100);
@@ -247,19 +263,21 @@ TEST_F(AudioObjectTest, WaveFormOutlines) {
   {
     SCOPED_TRACE("a plain clip of one second");
     const auto o = WaveFormOutline(flat, bar, {0, 1000, 0, 1000}, nullptr, 4, false);
-    ASSERT_EQ(o.size(), 62u);  // the start, 60 peaks, back down
+    ASSERT_EQ(o.size(), 63u);  // the start, 60 peaks, the last one's end, back down
     EXPECT_EQ(o.front().x, 11);
     EXPECT_EQ(o.front().y, 47);
     EXPECT_FLOAT_EQ(o[1].y, 47 - 12.5f);
     EXPECT_FLOAT_EQ(o[60].x, 11 + 59 * 2);
-    EXPECT_EQ(o.back().x, o[60].x);
+    EXPECT_FLOAT_EQ(o[61].x, 11 + 60 * 2);  // the second's end
+    EXPECT_EQ(o[61].y, o[60].y);
+    EXPECT_EQ(o.back().x, o[61].x);
     EXPECT_EQ(o.back().y, 47);
   }
   {
     SCOPED_TRACE("fades and half volume; a sound runs on to the bar's end");
     levels = {250, 0.5f, 100};  // 15 and 6 peaks
     const auto o = WaveFormOutline(flat, bar, {0, 1000, 0, 1000}, &levels, 4, true);
-    ASSERT_EQ(o.size(), 63u);
+    ASSERT_EQ(o.size(), 64u);
     const std::vector<float> h = heights(o);
     EXPECT_FLOAT_EQ(h[0], 0);
     EXPECT_NEAR(h[5], 6.25 * 5 / 15, 1e-4);
@@ -271,7 +289,16 @@ TEST_F(AudioObjectTest, WaveFormOutlines) {
   {
     SCOPED_TRACE("trimmed: the bar ends before the media");
     const auto o = WaveFormOutline(flat, bar, {1000, 1500, 250, 1000}, nullptr, 4, false);
-    ASSERT_EQ(o.size(), 32u);  // peaks 15 to 45
+    ASSERT_EQ(o.size(), 33u);  // peaks 15 to 45
+  }
+  {
+    SCOPED_TRACE("the sound's last peaks reach the end of a bar as long as the sound");
+    const TD2D_RECT_F tight{10, 20, 132, 50};  // one second at 4 px a frame, inside the bar's edges
+    const auto o = WaveFormOutline(std::vector<uint8_t>(60, 100), tight, {0, 1000, 0, 1000}, nullptr, 4, false);
+    ASSERT_EQ(o.size(), 63u);
+    EXPECT_FLOAT_EQ(o[60].y, 47 - 12.5f);  // the file's own last peak
+    EXPECT_FLOAT_EQ(o[61].x, 131);
+    EXPECT_FLOAT_EQ(o[61].y, 47 - 12.5f);
   }
   {
     SCOPED_TRACE("the coarse zoom");
@@ -293,13 +320,16 @@ TEST_F(AudioObjectTest, WaveFormOutlines) {
     for (const auto& row : rows) {
       SCOPED_TRACE(row.Name);
       const auto o = WaveFormOutline(flat, bar, {0, 1000, 0, 1000}, &row.Levels, 4, false);
-      ASSERT_EQ(o.size(), 62u);
+      ASSERT_EQ(o.size(), 63u);
       for (const float h : heights(o)) EXPECT_NEAR(h, row.Height, 1e-4);
     }
   }
   {
-    SCOPED_TRACE("a single peak stays on the baseline");
+    SCOPED_TRACE("a sound of a single peak shows it for its 1/60 s");
     const auto o = WaveFormOutline({100}, bar, {0, 1000, 0, 1000}, nullptr, 4, true);
-    for (const D2D1_POINT_2F& p : o) EXPECT_EQ(p.y, 47);
+    ASSERT_EQ(o.size(), 5u);
+    EXPECT_FLOAT_EQ(o[1].y, 47 - 12.5f);
+    EXPECT_FLOAT_EQ(o[2].x, 13);
+    EXPECT_EQ(o.back().x, 409);
   }
 }

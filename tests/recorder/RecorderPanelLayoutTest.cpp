@@ -178,6 +178,16 @@ TEST_F(RecorderPanelLayout, FollowsTheFrameUntilTheUserMovesItAway) {
   // the frame is moved under the panel: the panel goes to a free side again
   Frame->SetCaptureBoundsRect({300, 300, 700, 500});
   EXPECT_EQ(Panel->pos(), QPoint(300, 505));
+  // the next session finds the panel beside the frame where the program put it: it follows at once
+  Panel->StartPlacement();
+  Frame->SetCaptureBoundsRect({100, 100, 500, 300});
+  EXPECT_EQ(Panel->pos(), QPoint(100, 305));
+  // one the user dragged away stays where the user put it in the next session too
+  DragTitle(QPoint(600, 700));
+  EXPECT_TRUE(WaitFor([&] { return !Panel->reposition; }));
+  Panel->StartPlacement();
+  Frame->SetCaptureBoundsRect({120, 100, 520, 300});
+  EXPECT_EQ(Panel->pos(), QPoint(600, 700));
 }
 
 TEST_F(RecorderPanelLayout, CameraOnlyPlacesThePanelBesideThePreview) {
