@@ -70,8 +70,9 @@ endfunction()
 # Seconds a test program may take. Under ThreadSanitizer, which records a stack and clears shadow
 # memory for every allocation, the programs take five to ten times the processor time of a release
 # build (importing 50,000 captions: about 60 s instead of 5 to 15 s), and scripts/tsan runs them side
-# by side: the model tests went past 900 s on a busy machine without any of them hanging.
-if(ORL_TSAN)
+# by side: the model tests went past 900 s on a busy machine without any of them hanging. Under
+# AddressSanitizer the same program went past 900 s too (importing many captions alone: 390 s).
+if(ORL_TSAN OR ORL_SANITIZE)
   set(ORL_TEST_TIMEOUT 3600)
 else()
   set(ORL_TEST_TIMEOUT 900)

@@ -52,6 +52,9 @@ TFakeService::TFakeService(const TTestCertificate& ACert) : FServer(ACert.Cert, 
       AResponse.set_content(answer.Body, answer.ContentType.c_str());
     }
   };
+  // The server's own 5 s write limit would end a large reply to a client slowed by the sanitizers or a
+  // busy machine, which then sees a cut reply instead of what the test asks about.
+  FServer.set_write_timeout(120, 0);
   FServer.Get(R"(.*)", handler);
   FServer.Post(R"(.*)", handler);
   FServer.Get("/ready", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
