@@ -347,8 +347,8 @@ void E2eRoadTest::Record(TKDialogAnswers& AAnswers, const TPlan& APlan, std::vec
     screen::TCounterWindow square(display, kSquareX, kSquareY, kSquareW, kSquareH);
     square.Draw(0);
     road::TScrollingText text(display, kTextX, kTextY, kTextW, kTextH);
-    // a second ahead of the sinks: a player that gets no processor for a while still plays its
-    // tone unbroken
+    // a second ahead of the sinks asked for (the server grants about half of it): a player that
+    // gets no processor for a while still plays its tone unbroken
     tone::TToneStream sound(SoundSink.Name, true, 1000), voice(MicSink.Name, true, 1000);
     // the text scrolls and the pointer wanders over it and clicks, all along
     int moves = 0;
