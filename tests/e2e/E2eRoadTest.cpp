@@ -55,6 +55,7 @@
 #include "tests/recorder/ToneFixtures.h"
 // Xlib's short macros last
 #include "tests/recording/ScreenFixtures.h"
+#include "RecordingClock.h"
 #include "RoadMedia.h"
 
 namespace {
@@ -291,12 +292,16 @@ protected:
     ASSERT_TRUE(Mic.Loaded());
   }
 
-  // When a flash's tone was heard, when it reached the sources (their sinks render ahead of the
-  // moment they play) and when its square was on the screen, in ms of the recording.
+  // When a flash's square was on the screen and when its tone reached the sources (their sinks
+  // render ahead of the moment they play), in ms of the recording as the recording counts them:
+  // the system sound's tone, and the earlier of it and the voice's while the microphone was there
+  // (the first that a mix of both can show). Heard: when the player's latency said the sink would
+  // play it, for a look at what a player's estimate is worth on a busy machine.
   struct TFlash {
     int64_t Heard;
     int64_t Shown;
     int64_t Reached = -1;
+    int64_t FirstReached = -1;
   };
   // Step 2: File > New Screen Recording, REC, the plan's flashes and tones, pause and resume, the
   // microphone gone, Stop. AFlashes: each flash as it came.
@@ -304,7 +309,8 @@ protected:
 
   // Step 3: split at 5 s, the first part ripple-deleted; a text fading in, a zoom area, a blur, a
   // caption from a SubRip file, a picture, a spoken text and music at 30 % under it all.
-  void Edit(TKDialogAnswers& AAnswers, const TPlan& APlan);
+  // ARecordedMs: how long the recording ran, the pause not counted.
+  void Edit(TKDialogAnswers& AAnswers, int64_t ARecordedMs);
   // Step 4: Save As, Close, the recent tile, and undo after a change.
   void SaveCloseReopenUndo(TKDialogAnswers& AAnswers, const QString& ASaved);
   // Step 5: every format through the export dialog and its progress form; the files checked.
@@ -321,6 +327,10 @@ protected:
   // The size of the MP4 the road exported, and the folder the exports went to.
   qint64 Mp4Bytes = 0;
   QString ExportFolder;
+  // The recording's clock as the panel set it, and how long the recording ran (the pause not
+  // counted) by it.
+  road::TRecordingClock Clock;
+  int64_t RecordedMs = -1;
 
   // The system sound plays into one sink, the voice is what a second sink plays.
   pulse::TOwnDevice SoundSink{false, QStringLiteral("RoadSound")};
@@ -337,7 +347,9 @@ void E2eRoadTest::Record(TKDialogAnswers& AAnswers, const TPlan& APlan, std::vec
     screen::TCounterWindow square(display, kSquareX, kSquareY, kSquareW, kSquareH);
     square.Draw(0);
     road::TScrollingText text(display, kTextX, kTextY, kTextW, kTextH);
-    tone::TToneStream sound(SoundSink.Name, true), voice(MicSink.Name);
+    // a second ahead of the sinks asked for (the server grants about half of it): a player that
+    // gets no processor for a while still plays its tone unbroken
+    tone::TToneStream sound(SoundSink.Name, true, 1000), voice(MicSink.Name, true, 1000);
     // the text scrolls and the pointer wanders over it and clicks, all along
     int moves = 0;
     QTimer busy;
@@ -348,11 +360,23 @@ void E2eRoadTest::Record(TKDialogAnswers& AAnswers, const TPlan& APlan, std::vec
       if (moves % 5 == 0) road::ClickPointer(display);
     });
     bool recorded = false;
+    // each flash's tone in the players' count, with the pause before it and whether the microphone
+    // was still there
+    struct TAsked {
+      size_t Tone;
+      int64_t Paused;
+      bool Voice;
+    };
+    std::vector<TAsked> asked;
     AAnswers.Next<TKRecorder>([&](TKRecorder* P) {
       ASSERT_TRUE(WaitFor([&] { return !P->TimerButtons->isActive(); }, kDeadlineMs));
       busy.start(100);
       QTest::mouseClick(P->btnRec, Qt::LeftButton);
-      const int64_t start = MonotonicMs();
+      const int64_t clicked = MonotonicMs();
+      // the plan's times are the recording's: from the start the panel gave its engines, which on
+      // a busy machine may lie well before the click returned
+      ASSERT_TRUE(WaitFor([&] { return Clock.Start() >= 0; }, kDeadlineMs)) << "the recording did not start";
+      const int64_t start = Clock.Start();
       int64_t paused = 0;
       auto at = [&] { return MonotonicMs() - start - paused; };
       auto until = [&](int AMs) { return WaitFor([&] { return at() >= AMs; }, kDeadlineMs); };
@@ -372,7 +396,9 @@ void E2eRoadTest::Record(TKDialogAnswers& AAnswers, const TPlan& APlan, std::vec
           ASSERT_TRUE(WaitFor([&] { return MonotonicMs() - from >= APlan.PauseMs; }, kDeadlineMs));
           QTest::mouseClick(P->btnPause, Qt::LeftButton);
           ASSERT_FALSE(P->btnPause->isChecked());
-          paused += MonotonicMs() - from;
+          // the pause as the panel counted it
+          ASSERT_TRUE(WaitFor([&] { return Clock.TotalPause() > 0; }, kDeadlineMs));
+          paused = Clock.TotalPause();
           pauseDone = true;
         } else if (!micGone && next == APlan.MicLostAt) {
           Mic.Unload();
@@ -381,6 +407,7 @@ void E2eRoadTest::Record(TKDialogAnswers& AAnswers, const TPlan& APlan, std::vec
           const int64_t before = sound.HeardAt();
           sound.Ask();
           voice.Ask();
+          asked.push_back({flash, paused, !micGone});
           ASSERT_TRUE(WaitFor([&] { return sound.HeardAt() != before || sound.Failed(); }, kDeadlineMs));
           ASSERT_FALSE(sound.Failed());
           ASSERT_TRUE(WaitFor([&] { return MonotonicMs() >= sound.HeardAt(); }, kDeadlineMs));
@@ -391,9 +418,11 @@ void E2eRoadTest::Record(TKDialogAnswers& AAnswers, const TPlan& APlan, std::vec
           const int64_t shown = MonotonicMs();
           AFlashes.push_back({sound.HeardAt() - start - paused, (drawing + shown) / 2 - start - paused});
           ASSERT_TRUE(WaitFor([&] { return MonotonicMs() - shown >= 300; }, kDeadlineMs));
-          ASSERT_TRUE(WaitFor([&] { return sound.ReachedAt() >= 0 || sound.Failed(); }, kDeadlineMs));
+          ASSERT_TRUE(WaitFor([&] { return (sound.ReachedAt() >= 0 && voice.ReachedAt() >= 0) || sound.Failed() ||
+                                           voice.Failed(); },
+                              kDeadlineMs));
           ASSERT_FALSE(sound.Failed());
-          AFlashes.back().Reached = sound.ReachedAt() - start - paused;
+          ASSERT_FALSE(voice.Failed());
           square.Draw(0);
           ++flash;
         } else {
@@ -403,15 +432,28 @@ void E2eRoadTest::Record(TKDialogAnswers& AAnswers, const TPlan& APlan, std::vec
       recorded = true;
       QTest::mouseClick(P->btnStop, Qt::LeftButton);
       busy.stop();
+      ASSERT_GE(Clock.End(), 0) << "the stop did not end the recording";
+      RecordedMs = Clock.End() - start - paused;
+      std::printf("recorded %lld ms (planned %d), paused %lld ms; the Rec click returned %lld ms after the start\n",
+                  (long long)RecordedMs, APlan.RecordMs, (long long)paused, (long long)(clicked - start));
     });
     ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(0, "actNewSR"));
     ASSERT_TRUE(recorded);
+    // the tones as the sources had them, now that the monitors' clocks are surest
+    ASSERT_EQ(asked.size(), AFlashes.size());
+    for (size_t i = 0; i < asked.size(); ++i) {
+      TFlash& f = AFlashes[i];
+      const int64_t s = sound.ReachedAt(asked[i].Tone), v = voice.ReachedAt(asked[i].Tone);
+      ASSERT_GE(s, 0);
+      f.Reached = s - Clock.Start() - asked[i].Paused;
+      f.FirstReached = asked[i].Voice && v >= 0 ? std::min(s, v) - Clock.Start() - asked[i].Paused : f.Reached;
+    }
   }
   XCloseDisplay(display);
 }
 
-void E2eRoadTest::Edit(TKDialogAnswers& AAnswers, const TPlan& APlan) {
-  const int kept = APlan.RecordMs - 5000;
+void E2eRoadTest::Edit(TKDialogAnswers& AAnswers, int64_t ARecordedMs) {
+  const int kept = int(ARecordedMs) - 5000;
   const QString subRip = road::MakeSubRip(Home->File(QStringLiteral("Untertitel ö.srt")),
                                           QStringLiteral("Grüße aus Orlendra"), 1000, 2500);
   const QString picture = road::MakePicture(Home->File(QStringLiteral("Bild ä.png")));
@@ -579,22 +621,17 @@ void E2eRoadTest::Export(TKDialogAnswers& AAnswers, int AFormat, bool AHtml5, QS
 void E2eRoadTest::ExportAndCheck(TKDialogAnswers& AAnswers, const std::vector<TFlash>& AFlashes) {
   const int end = Active()->TimeEnd();
   constexpr int kFrameMs = 34;
-  // How far ahead of the moment the sink plays it a tone reached the sources: the median of the
-  // flashes', as one of them may be measured late on a busy machine.
-  std::vector<int64_t> ahead;
-  for (const TFlash& f : AFlashes) ahead.push_back(f.Heard - f.Reached);
-  ASSERT_FALSE(ahead.empty());
-  std::sort(ahead.begin(), ahead.end());
-  const int64_t sourcesAhead = ahead[ahead.size() / 2];
-  std::printf("tones reached the sources %lld to %lld ms before the sink played them\n", (long long)ahead.front(),
-              (long long)ahead.back());
+  for (const TFlash& f : AFlashes)
+    std::printf("flash: shown at %lld ms, its tone reached the sources at %lld ms (the first of them at %lld ms), "
+                "the player's latency said %lld ms\n",
+                (long long)f.Shown, (long long)f.Reached, (long long)f.FirstReached, (long long)f.Heard);
   // the first flash after the cut, where the recording put it (the pause not counted)
   // and how much later than its tone, as the sources gave it, the square came on
   int64_t firstFlash = -1, shownLate = 0;
   for (const TFlash& f : AFlashes)
-    if (f.Heard >= 5000) {
+    if (f.FirstReached >= 5000) {
       firstFlash = f.Shown - 5000;
-      shownLate = f.Shown - (f.Heard - sourcesAhead);
+      shownLate = f.Shown - f.FirstReached;
       break;
     }
   ASSERT_GE(firstFlash, 0);
@@ -699,7 +736,7 @@ void E2eRoadTest::ExportAndCheck(TKDialogAnswers& AAnswers, const std::vector<TF
     // every tone after the cut, also those after the microphone went away: the system sound went on
     const rec::TSound sound = rec::ReadSound(written);
     for (const TFlash& f : AFlashes) {
-      const int64_t h = f.Heard;
+      const int64_t h = f.Reached;
       if (h < 5000) continue;
       const size_t from = size_t(h - 5000 + 30) * 44100 / 1000;  // the tone lasts 100 ms
       const double level = audio::ToneAmplitude(sound.Values, 2, 0, 44100, tone::kToneHz, from, from + 44100 / 25);
@@ -714,10 +751,10 @@ void E2eRoadTest::ExportAndCheck(TKDialogAnswers& AAnswers, const std::vector<TF
           const double l = audio::ToneAmplitude(sound.Values, 2, 0, 44100, tone::kToneHz, a, a + 44100 / 25);
           if (l > best) best = l, bestAt = d;
         }
-        std::printf("m4a: the tone heard at %lld ms is not there; strongest within a second: %.0f at %+d ms\n",
+        std::printf("m4a: the tone that reached the sources at %lld ms is not there; strongest within a second: %.0f at %+d ms\n",
                     (long long)h, best, bestAt);
       }
-      EXPECT_GT(level, 3000) << "the tone heard at " << h << " ms of the recording";
+      EXPECT_GT(level, 3000) << "the tone that reached the sources at " << h << " ms of the recording";
     }
     // the music at 30 % of its level, before the first tone
     const double music = audio::BlockToneAmplitude(
@@ -800,16 +837,16 @@ TEST_F(E2eRoadTest, RecordEditSaveReopenAndExportAsAUserDoes) {
       if (f.endsWith(QLatin1String("sound.m4a")) || f.endsWith(QLatin1String("mic.m4a"))) {
         const int ms = exportcheck::DurationMs(JoinPath(Active()->TempFolder, f));
         std::printf("%s: %d ms\n", qPrintable(f), ms);
-        EXPECT_NEAR(ms, plan.RecordMs, 100) << qPrintable(f);
+        EXPECT_NEAR(ms, RecordedMs, 100) << qPrintable(f);
         ++sounds;
       }
     EXPECT_EQ(sounds, 2) << qPrintable(files.join(QLatin1Char(' ')));
     TKObject* screenClip = ObjectsOf(otScreenRecorder).front();
     // the pause is cut out: the clip lasts what was recorded
-    EXPECT_NEAR(double(screenClip->TimeEnd() - screenClip->TimeStart()), double(plan.RecordMs), 100.0);
+    EXPECT_NEAR(double(screenClip->TimeEnd() - screenClip->TimeStart()), double(RecordedMs), 100.0);
     Editor->grab().save(TestOutputFolder() + QStringLiteral("/e2e-recorded.png"));
 
-    ASSERT_NO_FATAL_FAILURE(Edit(answers, plan));
+    ASSERT_NO_FATAL_FAILURE(Edit(answers, RecordedMs));
     const QString saved = JoinPath(GetProjectsFolder(Settings), kProjectName + QStringLiteral(".orq"));
     ASSERT_NO_FATAL_FAILURE(SaveCloseReopenUndo(answers, saved));
     ExportAndCheck(answers, flashes);

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -24,14 +25,17 @@ constexpr int kRate = 44100;
 constexpr double kToneHz = 1000;
 
 // Plays a quiet hum into ASink in 10 ms blocks and, once asked, 100 ms of tone; tells the monotonic ms
-// at which the server will play the tone's first sample.
+// at which the server will play the tone's first sample, as the stream's latency estimates it: a
+// player that got no processor for longer than its lead misses the sink's deadline and the tone
+// plays later than that. ALeadMs: how far ahead of the sink the player writes.
 // AListen: also listens to the sink's monitor as a recorder of it does, and tells when each tone
 // reached it. A null sink renders its blocks ahead of the moment it says it plays them, and its
 // monitor (and a source remapped from it) delivers what it rendered: there the tone comes some
 // 10-20 ms before that moment, which no recorder of such a source can see.
 class TToneStream {
 public:
-  explicit TToneStream(const QString& ASink, bool AListen = false) : FSink(ASink.toUtf8()) {
+  explicit TToneStream(const QString& ASink, bool AListen = false, int ALeadMs = 200)
+      : FSink(ASink.toUtf8()), FLeadMs(ALeadMs) {
     FThread = std::thread([this] { Run(); });
     if (AListen) FListener = std::thread([this] { Listen(); });
   }
@@ -41,14 +45,32 @@ public:
     if (FListener.joinable()) FListener.join();
   }
   void Ask() {
-    FAskedAt = MonotonicMs();
-    FReachedAt = -1;
+    {
+      std::lock_guard g(FLock);
+      FTones.push_back(-1);
+    }
     FListening = true;
     FAsked = true;
   }
   int64_t HeardAt() const { return FHeardAt.load(); }
+  // The monotonic ms at which the ATone-th tone asked for reached the monitor; -1 until it did.
+  // From the monitor stream's own clock: its frame n came n frames after a base, and a block is
+  // never read before its last frame came, so the earliest base any read tells is the true one
+  // (a read the listener got to late tells a later one). Asked later, the answer is surer.
+  int64_t ReachedAt(size_t ATone) const {
+    std::lock_guard g(FLock);
+    if (ATone >= FTones.size() || FTones[ATone] < 0) return -1;
+    return int64_t(std::lround(FBaseMs + double(FTones[ATone]) * 1000.0 / kRate));
+  }
   // The last tone asked for, as it reached the monitor; -1 until it did.
-  int64_t ReachedAt() const { return FReachedAt.load(); }
+  int64_t ReachedAt() const {
+    size_t tones = 0;
+    {
+      std::lock_guard g(FLock);
+      tones = FTones.size();
+    }
+    return tones == 0 ? -1 : ReachedAt(tones - 1);
+  }
   bool Failed() const { return FFailed.load(); }
 
 private:
@@ -56,8 +78,8 @@ private:
     pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 2};
     pa_buffer_attr attr{};
     attr.maxlength = uint32_t(-1);
-    // 200 ms ahead: a player thread kept from the processor for less than that plays on unbroken
-    attr.tlength = uint32_t(kRate / 5 * 4);
+    // a player thread kept from the processor for less than its lead plays on unbroken
+    attr.tlength = uint32_t(int64_t(kRate) * FLeadMs / 1000 * 4);
     attr.prebuf = uint32_t(-1);
     attr.minreq = uint32_t(-1);
     attr.fragsize = uint32_t(-1);
@@ -109,31 +131,37 @@ private:
       return;
     }
     std::vector<int16_t> block(size_t(kRate / 100) * 2);
+    const size_t frames = block.size() / 2;
+    int64_t read = 0;
     while (!FEnd) {
       if (pa_simple_read(s, block.data(), block.size() * sizeof(int16_t), &error) < 0) {
         FFailed = true;
         break;
       }
+      const int64_t arrived = MonotonicMs();
+      read += int64_t(frames);
+      std::lock_guard g(FLock);
+      FBaseMs = std::min(FBaseMs, double(arrived) - double(read) * 1000.0 / kRate);
       if (!FListening) continue;
       // the hum stays far below this; the tone's first samples pass it within a tenth of a ms
-      const size_t frames = block.size() / 2;
       size_t at = 0;
       while (at < frames && std::abs(block[at * 2]) < 6000) ++at;
       if (at == frames) continue;
-      // what is still queued behind this block came in after it; the stream's first estimates of
-      // that can be far off, and no tone comes before it was asked for
-      const pa_usec_t queued = pa_simple_get_latency(s, &error);
-      const double after = double(frames - at) * 1000.0 / kRate + double(queued) / 1000.0;
-      FReachedAt = std::max(FAskedAt.load(), MonotonicMs() - int64_t(std::lround(after)));
+      if (!FTones.empty()) FTones.back() = read - int64_t(frames - at);
       FListening = false;
     }
     pa_simple_free(s);
   }
 
   QByteArray FSink;
+  const int FLeadMs;
   std::thread FThread, FListener;
   std::atomic<bool> FListening{false};
-  std::atomic<int64_t> FReachedAt{-1}, FAskedAt{0};
+  // Behind FLock: the monitor's base and the frame of the monitor stream each tone began at (-1 not
+  // yet heard).
+  mutable std::mutex FLock;
+  double FBaseMs = 1e18;
+  std::vector<int64_t> FTones;
   std::atomic<bool> FEnd{false};
   std::atomic<bool> FAsked{false};
   std::atomic<int64_t> FHeardAt{-1};
