@@ -64,7 +64,7 @@ TnewTTS::TnewTTS(QWidget* AParent) : QDialog(AParent) {
   setFixedSize(W, H);
   const int inner = W - 2 * left;
 
-  auto label = [this](QWidget* AParent, const char* AName, const char* ACaption) {
+  auto label = [](QWidget* AParent, const char* AName, const char* ACaption) {
     auto* l = new TKLabel(AParent);
     l->setObjectName(QLatin1String(AName));
     l->AutoSize = false;
