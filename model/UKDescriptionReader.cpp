@@ -225,6 +225,8 @@ bool TKDescriptionReader::ForEachObject(const std::function<bool(TKElementParts&
 
 bool TKDescriptionReader::Survey(TKDescriptionSurvey& ASurvey, QString* AError) {
   ASurvey = {};
+  // The stream reader has done its quadratic work on an element before its counts can be seen.
+  if (!CheckXmlShape(FData, AError)) return false;
   TKDescriptionStream stream(FData);
   QXmlStreamReader& reader = stream.Reader;
   const auto fail = [&](const QString& AText) {

@@ -38,9 +38,9 @@ QString XmlSafe(const QString& AText) {
   return out;
 }
 
-// Depth and attribute counts without building anything: the DOM parser takes quadratic time in
-// both, so a hostile file could stall it. Comments, CDATA and processing instructions are skipped.
-bool CheckShape(const QByteArray& AData, QString* AError) {
+}  // namespace
+
+bool CheckXmlShape(const QByteArray& AData, QString* AError, bool AAllowDocType) {
   const char* d = AData.constData();
   const qsizetype n = AData.size();
   auto fail = [&](const QString& AText) {
@@ -68,6 +68,11 @@ bool CheckShape(const QByteArray& AData, QString* AError) {
       i = skipPast(i + 9, "]]>");
     } else if (startsAt(i, "<?")) {
       i = skipPast(i + 2, "?>");
+    } else if (AAllowDocType && startsAt(i, "<!DOCTYPE")) {
+      // Its internal subset, if any, ends at "]>"; the reader caps what its entities expand to.
+      const qsizetype close = AData.indexOf('>', i);
+      const qsizetype subset = AData.indexOf('[', i);
+      i = subset >= 0 && (close < 0 || subset < close) ? skipPast(subset, "]>") : skipPast(i, ">");
     } else if (startsAt(i, "<!")) {
       // Entity declarations could rebuild any nesting behind the checks above; the program's
       // documents never have a document type.
@@ -97,6 +102,8 @@ bool CheckShape(const QByteArray& AData, QString* AError) {
   }
   return true;
 }
+
+namespace {
 
 // QDomNode handles share one private node; its address is the element's identity.
 struct TDomNodeAccess : QDomNode {
@@ -465,7 +472,7 @@ bool TXmlDocument::LoadFromXML(const QByteArray& AData, QString* AError) {
   FDocument = QDomDocument();
   FContext->AttributeOrder.clear();
   FContext->Streamed.clear();
-  if (!CheckShape(AData, AError)) return false;
+  if (!CheckXmlShape(AData, AError)) return false;
   QString message;
   int line = 0, column = 0;
   QDomDocument doc;

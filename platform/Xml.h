@@ -154,6 +154,12 @@ QString XmlFloatToStr(double AValue, QChar ADecimalSeparator = QLatin1Char('.'))
 double XmlStrToFloat(const QString& AText, QChar ADecimalSeparator = QLatin1Char('.'));
 float XmlStrToSingle(const QString& AText, QChar ADecimalSeparator = QLatin1Char('.'));
 
+// Nesting depth and attributes per element (TXmlDocument's limits) counted over the raw text
+// before any reader sees it: Qt's XML readers take time quadratic in both, so a small hostile
+// file could stall them for minutes. A document type is refused unless AAllowDocType; then it is
+// passed over, and the reader's own entity cap bounds what it can add.
+bool CheckXmlShape(const QByteArray& AData, QString* AError, bool AAllowDocType = false);
+
 // Builds a document's tree from the tokens of a stream reader that the caller moves along, so that
 // an element read from a larger document needs no text of its own to be parsed again. The tree is
 // what LoadFromXML makes of the same element: blank text is left out, attributes keep their order.

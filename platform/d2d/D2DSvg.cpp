@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/Xml.h"
 #include "platform/d2d/D2DContext.h"
 
 namespace {
@@ -23,6 +24,7 @@ bool IsInternalReference(QStringView AValue) {
 // More than AMaxElements elements fail it before the renderer builds a node for any.
 bool Sanitize(const QByteArray& AData, int AMaxElements, QByteArray& AOut, QHash<QString, QString>& ARoot,
               QString* AError) {
+  if (!CheckXmlShape(AData, AError, true)) return false;
   QXmlStreamReader r(AData);
   QXmlStreamWriter w(&AOut);
   bool rootSeen = false;

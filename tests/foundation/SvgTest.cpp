@@ -10,6 +10,7 @@
 #include "foundation/UKSVGUtils.h"
 #include "tests/platform/HeapProbe.h"
 #include "tests/platform/d2d/GoldenImage.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -138,11 +139,25 @@ TEST_F(SvgTest, DrawingsBeyondWhatARealPictureNeedsAreRefusedEarly) {
   for (int i = 0; i < 2000; ++i)
     detailed += QByteArray("<path fill='#") + QByteArray::number(0x102030 + i * 7919 % 0xEFCFDF, 16) + "' d='M" +
                 QByteArray::number(i % 97) + " " + QByteArray::number(i % 53) + " l3 0 0 3 z'/>";
+  QByteArray wide = "<rect";
+  for (int i = 0; i < 100000; ++i) wide += " a" + QByteArray::number(i) + "='1'";
+  wide += "/>";
+  QByteArray deep;
+  for (int i = 0; i < 100000; ++i) deep += "<g>";
+  for (int i = 0; i < 100000; ++i) deep += "</g>";
   const struct {
     const char* Name;
     QByteArray Bytes;
     const char* Error;  // nullptr: it loads
   } rows[] = {
+      // Either would keep the toolkit's reader busy for minutes.
+      {"an element with a hundred thousand attributes", Svg("width='10' height='10'", wide), "attributes"},
+      {"groups nested a hundred thousand deep", Svg("width='10' height='10'", deep), "nested"},
+      {"a document type with its own subset",
+       "<?xml version='1.0'?><!DOCTYPE svg PUBLIC '-//W3C//DTD SVG 1.1//EN' "
+       "'http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd' [<!ENTITY w '100'>]>" +
+           Svg("width='100' height='60'", "<rect width='&w;' height='50' fill='red'/>"),
+       nullptr},
       {"one element more than the limit", Svg("width='10' height='10'", groups(limits::kMaxSvgElements)),
        "more than"},
       {"a file larger than the limit",
@@ -159,8 +174,10 @@ TEST_F(SvgTest, DrawingsBeyondWhatARealPictureNeedsAreRefusedEarly) {
     TD2DSVG svg;
     QString error;
     const int64_t peak = PeakResident();
+    const double started = ThreadCpuSeconds();
     EXPECT_EQ(svg.LoadFromFile(file, &error), row.Error == nullptr) << error.toStdString();
     EXPECT_LT(PeakResident() - peak, int64_t(64) << 20);
+    EXPECT_LT(ThreadCpuSeconds() - started, 10.0);
     if (row.Error) {
       EXPECT_TRUE(error.contains(QLatin1String(row.Error))) << error.toStdString();
       EXPECT_EQ(svg.GetWidth(), 0.f);

@@ -14,6 +14,7 @@
 #include "ProjectFileFixture.h"
 #include "foundation/UKLimits.h"
 #include "model/UKPlacementIndex.h"
+#include "model/UPackFiles.h"
 #include "model/UKProjectLimits.h"
 #include "model/UKProjectMediaNames.h"
 #include "model/UKPaintModels.h"
@@ -154,6 +155,8 @@ TEST_F(LimitsTest, CountsPastTheLimitsAreRefusedBeforeAnythingIsMade) {
     QString Error;
   };
   const QByteArray size = "Width=\"640\" Height=\"480\"";
+  QByteArray manyAttributes;
+  for (int i = 0; i < 300000; ++i) manyAttributes += " a" + QByteArray::number(i) + "=\"1\"";
   const std::vector<TCase> cases = {
       {"objects", Described(size, Repeat("<a/>", limits::kMaxObjects + 1)),
        "The project holds more than 100,000 objects."},
@@ -167,6 +170,10 @@ TEST_F(LimitsTest, CountsPastTheLimitsAreRefusedBeforeAnythingIsMade) {
                  Repeat("<Object Type=\"15\"/>", limits::kMaxObjects - 1) + "<Object Type=\"2\"><Transformations>" +
                      Repeat("<a/>", limits::kMaxKeyframes - limits::kMaxObjects + 1) + "</Transformations></Object>"),
        "The project holds more than 200,000 keyframes."},
+      // The toolkit's reader takes time that grows with the square of an element's attributes.
+      {"attributes of one element",
+       Described(size, "<Object Type=\"7\"" + manyAttributes + "/>"),
+       sNotValidProject},
       {"colour stops",
        Described(size, "<Object Type=\"2\"><Transformations><Transformation><Property Type=\"6\">" +
                            Repeat("<Color/>", limits::kMaxColorStops + 1) +
