@@ -216,7 +216,11 @@ void TKProject::GetMediaObjectsArray(TKObject* AMediaObject, TKMediaObjectsArray
 
 ID2D1Bitmap1 TKProject::GetMediaObjectBitmap(TKObjectType AObjectType, int32_t AObjectId) {
   for (const auto& object : Objects)
-    if (object->ObjectType() == AObjectType && object->ObjectId() == AObjectId) return object->MediaBitmap();
+    if (object->ObjectType() == AObjectType && object->ObjectId() == AObjectId) {
+      // a picture not yet painted is decoded now
+      object->FetchMediaFrame();
+      return object->MediaBitmap();
+    }
   return nullptr;
 }
 

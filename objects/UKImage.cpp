@@ -112,6 +112,12 @@ ID2D1Bitmap1 SharedPicture(const QString& APath) {
   return bitmap;
 }
 
+// The size the head of the picture file APath tells, read as the project's budget reads it, without
+// decoding the pixels; invalid when the head tells none.
+QSize PictureHeadSize(const QString& APath) {
+  return QImageReader(APath).size();
+}
+
 // How often the scale effect halves a picture of AWidth × AHeight before it samples it at
 // (ASx, ASy): while a step on the output spans more than two of its pixels and the sides are four
 // or more, eight times at most. Counted only while the sides stay even, so that a halved picture's
@@ -193,6 +199,8 @@ bool TKImage::LoadMedia(const QString& AFileName, int& AWidth, int& AHeight, con
     FMediaName = QStringLiteral("m") + QString::number(FObjectId) + QLatin1Char('_') +
                  QString::number(GetTickCount32()) + QLatin1Char('_') + CleanFileName(QFileInfo(source).fileName());
     if (FProject && CopyWhole(source, JoinPath(FProject->TempFolder, FMediaName)) && OpenMedia()) {
+      // An import is sized by the picture, and a picture that cannot be decoded is told at once.
+      FetchMediaFrame();
       int w = 0, h = 0;
       if (FMediaBitmap) {
         w = int(FMediaBitmap->GetPixelSize().width);
@@ -231,20 +239,38 @@ bool TKImage::LoadMedia(const QString& AFileName, int& AWidth, int& AHeight, con
 
 bool TKImage::OpenMedia() {
   Changed();
-  FMediaBitmap.reset();
-  FSVG.reset();
-  if (!FProject || !IsPlainName(FMediaName)) return false;
+  if (!FProject || !IsPlainName(FMediaName)) {
+    FPictureStamp = TKFileStamp();
+    FPicturePending = false;
+    FMediaBitmap.reset();
+    FSVG.reset();
+    return false;
+  }
   const QString path = JoinPath(FProject->TempFolder, FMediaName);
-  if (!QFileInfo(path).isFile()) return false;
   if (!HasSuffix(FMediaName, QLatin1String("svg"))) {
-    try {
-      if (!WICFactory || !D2DContext) return false;
-      FMediaBitmap = SharedPicture(path);
-    } catch (const std::exception&) {
-      FMediaBitmap.reset();
+    const TKFileStamp stamp = FileStampOf(path);
+    // An undo or redo reads the object back: the picture of a file that did not change stays.
+    if ((FMediaBitmap || FPicturePending) && SameFile(stamp, FPictureStamp)) return true;
+    FMediaBitmap.reset();
+    FSVG.reset();
+    FPicturePending = false;
+    FPictureStamp = stamp;
+    if (stamp.Size < 0 || !WICFactory || !D2DContext) return false;
+    // A head that tells the size is what the project's budget counted: the pixels can wait.
+    const QSize head = PictureHeadSize(path);
+    if (head.isValid() && head.width() <= MaxBitmapSide && head.height() <= MaxBitmapSide) {
+      FPicturePending = true;
+      return true;
     }
+    FPicturePending = true;
+    FetchMediaFrame();
     return bool(FMediaBitmap);
   }
+  FMediaBitmap.reset();
+  FSVG.reset();
+  FPicturePending = false;
+  FPictureStamp = TKFileStamp();
+  if (!QFileInfo(path).isFile()) return false;
   FSVG = std::make_unique<TD2DSVG>();
   FSVG->LoadFromFile(path);  // a document that cannot be read has no size and is refused below
   if (!(FSVG->GetWidth() > 0) || !(FSVG->GetHeight() > 0)) {
@@ -252,6 +278,26 @@ bool TKImage::OpenMedia() {
     return false;
   }
   return true;
+}
+
+void TKImage::FetchMediaFrame() {
+  if (!FPicturePending) return;
+  FPicturePending = false;
+  try {
+    if (WICFactory && D2DContext) FMediaBitmap = SharedPicture(FPictureStamp.Path);
+  } catch (const std::exception&) {
+    FMediaBitmap.reset();
+  }
+}
+
+void TKImage::PaintOnTimeline(bool AMouseOver) {
+  if (FPicturePending && !AMouseOver && !FBitmap && EditorView.Timeline) {
+    const TKTimelineView& T = *EditorView.Timeline;
+    const double x0 = double(T.LeftSpace) + double(FTimeStart) * double(T.PixelPS) / 1000 - double(T.StartX);
+    const double x1 = x0 + (double(FTimeEnd) - double(FTimeStart)) * double(T.PixelPS) / 1000;
+    if (x1 >= double(T.LeftSpace) && x0 <= double(T.Width)) FetchMediaFrame();
+  }
+  TKObject::PaintOnTimeline(AMouseOver);
 }
 
 void TKImage::UpdateSvgBitmap(TKPropBase* AFlipOpacity, float AWidth, float AHeight) {
@@ -293,6 +339,7 @@ void TKImage::UpdateBitmap() {
   auto* mask = GetPropertyAs<TKPropMask>(ptMask, false);
   auto* flip = GetPropertyAs<TKPropFlipOpacity>(ptFlipOpacity, false);
   if (!D2DContext) return;
+  FetchMediaFrame();
   float b = 0;
   CreateBitmaps(placement, border, b, false);
   if (!FBitmap) return;
@@ -309,7 +356,6 @@ void TKImage::UpdateBitmap() {
   const TD2D_RECT_F Z = placement ? placement->GetZeroBoundsRect() : TD2D_RECT_F{0, 0, W, H};
 
   if (FMediaBitmap) {
-    FetchMediaFrame();
     ID2D1Image image = FMediaBitmap;
     const D2D1_SIZE_U px = FMediaBitmap->GetPixelSize();
     const float w = float(px.width), h = float(px.height);

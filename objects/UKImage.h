@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "model/UKObject.h"
+#include "objects/UKMediaFiles.h"
 
 class TD2DSVG;
 class TD2DEffect;
@@ -23,8 +24,15 @@ public:
   // and sizes the first keyframe's placement to it; AAudioFileName is not used. False when the
   // user cancelled (silently) or the picture cannot be opened (after telling the user).
   bool LoadMedia(const QString& AFileName, int& AWidth, int& AHeight, const QString& AAudioFileName) override;
-  // (Re)opens MediaName from the working folder into the media bitmap or the SVG drawing.
+  // (Re)opens MediaName from the working folder: the SVG drawing at once; a raster picture whose
+  // head tells a size it may have is decoded into the media bitmap when it is first painted (the
+  // project budgets it by that head), any other at once. A picture whose file did not change (an
+  // undo or redo reads the object back) keeps what it has.
   bool OpenMedia() override;
+  // Decodes a picture whose decode was put off, once.
+  void FetchMediaFrame() override;
+  // The bar's thumbnail is the picture: decoded once the bar comes into the timeline's view.
+  void PaintOnTimeline(bool AMouseOver) override;
   void UpdateBitmap() override;
   void PaintOnScene(bool AMouseOver, bool APaintAll) override;
   // A still picture's bitmap is kept like a shape's; the video kinds make theirs for every frame.
@@ -39,6 +47,10 @@ protected:
   std::shared_ptr<TD2DEffect> affineTransform;
 
 private:
+  // The file of the picture, decoded or put off.
+  TKFileStamp FPictureStamp;
+  bool FPicturePending = false;
+
   // Renders the drawing into the media bitmap at the object's pixel size when that changed.
   void UpdateSvgBitmap(TKPropBase* AFlipOpacity, float AWidth, float AHeight);
   // The recorded pointer at the mapped cursor position, k the cursor scale, (sx, sy) the fit.

@@ -160,7 +160,7 @@ bool TKVideo::OpenMedia() {
     // An undo or redo reads the object back from its snapshot: the file it shows did not change,
     // so its reader, its picture and its sound stay as they are.
     if (IsAnimation()) LoopAnimation = true;
-    OpenMediaAudio();
+    if (!FSoundPending) OpenMediaAudio();
     return true;
   }
   CloseMedia();
@@ -188,8 +188,19 @@ bool TKVideo::OpenMedia() {
     CloseMedia();
     return false;
   }
-  OpenMediaAudio();
+  // The sound is looked for when it is first asked for.
+  CloseAndFreeMediaAudio();
+  FSoundPending = true;
   return true;
+}
+
+void TKVideo::TakePendingSound() {
+  if (!FSoundPending) return;
+  FSoundPending = false;
+  if (OpenMediaAudio() && FPreparedAt != INT32_MIN) {
+    const TKClipSpan span = Span();
+    PrepareClipPlayer(FSound, span, FPreparedAt, span.MediaEndOnTimeline());
+  }
 }
 
 void TKVideo::ReadFrame(int ATimeMs) {
@@ -237,6 +248,7 @@ bool TKVideo::OpenMediaAudio() {
 void TKVideo::CloseAndFreeMediaAudio() {
   FSound.Close();
   FSoundTried = false;
+  FSoundPending = false;
 }
 
 int TKVideo::GetMediaTime(int ATime) {
@@ -254,18 +266,26 @@ void TKVideo::FetchMediaFrame() {
   if (t != FFrameTime) ReadFrame(t);
 }
 
-bool TKVideo::HasAudio() { return FSound.Reader() != nullptr; }
+bool TKVideo::HasAudio() {
+  TakePendingSound();
+  return FSound.Reader() != nullptr;
+}
 
 void TKVideo::PaintWaveForm() {
+  // rectTimeline is the bar just laid out: its waveform is wanted once it is in view
+  if (FSoundPending && EditorView.Timeline && rectTimeline.right >= EditorView.Timeline->LeftSpace &&
+      rectTimeline.left <= float(EditorView.Timeline->Width))
+    TakePendingSound();
   TKSoundLevels store;
   FAudioWFGeometry = PaintClipWaveForm(FSound.WaveForm(), rectTimeline, Span(), SoundLevels(AudioV(), store), false, true);
 }
 
 void TKVideo::PlayAudio() {
-  if (!FSound.Reader()) return;
   const TKClipSpan span = Span();
   const int64_t mediaEnd = span.MediaEndOnTimeline();
   const int32_t p = TimelinePlayHead(FTimePosition);
+  if (FSoundPending && FTimeStart <= p && p <= mediaEnd && p <= FTimeEnd) TakePendingSound();
+  if (!FSound.Reader()) return;
   TAudioPlayer* player = FSound.MadePlayer();
   const bool running = player && player->Running();
   const bool start = !running && FTimeStart <= p && p <= mediaEnd && p <= FTimeEnd;
@@ -287,11 +307,14 @@ void TKVideo::StopAudio() {
 }
 
 void TKVideo::PrepareAudioToPlay(int Value) {
+  // kept for a sound opened later in the playback
+  FPreparedAt = Value;
   const TKClipSpan span = Span();
   PrepareClipPlayer(FSound, span, Value, span.MediaEndOnTimeline());
 }
 
 void TKVideo::AddAudioToVideoExporter(TKAudioExporter* AExporter) {
+  TakePendingSound();
   TKSoundLevels store;
   AddClipSound(AExporter, FSound.Reader(), Span(), SoundLevels(AudioV(), store));
 }

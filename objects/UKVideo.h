@@ -5,6 +5,7 @@
 // preview, draws its waveform in the timeline bar and goes into the export mixdown.
 
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -31,9 +32,10 @@ public:
   // become the camera's size. False, without a message, when there is no camera file or it
   // cannot be opened.
   bool LoadCamera(int& AWidth, int& AHeight, int ASRWidth, int ASRHeight, const QString& AAudioFileName);
-  // Opens MediaName from the working folder, and its sound; the picture of a time is decoded when
-  // the clip is painted. A clip whose file is open already and did not change (an undo or redo
-  // reads the object back) keeps what it has open.
+  // Opens MediaName from the working folder; the picture of a time is decoded when the clip is
+  // painted, and the sound is looked for when something first asks for it (the panel, the
+  // timeline's view of the bar, the preview reaching the clip, the export). A clip whose file is
+  // open already and did not change (an undo or redo reads the object back) keeps what it has.
   bool OpenMedia() override;
   // The sound from the media file, or else from the AudioName file; kept while neither file
   // changed.
@@ -81,7 +83,11 @@ private:
   int FFrameTime = -1;
   // The file the reader was opened on.
   TKFileStamp FMediaStamp;
+  // Opens the sound put off by OpenMedia, at the position the preview was prepared for last.
+  void TakePendingSound();
   // The media and sound files the sound was looked for in, when it was.
+  bool FSoundPending = false;
+  int FPreparedAt = INT32_MIN;
   bool FSoundTried = false;
   TKFileStamp FSoundMedia, FSoundAudio;
 };

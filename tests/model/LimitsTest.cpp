@@ -294,7 +294,12 @@ TEST_F(LimitsTest, ObjectsSharingOnePictureFileDecodeItOnce) {
   const QString file = PackOf(Described("Width=\"640\" Height=\"480\"", Pictures("m1_1_wide.png", 20)),
                               Record("m1_1_wide.png", WidePng(4096, true)));
   QString result = QStringLiteral("not run");
-  const long peakKB = PeakGrowthKB([&] { result = Open(file); });
+  const long peakKB = PeakGrowthKB([&] {
+    result = Open(file);
+    // the pictures are decoded as the objects are first painted
+    if (result.isEmpty())
+      for (const auto& object : opened->Objects) object->FetchMediaFrame();
+  });
   ASSERT_EQ(result, QString());
   ASSERT_EQ(opened->Objects.size(), 20u);
   for (const auto& object : opened->Objects) {

@@ -225,19 +225,30 @@ TEST_F(ImageImportTest, ASavedProjectOpensWithThePictureAndAMissingPictureLeaves
     Placement(gone)->SetPosition({-100, 0});
     auto* border = gone->Transformations()[0].Properties->Get<TKPropBackgroundBorder>(ptBackgroundBorder);
     border->SetChecked(true);
-    for (TKObject* o : {png, svg, gone}) NoShadow(o);
+    // and a fourth under it whose file keeps a whole head but loses its pixels
+    TKObject* damaged = AddPicture(*project, Save("damaged.png", Quarters(40, 40), "png"));
+    ASSERT_NE(damaged, nullptr);
+    Placement(damaged)->SetPosition({-100, 0});
+    for (TKObject* o : {png, svg, gone, damaged}) NoShadow(o);
     ASSERT_TRUE(QFile::remove(project->TempFolder + gone->MediaName()));
     shown = Frame(*project);
+    const QString damagedFile = project->TempFolder + damaged->MediaName();
+    ASSERT_TRUE(WriteBytes(damagedFile, ReadBytes(damagedFile).left(60)));
     ASSERT_EQ(project->SaveToFile(target), QString());
   }
   auto opened = NewProject();
   ASSERT_EQ(opened->OpenFromFile(target), QString());
-  ASSERT_EQ(opened->Objects.size(), 3u);
-  EXPECT_TRUE(opened->Objects[0]->MediaBitmap());
+  ASSERT_EQ(opened->Objects.size(), 4u);
   EXPECT_NE(dynamic_cast<TKImage*>(opened->Objects[1].get())->SVG(), nullptr);
-  EXPECT_FALSE(opened->Objects[2]->MediaBitmap());
+  // The pictures' pixels wait for their first painting.
+  for (const auto& o : opened->Objects) EXPECT_FALSE(o->MediaBitmap());
   EXPECT_TRUE(ScriptedBoxes().Shown.empty());
   const QImage frame = Frame(*opened);
+  EXPECT_TRUE(opened->Objects[0]->MediaBitmap());
+  EXPECT_FALSE(opened->Objects[2]->MediaBitmap());
+  // the damaged one paints nothing and says nothing, as a missing one
+  EXPECT_FALSE(opened->Objects[3]->MediaBitmap());
+  EXPECT_TRUE(ScriptedBoxes().Shown.empty());
   // the two pictures as before, right of x = 90
   EXPECT_TRUE(SameImage(frame.copy(90, 0, 210, 100), shown.copy(90, 0, 210, 100)));
   // The missing picture still has its (empty) bitmap and its border.
@@ -252,6 +263,35 @@ TEST_F(ImageImportTest, ASavedProjectOpensWithThePictureAndAMissingPictureLeaves
   // at (-100, 0) of the 300 × 100 canvas, the bitmap's left edge at x = 150 - 100 - 25
   EXPECT_GT(qAlpha(frame.pixel(25 + 4, 50)), 200);
   EXPECT_EQ(qAlpha(frame.pixel(25 + 25, 50)), 0);
+}
+
+TEST_F(ImageImportTest, UndoKeepsThePictureOfAFileThatDidNotChange) {
+  auto project = NewProject(300, 100);
+  TKObject* object = AddPicture(*project, Save("pic.png", Quarters(80, 60), "png"));
+  ASSERT_NE(object, nullptr);
+  NoShadow(object);
+  Frame(*project);
+  // held weakly: a picture let go and decoded again would show as expired
+  const std::weak_ptr<TD2DBitmap> decoded = object->MediaBitmap();
+  ASSERT_FALSE(decoded.expired());
+  Placement(object)->SetPosition({10, 0});
+  object->Changed();
+  project->History_AddModify(object, undoPlacement, undoIncrement);
+  for (int i = 0; i < 3; ++i) {
+    project->History_Undo();
+    EXPECT_EQ(Placement(object)->Position().x, 0);
+    EXPECT_EQ(object->MediaBitmap(), decoded.lock());
+    project->History_Redo();
+    EXPECT_EQ(Placement(object)->Position().x, 10);
+    EXPECT_EQ(object->MediaBitmap(), decoded.lock());
+  }
+  // A file rewritten since is read anew at the next undo, and decoded when painted.
+  ASSERT_TRUE(Quarters(40, 20).save(project->TempFolder + object->MediaName(), "png"));
+  project->History_Undo();
+  Frame(*project);
+  ASSERT_TRUE(object->MediaBitmap());
+  EXPECT_TRUE(decoded.expired());
+  EXPECT_EQ(object->MediaBitmap()->GetPixelSize().width, 40u);
 }
 
 TEST_F(ImageImportTest, FrameCountsOfGifAndWebpFiles) {

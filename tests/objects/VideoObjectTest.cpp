@@ -168,6 +168,7 @@ TEST_F(VideoObjectTest, TheClipsOwnSoundComesFirstAndTheSeparateFileOnlyWithoutI
     video.SetMediaName(media);
     video.SetAudioName("other.wav");
     ASSERT_TRUE(video.OpenMedia());
+    ASSERT_TRUE(video.HasAudio());
     ASSERT_NE(video.Sound().Reader(), nullptr);
     EXPECT_NEAR(video.Sound().Reader()->Duration(), duration, 50);
   }
@@ -201,6 +202,62 @@ TEST_F(VideoObjectTest, ARecordedVideoCutShortByACrashStillOpens) {
   EXPECT_GT(BitmapIndex(video.MediaBitmap()), 0);
 }
 
+TEST_F(VideoObjectTest, AnOpenedClipsSoundIsOpenedWhenItsBarComesIntoViewOrThePreviewReachesIt) {
+  ASSERT_TRUE(pulse::ServerRuns()) << "scripts/test starts the sound server";
+  const QString source = Home->File("clip.mp4");
+  ASSERT_TRUE(MakeVideo(source, 64, 48, "10", 20,
+                        {"-map", "1:a", "-map", "0:v", "-c:a", "aac", "-shortest", "-c:v", "libx264", "-pix_fmt",
+                         "yuv420p"},
+                        Sine(2)));
+  const QString file = Home->File("clip.orq");
+  {
+    auto project = NewProject();
+    int w = 0, h = 0;
+    TKObject* clip = project->AddVideo(source, w, h);
+    ASSERT_NE(clip, nullptr);
+    clip->SetTimeStartField(1000);
+    clip->SetTimeEnd(3000);
+    ASSERT_EQ(project->SaveToFile(file), QString());
+  }
+  for (const bool timeline : {true, false}) {
+    SCOPED_TRACE(timeline ? "the bar" : "the preview");
+    TWatch watch;
+    TKProject project;
+    ASSERT_EQ(project.OpenFromFile(file), QString());
+    auto* clip = dynamic_cast<TKVideo*>(project.Objects[0].get());
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(watch.Opened.load(), 1);
+    if (timeline) {
+      // a bar left or right of the view wants no waveform yet
+      Timeline.Width = 400;
+      for (const float left : {-900.f, 500.f}) {
+        clip->rectTimeline = {left, 0, left + 240, 30};
+        clip->PaintWaveForm();
+        EXPECT_EQ(watch.Opened.load(), 1) << left;
+      }
+      clip->rectTimeline = {300, 0, 540, 30};
+      clip->PaintWaveForm();
+      EXPECT_EQ(watch.Opened.load(), 2);
+      EXPECT_NE(clip->Sound().Reader(), nullptr);
+    } else {
+      // A playback from 1.5 s: the clip's sound is opened only once the playhead is in the clip,
+      // and plays from the media time prepared at the start.
+      project.PrepareAudioToPlay(1500);
+      PlayHeadAt(project, 500);
+      clip->PlayAudio();
+      EXPECT_EQ(watch.Opened.load(), 1);
+      PlayHeadAt(project, 1500);
+      clip->PlayAudio();
+      TAudioPlayer* player = clip->Sound().MadePlayer();
+      ASSERT_NE(player, nullptr);
+      EXPECT_TRUE(player->Running());
+      // about 500 ms of the media (the player tells its position by the blocks it has queued), not 0
+      EXPECT_GT(player->Position(), 300);
+      clip->StopAudio();
+    }
+  }
+}
+
 TEST_F(VideoObjectTest, AnOpenedClipDecodesWhatIsPaintedAndKeepsItsReadersAcrossUndo) {
   const QString source = Home->File("clip.mp4");
   ASSERT_TRUE(MakeVideo(source, 64, 48, "10", 20,
@@ -221,11 +278,12 @@ TEST_F(VideoObjectTest, AnOpenedClipDecodesWhatIsPaintedAndKeepsItsReadersAcross
   ASSERT_EQ(project.Objects.size(), 1u);
   auto* clip = dynamic_cast<TKVideo*>(project.Objects[0].get());
   ASSERT_NE(clip, nullptr);
-  // Opened: one reader for the picture and one for the mixdown's sound, nothing decoded, no
-  // player and no waveform until the clip plays or its bar is painted.
-  EXPECT_EQ(watch.Opened.load(), 2);
+  // Opened: one reader for the picture, nothing decoded; the sound is looked for when first asked
+  // for, and no player and no waveform are made until the clip plays or its bar is painted.
+  EXPECT_EQ(watch.Opened.load(), 1);
   EXPECT_EQ(watch.Samples.load(), 0);
   EXPECT_TRUE(clip->HasAudio());
+  EXPECT_EQ(watch.Opened.load(), 2);
   EXPECT_EQ(clip->Sound().MadePlayer(), nullptr);
 
   clip->SetTimePosition(clip->TimeStart() + 700);
