@@ -15,12 +15,13 @@
 // clips with their sound (a 440 Hz and a 660 Hz tone), the second at a quarter of the area in the
 // top-right corner, to H.264 (veryfast, crf 21 under our ceiling of 10 Mbit/s, no B-frames) and
 // AAC, against ffmpeg's filter graph (scale, overlay, amix summing) and melt on the same
-// composition. The clips are camera-like: a
-// moving colour field and a fractal zoom, both with moving grain, encoded with B-frames. Every side
+// composition. The clips are a screen's moving colour field without grain and a camera's
+// fractal zoom with light moving grain, both encoded with B-frames. Every side
 // does the whole job as a process of its own, timed from its start to its end: ours is this
 // program started again to open the saved project (its pack unpacked, the clips opened) and export
 // it, the peers are ffmpeg and melt reading the clips. Beside each time, the CPU seconds of that
-// process. Every frame of each peer's video is compared with ours (FFmpeg's psnr filter over the
+// process. Ours and ffmpeg's are each compared with the composition made from the clips without
+// encoding, every frame of each peer's video with ours (FFmpeg's psnr filter over the
 // Y, U and V planes: the least frame at least 30 dB), and the sound: both decoded, at the best of a
 // few lags, the difference at least 20 dB below the signal.
 //
@@ -599,34 +600,78 @@ bool Timed(const QString& AProgram, const QStringList& AArgs, double& ASeconds, 
   return ok;
 }
 
-// Every frame of the peer's video against ours (PSNR over the Y, U and V planes by FFmpeg's psnr
-// filter): the least frame at least 30 dB, and the two of one length.
-bool SameVideo(const QString& ADir, const char* APeer) {
-  constexpr double kMinPsnr = 30;
+// FFmpeg's psnr filter over the Y, U and V planes of every frame: the average and the least frame
+// (infinite when every frame is the same), false when it printed none.
+struct TPsnr {
+  double Average = -1, Least = -1;
+  bool Same = false;
+};
+bool FramePsnr(const QStringList& AInputs, const QString& AGraph, TPsnr& AOut) {
   QProcess p;
-  p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostats"), QStringLiteral("-i"), ADir + QStringLiteral("/ours.mp4"),
-                                     QStringLiteral("-i"), ADir + QLatin1Char('/') + QLatin1String(APeer) + QStringLiteral(".mp4"),
-                                     QStringLiteral("-lavfi"), QStringLiteral("[0:v][1:v]psnr=shortest=0"), QStringLiteral("-f"),
-                                     QStringLiteral("null"), QStringLiteral("-")});
+  p.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-nostats")} + AInputs +
+                                        QStringList{QStringLiteral("-lavfi"), AGraph, QStringLiteral("-f"),
+                                                    QStringLiteral("null"), QStringLiteral("-")});
   p.waitForFinished(-1);
   const QString log = QString::fromUtf8(p.readAllStandardError());
   const QRegularExpressionMatch m =
       QRegularExpression(QStringLiteral("PSNR y:\\S+ u:\\S+ v:\\S+ average:(\\S+) min:(\\S+)")).match(log);
-  const double average = m.hasMatch() ? m.captured(1).toDouble() : -1, least = m.hasMatch() ? m.captured(2).toDouble() : -1;
-  const bool inf = m.hasMatch() && m.captured(2) == QLatin1String("inf");
-  std::printf("check: every frame, ours against %s: %.1f dB PSNR on average, the least frame %s dB (at least %.0f needed)\n",
-              APeer, average, inf ? "inf" : qPrintable(QString::number(least, 'f', 1)), kMinPsnr);
-  if (inf || least >= kMinPsnr) return true;
-  // Both videos and the clips are kept for a person to look at.
+  if (!m.hasMatch()) return false;
+  AOut.Average = m.captured(1).toDouble();
+  AOut.Least = m.captured(2).toDouble();
+  AOut.Same = m.captured(2) == QLatin1String("inf");
+  return true;
+}
+
+// Both videos and the clips are kept for a person to look at.
+QString KeepVideos(const QString& ADir) {
   const QString keep = QDir::tempPath() + QStringLiteral("/orlendra-bench-check/export");
   QDir().mkpath(keep);
   for (const QString& name : QDir(ADir).entryList({QStringLiteral("*.mp4")}, QDir::Files)) {
     QFile::remove(keep + QLatin1Char('/') + name);
     QFile::copy(ADir + QLatin1Char('/') + name, keep + QLatin1Char('/') + name);
   }
+  return keep;
+}
+
+// Every frame of the peer's video against ours: the least frame at least 30 dB, and the two of one
+// length.
+bool SameVideo(const QString& ADir, const char* APeer) {
+  constexpr double kMinPsnr = 30;
+  TPsnr r;
+  const bool ok = FramePsnr({QStringLiteral("-i"), ADir + QStringLiteral("/ours.mp4"), QStringLiteral("-i"),
+                             ADir + QLatin1Char('/') + QLatin1String(APeer) + QStringLiteral(".mp4")},
+                            QStringLiteral("[0:v][1:v]psnr=shortest=0"), r);
+  std::printf("check: every frame, ours against %s: %.1f dB PSNR on average, the least frame %s dB (at least %.0f needed)\n",
+              APeer, r.Average, r.Same ? "inf" : qPrintable(QString::number(r.Least, 'f', 1)), kMinPsnr);
+  if (ok && (r.Same || r.Least >= kMinPsnr)) return true;
+  const QString keep = KeepVideos(ADir);
   std::fflush(stdout);
   std::fprintf(stderr, "CHECK FAILED: the frames of ours and %s differ; no ratio is given. Videos in %s\n", APeer,
                qPrintable(keep));
+  return false;
+}
+
+// Every frame of AVideo against the composition itself, made from the clips without encoding
+// (scaled and laid over as the peers' filter graph does): the least frame at least 30 dB. Two
+// encoders that both starve (too little bit rate for the clips) agree with each other about as
+// well as with the clips, so their sameness alone says nothing of a good picture.
+bool GoodPicture(const QString& ADir, const char* AVideo, bool APip) {
+  constexpr double kMinPsnr = 30;
+  QStringList inputs{QStringLiteral("-i"), ADir + QStringLiteral("/pip1.mp4")};
+  if (APip) inputs << QStringLiteral("-i") << ADir + QStringLiteral("/pip2.mp4");
+  inputs << QStringLiteral("-i") << ADir + QLatin1Char('/') + QLatin1String(AVideo) + QStringLiteral(".mp4");
+  const QString graph = APip ? QStringLiteral("[1:v]scale=960:540[s];[0:v][s]overlay=960:0[r];[2:v][r]psnr=shortest=0")
+                             : QStringLiteral("[1:v][0:v]psnr=shortest=0");
+  TPsnr r;
+  const bool ok = FramePsnr(inputs, graph, r);
+  std::printf("check: every frame, %s against the composition unencoded: %.1f dB PSNR on average, the least frame %s "
+              "dB (at least %.0f needed)\n",
+              AVideo, r.Average, r.Same ? "inf" : qPrintable(QString::number(r.Least, 'f', 1)), kMinPsnr);
+  if (ok && (r.Same || r.Least >= kMinPsnr)) return true;
+  const QString keep = KeepVideos(ADir);
+  std::fflush(stdout);
+  std::fprintf(stderr, "CHECK FAILED: %s is far from the composition (the clips need more bits than the ceiling "
+               "gives); no ratio is given. Videos in %s\n", AVideo, qPrintable(keep));
   return false;
 }
 
@@ -678,7 +723,8 @@ TPipResult RunPip(const QString& ADir, int ASeconds, int AThreads, bool APip) {
     std::fprintf(stderr, "melt failed\n");
     return r;
   }
-  r.Ok = SameVideo(ADir, "ffmpeg") && SameVideo(ADir, "melt") && SameSound(ADir, "ffmpeg", ASeconds) &&
+  r.Ok = GoodPicture(ADir, "ours", APip) && GoodPicture(ADir, "ffmpeg", APip) && SameVideo(ADir, "ffmpeg") &&
+         SameVideo(ADir, "melt") && SameSound(ADir, "ffmpeg", ASeconds) &&
          SameSound(ADir, "melt", ASeconds);
   return r;
 }
@@ -692,14 +738,16 @@ void PrintPip(const char* AName, const TPipResult& R) {
               R.Ours / R.Ffmpeg, R.OursCpu / R.FfmpegCpu, R.Melt / R.Ours);
 }
 
-// A camera-like clip: ASource (a moving colour field or a fractal zoom, both drawn in RGB) with
-// moving grain, turned into BT.709 and tagged so, and encoded as cameras and editors do, with
-// B-frames, and a tone.
-bool MakeClip(const QString& AFile, const char* ASource, int AHertz, int ASeconds) {
+// A clip: ASource (a moving colour field or a fractal zoom, both drawn in RGB) with AGrain (an
+// FFmpeg noise filter, or nothing), turned into BT.709 and tagged so, and encoded as cameras and
+// editors do, with B-frames, and a tone. The grain is kept light: with the strong moving grain
+// of a dark room (strength 8, or even 2 on the whole frame) neither encoder came near the clips
+// under the 10 Mbit/s ceiling (14 and 20 dB), and two starved encoders say nothing of each other.
+bool MakeClip(const QString& AFile, const char* ASource, const char* AGrain, int AHertz, int ASeconds) {
   const QString length = QString::number(ASeconds);
   return Ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                 QLatin1String(ASource) +
-                     QStringLiteral(",noise=alls=8:allf=t,scale=out_color_matrix=bt709:out_range=tv,format=yuv420p"),
+                 QLatin1String(ASource) + QLatin1String(AGrain) +
+                     QStringLiteral(",scale=out_color_matrix=bt709:out_range=tv,format=yuv420p"),
                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                  QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=%2").arg(AHertz).arg(length),
                  QStringLiteral("-t"), length, QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
@@ -744,8 +792,11 @@ bool BindToOneProcessor() {
 }
 
 int RunPipCase(const QString& ADir, int ASeconds, bool APip) {
-  if (!MakeClip(ADir + QStringLiteral("/pip1.mp4"), "gradients=size=1920x1080:rate=30:speed=0.02", 440, ASeconds) ||
-      (APip && !MakeClip(ADir + QStringLiteral("/pip2.mp4"), "mandelbrot=size=1920x1080:rate=30", 660, ASeconds))) {
+  // A screen's moving colour field without grain; a camera's fractal zoom with a little.
+  if (!MakeClip(ADir + QStringLiteral("/pip1.mp4"), "gradients=size=1920x1080:rate=30:speed=0.02", "", 440,
+                ASeconds) ||
+      (APip && !MakeClip(ADir + QStringLiteral("/pip2.mp4"), "mandelbrot=size=1920x1080:rate=30",
+                         ",noise=alls=1:allf=t", 660, ASeconds))) {
     std::fprintf(stderr, "ffmpeg could not make the clips\n");
     return 1;
   }

@@ -11,7 +11,9 @@
 // to be the same. Its headline is the frame after an edit, with every object's bitmap made anew,
 // as the peer makes its picture every time; the frame whose bitmaps were kept from the last one
 // follows it. The frames with more in them are set against our own plain frame: their ratios
-// are what the extra content costs, not a comparison with a peer.
+// are what the extra content costs, not a comparison with a peer. The heap is set up as the
+// program's main() does (one heap for every thread); ORL_BENCH_THREAD_HEAPS=1 gives each thread
+// its own, to measure what the setting costs.
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +22,7 @@
 
 #include "bench/BenchCheck.h"
 #include "bench/paint/PaintScene.h"
+#include "platform/FreeMemory.h"
 #include "platform/d2d/D2DEffect.h"
 
 namespace {
@@ -107,6 +110,9 @@ void SummaryAgainstPlain(const char* AName, TPaintContent AContent, double AGoal
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the program does; ORL_BENCH_THREAD_HEAPS=1 leaves each thread its own heap, for the
+  // comparison of the two.
+  if (!qEnvironmentVariableIsSet("ORL_BENCH_THREAD_HEAPS")) ShareWorkerHeaps();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);

@@ -1,11 +1,13 @@
 #include "platform/d2d/D2DContext.h"
 
 #include "platform/d2d/D2DCoverage.h"
+#include "platform/d2d/D2DEffect.h"
 
 #include <QPainterPathStroker>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 // ----- factory ---------------------------------------------------------------------------------
 
@@ -113,6 +115,35 @@ bool IsInfinite(const D2D1_RECT_F& r) {
 }
 
 QRectF ToQ(const D2D1_RECT_F& r) { return QRectF(QPointF(r.left, r.top), QPointF(r.right, r.bottom)); }
+
+// Qt's raster painter hands a picture of more than 95 rows that it blends span by span to its
+// thread pool in pieces of 64 rows and waits for them. For a small picture waking the pool costs
+// more than the drawing (a zoom area's magnified part: half its time went to the wake-ups), and
+// with the kernels held to one thread the painter should not fan out either; such a picture is
+// drawn in bands that each stay below that size, on this thread. The bands tile the rows
+// exactly, so the pixels are the same; a turned picture is left to the painter, whose edges
+// come out a level or two apart when a band cuts them.
+constexpr int kBandRows = 64;
+constexpr double kThreadedArea = 512.0 * 512.0;
+
+void DrawInBands(QPainter& P, const QRectF& ADeviceBounds, const std::function<void()>& ADraw) {
+  const QRect rows = ADeviceBounds.toAlignedRect();
+  if (rows.height() <= kBandRows + 31 || P.transform().type() > QTransform::TxScale ||
+      (double(rows.width()) * rows.height() > kThreadedArea && D2DKernelThreads() > 1)) {
+    ADraw();
+    return;
+  }
+  const QTransform world = P.transform();
+  for (int top = rows.top(); top <= rows.bottom(); top += kBandRows) {
+    P.save();
+    P.resetTransform();
+    P.setClipRect(QRect(rows.left(), top, rows.width(), std::min(kBandRows, rows.bottom() + 1 - top)),
+                  P.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    P.setTransform(world);
+    ADraw();
+    P.restore();
+  }
+}
 
 } // namespace
 
@@ -310,12 +341,20 @@ QPainter* TD2DDeviceContext::Painter() {
 void TD2DDeviceContext::Clear(const D2D1_COLOR_F& AColor) {
   QPainter* p = Painter();
   if (!p) return;
+  const QColor c = QColor::fromRgbF(std::clamp(AColor.r, 0.f, 1.f), std::clamp(AColor.g, 0.f, 1.f),
+                                    std::clamp(AColor.b, 0.f, 1.f), std::clamp(AColor.a, 0.f, 1.f));
+  QImage& image = *FSurfaces.back()->Image;
+  // All of the surface, when nothing else shares its pixels (a fill would copy them away from the
+  // painter): filled where it lies, without the painter's pool of threads, which costs more to
+  // wake than a fill of a frame. The colour is premultiplied as the painter does it.
+  if (!p->hasClipping() && image.format() == QImage::Format_ARGB32_Premultiplied && image.isDetached()) {
+    image.fill(uint(qPremultiply(c.rgba64()).toArgb32()));
+    return;
+  }
   p->save();
   p->resetTransform();
   p->setCompositionMode(QPainter::CompositionMode_Source);
-  const QColor c = QColor::fromRgbF(std::clamp(AColor.r, 0.f, 1.f), std::clamp(AColor.g, 0.f, 1.f),
-                                    std::clamp(AColor.b, 0.f, 1.f), std::clamp(AColor.a, 0.f, 1.f));
-  p->fillRect(FSurfaces.back()->Image->rect(), c);
+  p->fillRect(image.rect(), c);
   p->restore();
 }
 
@@ -644,7 +683,7 @@ void TD2DDeviceContext::DrawBitmap(const ID2D1Bitmap& ABitmap, const D2D1_RECT_F
     }
     p->setTransform(saved);
   } else {
-    p->drawImage(dest, img, src);
+    DrawInBands(*p, p->transform().mapRect(dest), [&] { p->drawImage(dest, img, src); });
   }
   if (AOpacity < 1) p->setOpacity(1);
 }
@@ -699,15 +738,18 @@ void TD2DDeviceContext::DrawImage(const ID2D1Image& AImage, const D2D1_POINT_2F*
   if (fraction) {
     const QImage shifted = ShiftedByFraction(d.Image, fx, fy);
     p->setTransform(QTransform::fromTranslate(ix, iy));
-    if (!shifted.isNull()) p->drawImage(QPointF(0, 0), shifted);
+    if (!shifted.isNull())
+      DrawInBands(*p, QRectF(ix, iy, shifted.width(), shifted.height()),
+                  [&] { p->drawImage(QPointF(0, 0), shifted); });
   } else if (AImageRect) {
     // only the image rectangle, in pixels of the realized image
     const QRectF r((AImageRect->left - d.OriginX) / d.ScaleX, (AImageRect->top - d.OriginY) / d.ScaleY,
                    (AImageRect->right - AImageRect->left) / d.ScaleX, (AImageRect->bottom - AImageRect->top) / d.ScaleY);
     const QRectF src = r.intersected(QRectF(d.Image.rect()));
-    if (!src.isEmpty()) p->drawImage(src.topLeft(), d.Image, src);
+    if (!src.isEmpty())
+      DrawInBands(*p, placed.mapRect(src), [&] { p->drawImage(src.topLeft(), d.Image, src); });
   } else {
-    p->drawImage(QPointF(0, 0), d.Image);
+    DrawInBands(*p, placed.mapRect(QRectF(d.Image.rect())), [&] { p->drawImage(QPointF(0, 0), d.Image); });
   }
   if (mode != QPainter::CompositionMode_SourceOver) FStateDirty = true;
   p->setTransform(saved);

@@ -4,6 +4,7 @@
 #include "foundation/UKLimits.h"
 #include "tests/platform/HeapProbe.h"
 #include "platform/d2d/D2DContext.h"
+#include "platform/d2d/D2DEffect.h"
 #include "platform/SafeFile.h"
 #include "platform/d2d/D2DHeif.h"
 #include "platform/d2d/D2DImaging.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -480,7 +482,80 @@ TEST(D2DContext, ImagesDrawWithOffsetCompositeAndRectangle) {
   EXPECT_EQ(Px(target, 1, 3), 0xffff0000u);
 }
 
+// A picture of 240 × 240 with every colour and coverage, magnified 2.5 times (600 × 600 on the
+// target) and drawn at a fraction of a pixel, inside a clip or without one.
+QImage MagnifiedDrawing(bool AClipped, bool ARotated) {
+  TCtx t;
+  auto target = t.Target(640, 640);
+  QImage src(240, 240, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 240; ++x) {
+      const int a = (x * 7 + y * 3) % 256;
+      src.setPixel(x, y, qPremultiply(qRgba(x, y, (x ^ y) & 255, a)));
+    }
+  auto img = t.C->CreateBitmapFromImage(src);
+  t.C->SetTarget(target);
+  t.C->BeginDraw();
+  t.C->Clear({0.2f, 0.3f, 0.4f, 0.5f});
+  if (AClipped) t.C->PushAxisAlignedClip({31.5f, 17, 602, 590});
+  t.C->SetTransform(D2D1_MATRIX_3X2_F::Scale(2.5f, 2.5f) *
+                    (ARotated ? D2D1_MATRIX_3X2_F::Rotation(3, {320, 320}) : D2D1_MATRIX_3X2_F::Identity()) *
+                    D2D1_MATRIX_3X2_F::Translation(3.3f, 7.6f));
+  t.C->DrawImage(img, nullptr, nullptr, D2D1_INTERPOLATION_MODE_LINEAR, D2D1_COMPOSITE_MODE_SOURCE_OVER);
+  t.C->SetTransform(D2D1_MATRIX_3X2_F::Identity());
+  if (AClipped) t.C->PopAxisAlignedClip();
+  t.C->EndDraw();
+  return target->Image().copy();
+}
+
 } // namespace
+
+// Held to one thread, the context draws a large scaled picture in bands of rows itself rather than
+// through the painter's pool; the bands must join without a seam: the same pixels as one pass. A
+// turned one is drawn in one pass either way.
+TEST(D2DContext, APictureDrawnInBandsIsThePictureDrawnInOnePass) {
+  for (const bool clipped : {false, true})
+    for (const bool rotated : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "clipped " << clipped << ", rotated " << rotated);
+      D2DSetKernelThreads(4);
+      const QImage whole = MagnifiedDrawing(clipped, rotated);
+      D2DSetKernelThreads(1);
+      const QImage banded = MagnifiedDrawing(clipped, rotated);
+      D2DSetKernelThreads(0);
+      EXPECT_EQ(banded, whole);
+    }
+}
+
+// Clear fills the surface where it lies unless a clip or a shared copy of the pixels is there.
+TEST(D2DContext, ClearIsThePaintersFillAndSparesClipsAndCopies) {
+  TCtx t;
+  auto target = t.Target(20, 10);
+  const QColor colour = QColor::fromRgbF(0.9f, 0.25f, 0.6f, 0.37f);
+  QImage expected(20, 10, QImage::Format_ARGB32_Premultiplied);
+  {
+    QPainter p(&expected);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(expected.rect(), colour);
+  }
+  t.C->SetTarget(target);
+  t.C->BeginDraw();
+  t.C->Clear({1, 1, 1, 1});
+  const QImage held = target->Image();  // shares the pixels with the target
+  t.C->Clear({0.9f, 0.25f, 0.6f, 0.37f});
+  t.C->EndDraw();
+  EXPECT_EQ(target->Image(), expected);
+  EXPECT_EQ(held.pixel(3, 3), 0xffffffffu);
+
+  t.C->BeginDraw();
+  t.C->Clear({1, 1, 1, 1});
+  t.C->PushAxisAlignedClip({5, 0, 10, 10});
+  t.C->Clear({0, 0, 0, 0});
+  t.C->PopAxisAlignedClip();
+  t.C->EndDraw();
+  EXPECT_EQ(Px(target, 7, 5), 0u);
+  EXPECT_EQ(Px(target, 2, 5), 0xffffffffu);
+  EXPECT_EQ(Px(target, 12, 5), 0xffffffffu);
+}
 
 TEST(D2DContext, DotsShowWithRoundOrSquareDashCapsOnly) {
   // A dotted line of width 4: dots every 8 px (0 long, gap 2 widths), starting at x = 10.
