@@ -105,15 +105,18 @@ public:
   }
 
   // The screen has not changed up to ATimeMs: a picture held for a slot that is over goes into the
-  // file, and the file's time goes on as if the pictures had kept coming.
+  // file, and the file's time goes on as if the pictures had kept coming. The file grows meanwhile,
+  // and the owner hears of it as it does of a new picture.
   void Still(int64_t ATimeMs) {
     if (Mode == 0 && Writer && !FWriteFailed) {
       if (Held) Store(Held, HeldTime);
       Held.Reset();
       if (Last && !FWriteFailed)
         Bytes += Written(Writer->AddFrame(Last.Data(), ptrdiff_t(Stride), int(ATimeMs), Last.Data()));
+      Report(ATimeMs, Bytes);
     } else if (Mode == 1 && OnChange && Encoder && !FWriteFailed) {
       EncodeUntil(ATimeMs);
+      Report(ATimeMs, Encoder->GetVideoCompressedSize());
     }
   }
 

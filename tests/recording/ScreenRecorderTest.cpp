@@ -309,6 +309,37 @@ TEST(ScreenRecorderTest, SizeReportsAreHalfASecondApart) {
   s.Stop(2000);
 }
 
+// A still screen's file grows (repeats in the MP4, a frame every backup time in the .qvf), and the
+// panel hears of it: a 72 s recording of a still screen once showed 0 KB throughout.
+TEST(ScreenRecorderTest, StillScreenIsReportedAsItsFileGrows) {
+  ASSERT_TRUE(HaveDisplay()) << "scripts/test starts the X display";
+  TXTestDriver driver;
+  ASSERT_TRUE(driver.Handle());
+  const struct {
+    const char* Name;
+    uint8_t Mode;
+    const char* Extension;
+  } cases[] = {{"recorded-video file", 0, ".qvf"}, {"MP4", 1, ".mp4"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    screen::TCounterWindow window(driver.Handle(), 300, 200, 320, 240);
+    window.Draw(1);
+    TSession s;
+    s.Start({300, 200, 620, 440}, c.Mode);
+    ASSERT_TRUE(s.WaitPictures(1));
+    // No picture comes any more; the screen thread finds the screen still at the clock's time.
+    s.At(3000);
+    ASSERT_TRUE(ProcessUntil([&] { return !s.Sizes.empty(); }));
+    const size_t reports = s.Sizes.size();
+    s.At(9000);
+    ASSERT_TRUE(ProcessUntil([&] { return s.Sizes.size() > reports; }));
+    EXPECT_TRUE(std::is_sorted(s.Sizes.begin(), s.Sizes.end()));
+    s.Stop(9000);
+    // never more than the file holds
+    EXPECT_LE(int64_t(s.Sizes.back()) * 1024, QFileInfo(s.Name + QLatin1String(c.Extension)).size());
+  }
+}
+
 // A file that cannot be made is reported once, with the step that failed; a picture too tall for the
 // recorded-video file goes to MP4 instead, which is no failure.
 TEST(ScreenRecorderTest, FailuresAreReportedOnceAndTallPicturesGoToMp4) {
