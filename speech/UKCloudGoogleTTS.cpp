@@ -95,7 +95,15 @@ TKSynthesisReply ReadSynthesisReply(QByteArray AReply) {
   if (AReply.startsWith("\xEF\xBB\xBF")) AReply.remove(0, 3);
   AReply.replace('\n', QByteArray());
   QJsonObject object;
-  if (!ParseJsonObject(AReply, object)) return result;
+  if (!ParseJsonObject(AReply, object)) {
+    // A page of the service or a proxy, or the start of an error reply too long to read whole: what
+    // it starts with is all the user can be told, and an empty message would tell nothing.
+    result.ErrorMessage = AReply.trimmed().isEmpty() ? QStringLiteral("The service sent an empty reply.")
+                                                     : ReadableStart(AReply);
+    for (QChar& c : result.ErrorMessage)
+      if ((c.unicode() < 32 && c != QLatin1Char('\r')) || c.unicode() == 127) c = QLatin1Char(' ');
+    return result;
+  }
   const QJsonValue content = object.value(QStringLiteral("audioContent"));
   const QByteArray audio = content.isString() ? TKCloudBase::Base64DecodeText(content.toString()) : QByteArray();
   if (audio.isEmpty()) {
@@ -174,8 +182,10 @@ bool TKGoogleTTS::Convert(const QString& gfilename, const QString& text, const Q
     // The key goes in a header, never in the address; without a key none is sent and the service says why.
     if (!FApp.Key.isEmpty()) AddCloudHeader(headers, QStringLiteral("X-Goog-Api-Key"), FApp.Key);
     QByteArray reply;
-    HttpsPost(CloudHost(SpeechHostValue), SynthesisResource, headers, SynthesisBody(text, lang, voice, rate, volume),
-              reply);
+    // no reply at all: the connection error has been reported
+    if (HttpsPost(CloudHost(SpeechHostValue), SynthesisResource, headers,
+                  SynthesisBody(text, lang, voice, rate, volume), reply) == 0)
+      return false;
 
     const TKSynthesisReply read = ReadSynthesisReply(reply);
     if (!read.Audio) {

@@ -21,8 +21,9 @@ extern const QString ApiHostValue;       // token information
 // not a plain host with an optional port.
 QString CloudHost(const QString& AValueName);
 
-// What a synthesis reply gives: the wave file to write, or the text to show (the readable start of
-// the reply less its line feeds when it is a JSON object without audio, else a short reason or nothing).
+// What a synthesis reply gives: the wave file to write, or the text to show: the readable start of
+// the reply less its line feeds (control characters as spaces when it is no JSON object), or a short
+// reason.
 struct TKSynthesisReply {
   bool Audio = false;
   QByteArray Wave;

@@ -126,10 +126,11 @@ TEST_F(GoogleTTSTest, EachKindOfReplyHasItsResult) {
        "{  \"error\": {\r    \"code\": 400,    \"message\": \"bad\"  }}"},
       {"empty audio", R"({"audioContent":""})", false, R"({"audioContent":""})"},
       {"audio of the wrong type", R"({"audioContent":12})", false, R"({"audioContent":12})"},
-      {"html", "<html><body>Service Unavailable</body></html>", false, ""},
-      {"cut off", R"({"audioContent":"UklGR)", false, ""},
-      {"array", R"([{"audioContent":"UklGRg=="}])", false, ""},
-      {"empty", "", false, ""},
+      {"html", "<html><body>Service Unavailable</body></html>", false, "<html><body>Service Unavailable</body></html>"},
+      {"cut off", R"({"audioContent":"UklGR)", false, R"({"audioContent":"UklGR)"},
+      {"array", R"([{"audioContent":"UklGRg=="}])", false, R"([{"audioContent":"UklGRg=="}])"},
+      {"control characters", std::string("bad\x01\x02gateway\r\x7f", 14), false, "bad  gateway\r "},
+      {"empty", "", false, "The service sent an empty reply."},
       {"not a wave", "{\"audioContent\":\"" + notWave + "\"}", false, "The service sent audio that is not a PCM wave file."},
       {"not PCM", AudioReply(floatWave), false, "The service sent audio that is not a PCM wave file."},
   };
@@ -165,7 +166,8 @@ TEST_F(GoogleTTSTest, ALongReplyWithoutAudioGivesOnlyTheStartOfItsText) {
   Service->Answer("/v1/text:synthesize", huge);
   const long grownKB = PeakGrowthKB([&] { EXPECT_FALSE(Convert()); });
   EXPECT_LT(grownKB, 8 * 1024);
-  EXPECT_TRUE(Client.ErrorMessage.isEmpty());
+  // the start read is no JSON, and still what there is to tell
+  EXPECT_EQ(Client.ErrorMessage, QString(CloudReplyShownChars, QLatin1Char('a')) + QChar(0x2026));
   EXPECT_TRUE(Errors.isEmpty());
   EXPECT_FALSE(QFile::exists(Target));
 }
