@@ -165,7 +165,10 @@ bool TMFAudioRecorderThread::InitializeRecorder() {
     return false;
   if (!MakePcm16Format(format) || client.IsFormatSupported(AUDCLNT_SHAREMODE_SHARED, format) != S_OK) return false;
   const uint32_t flags = FDeviceType == 0 ? AUDCLNT_STREAMFLAGS_LOOPBACK : 0;
-  if (FAILED(client.Initialize(AUDCLNT_SHAREMODE_SHARED, flags, 10000000, 0, format))) return false;
+  // Four seconds queue beside the stream: a capture thread a busy machine holds back for a second
+  // or two still gets all of its audio (about 750 KB at 48 kHz stereo).
+  constexpr int64_t kStreamBuffer = 40000000;
+  if (FAILED(client.Initialize(AUDCLNT_SHAREMODE_SHARED, flags, kStreamBuffer, 0, format))) return false;
   FNumChannelsSource = format.nChannels;
   FSamplesPerSecSource = format.nSamplesPerSec;
   uint32_t bufferFrames = 0;
