@@ -166,7 +166,7 @@ std::vector<std::string> Seen(const TKProject& AProject) {
 
 // ---- the files -----------------------------------------------------------------------------------
 
-// The first ms at which an exported video shows the flashing square; -1 when it never does. Read
+// The first ms at which an exported video's flashing square comes on; -1 when it never does. Read
 // with ffmpeg, which decodes every format the export writes: the grey level at the square's centre
 // in each frame, and the frames' times. AFirst: the time of the first picture.
 int FlashIn(const QString& AFile, int& AFirst) {
@@ -203,10 +203,15 @@ int FlashIn(const QString& AFile, int& AFirst) {
     return -1;
   }
   if (!times.isEmpty()) AFirst = int(std::lround(times[0].toDouble() * 1000));
+  // The first frame the square comes on in: on a busy machine the flash before the cut may still
+  // be on in the first frame.
+  int before = -1;
   for (qsizetype i = 0; i < times.size(); ++i) {
     const int level = (uint8_t(levels[i * 4]) + uint8_t(levels[i * 4 + 1]) + uint8_t(levels[i * 4 + 2]) +
                        uint8_t(levels[i * 4 + 3])) / 4;
-    if (screen::CounterOf(level, 12) == 3) return int(std::lround(times[i].toDouble() * 1000));
+    const int counter = screen::CounterOf(level, 12);
+    if (counter == 3 && i > 0 && before != 3) return int(std::lround(times[i].toDouble() * 1000));
+    before = counter;
   }
   return -1;
 }
@@ -302,7 +307,11 @@ protected:
     int64_t Shown;
     int64_t Reached = -1;
     int64_t FirstReached = -1;
+    // when the recording's own file first shows the square
+    int64_t Captured = -1;
   };
+  // Reads AFlashes' Captured from the screen recording AQvf.
+  void FindCaptured(const QString& AQvf, std::vector<TFlash>& AFlashes);
   // Step 2: File > New Screen Recording, REC, the plan's flashes and tones, pause and resume, the
   // microphone gone, Stop. AFlashes: each flash as it came.
   void Record(TKDialogAnswers& AAnswers, const TPlan& APlan, std::vector<TFlash>& AFlashes);
@@ -450,6 +459,29 @@ void E2eRoadTest::Record(TKDialogAnswers& AAnswers, const TPlan& APlan, std::vec
     }
   }
   XCloseDisplay(display);
+}
+
+void E2eRoadTest::FindCaptured(const QString& AQvf, std::vector<TFlash>& AFlashes) {
+  TVideoReaderQVC reader;
+  reader.OpenFile(AQvf, 0, 0);
+  ASSERT_TRUE(reader.IsValid()) << reader.ErrorText.toStdString();
+  std::vector<int64_t> came;
+  int last = -1;
+  for (const screen::TShot& s : screen::QvfShots(reader, kSquareX + kSquareW / 2, kSquareY + kSquareH / 2)) {
+    if (s.Counter == 3 && last != 3) came.push_back(s.TimeMs);
+    last = s.Counter;
+  }
+  ASSERT_EQ(came.size(), AFlashes.size()) << "flashes in the recording";
+  for (size_t i = 0; i < came.size(); ++i) {
+    TFlash& f = AFlashes[i];
+    f.Captured = came[i];
+    std::printf("flash: shown at %lld ms, in the recording at %lld ms\n", (long long)f.Shown, (long long)f.Captured);
+    // A frame is stamped when it was taken: never before the square was drawn. How much later is
+    // the machine's doing (a capture thread that got no processor for a while); a stamp far off
+    // would be a recorder's fault.
+    EXPECT_GE(f.Captured - f.Shown, -20) << "flash " << i;
+    EXPECT_LE(f.Captured - f.Shown, 400) << "flash " << i;
+  }
 }
 
 void E2eRoadTest::Edit(TKDialogAnswers& AAnswers, int64_t ARecordedMs) {
@@ -625,13 +657,14 @@ void E2eRoadTest::ExportAndCheck(TKDialogAnswers& AAnswers, const std::vector<TF
     std::printf("flash: shown at %lld ms, its tone reached the sources at %lld ms (the first of them at %lld ms), "
                 "the player's latency said %lld ms\n",
                 (long long)f.Shown, (long long)f.Reached, (long long)f.FirstReached, (long long)f.Heard);
-  // the first flash after the cut, where the recording put it (the pause not counted)
-  // and how much later than its tone, as the sources gave it, the square came on
+  // the first flash after the cut, where the recording put it (the pause not counted) and how
+  // much later than its tone, as the sources gave it, the recording shows the square: the export
+  // must keep both as recorded, however late a busy machine let the capture take it
   int64_t firstFlash = -1, shownLate = 0;
   for (const TFlash& f : AFlashes)
     if (f.FirstReached >= 5000) {
-      firstFlash = f.Shown - 5000;
-      shownLate = f.Shown - f.FirstReached;
+      firstFlash = f.Captured - 5000;
+      shownLate = f.Captured - f.FirstReached;
       break;
     }
   ASSERT_GE(firstFlash, 0);
@@ -841,6 +874,9 @@ TEST_F(E2eRoadTest, RecordEditSaveReopenAndExportAsAUserDoes) {
         ++sounds;
       }
     EXPECT_EQ(sounds, 2) << qPrintable(files.join(QLatin1Char(' ')));
+    const QStringList screens = QDir(Active()->TempFolder).entryList({QStringLiteral("*screen.qvf")}, QDir::Files);
+    ASSERT_EQ(screens.size(), 1) << qPrintable(files.join(QLatin1Char(' ')));
+    ASSERT_NO_FATAL_FAILURE(FindCaptured(JoinPath(Active()->TempFolder, screens.front()), flashes));
     TKObject* screenClip = ObjectsOf(otScreenRecorder).front();
     // the pause is cut out: the clip lasts what was recorded
     EXPECT_NEAR(double(screenClip->TimeEnd() - screenClip->TimeStart()), double(RecordedMs), 100.0);
