@@ -84,6 +84,9 @@ public:
   // Test seam: while held the thread reads nothing, as when it gets no processor for a while; the
   // source goes on capturing into the stream.
   void HoldForTests(bool AHold) { FHeld = AHold; }
+  // Test seam: the next AOpens openings of a source, in any recorder, fail as when the sound server
+  // does not answer.
+  static void FailOpensForTests(int AOpens) { FFailOpens = AOpens; }
   // Test seam: holds the stream's own client thread as well (after WaitCapturing, before Terminate;
   // held and released by one thread).
   void HoldClientForTests(bool AHold);
@@ -207,6 +210,7 @@ private:
   QObject* FHWin;
   std::atomic<int> m_status{0};
   std::atomic<bool> FOpenFailed{false};
+  static inline std::atomic<int> FFailOpens{0};
   uint64_t FStreamLost = 0;   // the stream's lost frames as last read
   double FLostSeconds = 0;    // everything lost, the thread's own count
   std::atomic<int64_t> FLostMs{0};

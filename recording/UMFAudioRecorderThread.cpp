@@ -33,6 +33,8 @@ constexpr double kAudioGapShare = 1.0 / 20;
 // measured in the time the audio came in, so that a backlog read in one go after a wait is never
 // taken for a gap.
 constexpr double kGapSureMs = 500;
+// How often a source that could not be opened is tried again.
+constexpr int kReopenMs = 1000;
 // After the end, how long the stream is read at most beyond the source's next delivery: the audio
 // captured before it reaches the stream within what the stream can hold.
 constexpr double kEndReadMaxMs = 2000;
@@ -159,6 +161,8 @@ void TMFAudioRecorderThread::CreateRecorder() {
 
 bool TMFAudioRecorderThread::InitializeRecorder() {
   if (!Recorder_pAudioClient) return false;
+  for (int n = FFailOpens.load(); n > 0;)
+    if (FFailOpens.compare_exchange_weak(n, n - 1)) return false;
   TAudioClient& client = *Recorder_pAudioClient;
   TWaveFormat format;
   if (FAILED(client.GetDevicePeriod(&hnsDefaultDevicePeriod, nullptr)) || FAILED(client.GetMixFormat(format)))
@@ -478,10 +482,20 @@ void TMFAudioRecorderThread::Execute() {
   m_status = 2;
   if (!InitializeRecorder()) {
     FOpenFailed = true;
-    while (SleepUnlessTerminated(10)) {
+    // A sound server that does not answer now (held back on a busy machine, restarting) may answer
+    // later: the recording then gets its sound from that moment on, silence before it, instead of
+    // no sound at all.
+    bool opened = false;
+    while (!opened && SleepUnlessTerminated(kReopenMs)) {
+      CleanupRecorder();
+      CreateRecorder();
+      opened = InitializeRecorder();
     }
-    CleanupRecorder();
-    return;
+    if (!opened) {
+      CleanupRecorder();
+      return;
+    }
+    FOpenFailed = false;
   }
   m_status = 3;
   // The stream runs from here: a recording that starts before its first audio has silence until then.

@@ -336,6 +336,39 @@ TEST_F(AudioRecorderTest, ATimeTheSourceGaveNothingIsSilenceInItsPlace) {
   Player.Stop();
 }
 
+// A sound server that does not answer when the recording starts (held back on a busy machine) is
+// asked again: the recording gets the sound from when it answers, silence before, and lasts as long.
+TEST_F(AudioRecorderTest, ASourceThatOpensOnlyAfterTheStartIsRecordedFromThenOn) {
+  PlayTone();
+  TMFAudioRecorderThread::FailOpensForTests(2);
+  TMFAudioRecorder recorder;
+  recorder.SetParams(0, 44100, 24000, 1000, Path("sound"), true, QString());
+  recorder.Start(false);
+  const int64_t start = MonotonicMs();
+  recorder.SetRecording(true);
+  ASSERT_TRUE(WaitUntil([&] { return recorder.WaitCapturing(0); }));
+  const int64_t opened = MonotonicMs() - start;
+  EXPECT_GE(opened, 1500) << "two openings failed, a second apart";
+  // (The monitor gives its first audio up to a second after the stream starts.)
+  ASSERT_TRUE(WaitUntil([&] { return MonotonicMs() - start >= opened + 3000; }));
+  recorder.SetRecording(false);
+  const int64_t length = MonotonicMs() - start;
+  recorder.Terminate();
+  recorder.Stop();
+
+  const rec::TSound sound = rec::ReadSound(Path("sound.m4a"));
+  EXPECT_NEAR(double(sound.Duration), double(length), 50);
+  auto amplitude = [&](int64_t AFromMs, int64_t AToMs) {
+    const size_t from = size_t(AFromMs) * 441 / 10 * 2, to = size_t(AToMs) * 441 / 10 * 2;
+    if (to > sound.Values.size() || from >= to) return -1.0;
+    return audio::BlockToneAmplitude({sound.Values.begin() + ptrdiff_t(from), sound.Values.begin() + ptrdiff_t(to)},
+                                     2, 0, 44100, 440);
+  };
+  EXPECT_LT(amplitude(100, opened - 100), 100);
+  EXPECT_GT(amplitude(opened + 1500, length - 200), 4000);
+  Player.Stop();
+}
+
 // A capture that got no processor for a while, its own thread or the stream's client thread, loses
 // nothing and adds nothing: what waited in the stream goes in its own time, not after silence put in
 // for the wait. A time the source really gave nothing for, later on, is still silence in its place.
