@@ -23,6 +23,11 @@ protected:
   static TKPropPlacement* Placement(TKObject* AObject) {
     return AObject->Transformations()[0].Properties->Get<TKPropPlacement>(ptPlacement);
   }
+  // The clip the project file AFile holds first, opened into AProject; nullptr when it did not open.
+  static TKVideo* OpenClip(TKProject& AProject, const QString& AFile) {
+    if (!AProject.OpenFromFile(AFile).isEmpty() || AProject.Objects.empty()) return nullptr;
+    return dynamic_cast<TKVideo*>(AProject.Objects[0].get());
+  }
   // A tone for ffmpeg's second input.
   static QStringList Sine(double ASeconds) {
     return {"-f", "lavfi", "-i", QString("sine=frequency=440:sample_rate=44100:duration=%1").arg(ASeconds)};
@@ -223,8 +228,7 @@ TEST_F(VideoObjectTest, AnOpenedClipsSoundIsOpenedWhenItsBarComesIntoViewOrThePr
     SCOPED_TRACE(timeline ? "the bar" : "the preview");
     TWatch watch;
     TKProject project;
-    ASSERT_EQ(project.OpenFromFile(file), QString());
-    auto* clip = dynamic_cast<TKVideo*>(project.Objects[0].get());
+    TKVideo* clip = OpenClip(project, file);
     ASSERT_NE(clip, nullptr);
     EXPECT_EQ(watch.Opened.load(), 1);
     if (timeline) {
@@ -359,8 +363,7 @@ TEST_F(VideoObjectTest, ABarInViewGetsItsPictureReadOffTheMainThread) {
   {
     TWatch watch;
     TKProject project;
-    ASSERT_EQ(project.OpenFromFile(file), QString());
-    auto* clip = dynamic_cast<TKVideo*>(project.Objects[0].get());
+    TKVideo* clip = OpenClip(project, file);
     ASSERT_NE(clip, nullptr);
     EXPECT_EQ(watch.Samples.load(), 0);
     for (const float left : {-900.f, 500.f}) {
@@ -385,8 +388,7 @@ TEST_F(VideoObjectTest, ABarInViewGetsItsPictureReadOffTheMainThread) {
   {
     // A clip closed while its picture is asked for takes its job with it.
     TKProject project;
-    ASSERT_EQ(project.OpenFromFile(file), QString());
-    auto* clip = dynamic_cast<TKVideo*>(project.Objects[0].get());
+    TKVideo* clip = OpenClip(project, file);
     ASSERT_NE(clip, nullptr);
     clip->rectTimeline = {300, 0, 540, 30};
     EXPECT_EQ(clip->BarThumbnail(), nullptr);
