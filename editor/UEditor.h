@@ -265,9 +265,8 @@ public:
   // The zoom that fits a project of that size into the scene area: 1 when it fits, else the
   // fitting factor truncated to a tenth, never below 0.1.
   float ComputeDesignScale(int AProjWidth, int AProjHeight) const;
-  // The zoom edit changed: the project's zoom follows (a user's edit marks the project modified,
-  // the window's own refit does not).
-  void EdZoomChange(bool AUserEdit = true);
+  // The zoom edit changed: the project's zoom follows; a view setting, it marks nothing modified.
+  void EdZoomChange();
   void edZoomTimelineChange();
   void edZoomTrackChange();
   void UpdateMAXTimelineHScrollbar();

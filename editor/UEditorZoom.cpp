@@ -55,7 +55,7 @@ void TEditor::CreateZoom() {
   connect(panelTimeline->sbVtimeline, &QScrollBar::valueChanged, this, [this] { sbVtimelineScroll(); });
   connect(panelTimeline->edZoomTimeline, &TKTrackBar::Change, this, [this] { edZoomTimelineChange(); });
   connect(panelTimeline->edZoomTrack, &TKTrackBar::Change, this, [this] { edZoomTrackChange(); });
-  panelPlayer->EdZoom->OnChange = [this](QObject*) { EdZoomChange(true); };
+  panelPlayer->EdZoom->OnChange = [this](QObject*) { EdZoomChange(); };
   Scene->installEventFilter(new TKWheelFilter(Scene, [this](bool D, Qt::KeyboardModifiers M) { SceneMouseWheel(D, M); }));
   Timeline->installEventFilter(
       new TKWheelFilter(Timeline, [this](bool D, Qt::KeyboardModifiers M) { TimelineMouseWheel(D, M); }));
@@ -95,11 +95,11 @@ void TEditor::SetPSceneSize() {
   pScene->resize(sw, sh);
 }
 
-void TEditor::EdZoomChange(bool AUserEdit) {
+void TEditor::EdZoomChange() {
   if (!ActiveProject) return;
+  // The zoom is kept in the file as a view setting, like the timeline's zoom and playhead: it goes
+  // along when the project is saved but is no edit of the project, so it does not mark it modified.
   ActiveProject->InterfaceOptions.DesignScale = float(panelPlayer->EdZoom->Value() / 100);
-  // the window's own refit is no change of the project
-  if (AUserEdit) ActiveProject->SetModified(true);
   SetPSceneSize();
   RepaintScene();
 }

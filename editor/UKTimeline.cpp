@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <algorithm>
+#include <cmath>
 
 #include "foundation/UKDX12Base.h"
 #include "foundation/UKMath.h"
@@ -244,6 +245,7 @@ void TKTimeline::PaintRuler() {
   std::vector<std::pair<float, int>>& labels = FRulerLabels;
   labels.clear();
   const int F = FramePS > 0 ? FramePS : 30;
+  const int every = RulerLabelSeconds();
   if (PixelPF >= 1) {
     const int n = (width() - LeftSpace) / PixelPF;
     const int f = int(Round(double(StartX) / PixelPF));
@@ -253,24 +255,34 @@ void TKTimeline::PaintRuler() {
       if (PixelPF == 1 && !ten && !second) continue;
       const float x = float(LeftSpace) + 0.5f + float(i) * float(PixelPF);
       tick(x, second ? 3 * u : ten ? 2 * u : u);
-      if (second && (PixelPF != 1 || frame % (2 * F) == 0)) labels.emplace_back(x, frame);
+      if (second && frame % (every * F) == 0) labels.emplace_back(x, frame);
     }
   } else {
-    const int step = PixelPS * 6 > 0 ? PixelPS * 6 : 6;
-    const int n = (width() - LeftSpace) / step;
-    const int f = int(Round(double(StartX) * 30));
-    for (int i = 0; i <= n; ++i) {
-      const int frame = f + i * 180;
-      const bool minute = frame % 1800 == 0;
-      const float x = float(LeftSpace) + 0.5f + float(i) * float(step);
+    // A tick every 6 s and a label every minute, laid on the times themselves: the view may start
+    // anywhere (the scroll bar moves by frames), and the ticks scroll with the tracks.
+    const double pps = PixelPS > 0 ? PixelPS : 1;
+    const int64_t first = int64_t(std::ceil(double(StartTime) / 6000)) * 6;
+    const double right = double(StartTime) / 1000 + double(width() - LeftSpace) / pps;
+    for (int64_t sec = std::max<int64_t>(first, 0); double(sec) <= right; sec += 6) {
+      const bool minute = sec % 60 == 0;
+      const float x = float(TimeToX(double(sec) * 1000)) + 0.5f;
       tick(x, minute ? 3 * u : u);
-      if (minute) labels.emplace_back(x, frame);
+      if (sec % every == 0 && sec * F <= INT32_MAX) labels.emplace_back(x, int(sec * F));
     }
   }
   if (sink) {
     sink->Close();
     D2DContext->DrawGeometry(ticks, m_ruler_brush, 0.25f);
   }
+}
+
+int TKTimeline::RulerLabelSeconds() const {
+  // the least the zoom labels (as it ticks), else the next interval whose labels leave a gap
+  const int least = PixelPF >= 2 ? 1 : PixelPF == 1 ? 2 : 60;
+  const double room = ScalePPI(48), pps = PixelPS > 0 ? PixelPS : 1;
+  for (const int s : {1, 2, 5, 10, 30, 60, 120, 300, 600, 1200, 1800, 3600})
+    if (s >= least && double(s) * pps >= room) return s;
+  return 3600;
 }
 
 void TKTimeline::PaintRulerLabels() {

@@ -115,6 +115,8 @@ private:
   void PaintRuler();
   // The ruler's time labels, painted after the playhead so that its marker hides none of them.
   void PaintRulerLabels();
+  // Seconds between two labels of the ruler at this zoom: far enough apart that none overlaps.
+  int RulerLabelSeconds() const;
   void PaintPlayhead();
   void PaintEnd();
   void PaintSelection();

@@ -492,8 +492,11 @@ bool Tkexport::Execute(bool ASelection, int AStart, int AEnd) {
   tmpoptions.AudioBitrate = cbAudioBitrate->currentIndex();
   tmpoptions.Audio = edAudio->isChecked();
   tmpoptions.AudioPitch = edAudioPitch->isChecked();
-  P->SetModified(true);
-  P->ExportOptions = tmpoptions;
+  // the file keeps the settings: only settings that differ are a change to save
+  if (!(tmpoptions == P->ExportOptions)) {
+    P->ExportOptions = tmpoptions;
+    P->SetModified(true);
+  }
   return true;
 }
 

@@ -137,6 +137,9 @@ public:
   virtual bool PaintMultiSelectOnScene();
   virtual void PaintOnTimeline(bool AMouseOver);
   virtual void PaintWaveForm() {}
+  // The picture the bar shows on the timeline: the object as the scene drew it last, else the
+  // picture of its media; none while there is nothing to show.
+  virtual ID2D1Bitmap1 BarThumbnail() { return FBitmap ? FBitmap : FMediaBitmap; }
   virtual TKHitScene TestHitOnScene(int X, int Y, PD2D1_MATRIX_3X2_F AMatrix);
   virtual void CreateCursorBitmap(int AWidth, int AHeight);
   virtual QString SaveToFile(const QString& AFileName);

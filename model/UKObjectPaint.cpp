@@ -357,17 +357,21 @@ void TKObject::PaintOnTimeline(bool AMouseOver) {
 
   // Thumbnail: the object as the scene drew it last; a clip the scene has not drawn yet (a project
   // just opened with the playhead elsewhere) shows the picture of its media.
-  if (const ID2D1Bitmap1& thumb = FBitmap ? FBitmap : FMediaBitmap) {
+  // A wide picture (a line of text, a caption) shows its left part, at most two track heights wide,
+  // and only where it leaves the label room: the label's room shrinks only by what is drawn.
+  if (const ID2D1Bitmap1 thumb = selected ? ID2D1Bitmap1() : BarThumbnail()) {
     const D2D1_SIZE_U px = thumb->GetPixelSize();
-    if (px.height > 0) {
-      const double k = (double(T.TrackHeight) - 6) / double(px.height);
-      const double tw = double(Round(double(px.width) * k));
-      if (tw < a && !selected) {
+    const double th = double(T.TrackHeight) - 6;
+    if (px.height > 0 && px.width > 0 && th > 0) {
+      const double k = th / double(px.height);
+      const double tw = std::min(double(Round(double(px.width) * k)), 2 * double(T.TrackHeight));
+      if (tw >= 1 && tw + 2 < a) {
         const D2D1_RECT_F dest{float(x), bar.top + 3, float(x + tw), bar.bottom - 3};
-        D2DContext->DrawBitmap(thumb, &dest, 0.75f, D2D1_INTERPOLATION_MODE_LINEAR);
+        const D2D1_RECT_F source{0, 0, float(std::min(double(px.width), tw / k)), float(px.height)};
+        D2DContext->DrawBitmap(thumb, &dest, 0.75f, D2D1_INTERPOLATION_MODE_LINEAR, &source);
+        a -= tw + 2;
+        x += tw + 2;
       }
-      a -= tw + 2;
-      x += tw + 2;
     }
   }
 

@@ -1,10 +1,14 @@
 #include "objects/UKVideo.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <exception>
+#include <mutex>
 
 #include "foundation/UKDX12Base.h"
 #include "foundation/UKFolders.h"
@@ -15,6 +19,7 @@
 #include "model/UKPaintModels.h"
 #include "model/UKProject.h"
 #include "objects/UKMediaFiles.h"
+#include "platform/HandOff.h"
 #include "platform/MessageBox.h"
 #include "platform/SystemInfo.h"
 #include "properties/UKPropPlacement.h"
@@ -32,7 +37,48 @@ bool LoadCameraInto(TKObject* AObject, int& AWidth, int& AHeight, int ASRWidth, 
   return video && video->LoadCamera(AWidth, AHeight, ASRWidth, ASRHeight, AAudioFileName);
 }
 
+QThreadPool& ThumbnailPool() {
+  // Never destroyed; two threads, so that a project of many clips coming into view decodes a few
+  // frames at a time beside the editor rather than all at once.
+  static QThreadPool* pool = [] {
+    auto* p = new QThreadPool;
+    p->setMaxThreadCount(2);
+    return p;
+  }();
+  return *pool;
+}
+
+// Rows of the bar's picture: enough for the highest tracks at twice the usual pixel density.
+constexpr int ThumbHeight = 112;
+
+// The frame at AMediaMs of the file, scaled to ThumbHeight rows; null when it cannot be read.
+QImage ReadThumbnail(const QString& APath, int AMediaMs) {
+  try {
+    TVideoReaderEx reader(APath);
+    const int w = reader.GetWidth(), h = reader.GetHeight();
+    if (!reader.IsValid() || w <= 0 || h <= 0 || w > MaxBitmapSide || h > MaxBitmapSide) return {};
+    QImage frame(w, h, QImage::Format_ARGB32_Premultiplied);
+    if (frame.isNull()) return {};
+    frame.fill(Qt::transparent);
+    if (frame.bytesPerLine() != qsizetype(w) * 4) return {};
+    reader.GetFrame(AMediaMs, frame.bits());
+    return h > ThumbHeight ? frame.scaledToHeight(ThumbHeight, Qt::SmoothTransformation) : frame;
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
 }  // namespace
+
+// Shared by the clip and the pool thread that reads its picture.
+struct TKVideo::TThumbJob {
+  TKFileStamp Stamp;
+  int MediaMs = 0;
+  std::mutex Lock;
+  std::condition_variable Ended;
+  bool Cancelled = false, Running = false, Done = false;
+  QImage Picture;
+};
 
 QString VideoOpenFilter() { return sFilter; }
 
@@ -49,6 +95,7 @@ TKVideo::TKVideo(TKProject* AProject, TKObjectType AObjectType) : TKImage(AProje
 }
 
 TKVideo::~TKVideo() {
+  CancelThumbnail();
   try {
     FSound.Close();
     CloseMedia();
@@ -278,6 +325,70 @@ void TKVideo::PaintWaveForm() {
     TakePendingSound();
   TKSoundLevels store;
   FAudioWFGeometry = PaintClipWaveForm(FSound.WaveForm(), rectTimeline, Span(), SoundLevels(AudioV(), store), false, true);
+}
+
+void TKVideo::CancelThumbnail() {
+  if (!FThumbJob) return;
+  // A job not yet begun never begins; one under way reads a single frame and is waited for, so
+  // that no job outlives its clip.
+  std::unique_lock lock(FThumbJob->Lock);
+  FThumbJob->Cancelled = true;
+  FThumbJob->Ended.wait(lock, [&] { return !FThumbJob->Running; });
+  lock.unlock();
+  FThumbJob.reset();
+}
+
+ID2D1Bitmap1 TKVideo::BarThumbnail() {
+  if (FBitmap) return FBitmap;
+  if (FFrameTime >= 0 && FMediaBitmap) return FMediaBitmap;
+  if (!readerex || !FProject || !D2DContext) return nullptr;
+  // The frame at the clip's start, of the file the reader is open on; a trim or another file asks again.
+  if (FThumbJob && (FThumbJob->MediaMs != FMediaStart || !SameFile(FThumbJob->Stamp, FMediaStamp))) {
+    CancelThumbnail();
+    FThumb.reset();
+  }
+  if (FThumbJob) {
+    if (!FThumb) {
+      std::lock_guard lock(FThumbJob->Lock);
+      if (FThumbJob->Done && !FThumbJob->Picture.isNull()) {
+        FThumb = D2DContext->CreateBitmapFromImage(FThumbJob->Picture);
+        FThumbJob->Picture = QImage();
+      }
+    }
+    return FThumb;
+  }
+  // wanted once the bar is in view, as its waveform is
+  const TKTimelineView* view = EditorView.Timeline;
+  if (!view || rectTimeline.right < view->LeftSpace || rectTimeline.left > float(view->Width)) return nullptr;
+  // An animation's frames come as pictures, read here at little cost.
+  if (IsAnimation()) {
+    ReadFrame(FMediaStart);
+    return FMediaBitmap;
+  }
+  auto job = std::make_shared<TThumbJob>();
+  job->Stamp = FMediaStamp;
+  job->MediaMs = FMediaStart;
+  FThumbJob = job;
+  QObject* receiver = QCoreApplication::instance();
+  StartOnPool(ThumbnailPool(), [job, receiver] {
+    {
+      std::lock_guard lock(job->Lock);
+      if (job->Cancelled) return;
+      job->Running = true;
+    }
+    QImage picture = ReadThumbnail(job->Stamp.Path, job->MediaMs);
+    std::lock_guard lock(job->Lock);
+    job->Picture = std::move(picture);
+    job->Done = true;
+    job->Running = false;
+    // posted before the clip can be gone: its destructor waits for this lock
+    if (!job->Cancelled && receiver)
+      PostCall(receiver, [] {
+        if (EditorView.RepaintTimeline) EditorView.RepaintTimeline();
+      });
+    job->Ended.notify_all();
+  });
+  return nullptr;
 }
 
 void TKVideo::PlayAudio() {

@@ -50,6 +50,9 @@ public:
 
   bool HasAudio() override;
   void PaintWaveForm() override;
+  // The clip as the scene drew it or its decoded frame; before either, the frame at the clip's
+  // start read on a pool thread once the bar is in view (the timeline repaints when it is in).
+  ID2D1Bitmap1 BarThumbnail() override;
   void PlayAudio() override;
   void StopAudio() override;
   void PrepareAudioToPlay(int Value) override;
@@ -74,6 +77,12 @@ private:
   // Reads the frame at media time ATimeMs into the media bitmap.
   void ReadFrame(int ATimeMs);
   bool IsAnimation() const;
+
+  // The bar's picture read off the main thread, of FThumbJob's file and media time.
+  struct TThumbJob;
+  void CancelThumbnail();
+  std::shared_ptr<TThumbJob> FThumbJob;
+  ID2D1Bitmap1 FThumb;
 
   ID2D1PathGeometry FAudioWFGeometry;
   std::unique_ptr<TVideoReaderEx> readerex;

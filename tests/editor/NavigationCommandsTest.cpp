@@ -177,8 +177,8 @@ TEST_F(TNavigationCommandsTest, CanvasZoomStepsByTensAsTheUsersEditAndTimelineZo
     Action(c.Command)->trigger();
     EXPECT_DOUBLE_EQ(zoom->Value(), c.To);
     EXPECT_FLOAT_EQ(project->InterfaceOptions.DesignScale, float(c.To / 100));
-    // a zoom that changed is the user's change of the project
-    EXPECT_EQ(project->Modified(), c.To != c.From);
+    // a view setting: no change of the project, whether it moved or not
+    EXPECT_FALSE(project->Modified());
     EXPECT_FALSE(zoom->KEdit()->Modified);
   }
 

@@ -72,7 +72,7 @@ TEST_F(TZoomTest, ScenePanelScrollsOnlyWhereTheCanvasDoesNotFit) {
   }
 }
 
-TEST_F(TZoomTest, UserZoomMarksModifiedTheWindowsRefitDoesNot) {
+TEST_F(TZoomTest, NeitherTheUsersZoomNorTheWindowsRefitMarksModified) {
   project->SetModified(false);
   editor->resize(1100, 760);
   QCoreApplication::processEvents();
@@ -94,7 +94,8 @@ TEST_F(TZoomTest, UserZoomMarksModifiedTheWindowsRefitDoesNot) {
     EXPECT_DOUBLE_EQ(zoom->Value(), c.To);
     EXPECT_FLOAT_EQ(project->InterfaceOptions.DesignScale, float(c.To / 100));
   }
-  EXPECT_TRUE(project->Modified());
+  // the zoom is a view setting the file keeps along, no edit of the project
+  EXPECT_FALSE(project->Modified());
   // a real wheel notch over the scene reaches the same rule and goes no further
   zoom->SetValue(100);
   QWheelEvent e(QPointF(10, 10), editor->Scene->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120), Qt::NoButton,

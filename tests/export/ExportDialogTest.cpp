@@ -438,11 +438,11 @@ TEST_F(ExportDialogTest, ExportWritesEveryOptionAndCancelNone) {
   EXPECT_EQ(Settings.VideosFolders[2].Get(), Home->File(QStringLiteral("elsewhere/")));
   EXPECT_EQ(announced, QStringList{folder});
 
-  // Unchanged options confirmed still mark the project modified.
+  // Unchanged options confirmed change nothing the file holds: the project stays unmodified.
   Project->SetModified(false);
   EXPECT_TRUE(Run([&](Tkexport& D) { QTest::mouseClick(D.btnCreate, Qt::LeftButton); }));
   EXPECT_TRUE(Project->ExportOptions == expected);
-  EXPECT_TRUE(Project->Modified());
+  EXPECT_FALSE(Project->Modified());
 }
 
 TEST_F(ExportDialogTest, NamesAndFoldersStayInsideTheChosenFolder) {

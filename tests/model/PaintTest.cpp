@@ -541,6 +541,59 @@ TEST_F(PaintTest, ABarShowsItsMediaPictureUntilTheSceneHasDrawnTheObject) {
   EXPECT_EQ(shown(after, qRgb(255, 0, 255)), 0);
 }
 
+// A bar keeps its label whatever its picture: a line of text or a caption (far wider than high, as
+// the scene draws it under the playhead) shows its left part, a picture that finds no room is left
+// out, and the label takes the room the picture does not.
+TEST_F(PaintTest, ABarKeepsItsLabelBesideAWideOrMissingPicture) {
+  struct TCase {
+    const char* Name;
+    int Width, Height;  // the scene's picture; 0 for none (a sound)
+    int32_t Length;     // ms
+    bool Selected;
+    bool Picture;  // the picture shows in the bar
+  };
+  const TCase cases[] = {
+      {"a line of text under the playhead", 3000, 40, 3000, false, true},
+      {"a picture", 64, 48, 3000, false, true},
+      {"a sound", 0, 0, 3000, false, false},
+      {"a short bar with a wide picture", 3000, 40, 400, false, false},
+      {"the selected text", 3000, 40, 3000, true, false},
+  };
+  TKTimelineView timeline = MakeTimeline();
+  EditorView.Timeline = &timeline;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TKProject project;
+    TBoxObject* bar = Add(project, 0, {0, 0}, {1, 1}, 0, c.Length);
+    bar->SetObjectName(QStringLiteral("Hello world"));
+    if (c.Width > 0) {
+      const ID2D1Bitmap picture = NewTarget(c.Width, c.Height);
+      D2DContext->SetTarget(picture);
+      D2DContext->BeginDraw();
+      D2DContext->Clear({1, 0, 0, 1});
+      D2DContext->EndDraw();
+      D2DContext->SetTarget(nullptr);
+      bar->SetBitmap(picture);
+    }
+    project.SelectedObject = c.Selected ? static_cast<TKObject*>(bar) : &project;
+    const QImage img = Render(500, 80, D2D1_MATRIX_3X2_F::Identity(), [&] { project.PaintOnTimeline(false); });
+    const D2D1_RECT_F r = bar->rectTimeline;
+    int red = 0, ink = 0;
+    for (int y = int(r.top) + 2; y < int(r.bottom) - 2; ++y)
+      for (int x = int(r.left) + 2; x < int(r.right) - 2; ++x) {
+        const QColor p = img.pixelColor(x, y);
+        red += p.red() > 170 && p.green() < 90 && p.blue() < 90;
+        // the label's glyphs: the dark brush, or the light one on the selected bar
+        ink += c.Selected ? p.red() > 200 && p.green() > 200 && p.blue() > 200
+                          : p.red() < 60 && p.green() < 60 && p.blue() < 80;
+      }
+    EXPECT_EQ(red > 100, c.Picture) << red;
+    // the picture never runs past the bar's left two track heights
+    EXPECT_LE(red, 2 * int(timeline.TrackHeight) * int(timeline.TrackHeight));
+    EXPECT_GT(ink, 20);
+  }
+}
+
 TEST_F(PaintTest, MediaObjectsAreListedByCodeAndAudioCallsReachEveryObject) {
   TKProject project;
   TBoxObject* image = Add(project, 0, {0, 0}, {1, 1}, 0, 5000, otImage);

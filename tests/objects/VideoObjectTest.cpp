@@ -23,6 +23,11 @@ protected:
   static TKPropPlacement* Placement(TKObject* AObject) {
     return AObject->Transformations()[0].Properties->Get<TKPropPlacement>(ptPlacement);
   }
+  // The clip the project file AFile holds first, opened into AProject; nullptr when it did not open.
+  static TKVideo* OpenClip(TKProject& AProject, const QString& AFile) {
+    if (!AProject.OpenFromFile(AFile).isEmpty() || AProject.Objects.empty()) return nullptr;
+    return dynamic_cast<TKVideo*>(AProject.Objects[0].get());
+  }
   // A tone for ffmpeg's second input.
   static QStringList Sine(double ASeconds) {
     return {"-f", "lavfi", "-i", QString("sine=frequency=440:sample_rate=44100:duration=%1").arg(ASeconds)};
@@ -223,8 +228,7 @@ TEST_F(VideoObjectTest, AnOpenedClipsSoundIsOpenedWhenItsBarComesIntoViewOrThePr
     SCOPED_TRACE(timeline ? "the bar" : "the preview");
     TWatch watch;
     TKProject project;
-    ASSERT_EQ(project.OpenFromFile(file), QString());
-    auto* clip = dynamic_cast<TKVideo*>(project.Objects[0].get());
+    TKVideo* clip = OpenClip(project, file);
     ASSERT_NE(clip, nullptr);
     EXPECT_EQ(watch.Opened.load(), 1);
     if (timeline) {
@@ -337,4 +341,57 @@ TEST_F(VideoObjectTest, AnOpenedClipDecodesWhatIsPaintedAndKeepsItsReadersAcross
   ASSERT_NE(clip->Sound().WaveForm(), nullptr);
   EXPECT_TRUE(pulse::WaitFor([&] { return clip->Sound().WaveForm()->Count() > 0; }));
   EXPECT_EQ(watch.Opened.load(), opened + 2);
+}
+
+// A bar that comes into view shows the clip's first frame, read off the main thread, before the
+// scene has decoded anything; the open reads nothing, and a bar out of view asks for nothing.
+TEST_F(VideoObjectTest, ABarInViewGetsItsPictureReadOffTheMainThread) {
+  const QString source = Home->File("clip.mp4");
+  ASSERT_TRUE(MakeVideo(source, 64, 48, "10", 20, {"-c:v", "libx264", "-bf", "0", "-pix_fmt", "yuv420p"}));
+  const QString file = Home->File("clip.orq");
+  {
+    auto project = NewProject();
+    int w = 0, h = 0;
+    TKObject* clip = project->AddVideo(source, w, h);
+    ASSERT_NE(clip, nullptr);
+    clip->SetMediaStart(700);  // trimmed: the bar shows frame 7
+    ASSERT_EQ(project->SaveToFile(file), QString());
+  }
+  int repaints = 0;
+  EditorView.RepaintTimeline = [&] { ++repaints; };
+  Timeline.Width = 400;
+  {
+    TWatch watch;
+    TKProject project;
+    TKVideo* clip = OpenClip(project, file);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(watch.Samples.load(), 0);
+    for (const float left : {-900.f, 500.f}) {
+      clip->rectTimeline = {left, 0, left + 240, 30};
+      EXPECT_EQ(clip->BarThumbnail(), nullptr) << left;
+    }
+    EXPECT_EQ(watch.Opened.load(), 1);
+    clip->rectTimeline = {300, 0, 540, 30};
+    // the first paint asks; the picture is there once the timeline is told to repaint
+    clip->BarThumbnail();
+    ASSERT_TRUE(WaitFor([&] { return repaints > 0; }));
+    const ID2D1Bitmap1 thumb = clip->BarThumbnail();
+    ASSERT_NE(thumb, nullptr);
+    EXPECT_EQ(BitmapIndex(thumb), 7);
+    EXPECT_EQ(watch.Opened.load(), 2);  // a reader of its own, gone with its job
+    EXPECT_EQ(clip->BarThumbnail(), thumb);
+    // the scene's own frame takes over once decoded
+    clip->SetTimePosition(clip->TimeStart() + 500);
+    clip->FetchMediaFrame();
+    EXPECT_EQ(clip->BarThumbnail(), clip->MediaBitmap());
+  }
+  {
+    // A clip closed while its picture is asked for takes its job with it.
+    TKProject project;
+    TKVideo* clip = OpenClip(project, file);
+    ASSERT_NE(clip, nullptr);
+    clip->rectTimeline = {300, 0, 540, 30};
+    EXPECT_EQ(clip->BarThumbnail(), nullptr);
+  }
+  EditorView.RepaintTimeline = nullptr;
 }
