@@ -413,3 +413,28 @@ TEST_F(VideoObjectTest, AClipThatCannotBeShownIsNamedWhenFirstShown) {
     EXPECT_EQ(ScriptedBoxes().Shown[0].Text, "The clip \"Interview\" (clip.mp4) cannot be shown: " + c.Why);
   }
 }
+
+// Clips not shown yet are budgeted by the size saved with them: a few clips claiming the largest
+// frames refuse the open before anything is read or made.
+TEST_F(VideoObjectTest, TheSavedSizesOfClipsCountInTheProjectsBudget) {
+  const QString source = Home->File("clip.mp4");
+  ASSERT_TRUE(MakeVideo(source, 64, 48, "10", 20, {"-c:v", "libx264", "-pix_fmt", "yuv420p"}));
+  const QString file = Home->File("clips.orq");
+  {
+    auto project = NewProject();
+    for (int i = 0; i < 5; ++i) {
+      int w = 0, h = 0;
+      TKObject* clip = project->AddVideo(source, w, h);
+      ASSERT_NE(clip, nullptr);
+      Placement(clip)->SetOriginalSize({8192, 8192});
+    }
+    ASSERT_EQ(project->SaveToFile(file), QString());
+  }
+  TWatch watch;
+  TKProject project;
+  const QString error = project.OpenFromFile(file);
+  EXPECT_TRUE(error.startsWith("The project needs ")) << error.toStdString();
+  // refused at the fourth clip, as it is read
+  EXPECT_TRUE(error.contains("its pictures 1,024 MB")) << error.toStdString();
+  EXPECT_EQ(watch.Opened.load(), 0);
+}
