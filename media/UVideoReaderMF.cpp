@@ -193,6 +193,8 @@ void TVideoReaderMF::Reset() {
   ForgetPicture();
   LastFrameId = 0;
   FDecodableEnd = -1;
+  FForwardRun = 0;
+  FThreaded = FFirstChosen = false;
 }
 
 bool TVideoReaderMF::MakeConstantRateTable(int64_t AFileSize) {
@@ -288,8 +290,9 @@ void TVideoReaderMF::Show(uint32_t AIndex, int ATimeMs, uint8_t* PDst) {
   // group of pictures; everything else decodes forward from where the decoder stands.
   const bool seek = c < LastFrameId + 1 || (FFrames[size_t(c)].KeyFrameId != held.KeyFrameId &&
                                             int64_t(c) > int64_t(LastFrameId) + int64_t(FFramePS));
+  const bool again = TakeThreads(c, seek);
   const int64_t target = TargetOf(a, c);
-  if (seek) preader->SetCurrentPosition(SeekOf(a, c));
+  if (seek || again) preader->SetCurrentPosition(SeekOf(a, c));
   int shown = c;
   std::unique_ptr<TMFSourceSample> latest;  // the last picture passed over, should the stream end
   for (;;) {
@@ -313,6 +316,37 @@ void TVideoReaderMF::Show(uint32_t AIndex, int ATimeMs, uint8_t* PDst) {
     break;
   }
   LastFrameId = std::clamp(shown, 1, FNrFrames);
+}
+
+bool TVideoReaderMF::TakeThreads(int c, bool ASeek) {
+  // Frames decoded from the key frame before the picture asked for; up to this many come soon
+  // enough from one thread.
+  constexpr int kOneThreadFrames = 8;
+  // Pictures decoded one after another (playback, export) before the decoder takes its threads.
+  constexpr int kRun = 3;
+  FForwardRun = ASeek ? 0 : FForwardRun + 1;
+  if (FThreaded) return false;
+  const int fromKey = c - FFrames[size_t(c)].KeyFrameId;
+  if (MFDecoderThreadCount() == 1) {
+    FThreaded = true;
+    return false;
+  }
+  if (!FFirstChosen) {
+    // The first picture, mostly a still one in the preview: frame threads would decode as many
+    // frames as they are, each into pictures of its own, before it comes out.
+    FFirstChosen = true;
+    if (fromKey <= kOneThreadFrames) {
+      if (FAILED(preader->SetVideoDecoderThreads(1))) FThreaded = true;
+      return false;
+    }
+  }
+  const bool deep = ASeek && fromKey > kOneThreadFrames;
+  const bool running = !ASeek && FForwardRun >= kRun && fromKey <= kOneThreadFrames;
+  if (!deep && !running) return false;
+  FThreaded = true;
+  preader->SetVideoDecoderThreads(0);
+  // The threaded decoder is made at the seek; decoding forward, from the key frame again.
+  return !ASeek;
 }
 
 int TVideoReaderMF::ShowLastDecodable(uint32_t AIndex, int c, bool ASought, std::unique_ptr<TMFSourceSample> ALatest,

@@ -127,6 +127,12 @@ private:
 
   // GetFrame, or with a nil PDst the same decoding without the conversion.
   void Show(uint32_t AIndex, int ATimeMs, uint8_t* PDst);
+  // Whether the request for entry c decodes with the decoder's threads, asking for them when it
+  // should; true when that needs a seek to c's key frame.
+  bool TakeThreads(int c, bool ASeek);
+  int FForwardRun = 0;     // requests decoded forward since the last seek
+  bool FThreaded = false;  // the decoder has its threads, or cannot choose
+  bool FFirstChosen = false;
 };
 
 // The AVI and WMV readers: tables of nominal frame times. A request is served with the picture shown

@@ -98,6 +98,9 @@ public:
   }
   float MediaSpeed() const { return FMediaSpeed; }
   const ID2D1Bitmap1& MediaBitmap() const { return FMediaBitmap; }
+  // The pixel size of the picture the object makes when it is first shown, while it has not made
+  // it yet (a clip read from a project); 0 × 0 otherwise. The project's budget counts it.
+  virtual D2D1_SIZE_U PictureToCome() const { return {0, 0}; }
   QString CursorName() const { return FCursorName; }
   void SetCursorName(const QString& AValue) {
     FCursorName = AValue;

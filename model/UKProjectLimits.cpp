@@ -133,7 +133,15 @@ void TKProjectBudget::CheckDescription(const TKDescriptionSurvey& ASurvey, const
 
 void TKProjectBudget::AddPicture(const TKObject& AObject) {
   const ID2D1Bitmap1& picture = AObject.MediaBitmap();
-  if (!picture || FPictures.contains(picture.get())) return;
+  if (!picture) {
+    // A clip's frames, by the size saved with it: the clip refuses larger ones when first shown.
+    const D2D1_SIZE_U size = AObject.PictureToCome();
+    if (size.width == 0 || size.height == 0) return;
+    FPictureBytes += int64_t(size.width) * size.height * 4;
+    Check(0, 0);
+    return;
+  }
+  if (FPictures.contains(picture.get())) return;
   FPictures.insert(picture.get());
   const D2D1_SIZE_U size = picture->GetPixelSize();
   FPictureBytes += int64_t(size.width) * size.height * 4;

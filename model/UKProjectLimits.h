@@ -38,7 +38,8 @@ public:
   // pictures whose size their files' heads tell (found in ANames' folder), against the budget.
   void CheckDescription(const TKDescriptionSurvey& ASurvey, const TKMediaNames& ANames);
   // After each object is read: its picture (a picture file's, a clip's frame), once per bitmap,
-  // in place of the estimate the file's head gave.
+  // in place of the estimate the file's head gave; a clip's frame not made yet by the size saved
+  // with the clip (TKObject::PictureToCome).
   void AddPicture(const TKObject& AObject);
   // Once every object is read: the bitmaps of the objects shown at the busiest moment.
   void CheckShown(TKProject& AProject);

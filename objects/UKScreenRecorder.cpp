@@ -93,7 +93,7 @@ bool TKScreenRecorder::LoadMedia(const QString&, int& AWidth, int& AHeight, cons
         const QString audio = prefix + QFileInfo(AAudioFileName).fileName();
         if (MoveReplacing(AAudioFileName, JoinPath(folder, audio))) FAudioName = audio;
       }
-      if (OpenMedia() && FMediaBitmap) {
+      if (OpenMediaAtOnce() && FMediaBitmap) {
         TakeMediaSize(AWidth, AHeight);
         result = true;
       }

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThreadPool>
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,7 @@
 
 #include "foundation/UKDX12Base.h"
 #include "foundation/UKFolders.h"
+#include "foundation/UKLimits.h"
 #include "media/UAudioPlayer.h"
 #include "media/UAudioWaveForm.h"
 #include "media/UVideoReader.h"
@@ -52,11 +54,13 @@ QThreadPool& ThumbnailPool() {
 constexpr int ThumbHeight = 112;
 
 // The frame at AMediaMs of the file, scaled to ThumbHeight rows; null when it cannot be read.
-QImage ReadThumbnail(const QString& APath, int AMediaMs) {
+// AMost: the largest frame allowed, none when zero.
+QImage ReadThumbnail(const QString& APath, int AMediaMs, D2D1_SIZE_U AMost) {
   try {
     TVideoReaderEx reader(APath);
     const int w = reader.GetWidth(), h = reader.GetHeight();
     if (!reader.IsValid() || w <= 0 || h <= 0 || w > MaxBitmapSide || h > MaxBitmapSide) return {};
+    if (AMost.width > 0 && (uint32_t(w) > AMost.width || uint32_t(h) > AMost.height)) return {};
     QImage frame(w, h, QImage::Format_ARGB32_Premultiplied);
     if (frame.isNull()) return {};
     frame.fill(Qt::transparent);
@@ -77,6 +81,7 @@ struct TKVideo::TThumbJob {
   std::mutex Lock;
   std::condition_variable Ended;
   bool Cancelled = false, Running = false, Done = false;
+  D2D1_SIZE_U Most = {0, 0};
   QImage Picture;
 };
 
@@ -138,7 +143,8 @@ bool TKVideo::LoadMedia(const QString& AFileName, int& AWidth, int& AHeight, con
   bool result = false;
   try {
     FMediaName = MediaPrefix(*this) + CleanFileName(QFileInfo(source).fileName());
-    if (FProject && CopyWhole(source, JoinPath(FProject->TempFolder, FMediaName)) && OpenMedia() && FMediaBitmap) {
+    if (FProject && CopyWhole(source, JoinPath(FProject->TempFolder, FMediaName)) && OpenMediaAtOnce() &&
+        FMediaBitmap) {
       if (EditorView.EnsurePropertyFrames) EditorView.EnsurePropertyFrames(otVideo);
       // An import shows its first picture at once.
       ReadFrame(0);
@@ -171,7 +177,7 @@ bool TKVideo::LoadCamera(int& AWidth, int& AHeight, int ASRWidth, int ASRHeight,
       const QString audio = prefix + QFileInfo(AAudioFileName).fileName();
       if (MoveReplacing(AAudioFileName, JoinPath(folder, audio))) FAudioName = audio;
     }
-    if (!OpenMedia() || !FMediaBitmap) return false;
+    if (!OpenMediaAtOnce() || !FMediaBitmap) return false;
     const D2D1_SIZE_U px = FMediaBitmap->GetPixelSize();
     const double w = px.width, h = px.height;
     if (ASRWidth != 0 && ASRHeight != 0)
@@ -195,6 +201,34 @@ void TKVideo::CloseMedia() {
   readerex.reset();
   pdata.clear();
   FMediaStamp = TKFileStamp();
+  FReaderPending = FReaderRefused = false;
+  FSavedSize = {0, 0};
+}
+
+bool TKVideo::OpenMediaAtOnce() {
+  FOpenAtOnce = true;
+  const bool result = OpenMedia();
+  FOpenAtOnce = false;
+  return result;
+}
+
+D2D1_SIZE_U TKVideo::SavedFrameSize() {
+  TKPropList* first = KeyframeProperties(0);
+  auto* placement = first ? first->Get<TKPropPlacement>(ptPlacement) : nullptr;
+  if (!placement) return {0, 0};
+  const D2D1_SIZE_F size = placement->OriginalSize();
+  const double w = std::round(double(size.width)), h = std::round(double(size.height));
+  if (!(w >= 1 && h >= 1 && w <= double(limits::kMaxPictureSide) && h <= double(limits::kMaxPictureSide) &&
+        w * h <= double(limits::kMaxPicturePixels)))
+    return {0, 0};
+  return {uint32_t(w), uint32_t(h)};
+}
+
+D2D1_SIZE_U TKVideo::PictureToCome() const { return FReaderPending ? FSavedSize : D2D1_SIZE_U{0, 0}; }
+
+TVideoReaderEx* TKVideo::Reader() {
+  TakePendingReader();
+  return readerex.get();
 }
 
 bool TKVideo::OpenMedia() {
@@ -203,20 +237,76 @@ bool TKVideo::OpenMedia() {
     return false;
   }
   const TKFileStamp stamp = FileStampOf(JoinPath(FProject->TempFolder, FMediaName));
-  if (readerex && FMediaBitmap && SameFile(stamp, FMediaStamp)) {
+  if (((readerex && FMediaBitmap) || FReaderPending || FReaderRefused) && SameFile(stamp, FMediaStamp)) {
     // An undo or redo reads the object back from its snapshot: the file it shows did not change,
-    // so its reader, its picture and its sound stay as they are.
+    // so its reader (or the one still to come), its picture and its sound stay as they are.
     if (IsAnimation()) LoopAnimation = true;
-    if (!FSoundPending) OpenMediaAudio();
-    return true;
+    if (!FSoundPending && !FReaderRefused) OpenMediaAudio();
+    return !FReaderRefused;
   }
   CloseMedia();
   if (stamp.Size < 0) return false;
+  // A clip read from a project: the size saved with it is what the project's budget counts, and
+  // the file is opened when the clip is first shown.
+  const D2D1_SIZE_U saved = FOpenAtOnce ? D2D1_SIZE_U{0, 0} : SavedFrameSize();
+  if (saved.width > 0) {
+    FMediaStamp = stamp;
+    FSavedSize = saved;
+    FReaderPending = true;
+  } else if (!OpenReader(stamp, {0, 0})) {
+    return false;
+  }
+  if (IsAnimation()) LoopAnimation = true;
+  // The sound is looked for when it is first asked for.
+  CloseAndFreeMediaAudio();
+  FSoundPending = true;
+  return true;
+}
+
+void TKVideo::TakePendingReader() {
+  if (!FReaderPending) return;
+  FReaderPending = false;
+  const TKFileStamp stamp = FMediaStamp;
+  const D2D1_SIZE_U saved = FSavedSize;
+  QString why;
+  if (!OpenReader(stamp, saved, &why)) {
+    FMediaStamp = stamp;
+    FReaderRefused = true;
+    TellUnreadable(why);
+  }
+}
+
+void TKVideo::TellUnreadable(const QString& AWhy) {
+  // Told after the paint or export frame that found it, never inside it.
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return;
+  static const QRegularExpression prefix(QStringLiteral("^m\\d+_\\d+_"));
+  const QString text = QStringLiteral("The clip \"%1\" (%2) cannot be shown: %3")
+                           .arg(FObjectName, QString(FMediaName).remove(prefix), AWhy);
+  PostCall(app, [text] {
+    ShowMessageBox(nullptr, QStringLiteral("Orlendra"), text, miError, mbOK);
+  });
+}
+
+bool TKVideo::OpenReader(const TKFileStamp& AStamp, D2D1_SIZE_U AMost, QString* AWhy) {
+  const QString unreadable = QStringLiteral("its file cannot be read.");
+  if (AWhy) *AWhy = unreadable;
   try {
-    auto reader = std::make_unique<TVideoReaderEx>(stamp.Path);
+    auto reader = std::make_unique<TVideoReaderEx>(AStamp.Path);
     if (!reader->IsValid()) return false;
     const int w = reader->GetWidth(), h = reader->GetHeight();
     if (w <= 0 || h <= 0 || w > MaxBitmapSide || h > MaxBitmapSide) return false;
+    if (AMost.width > 0 && (uint32_t(w) > AMost.width || uint32_t(h) > AMost.height)) {
+      // More than the project counted for it: a file changed behind the project, or made to take
+      // memory.
+      if (AWhy)
+        *AWhy = QStringLiteral("its frames of %1 × %2 pixels are larger than the %3 × %4 the project gives it.")
+                    .arg(w)
+                    .arg(h)
+                    .arg(AMost.width)
+                    .arg(AMost.height);
+      return false;
+    }
     // Zeros the system hands out as they are first written: nothing is decoded or touched until
     // the clip is painted, so a clip off the screen holds no picture.
     const size_t bytes = size_t(w) * size_t(h) * 4;
@@ -229,15 +319,11 @@ bool TKVideo::OpenMedia() {
     FMediaBitmap = D2DContext->CreateBitmapFromImage(picture, &props);
     if (!FMediaBitmap) return false;
     readerex = std::move(reader);
-    FMediaStamp = stamp;
-    if (IsAnimation()) LoopAnimation = true;
+    FMediaStamp = AStamp;
   } catch (const std::exception&) {
     CloseMedia();
     return false;
   }
-  // The sound is looked for when it is first asked for.
-  CloseAndFreeMediaAudio();
-  FSoundPending = true;
   return true;
 }
 
@@ -308,6 +394,7 @@ int TKVideo::GetMediaTime(int ATime) {
 }
 
 void TKVideo::FetchMediaFrame() {
+  TakePendingReader();
   if (!readerex || !FMediaBitmap) return;
   const int t = GetMediaTime(FTimePosition);
   if (t != FFrameTime) ReadFrame(t);
@@ -341,7 +428,7 @@ void TKVideo::CancelThumbnail() {
 ID2D1Bitmap1 TKVideo::BarThumbnail() {
   if (FBitmap) return FBitmap;
   if (FFrameTime >= 0 && FMediaBitmap) return FMediaBitmap;
-  if (!readerex || !FProject || !D2DContext) return nullptr;
+  if ((!readerex && !FReaderPending) || !FProject || !D2DContext) return nullptr;
   // The frame at the clip's start, of the file the reader is open on; a trim or another file asks again.
   if (FThumbJob && (FThumbJob->MediaMs != FMediaStart || !SameFile(FThumbJob->Stamp, FMediaStamp))) {
     CancelThumbnail();
@@ -362,12 +449,15 @@ ID2D1Bitmap1 TKVideo::BarThumbnail() {
   if (!view || rectTimeline.right < view->LeftSpace || rectTimeline.left > float(view->Width)) return nullptr;
   // An animation's frames come as pictures, read here at little cost.
   if (IsAnimation()) {
+    TakePendingReader();
     ReadFrame(FMediaStart);
     return FMediaBitmap;
   }
   auto job = std::make_shared<TThumbJob>();
   job->Stamp = FMediaStamp;
   job->MediaMs = FMediaStart;
+  // a clip not shown yet is read no larger than the project counted it
+  if (!readerex) job->Most = FSavedSize;
   FThumbJob = job;
   QObject* receiver = QCoreApplication::instance();
   StartOnPool(ThumbnailPool(), [job, receiver] {
@@ -376,7 +466,7 @@ ID2D1Bitmap1 TKVideo::BarThumbnail() {
       if (job->Cancelled) return;
       job->Running = true;
     }
-    QImage picture = ReadThumbnail(job->Stamp.Path, job->MediaMs);
+    QImage picture = ReadThumbnail(job->Stamp.Path, job->MediaMs, job->Most);
     std::lock_guard lock(job->Lock);
     job->Picture = std::move(picture);
     job->Done = true;

@@ -32,10 +32,14 @@ public:
   // become the camera's size. False, without a message, when there is no camera file or it
   // cannot be opened.
   bool LoadCamera(int& AWidth, int& AHeight, int ASRWidth, int ASRHeight, const QString& AAudioFileName);
-  // Opens MediaName from the working folder; the picture of a time is decoded when the clip is
-  // painted, and the sound is looked for when something first asks for it (the panel, the
-  // timeline's view of the bar, the preview reaching the clip, the export). A clip whose file is
-  // open already and did not change (an undo or redo reads the object back) keeps what it has.
+  // Opens MediaName from the working folder. A clip read from a project (its first keyframe's
+  // original size saved, within the limits) opens its file when it is first shown (painted,
+  // exported, its reader asked for) and refuses frames larger than that size then, naming the
+  // clip in a message after the frame; a file that cannot be read is named the same way. The
+  // picture of a time is decoded when the clip is painted, and the sound is looked for when
+  // something first asks for it (the panel, the timeline's view of the bar, the preview reaching
+  // the clip, the export). A clip whose file did not change (an undo or redo reads the object
+  // back) keeps what it has, or still waits.
   bool OpenMedia() override;
   // The sound from the media file, or else from the AudioName file; kept while neither file
   // changed.
@@ -58,12 +62,17 @@ public:
   void PrepareAudioToPlay(int Value) override;
   void AddAudioToVideoExporter(TKAudioExporter* AExporter) override;
 
-  TVideoReaderEx* Reader() const { return readerex.get(); }
+  // The reader, opened now when the clip has not been shown yet; nil when the file cannot be read.
+  TVideoReaderEx* Reader();
+  // The size saved with a clip read from a project, while its reader waits for its first showing.
+  D2D1_SIZE_U PictureToCome() const override;
   const TKMediaSound& Sound() const { return FSound; }
   // The last waveform outline built for the timeline.
   const ID2D1PathGeometry& WaveFormGeometry() const { return FAudioWFGeometry; }
 
 protected:
+  // OpenMedia for an import: the file is opened now, whatever size the placement holds.
+  bool OpenMediaAtOnce();
   TKClipSpan Span() const { return {FTimeStart, FTimeEnd, FMediaStart, FMediaEnd}; }
   // The size of the first frame to the first keyframe's placement and the length of the media to
   // the object.
@@ -74,6 +83,15 @@ protected:
 private:
   // Frees the reader and the picture.
   void CloseMedia();
+  // The reader and a picture of its frames' size for the file AStamp; frames larger than AMost
+  // (when not 0 × 0) are refused. False with the reason in AWhy when it cannot be made.
+  bool OpenReader(const TKFileStamp& AStamp, D2D1_SIZE_U AMost, QString* AWhy = nullptr);
+  // Opens the reader put off by OpenMedia, once.
+  void TakePendingReader();
+  // Names the clip and AWhy in a message box shown from the event loop.
+  void TellUnreadable(const QString& AWhy);
+  // The first keyframe's original size, when it is one a picture may have; else 0 × 0.
+  D2D1_SIZE_U SavedFrameSize();
   // Reads the frame at media time ATimeMs into the media bitmap.
   void ReadFrame(int ATimeMs);
   bool IsAnimation() const;
@@ -90,8 +108,12 @@ private:
   std::vector<uint8_t> pdata;
   // The media time of the frame in the bitmap; -1 when none is known.
   int FFrameTime = -1;
-  // The file the reader was opened on.
+  // The file the reader was opened on, or is to be opened on.
   TKFileStamp FMediaStamp;
+  bool FOpenAtOnce = false;
+  bool FReaderPending = false;  // not opened yet; FSavedSize is what the frames may take
+  bool FReaderRefused = false;  // the file could not be read or its frames were too large
+  D2D1_SIZE_U FSavedSize{0, 0};
   // Opens the sound put off by OpenMedia, at the position the preview was prepared for last.
   void TakePendingSound();
   // The media and sound files the sound was looked for in, when it was.

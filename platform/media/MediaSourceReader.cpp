@@ -201,12 +201,14 @@ public:
   HRESULT SetCurrentPosition(int64_t APosition) override;
   HRESULT ReadSample(uint32_t AStreamIndex, uint32_t AControlFlags, uint32_t* AActualStreamIndex,
                      uint32_t* AStreamFlags, int64_t* ATimestamp, const TMFSourceSample** ASample) override;
+  HRESULT SetVideoDecoderThreads(int ACount) override;
 
   HRESULT ConvertToArgb(const AVFrame* AFrame, uint8_t* ADest, int ADestStride) const;
 
 private:
   struct TStream {
     AVCodecContext* Decoder = nullptr;
+    int DecoderThreads = 0;  // what Decoder was made with
     bool Draining = false;  // the end of the file was given to the decoder
     bool Ended = false;     // and everything it held has come out
     bool Started = false;   // a packet went in since the start or the last seek
@@ -239,6 +241,7 @@ private:
   int FFocus = -1;
   AVPacket* FPacket = nullptr;
   bool FPending = false;  // FPacket holds a packet not yet given to its decoder
+  int FVideoThreads = -1;  // for the video decoders made next; -1: as MFDecoderThreadCount says
   AVFrame* FFrame = nullptr;
   std::vector<uint8_t> FPcm;
   TMFSourceSample FSample;
@@ -438,7 +441,8 @@ HRESULT TMFSourceReader::OpenDecoder(int AStream) {
   if (r >= 0) {
     s.Decoder->pkt_timebase = st->time_base;
     if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
-      s.Decoder->thread_count = DecoderThreads.load();
+      s.DecoderThreads = FVideoThreads >= 0 ? FVideoThreads : DecoderThreads.load();
+      s.Decoder->thread_count = s.DecoderThreads;
       s.Decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     }
     r = avcodec_open2(s.Decoder, codec, nullptr);
@@ -481,6 +485,11 @@ void TMFSourceReader::ResetDecoding() {
   }
 }
 
+HRESULT TMFSourceReader::SetVideoDecoderThreads(int ACount) {
+  FVideoThreads = ACount <= 0 ? -1 : ACount;
+  return S_OK;
+}
+
 HRESULT TMFSourceReader::SetCurrentPosition(int64_t APosition) {
   const int index = FSelected >= 0     ? FSelected
                     : FLastRead >= 0   ? FLastRead
@@ -506,6 +515,12 @@ HRESULT TMFSourceReader::SetCurrentPosition(int64_t APosition) {
       }
     }
     ResetDecoding();
+    // A decoder of other threads than asked for is made anew: flushed, it holds nothing to lose.
+    TStream& s = FStreams[size_t(index)];
+    const int threads = FVideoThreads >= 0 ? FVideoThreads : DecoderThreads.load();
+    if (s.Decoder && FFormat->streams[index]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+        s.DecoderThreads != threads)
+      avcodec_free_context(&s.Decoder);
     if (!NextPacket(index)) return S_OK;  // nothing from there on: the next read ends the stream
     const int64_t pts = FPacket->pts != AV_NOPTS_VALUE ? FPacket->pts : FPacket->dts;
     const int64_t dts = FPacket->dts != AV_NOPTS_VALUE ? FPacket->dts : pts;

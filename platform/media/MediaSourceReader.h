@@ -18,8 +18,8 @@
 // format, or interleaved PCM (16-bit integer or 32-bit float) at the stream's own rate and channel
 // count once SetCurrentMediaType chose that; the reader does not resample.
 //
-// Decoders run with threads (one per core unless MFSetDecoderThreadCount says otherwise). A reader is
-// used by one thread at a time.
+// Decoders run with threads (one per core unless MFSetDecoderThreadCount or the reader's
+// SetVideoDecoderThreads says otherwise). A reader is used by one thread at a time.
 
 #include <QString>
 #include <cstdint>
@@ -139,6 +139,11 @@ public:
   // ends the stream after the pictures decoded so far. Any out-parameter may be null.
   virtual HRESULT ReadSample(uint32_t AStreamIndex, uint32_t AControlFlags, uint32_t* AActualStreamIndex,
                              uint32_t* AStreamFlags, int64_t* ATimestamp, const TMFSourceSample** ASample) = 0;
+  // Threads of the video decoders made from now on (0 = as MFDecoderThreadCount says, 1 = none):
+  // the first one, or the one made after the next SetCurrentPosition. A decoder with frame threads
+  // gives its first picture only once it has as many frames under way as it has threads, each with
+  // pictures of its own; one without gives it at once. Readers that cannot choose say E_NOTIMPL.
+  virtual HRESULT SetVideoDecoderThreads(int ACount) { return (void)ACount, E_NOTIMPL; }
 };
 
 // Opens AURL (a local file name) for reading; AAttributes is not used. Fails when the file cannot be

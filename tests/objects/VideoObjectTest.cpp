@@ -230,18 +230,18 @@ TEST_F(VideoObjectTest, AnOpenedClipsSoundIsOpenedWhenItsBarComesIntoViewOrThePr
     TKProject project;
     TKVideo* clip = OpenClip(project, file);
     ASSERT_NE(clip, nullptr);
-    EXPECT_EQ(watch.Opened.load(), 1);
+    EXPECT_EQ(watch.Opened.load(), 0);  // the picture waits for its first showing too
     if (timeline) {
       // a bar left or right of the view wants no waveform yet
       Timeline.Width = 400;
       for (const float left : {-900.f, 500.f}) {
         clip->rectTimeline = {left, 0, left + 240, 30};
         clip->PaintWaveForm();
-        EXPECT_EQ(watch.Opened.load(), 1) << left;
+        EXPECT_EQ(watch.Opened.load(), 0) << left;
       }
       clip->rectTimeline = {300, 0, 540, 30};
       clip->PaintWaveForm();
-      EXPECT_EQ(watch.Opened.load(), 2);
+      EXPECT_EQ(watch.Opened.load(), 1);
       EXPECT_NE(clip->Sound().Reader(), nullptr);
     } else {
       // A playback from 1.5 s: the clip's sound is opened only once the playhead is in the clip,
@@ -249,7 +249,7 @@ TEST_F(VideoObjectTest, AnOpenedClipsSoundIsOpenedWhenItsBarComesIntoViewOrThePr
       project.PrepareAudioToPlay(1500);
       PlayHeadAt(project, 500);
       clip->PlayAudio();
-      EXPECT_EQ(watch.Opened.load(), 1);
+      EXPECT_EQ(watch.Opened.load(), 0);
       PlayHeadAt(project, 1500);
       clip->PlayAudio();
       TAudioPlayer* player = clip->Sound().MadePlayer();
@@ -282,26 +282,36 @@ TEST_F(VideoObjectTest, AnOpenedClipDecodesWhatIsPaintedAndKeepsItsReadersAcross
   ASSERT_EQ(project.Objects.size(), 1u);
   auto* clip = dynamic_cast<TKVideo*>(project.Objects[0].get());
   ASSERT_NE(clip, nullptr);
-  // Opened: one reader for the picture, nothing decoded; the sound is looked for when first asked
-  // for, and no player and no waveform are made until the clip plays or its bar is painted.
-  EXPECT_EQ(watch.Opened.load(), 1);
-  EXPECT_EQ(watch.Samples.load(), 0);
+  // Opened: nothing read, no picture; the project counted the frame by the size saved with the
+  // clip. The sound is looked for when first asked for, and no player and no waveform are made
+  // until the clip plays or its bar is painted.
+  EXPECT_EQ(watch.Opened.load(), 0);
+  EXPECT_FALSE(clip->MediaBitmap());
+  EXPECT_EQ(clip->PictureToCome().width, 64u);
+  EXPECT_EQ(clip->PictureToCome().height, 48u);
   EXPECT_TRUE(clip->HasAudio());
-  EXPECT_EQ(watch.Opened.load(), 2);
+  EXPECT_EQ(watch.Opened.load(), 1);
   EXPECT_EQ(clip->Sound().MadePlayer(), nullptr);
+
+  // An undo and a redo before the clip was shown leave it waiting.
+  auto* placement = clip->GetPropertyAs<TKPropPlacement>(ptPlacement, true);
+  placement->SetPosition({25, 0});
+  project.History_AddModify(clip, undoPlacement, undoIncrement);
+  project.History_Undo();
+  project.History_Redo();
+  EXPECT_EQ(watch.Opened.load(), 1);
 
   clip->SetTimePosition(clip->TimeStart() + 700);
   clip->FetchMediaFrame();
+  EXPECT_EQ(watch.Opened.load(), 2);
   EXPECT_EQ(BitmapIndex(clip->MediaBitmap()), 7);
+  EXPECT_EQ(clip->PictureToCome().width, 0u);
   EXPECT_GT(watch.Samples.load(), 0);
 
   // An undo and a redo of its placement read the clip back from its snapshots: the file did not
   // change, so nothing is opened or decoded again, and the picture stays.
   const TVideoReaderEx* reader = clip->Reader();
   const int samples = watch.Samples.load();
-  auto* placement = clip->GetPropertyAs<TKPropPlacement>(ptPlacement, true);
-  placement->SetPosition({25, 0});
-  project.History_AddModify(clip, undoPlacement, undoIncrement);
   for (int i = 0; i < 3; ++i) {
     project.History_Undo();
     EXPECT_EQ(Placement(clip)->Position().x, 0);
@@ -370,7 +380,7 @@ TEST_F(VideoObjectTest, ABarInViewGetsItsPictureReadOffTheMainThread) {
       clip->rectTimeline = {left, 0, left + 240, 30};
       EXPECT_EQ(clip->BarThumbnail(), nullptr) << left;
     }
-    EXPECT_EQ(watch.Opened.load(), 1);
+    EXPECT_EQ(watch.Opened.load(), 0);
     clip->rectTimeline = {300, 0, 540, 30};
     // the first paint asks; the picture is there once the timeline is told to repaint
     clip->BarThumbnail();
@@ -378,7 +388,7 @@ TEST_F(VideoObjectTest, ABarInViewGetsItsPictureReadOffTheMainThread) {
     const ID2D1Bitmap1 thumb = clip->BarThumbnail();
     ASSERT_NE(thumb, nullptr);
     EXPECT_EQ(BitmapIndex(thumb), 7);
-    EXPECT_EQ(watch.Opened.load(), 2);  // a reader of its own, gone with its job
+    EXPECT_EQ(watch.Opened.load(), 1);  // a reader of its own, gone with its job
     EXPECT_EQ(clip->BarThumbnail(), thumb);
     // the scene's own frame takes over once decoded
     clip->SetTimePosition(clip->TimeStart() + 500);
@@ -394,4 +404,94 @@ TEST_F(VideoObjectTest, ABarInViewGetsItsPictureReadOffTheMainThread) {
     EXPECT_EQ(clip->BarThumbnail(), nullptr);
   }
   EditorView.RepaintTimeline = nullptr;
+}
+
+// A clip read from a project opens its file when first shown: a file that cannot be read, or
+// whose frames are larger than the size saved with the clip (which the project counted), shows
+// nothing and is named in one message, after the paint.
+TEST_F(VideoObjectTest, AClipThatCannotBeShownIsNamedWhenFirstShown) {
+  const QString source = Home->File("clip.mp4");
+  ASSERT_TRUE(MakeVideo(source, 64, 48, "10", 20, {"-c:v", "libx264", "-pix_fmt", "yuv420p"}));
+  const QString large = Home->File("large.mp4");
+  ASSERT_TRUE(MakeVideo(large, 128, 48, "10", 20, {"-c:v", "libx264", "-pix_fmt", "yuv420p"}));
+  const QString broken = Home->File("broken.mp4");
+  {
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+  }
+  const QString file = Home->File("clip.orq");
+  {
+    auto project = NewProject();
+    int w = 0, h = 0;
+    TKObject* clip = project->AddVideo(source, w, h);
+    ASSERT_NE(clip, nullptr);
+    clip->SetObjectName("Interview");
+    ASSERT_EQ(project->SaveToFile(file), QString());
+  }
+  struct TCase {
+    const char* Name;
+    QString Replacement;
+    QString Why;
+  } cases[] = {
+      {"the same file", QString(), QString()},
+      {"larger frames", large, "its frames of 128 × 48 pixels are larger than the 64 × 48 the project gives it."},
+      {"not a video", broken, "its file cannot be read."},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ScriptedBoxes().Clear();
+    TKProject project;
+    ASSERT_EQ(project.OpenFromFile(file), QString());
+    auto* clip = dynamic_cast<TKVideo*>(project.Objects[0].get());
+    ASSERT_NE(clip, nullptr);
+    const QString media = project.TempFolder + clip->MediaName();
+    if (!c.Replacement.isEmpty()) {
+      ASSERT_TRUE(QFile::remove(media));
+      ASSERT_TRUE(QFile::copy(c.Replacement, media));
+      // the file changed: the next read of the object looks at it again
+      project.History_AddModify(clip, undoPlacement, undoIncrement);
+      project.History_Undo();
+    }
+    for (int i = 0; i < 2; ++i) {
+      clip->SetTimePosition(clip->TimeStart() + 700 + 100 * i);
+      clip->FetchMediaFrame();
+    }
+    EXPECT_TRUE(ScriptedBoxes().Shown.empty());  // not inside the paint
+    QCoreApplication::sendPostedEvents();
+    if (c.Why.isEmpty()) {
+      EXPECT_EQ(BitmapIndex(clip->MediaBitmap()), 8);
+      EXPECT_TRUE(ScriptedBoxes().Shown.empty());
+      continue;
+    }
+    EXPECT_FALSE(clip->MediaBitmap());
+    EXPECT_EQ(clip->Reader(), nullptr);
+    ASSERT_EQ(ScriptedBoxes().Shown.size(), 1u);
+    EXPECT_EQ(ScriptedBoxes().Shown[0].Text, "The clip \"Interview\" (clip.mp4) cannot be shown: " + c.Why);
+  }
+}
+
+// Clips not shown yet are budgeted by the size saved with them: a few clips claiming the largest
+// frames refuse the open before anything is read or made.
+TEST_F(VideoObjectTest, TheSavedSizesOfClipsCountInTheProjectsBudget) {
+  const QString source = Home->File("clip.mp4");
+  ASSERT_TRUE(MakeVideo(source, 64, 48, "10", 20, {"-c:v", "libx264", "-pix_fmt", "yuv420p"}));
+  const QString file = Home->File("clips.orq");
+  {
+    auto project = NewProject();
+    for (int i = 0; i < 5; ++i) {
+      int w = 0, h = 0;
+      TKObject* clip = project->AddVideo(source, w, h);
+      ASSERT_NE(clip, nullptr);
+      Placement(clip)->SetOriginalSize({8192, 8192});
+    }
+    ASSERT_EQ(project->SaveToFile(file), QString());
+  }
+  TWatch watch;
+  TKProject project;
+  const QString error = project.OpenFromFile(file);
+  EXPECT_TRUE(error.startsWith("The project needs ")) << error.toStdString();
+  // refused at the fourth clip, as it is read
+  EXPECT_TRUE(error.contains("its pictures 1,024 MB")) << error.toStdString();
+  EXPECT_EQ(watch.Opened.load(), 0);
 }

@@ -14,6 +14,7 @@ struct TWatchCounts {
   std::atomic<int> Opened{0};   // source readers made
   std::atomic<int> Seeks{0};
   std::atomic<int> Samples{0};  // samples handed out (each one decoded)
+  std::atomic<int> Threads{-1};  // the video decoder threads asked for last; -1: never asked
 };
 
 // Wraps the real source reader to count its seeks and samples and, where a test asks, to report
@@ -36,6 +37,10 @@ public:
   HRESULT SetCurrentPosition(int64_t P) override {
     ++FCounts.Seeks;
     return F->SetCurrentPosition(P);
+  }
+  HRESULT SetVideoDecoderThreads(int N) override {
+    FCounts.Threads = N;
+    return F->SetVideoDecoderThreads(N);
   }
   HRESULT ReadSample(uint32_t S, uint32_t C, uint32_t* A, uint32_t* Fl, int64_t* T,
                      const TMFSourceSample** Smp) override {
