@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "editor/UEditor.h"
 #include "editor/UKMessageBox.h"
 #include "editor/UKWaiting.h"
 #include "export/UKEncoderTest.h"
@@ -197,6 +198,8 @@ void TKRecorder::PostClose() {
       this,
       [this] {
         if (isVisible()) close();
+        // The user kept the recording going: the main window does not close when it ends either.
+        if (isVisible() && Editor) Editor->CloseAfterSession = false;
       },
       Qt::QueuedConnection);
 }
