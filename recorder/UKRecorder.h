@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QImage>
 #include <memory>
+#include <vector>
 
 #include "editor/UKEditorServices.h"
 #include "foundation/UKTypes.h"
@@ -334,7 +335,11 @@ private:
   // Stop before any engine recorded: the session ends as one that recorded nothing.
   void EndWithNothingRecorded();
   void NoteEndFailure(const IKSessionEngine* AEngine);
-  bool FUserMove = false;  // the user took the title strip since the last placement
+  bool FUserMove = false;  // the user moved the panel since the last placement
+  // The program's last placements of the panel (frame positions): the window system may report
+  // them late, and a move to none of them is the user's, whatever started it (the title strip, the
+  // window manager's keyboard move).
+  std::vector<QPoint> FPlaced;
   bool FAudioMicMute = false;  // the microphone's device is muted
   // drawing
   void BuildDrawButton();
