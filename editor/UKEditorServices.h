@@ -117,6 +117,9 @@ public:
   // The base name of the last direct recording (in the folder given).
   virtual QString filename_recording() const = 0;
   // The screenshots taken during the session.
+  // The files the last direct recording wrote beside its own (a separate voice and sound), those
+  // that are on the disk.
+  virtual QStringList FilesBeside() const = 0;
   virtual TKScreenShotsArray screenshotslist() const = 0;
   virtual void ClearScreenshots() = 0;
   // The screen recorder settings, or its quick-setup wizard when AWizard.
@@ -141,8 +144,9 @@ public:
   virtual QString ExportErrorText() const = 0;
   // Whether the engine told the user about its last failure itself.
   virtual bool ExportErrorTold() const = 0;
-  // The export summary for the folder and file of AFileName.
-  virtual void ShowSummary(const QString& AFileName) = 0;
+  // The export summary for the folder and file of AFileName, naming the files ABeside it that the
+  // user got as well.
+  virtual void ShowSummary(const QString& AFileName, const QStringList& ABeside) = 0;
 };
 
 // The session's panel is installed as the recorder panel too (SetRecorderPanel).

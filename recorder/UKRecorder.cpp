@@ -241,6 +241,14 @@ void TKRecorder::MakeNamesUnique() {
                        QFileInfo::exists(folder + FFileNameCamera + suffix + QStringLiteral(".mp4")) ||
                        QFileInfo::exists(folder + FFileNameMic + suffix + m4a) ||
                        QFileInfo::exists(folder + FFileNameSound + suffix + m4a);
+QStringList TKRecorder::FilesBeside() const {
+  const QString own = OutputFolder() + FFileNameRecording + RecordingExtension();
+  QStringList files;
+  for (const QString& file : FSessionFiles)
+    if (file != own && QFileInfo(file).isFile()) files << file;
+  return files;
+}
+
     if (taken) continue;
     FFileNameRecording += suffix;
     FFileNameCamera += suffix;

@@ -60,6 +60,7 @@ public:
   QString filename_recording() const override { return FFileNameRecording; }
   TKScreenShotsArray screenshotslist() const override { return FScreenshots; }
   void ClearScreenshots() override { FScreenshots.clear(); }
+  QStringList FilesBeside() const override;
   // The screen recorder settings (recorder/UKRecorderSettings) and the video recorder's
   // (recorder/UKVideoRecorderSettings, whose name field edFilename reads).
   bool ExecuteRecorderSettings(bool AWizard) override;

@@ -282,7 +282,7 @@ void TEditor::actNewVideoExecute() {
     ShowRecordingOnStartPage(folder, file);
     if (IKExporter* exporter = Exporter()) {
       ShowClientInActiveEffect();
-      exporter->ShowSummary(JoinPath(folder, file));
+      exporter->ShowSummary(JoinPath(folder, file), recorder->FilesBeside());
       HideClientInActiveEffect();
     }
   }
