@@ -22,7 +22,17 @@ int Count(const QStringList& ALines, const QString& APrefix) {
 
 }  // namespace
 
-class RecorderSessionTest : public RecorderFixture {};
+class RecorderSessionTest : public RecorderFixture {
+protected:
+  // A case of the close questions: no notes yet, the next question answered AAnswer (mrNone:
+  // none), screen and voice.
+  void StartCase(int AAnswer) {
+    Engines.Log.clear();
+    Boxes.Answers.clear();
+    if (AAnswer != mrNone) Boxes.Answers.push_back(AAnswer);
+    Sources(true, false, true, false);
+  }
+};
 
 TEST_F(RecorderSessionTest, TheCountdownShowsTheSecondsLeftRoundedUpAndStartsRecordingWhenItRunsOut) {
   Sources(true, false, false, false);
@@ -478,10 +488,7 @@ TEST_F(RecorderSessionTest, ClosingThePanelAsksWhileRecordingAndDiscardsOnlyOnYe
   const QString question = QStringLiteral("box:Are you sure want to delete this recording and quit?");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    Engines.Log.clear();
-    Boxes.Answers.clear();
-    if (c.Answer != mrNone) Boxes.Answers.push_back(c.Answer);
-    Sources(true, false, true, false);
+    StartCase(c.Answer);
     Settings.Countdown = c.Page == 2 ? 3 : 0;
     Settings.SecondsRecordedApp = 0;
     const QString mine = Folder + QStringLiteral("notes.mp4");
@@ -539,10 +546,7 @@ TEST_F(RecorderSessionTest, TheMainWindowsCloseKeepsTheRecordingOnYesAndGoesOnRe
   const QString question = QStringLiteral("box:A recording is running. Stop it and quit?\rWhat was recorded is kept.");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    Engines.Log.clear();
-    Boxes.Answers.clear();
-    if (c.Answer != mrNone) Boxes.Answers.push_back(c.Answer);
-    Sources(true, false, true, false);
+    StartCase(c.Answer);
     Settings.Countdown = 0;
     bool recordingAfter = false, stillOpen = false;
     const bool recorded = Run(false, [&] {
