@@ -106,6 +106,9 @@ public:
   QString LastError;
   // The command-line arguments of the run (without the program name).
   QStringList CommandLine;
+  // The window was asked to close while a recorder session ran: it closes once the session's
+  // command is over (the end of the desktop session, say).
+  bool CloseAfterSession = false;
 
   // ---- projects and tabs ----
   void SetActiveProject(TKProject* AProject);

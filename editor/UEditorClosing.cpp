@@ -14,7 +14,9 @@
 bool TEditor::FormCloseQuery() {
   IKRecorderPanel* recorder = RecorderPanel();
   if (!recorder || !recorder->Working()) return true;
+  // The session ends first and what it recorded goes into its project; the window closes after.
   recorder->PostClose();
+  CloseAfterSession = true;
   return false;
 }
 

@@ -84,7 +84,7 @@ void TEditor::InstallEditorHooks() {
     IKExporter* exporter = Exporter();
     if (!exporter) return;
     ShowClientInActiveEffect();
-    exporter->ShowSummary(AFileName);
+    exporter->ShowSummary(AFileName, {});
     HideClientInActiveEffect();
   };
 }

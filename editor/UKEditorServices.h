@@ -20,7 +20,8 @@ public:
   virtual ~IKRecorderPanel() = default;
   // A recorder session is open (the panel's Working flag).
   virtual bool Working() const = 0;
-  // Asks the panel to close; the main window closes after it.
+  // Asks the panel to end its session for the main window's close; the main window closes once the
+  // session is over, unless the user refused (CloseAfterSession cleared).
   virtual void PostClose() = 0;
   // Brings the recorder's windows back in front of the others (the program lost the focus).
   virtual void KeepWindowsTopMost() {}
@@ -116,6 +117,9 @@ public:
                        const QString& AVR_FileName) = 0;
   // The base name of the last direct recording (in the folder given).
   virtual QString filename_recording() const = 0;
+  // The files the last direct recording wrote beside its own (a separate voice and sound), those
+  // that are on the disk.
+  virtual QStringList FilesBeside() const = 0;
   // The screenshots taken during the session.
   virtual TKScreenShotsArray screenshotslist() const = 0;
   virtual void ClearScreenshots() = 0;
@@ -141,8 +145,9 @@ public:
   virtual QString ExportErrorText() const = 0;
   // Whether the engine told the user about its last failure itself.
   virtual bool ExportErrorTold() const = 0;
-  // The export summary for the folder and file of AFileName.
-  virtual void ShowSummary(const QString& AFileName) = 0;
+  // The export summary for the folder and file of AFileName, naming the files ABeside it that the
+  // user got as well.
+  virtual void ShowSummary(const QString& AFileName, const QStringList& ABeside) = 0;
 };
 
 // The session's panel is installed as the recorder panel too (SetRecorderPanel).

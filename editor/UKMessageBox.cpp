@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QTextLayout>
 
 #include "editor/UEditor.h"
 #include "editor/UKDialogButtons.h"
@@ -64,7 +65,59 @@ TBool8* ConfirmationFlag(TKConfirmationMessage AConfirmation) {
 
 constexpr int ButtonsHeight = 41;
 
+bool IsBlank(QChar AChar) { return AChar == QLatin1Char(' ') || AChar == QLatin1Char('\n'); }
+
+// The start of each line of AText laid out as the label lays it out: a paragraph at each line
+// break, word wrap at AWidth.
+QList<int> LineStarts(const QString& AText, const QFont& AFont, int AWidth) {
+  QList<int> starts;
+  QTextOption option;
+  option.setWrapMode(QTextOption::WordWrap);
+  qsizetype from = 0;
+  for (const QString& paragraph : AText.split(QLatin1Char('\n'))) {
+    QTextLayout layout(paragraph, AFont);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(AWidth);
+      starts << int(from + line.textStart());
+    }
+    layout.endLayout();
+    from += paragraph.size() + 1;
+  }
+  return starts;
+}
+
 }  // namespace
+
+QString KeepPathsWhole(const QString& AText, const QFont& AFont, int AWidth) {
+  QString text = AText;
+  const QFontMetrics metrics(AFont);
+  // each round mends the first path the wrap breaks; a path mended stays whole in later rounds
+  for (int round = 0; round < 64; ++round) {
+    bool mended = false;
+    for (const int start : LineStarts(text, AFont, AWidth)) {
+      if (start <= 0 || IsBlank(text[start - 1])) continue;
+      qsizetype first = start, last = start;
+      while (first > 0 && !IsBlank(text[first - 1])) --first;
+      while (last < text.size() && !IsBlank(text[last])) ++last;
+      const QString word = text.mid(first, last - first);
+      if (!word.contains(QLatin1Char('/'))) continue;
+      if (metrics.horizontalAdvance(word) > AWidth) {
+        // too long for any line: its start and end stay, the middle goes
+        text.replace(first, last - first, metrics.elidedText(word, Qt::ElideMiddle, AWidth));
+      } else if (first > 0 && text[first - 1] == QLatin1Char(' ')) {
+        text[first - 1] = QLatin1Char('\n');
+      } else {
+        continue;
+      }
+      mended = true;
+      break;
+    }
+    if (!mended) break;
+  }
+  return text;
+}
 
 TKMessageBox::TKMessageBox(QWidget* AParent) : QDialog(AParent) {
   setObjectName(QStringLiteral("KMessageBox"));
@@ -222,7 +275,8 @@ TMessageAnswer TKMessageBox::ShowRequest(const TMessageRequest& ARequest) {
   QString text = ARequest.Text;
   text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
   text.replace(QLatin1String("&&"), QLatin1String("&"));
-  lbtext->setText(text);
+  // a path broken at its slashes reads as words: it starts a line of its own instead
+  lbtext->setText(KeepPathsWhole(text, lbtext->font(), ScalePPI(300)));
   switch (ARequest.Icon) {
     case miError:
     case miWarning:

@@ -4,6 +4,8 @@
 // whose default implementation shows this form.
 
 #include <QDialog>
+#include <QFont>
+#include <QString>
 #include <cstdint>
 #include <functional>
 
@@ -25,6 +27,11 @@ constexpr uint32_t MB_RETRYCANCEL = 5;
 constexpr uint32_t MB_ICONHAND = 16;
 constexpr uint32_t MB_ICONQUESTION = 32;
 constexpr uint32_t MB_ICONEXCLAMATION = 48;
+
+// AText with each path (a word with a slash) kept whole when word wrap lays it out at AWidth in
+// AFont: a path the wrap would break starts a line of its own; one wider than a line is elided in
+// its middle.
+QString KeepPathsWhole(const QString& AText, const QFont& AFont, int AWidth);
 
 class TKMessageBox : public QDialog {
   Q_OBJECT

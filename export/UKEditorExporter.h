@@ -9,7 +9,7 @@ public:
   void ExportProject(TKProject* AProject) override;
   QString ExportErrorText() const override;
   bool ExportErrorTold() const override;
-  void ShowSummary(const QString& AFileName) override;
+  void ShowSummary(const QString& AFileName, const QStringList& ABeside) override;
 };
 
 // The one the program installs.

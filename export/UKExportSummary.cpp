@@ -106,19 +106,25 @@ TKExportSummary::~TKExportSummary() {
 
 void TKExportSummary::FormCreate() { setWindowTitle(QStringLiteral("Orlendra")); }
 
-void TKExportSummary::ShowFile(const QString& AFileName) {
+void TKExportSummary::ShowFile(const QString& AFileName, const QStringList& ABeside) {
   const QString ext = ExtensionOf(AFileName);
   // Extensions compare without regard to case: "Demo.HTML" is a page as well.
   const bool page = ext.compare(QLatin1String(".html"), Qt::CaseInsensitive) == 0;
+  QStringList files{AFileName};
+  if (page) files << AFileName.left(AFileName.size() - ext.size()) + QStringLiteral(".mp4");
+  files << ABeside;
   QString text = QStringLiteral("Folder: \n") + FolderOf(AFileName) + QStringLiteral("\n\n");
-  text += page ? QStringLiteral("Files:") : QStringLiteral("File:");
+  text += files.size() > 1 ? QStringLiteral("Files:") : QStringLiteral("File:");
   text += QLatin1Char('\n');
-  text += NameOf(AFileName) + QStringLiteral(" ( Size: ") + SizeOf(AFileName) + QStringLiteral(" )\n");
-  if (page) {
-    const QString mp4 = AFileName.left(AFileName.size() - ext.size()) + QStringLiteral(".mp4");
-    text += NameOf(mp4) + QStringLiteral(" ( Size: ") + SizeOf(mp4) + QStringLiteral(" )\n");
-  }
+  for (const QString& file : std::as_const(files))
+    text += NameOf(file) + QStringLiteral(" ( Size: ") + SizeOf(file) + QStringLiteral(" )\n");
   lbtext->setText(text);
+  // a longer list makes the form taller rather than cut off
+  const int textHeight = std::max(ScalePPI(100), lbtext->heightForWidth(lbtext->width()));
+  const int h = ScalePPI(170) + textHeight - ScalePPI(100), bh = ScalePPI(ButtonsHeight);
+  setFixedSize(width(), h);
+  lbtext->resize(lbtext->width(), textHeight);
+  pButtons->setGeometry(0, h - bh, width(), bh);
   FFileName = AFileName;
   const bool exists = QFileInfo(AFileName).isFile();
   btnView->setVisible(exists);
@@ -126,8 +132,8 @@ void TKExportSummary::ShowFile(const QString& AFileName) {
   SaveLastStep(Settings, nullptr, QStringLiteral("ExportSummary_") + ext);
 }
 
-int TKExportSummary::Execute(const QString& AFileName) {
-  ShowFile(AFileName);
+int TKExportSummary::Execute(const QString& AFileName, const QStringList& ABeside) {
+  ShowFile(AFileName, ABeside);
   CenterOnForm(this, Editor);
   raise();
   activateWindow();

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 class QPushButton;
@@ -17,10 +18,11 @@ public:
   explicit TKExportSummary(QWidget* AParent = nullptr);
   ~TKExportSummary() override;
 
-  // Shows the summary of AFileName modally; the form's Tag (0).
-  int Execute(const QString& AFileName);
+  // Shows the summary of AFileName modally, with the files ABeside it that the user got as well
+  // (a recording's separate voice and sound); the form's Tag (0).
+  int Execute(const QString& AFileName, const QStringList& ABeside = {});
   // Fills the text and the buttons for AFileName, as Execute shows them.
-  void ShowFile(const QString& AFileName);
+  void ShowFile(const QString& AFileName, const QStringList& ABeside = {});
 
   void btnViewClick();
   void btnOpenClick();

@@ -17,6 +17,7 @@
 #include "foundation/UKSettings.h"
 #include "platform/screen/XCompositor.h"
 #include "recorder/UKRecordWindow.h"
+#include "recorder/UKRecorderLayout.h"
 #include "recorder/UKRecorder.h"
 #include "uikit/IKAnimation.h"
 #include "uikit/UKColorButton.h"
@@ -281,28 +282,10 @@ void Tdrawerbuttons::ForceVisibleOnScreen() {
 }
 
 QPoint PaletteKeptOnScreen(const QRect& ABounds, const std::vector<QRect>& AWorkAreas) {
-  const QRect* best = nullptr;
-  int64_t bestShared = 0;
-  for (const QRect& area : AWorkAreas) {
-    if (area.contains(ABounds)) return ABounds.topLeft();
-    const QRect shared = area.intersected(ABounds);
-    const int64_t size = shared.isEmpty() ? 0 : int64_t(shared.width()) * shared.height();
-    if (size > bestShared) {
-      bestShared = size;
-      best = &area;
-    }
-  }
-  if (!best) {
-    // off every monitor: back to the corner of the desktop
-    QRect desktop;
-    for (const QRect& area : AWorkAreas) desktop |= area;
-    return desktop.topLeft() + QPoint(1, 1);
-  }
-  // Partly off a monitor (beside a capture frame at the screen's edge): pushed just far enough
-  // onto the monitor that shows the most of it, so that it stays beside the frame.
-  const int left = std::clamp(ABounds.left(), best->left(), std::max(best->left(), best->right() + 1 - ABounds.width()));
-  const int top = std::clamp(ABounds.top(), best->top(), std::max(best->top(), best->bottom() + 1 - ABounds.height()));
-  return {left, top};
+  std::vector<TRect> areas;
+  for (const QRect& area : AWorkAreas) areas.push_back(RectOf(area));
+  const TRect kept = KeptOnWorkArea(RectOf(ABounds), areas);
+  return {kept.Left, kept.Top};
 }
 
 void Tdrawerbuttons::showEvent(QShowEvent* AEvent) {

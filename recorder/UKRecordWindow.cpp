@@ -31,7 +31,6 @@ std::vector<TAppWindow>* AppWindowList = nullptr;
 
 namespace {
 
-TRect RectOf(const QRect& ARect) { return TRect{ARect.left(), ARect.top(), ARect.right() + 1, ARect.bottom() + 1}; }
 QRect QRectOf(const TRect& ARect) { return QRect(ARect.Left, ARect.Top, ARect.Width(), ARect.Height()); }
 
 std::vector<TRect> MonitorBounds() {

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "editor/UEditor.h"
 #include "editor/UKMessageBox.h"
 #include "editor/UKWaiting.h"
 #include "export/UKEncoderTest.h"
@@ -25,6 +26,7 @@
 #include "foundation/UKTimeTexts.h"
 #include "platform/DiskSpace.h"
 #include "platform/NamedMutex.h"
+#include "platform/SessionEnd.h"
 #include "platform/SystemInfo.h"
 #include "recorder/UKPreviewCamera.h"
 #include "recorder/UKDrawer.h"
@@ -193,12 +195,40 @@ void TKRecorder::StopMarker(const QString& AStep, bool AEngine) {
 }
 
 void TKRecorder::PostClose() {
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        if (isVisible()) close();
-      },
-      Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, [this] { CloseForMainWindow(); }, Qt::QueuedConnection);
+}
+
+void TKRecorder::CloseForMainWindow() {
+  if (!isVisible() || FAskingToQuit || FWaitingForClose || FClosing) return;
+  if (ActivePage() != 1 || Tag == 1) {
+    // nothing recorded yet: the panel closes as the user would close it
+    close();
+    return;
+  }
+  // Quitting keeps the recording, as Stop does; deleting it is the panel's own close. At the end
+  // of the desktop session nobody may be there to answer.
+  if (!SessionEndRequested()) {
+    const bool pausedForQuestion = !btnPause->isChecked();
+    if (pausedForQuestion) PauseRecording();
+    FAskingToQuit = true;
+    const int answer = Message(this, QStringLiteral("A recording is running. Stop it and quit?\rWhat was recorded "
+                                                    "is kept."),
+                               MB_YESNO, MB_ICONQUESTION);
+    FAskingToQuit = false;
+      if (answer != mrYes) {
+      // the user goes on recording: the main window stays when the session ends
+      if (Editor) Editor->CloseAfterSession = false;
+      // once the box has gone from the screen, as after the panel's own question
+      if (pausedForQuestion)
+        AfterDelay([this] {
+          if (ActivePage() == 1 && Tag == 0 && !btnPause->isChecked()) ResumeRecording();
+        });
+      return;
+    }
+    // the recording may have ended meanwhile (the time limit, a full disk)
+    if (ActivePage() != 1 || Tag == 1) return;
+  }
+  StopAndTell(QString());
 }
 
 bool TKRecorder::FolderExists(const QString& AFolder) const {
@@ -209,6 +239,14 @@ QString TKRecorder::OutputFolder() const {
   QString folder = DirTempProject;
   if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
   return folder;
+}
+
+QStringList TKRecorder::FilesBeside() const {
+  const QString own = OutputFolder() + FFileNameRecording + RecordingExtension();
+  QStringList files;
+  for (const QString& file : FSessionFiles)
+    if (file != own && QFileInfo(file).isFile()) files << file;
+  return files;
 }
 
 QString TKRecorder::RecordingExtension() const {

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QImage>
 #include <memory>
+#include <vector>
 
 #include "editor/UKEditorServices.h"
 #include "foundation/UKTypes.h"
@@ -45,6 +46,8 @@ public:
 
   // ---- the session as the editor sees it ----
   bool Working() const override { return FWorking; }
+  // The main window's close: a running recording stops and is kept as Stop keeps it, once the user
+  // said Yes (at the end of the desktop session without asking); No leaves it running.
   void PostClose() override;
   void KeepWindowsTopMost() override;
   void SetWorking(bool AWorking) override { FWorking = AWorking; }
@@ -57,6 +60,7 @@ public:
   bool Execute(bool ARecordToVideo, bool& AScreen, bool& ACamera, bool& AMic, bool& ASound,
                const QString& AVR_FileName) override;
   QString filename_recording() const override { return FFileNameRecording; }
+  QStringList FilesBeside() const override;
   TKScreenShotsArray screenshotslist() const override { return FScreenshots; }
   void ClearScreenshots() override { FScreenshots.clear(); }
   // The screen recorder settings (recorder/UKRecorderSettings) and the video recorder's
@@ -333,8 +337,14 @@ private:
   void StopAndTell(const QString& AWhy);
   // Stop before any engine recorded: the session ends as one that recorded nothing.
   void EndWithNothingRecorded();
+  void CloseForMainWindow();
+  bool FAskingToQuit = false;  // the main window's close is being asked about
   void NoteEndFailure(const IKSessionEngine* AEngine);
-  bool FUserMove = false;  // the user took the title strip since the last placement
+  bool FUserMove = false;  // the user moved the panel since the last placement
+  // The program's last placements of the panel (frame positions): the window system may report
+  // them late, and a move to none of them is the user's, whatever started it (the title strip, the
+  // window manager's keyboard move).
+  std::vector<QPoint> FPlaced;
   bool FAudioMicMute = false;  // the microphone's device is muted
   // drawing
   void BuildDrawButton();

@@ -100,6 +100,52 @@ bool RectContains(const TRect& AOuter, const TRect& AInner) {
 
 namespace {
 
+// The work area that shares the most with ARect, else nullptr.
+const TRect* MostShared(const TRect& ARect, const std::vector<TRect>& AWorkAreas) {
+  const TRect* best = nullptr;
+  int64_t bestShared = 0;
+  for (const TRect& area : AWorkAreas) {
+    const int64_t w = std::min(area.Right, ARect.Right) - std::max(area.Left, ARect.Left);
+    const int64_t h = std::min(area.Bottom, ARect.Bottom) - std::max(area.Top, ARect.Top);
+    if (w > 0 && h > 0 && w * h > bestShared) {
+      bestShared = w * h;
+      best = &area;
+    }
+  }
+  return best;
+}
+
+// The work area of the monitor AMonitor; the monitor itself when none is known.
+TRect WorkAreaOf(const TRect& AMonitor, const std::vector<TRect>& AWorkAreas) {
+  const TRect* area = MostShared(AMonitor, AWorkAreas);
+  return area ? *area : AMonitor;
+}
+
+}  // namespace
+
+TRect KeptOnWorkArea(const TRect& P, const std::vector<TRect>& AWorkAreas) {
+  for (const TRect& area : AWorkAreas)
+    if (RectContains(area, P)) return P;
+  const TRect* best = MostShared(P, AWorkAreas);
+  if (!best) {
+    // off every monitor: back to the corner of the desktop
+    int left = INT32_MAX, top = INT32_MAX;
+    for (const TRect& area : AWorkAreas) {
+      left = std::min(left, area.Left);
+      top = std::min(top, area.Top);
+    }
+    if (AWorkAreas.empty()) left = top = 0;
+    return {left + 1, top + 1, left + 1 + P.Width(), top + 1 + P.Height()};
+  }
+  // Partly off a monitor: pushed just far enough onto the one that shows the most of it, so that
+  // it stays beside what it belongs to.
+  const int left = std::clamp(P.Left, best->Left, std::max(best->Left, best->Right - P.Width()));
+  const int top = std::clamp(P.Top, best->Top, std::max(best->Top, best->Bottom - P.Height()));
+  return {left, top, left + P.Width(), top + P.Height()};
+}
+
+namespace {
+
 bool SideFits(int ASide, const TRect& C, const TRect& S, int W, int H) {
   switch (ASide) {
     case 0: return S.Bottom - C.Bottom > H + kGap;
@@ -138,40 +184,32 @@ TRect PlaceOnSide(int ASide, const TRect& C, const TRect& S, int W, int H) {
   return {left, top, left + W, top + H};
 }
 
-TRect KeptOnMonitor(const TRect& P, const std::vector<TRect>& AWorkAreas) {
-  for (const TRect& area : AWorkAreas)
-    if (RectsIntersect(P, area)) return P;
-  return {1, 1, 1 + P.Width(), 1 + P.Height()};
-}
-
 }  // namespace
 
 TRePositionResult TryRePositionRect(const TRePositionInput& AInput, TPanelPlacement& AState) {
   TRePositionResult result;
   result.P = AInput.P;
   const TRect& C = AInput.C;
-  const TRect& S = AInput.S;
+  // the sides are measured within the monitor's work area: a panel behind a task bar is not beside
+  // the frame
+  const TRect S = WorkAreaOf(AInput.S, AInput.WorkAreas);
   if (!RectsIntersect(AInput.P, C) && !AState.reposition) return result;
   const int W = AInput.P.Width(), H = AInput.P.Height();
 
   int side = -1;
-  bool keep = false;
   if (SideFits(AState.lastreposition, C, S, W, H)) {
     side = AState.lastreposition;
-    keep = true;
   } else {
     for (int k : {0, 1, 3, 2})
       if (SideFits(k, C, S, W, H)) {
         side = k;
         break;
       }
-    if (side < 0) {
-      side = 4;
-      keep = true;
-    }
+    if (side < 0) side = 4;
   }
-  result.P = PlaceOnSide(side, C, S, W, H);
-  if (keep) result.P = KeptOnMonitor(result.P, AInput.WorkAreas);
+  // Every side keeps the panel within a work area: beside a frame partly off the screen's edge it
+  // would hang off the screen, and the window manager would push it back itself.
+  result.P = KeptOnWorkArea(PlaceOnSide(side, C, S, W, H), AInput.WorkAreas);
   result.Moved = true;
   result.Side = side;
   AState.lastreposition = side;

@@ -11,6 +11,9 @@
 
 #include "foundation/UKTypes.h"
 
+// A widget's rectangle with exclusive right and bottom edges.
+inline TRect RectOf(const QRect& ARect) { return TRect{ARect.left(), ARect.top(), ARect.right() + 1, ARect.bottom() + 1}; }
+
 // ---- the capture frame ----
 
 // The answers of the frame's hit test, with the window system's numbers.
@@ -52,6 +55,10 @@ bool RectsIntersect(const TRect& A, const TRect& B);
 bool RectContains(const TRect& AOuter, const TRect& AInner);
 
 // ---- the recorder panel ----
+
+// AP within the work area that holds the most of it, moved no further than needed; off every work
+// area, at the desktop's top-left corner plus (1, 1).
+TRect KeptOnWorkArea(const TRect& P, const std::vector<TRect>& AWorkAreas);
 
 // Side of the last placement: 0 below, 1 above, 2 left, 3 right, 4 inside.
 struct TPanelPlacement {

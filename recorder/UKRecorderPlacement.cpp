@@ -7,11 +7,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "export/UKEncoderTest.h"
 #include "foundation/UKScreen.h"
@@ -29,7 +31,6 @@
 
 namespace {
 
-TRect RectOf(const QRect& ARect) { return TRect{ARect.left(), ARect.top(), ARect.right() + 1, ARect.bottom() + 1}; }
 
 // A 10 × 10 red dot whose fill and frame share one alpha; Direction is its pulse's direction.
 class TRecDot final : public QWidget {
@@ -266,10 +267,16 @@ void TKRecorder::UpdateSourceGlyphs() {
 }
 
 void TKRecorder::moveEvent(QMoveEvent* AEvent) {
-  // Only the user's drag of the title strip makes the panel stay where it is put. The window
-  // manager may report a placement's moves late, or move a placed panel back onto the screen: that
-  // is still where the program put it, and it goes on following the capture frame.
-  if (FUserMove) reposition = false;
+  // A move the window system reports to none of the program's placements is the user's: a drag of
+  // the title strip or the window manager's keyboard move. Placements reported late are the
+  // program's; the placement keeps the panel on the work area, so the manager has none to correct.
+  if (!FUserMove && AEvent->spontaneous() && isVisible() && !FPlaced.empty() &&
+      std::find(FPlaced.begin(), FPlaced.end(), pos()) == FPlaced.end())
+    FUserMove = true;
+  if (FUserMove) {
+    reposition = false;
+    FPlaced.clear();
+  }
   QDialog::moveEvent(AEvent);
 }
 
@@ -320,9 +327,13 @@ void TKRecorder::TryRePosition() {
   TPanelPlacement state{reposition, lastreposition};
   const TRePositionResult r = TryRePositionRect(input, state);
   if (r.Moved) {
-    // what moves the panel from here on is the program's, until the user takes the title strip again
+    // what moves the panel from here on is the program's, until the user moves it again
     FUserMove = false;
-    move(QPoint(r.P.Left, r.P.Top));
+    const QPoint place(r.P.Left, r.P.Top);
+    if (FPlaced.empty() || FPlaced.back() != place) FPlaced.push_back(place);
+    // a few are enough for the reports still on their way
+    if (FPlaced.size() > 16) FPlaced.erase(FPlaced.begin());
+    move(place);
   }
   reposition = state.reposition;
   lastreposition = state.lastreposition;

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileSystemModel>
 #include <QPushButton>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 
@@ -48,8 +49,14 @@ class TKSessionEnd {
 public:
   TKSessionEnd(TEditor* AEditor, IKRecorderSession* ASession)
       : FEditor(AEditor), FSession(ASession), FPlace(AEditor->geometry().topLeft()) {}
+  // At the end of the session's command, once the recording is in its project: a close asked for
+  // meanwhile is carried out.
   ~TKSessionEnd() {
     if (!FDone) End();
+    if (FEditor->CloseAfterSession) {
+      FEditor->CloseAfterSession = false;
+      QTimer::singleShot(0, FEditor, [editor = FEditor] { editor->close(); });
+    }
   }
   void End() {
     FDone = true;
@@ -275,7 +282,7 @@ void TEditor::actNewVideoExecute() {
     ShowRecordingOnStartPage(folder, file);
     if (IKExporter* exporter = Exporter()) {
       ShowClientInActiveEffect();
-      exporter->ShowSummary(JoinPath(folder, file));
+      exporter->ShowSummary(JoinPath(folder, file), recorder->FilesBeside());
       HideClientInActiveEffect();
     }
   }

@@ -12,6 +12,7 @@
 
 #include "ProgramRun.h"
 #include "editor/UEditor.h"
+#include "editor/UKEditorServices.h"
 #include "export/UKEncoderTest.h"
 #include "media/UVideoReaderMP4.h"
 #include "model/UKProject.h"
@@ -137,5 +138,21 @@ TEST_F(RecordingRoadTest, ANewScreenRecordingBecomesAProjectWithPictureAndSoundI
     EXPECT_NEAR(double(flash), double(onset), 100.0) << "picture and sound in step";
     EXPECT_TRUE(answers.Unexpected.isEmpty()) << answers.Unexpected.join(", ").toStdString();
   });
+  EXPECT_EQ(code, 0);
+}
+
+// The main window asked to close while the recorder is open (as at the end of the desktop session):
+// the recorder closes, then the window; it used to show again and stay, and the program ran on.
+TEST_F(RecordingRoadTest, AClosedWindowClosesAfterTheRecorderItWaitedFor) {
+  TKDialogAnswers answers;
+  bool closed = false;
+  const int code = RunProgramWith([&] {
+    ChooseRoadRecording(kCaptureW, kCaptureH, Sink.Description, Mic.Description);
+    answers.Next<TKRecorder>([&](TKRecorder*) { Editor->close(); });
+    ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(0, "actNewSR"));
+    closed = WaitFor([] { return !RecorderPanel()->Working() && !Editor->isVisible(); }, kDeadlineMs);
+    EXPECT_TRUE(answers.Unexpected.isEmpty()) << answers.Unexpected.join(", ").toStdString();
+  });
+  EXPECT_TRUE(closed);
   EXPECT_EQ(code, 0);
 }

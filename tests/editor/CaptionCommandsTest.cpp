@@ -23,7 +23,7 @@ public:
   void ExportProject(TKProject*) override {}
   QString ExportErrorText() const override { return {}; }
   bool ExportErrorTold() const override { return false; }
-  void ShowSummary(const QString& AFileName) override { Shown << AFileName; }
+  void ShowSummary(const QString& AFileName, const QStringList&) override { Shown << AFileName; }
   QStringList Shown;
 };
 

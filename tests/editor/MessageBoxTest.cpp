@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTextLayout>
 #include <QPushButton>
 #include <QTimer>
 
@@ -231,5 +232,58 @@ TEST_F(MessageBoxTest, OtherCallersOfTheInterfaceSeeTheFormToo) {
   EXPECT_EQ(ShowMessageBox(nullptr, QStringLiteral("Recorder"), QStringLiteral("Line one\rLine two"), miInformation,
                            mbAbortRetryIgnore),
             mrAbort);
+  KMessageBox = nullptr;
+}
+
+// A path is never broken at its slashes: one the wrap would break starts a line of its own, one
+// wider than a line keeps its start and end. Seen: "the disk that holds /" over "tmp/ht/small".
+TEST_F(MessageBoxTest, APathIsNeverBrokenAtItsSlashes) {
+  SetMessageBoxes(nullptr);
+  KMessageBox = Box.get();
+  const QString deep = QStringLiteral("/home/someone/Videos/Exports/2026/December/a-very-long-folder-name/take");
+  const struct {
+    const char* Name;
+    QString Text;
+    QStringList Whole;  // each on one line of the label
+  } cases[] = {
+      {"the full disk", QStringLiteral("Demo.mp4 was not saved: the disk that holds /tmp/ht/small is full.\rFree up "
+                                       "2048 KB there, or export to another folder."),
+       {QStringLiteral("/tmp/ht/small")}},
+      {"two paths in a row", QStringLiteral("Cannot move /home/someone/Videos/one.mp4 to /media/usb-stick/backup/"
+                                            "one.mp4 because the stick is read-only."),
+       {QStringLiteral("/home/someone/Videos/one.mp4"), QStringLiteral("/media/usb-stick/backup/one.mp4")}},
+      {"a path wider than a line", QStringLiteral("The disk that holds ") + deep + QStringLiteral(" is full."),
+       {QStringLiteral("/home/someone/"), QStringLiteral("/take")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    OnNextBox([&](TKMessageBox* b) {
+      // the lines as the label lays them out: a paragraph at each line break, wrapped at its width
+      QStringList lines;
+      for (const QString& paragraph : b->lbtext->text().split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, b->lbtext->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+          line.setLineWidth(b->lbtext->contentsRect().width());
+          lines << paragraph.mid(line.textStart(), line.textLength());
+        }
+        layout.endLayout();
+      }
+      for (const QString& path : c.Whole) {
+        bool whole = false;
+        for (const QString& line : std::as_const(lines)) whole = whole || line.contains(path);
+        EXPECT_TRUE(whole) << path.toStdString() << " in: " << lines.join(QStringLiteral("|")).toStdString();
+      }
+      // the box grows to show every line
+      EXPECT_GE(b->lbtext->height(), b->lbtext->heightForWidth(b->lbtext->width()));
+      b->grab().save(TestOutputFolder() + QStringLiteral("/message-box-path-") + QString::number(&c - cases) +
+                     QStringLiteral(".png"));
+      b->btnC->click();
+    });
+    Box->Execute(c.Text, MB_OK, MB_ICONHAND);
+  }
   KMessageBox = nullptr;
 }

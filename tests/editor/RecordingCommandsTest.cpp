@@ -55,6 +55,7 @@ public:
     return Result;
   }
   QString filename_recording() const override { return FileName; }
+  QStringList FilesBeside() const override { return Beside; }
   TKScreenShotsArray screenshotslist() const override { return Shots; }
   void ClearScreenshots() override { Shots.clear(); }
   bool ExecuteRecorderSettings(bool AWizard) override {
@@ -73,6 +74,7 @@ public:
   bool Screen = false, Camera = false, Mic = false, Sound = false;
   std::function<void(const QString& AFolder)> Write;
   QString FileName;
+  QStringList Beside;
   TKScreenShotsArray Shots;
   bool WizardConfirmed = true;
   std::function<QString(const QString& AProposal)> Typed;
@@ -94,12 +96,14 @@ public:
   void ExportProject(TKProject*) override {}
   QString ExportErrorText() const override { return {}; }
   bool ExportErrorTold() const override { return false; }
-  void ShowSummary(const QString& AFileName) override {
+  void ShowSummary(const QString& AFileName, const QStringList& ABeside) override {
     Summaries << AFileName;
+    SummedBeside << ABeside;
     DimmedDuring << (Window && Window->ClientInActive());
   }
   TEditor* Window = nullptr;
   QStringList Summaries;
+  QList<QStringList> SummedBeside;
   QList<bool> DimmedDuring;
 };
 
@@ -297,6 +301,8 @@ TEST_F(RecordingCommandsTest, ADirectRecordingIsSelectedInTheRecordingsListAndSu
     Session.Screen = c.screen, Session.Camera = c.camera, Session.Mic = c.mic, Session.Sound = c.sound;
     Session.FileName = QString("Recording %1").arg(n);
     Session.Write = [&](const QString& AFolder) { ASSERT_TRUE(WriteFinished(AFolder + c.file)); };
+    // the voice kept beside a GIF is named in the summary too
+    Session.Beside = c.file.endsWith(".gif") ? QStringList{folder + "/Voice 3.m4a"} : QStringList();
 
     editor->actNewVideoExecute();
 
@@ -309,6 +315,7 @@ TEST_F(RecordingCommandsTest, ADirectRecordingIsSelectedInTheRecordingsListAndSu
     EXPECT_EQ(Session.Steps.last(), "idle:NewVR_Res_1");
     EXPECT_EQ(Settings.LastStep.Get(), "NewVR_End1");
     EXPECT_EQ(Summary.Summaries.value(n - 1), folder + "/" + c.file);
+    EXPECT_EQ(Summary.SummedBeside.value(n - 1), Session.Beside);
     EXPECT_EQ(Summary.DimmedDuring.value(n - 1), true);
     EXPECT_FALSE(editor->ClientInActive());
     EXPECT_EQ(list->currentIndex().data().toString(), c.file);

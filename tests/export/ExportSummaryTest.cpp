@@ -46,11 +46,15 @@ TEST_F(ExportSummaryTest, APageIsListedWithItsVideoAndAMissingFileHidesTheButton
   Make(QStringLiteral("Demo <\"ü\">.mp4"), 3000000000);
   const QString upper = Make(QStringLiteral("Video.HTML"), 1000);
   const QString video = Make(QStringLiteral("clip.mp4"), 1048575);
+  const QString gif = Make(QStringLiteral("Recording 1.gif"), 5000);
+  const QString voice = Make(QStringLiteral("Voice 1.m4a"), 2048);
+  const QString sound = Make(QStringLiteral("Sound 1.m4a"), 900);
   const struct {
     const char* Name;
     QString File;
     QString Text;
     bool Buttons;
+    QStringList Beside = {};
   } cases[] = {
       {"a page with its video", page,
        QStringLiteral("Folder: \n") + folder + QStringLiteral("\n\nFiles:\nDemo <\"ü\">.html ( Size: 3 KB )\n"
@@ -66,11 +70,19 @@ TEST_F(ExportSummaryTest, APageIsListedWithItsVideoAndAMissingFileHidesTheButton
        QStringLiteral("Folder: \n") + folder + QStringLiteral("\n\nFile:\ngone.gif ( Size: 0 bytes )\n"), false},
       {"a name without a folder", QStringLiteral("bare.mp4"),
        QStringLiteral("Folder: \n\n\nFile:\nbare.mp4 ( Size: 0 bytes )\n"), false},
+      {"a GIF recording with its voice and sound beside", gif,
+       QStringLiteral("Folder: \n") + folder +
+           QStringLiteral("\n\nFiles:\nRecording 1.gif ( Size: 5 KB )\nVoice 1.m4a ( Size: 2 KB )\n"
+                          "Sound 1.m4a ( Size: 900 bytes )\n"),
+       true, {voice, sound}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    summary.ShowFile(c.File);
+    summary.ShowFile(c.File, c.Beside);
     EXPECT_EQ(summary.lbtext->text().toStdString(), c.Text.toStdString());
+    // every line shows: the form grows with the list
+    EXPECT_GE(summary.lbtext->height(), summary.lbtext->heightForWidth(summary.lbtext->width()));
+    EXPECT_LE(summary.lbtext->geometry().bottom(), summary.pButtons->y());
     EXPECT_EQ(summary.btnView->isVisibleTo(&summary), c.Buttons);
     EXPECT_EQ(summary.btnOpen->isVisibleTo(&summary), c.Buttons);
     EXPECT_TRUE(summary.btnClose->isVisibleTo(&summary));

@@ -262,3 +262,41 @@ TEST_F(DirectRecordingTest, TheRecordingIsWrittenAndDiscardedUnderTheExtensionOf
     }
   }
 }
+
+// A GIF has no sound: the voice and the sound go to files of their own, and the user is told of
+// each file written beside the recording (those that are on the disk).
+TEST_F(DirectRecordingTest, TheFilesBesideTheRecordingAreTheVoiceAndSoundOnTheDisk) {
+  struct Case {
+    const char* Name;
+    bool SaveMic, SaveSound, SoundWritten;
+    QStringList Beside;  // the names' starts
+  };
+  const Case cases[] = {
+      {"voice and sound", true, true, true, {QStringLiteral("Voice "), QStringLiteral("Sound ")}},
+      {"the sound's file never written", true, true, false, {QStringLiteral("Voice ")}},
+      {"neither kept apart", false, false, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Sources(true, false, true, true);
+    Settings.VideoFormat = 6;
+    Settings.SaveMicFile = c.SaveMic;
+    Settings.SaveSoundFile = c.SaveSound;
+    QStringList written;
+    ASSERT_TRUE(Run(true, [&] {
+      Rec();
+      written << Engines.Options.OutputFileName + QStringLiteral(".gif");
+      if (c.SaveMic) written << Engines.Mic.FileName + QStringLiteral(".m4a");
+      if (c.SaveSound && c.SoundWritten) written << Engines.Sound.FileName + QStringLiteral(".m4a");
+      for (const QString& f : written) WriteBytes(f, "rec");
+      Panel->btnStop->click();
+    }));
+    const QStringList beside = Panel->FilesBeside();
+    ASSERT_EQ(beside.size(), c.Beside.size()) << beside.join(QLatin1Char(',')).toStdString();
+    for (qsizetype i = 0; i < beside.size(); ++i) {
+      EXPECT_TRUE(beside[i].startsWith(Folder + c.Beside[i])) << beside[i].toStdString();
+      EXPECT_TRUE(beside[i].endsWith(QStringLiteral(".m4a"))) << beside[i].toStdString();
+    }
+    for (const QString& f : written) QFile::remove(f);
+  }
+}

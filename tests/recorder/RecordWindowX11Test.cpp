@@ -526,9 +526,10 @@ TEST_F(RecordWindowX11, ASettingsDialogStandsAboveTheFrameWhileItIsUp) {
   Effect->hide();
 }
 
-// The window manager keeps a panel placed partly off the screen on it; that is still the program's
-// placement, not the user's move, and the panel goes on following the frame.
-TEST_F(RecordWindowX11, ThePanelFollowsTheFrameAfterTheWindowManagerKeptItOnTheScreen) {
+// Beside a frame partly off the screen's right edge the panel is placed on the screen, so that the
+// window manager has nothing to correct, and it follows the frame. A move that comes from outside
+// the program (the window manager's keyboard move, a pager) is the user's: the panel stays there.
+TEST_F(RecordWindowX11, ThePanelStaysOnTheScreenAndAMoveFromOutsideIsTheUsers) {
   const auto wm = StartWindowManager();
   ASSERT_FALSE(HasFailure());
   TKRecorder panel;
@@ -538,16 +539,14 @@ TEST_F(RecordWindowX11, ThePanelFollowsTheFrameAfterTheWindowManagerKeptItOnTheS
     const QSignalBlocker quiet(panel.btnScreen);
     panel.btnScreen->setChecked(true);
   }
-  // a frame partly off the right edge: the panel's place below it reaches past the edge too, and
-  // the manager maps the panel within the screen, as when a session opens
   ShowAt({1433, 100, 2289, 580});
   panel.reposition = true;
   panel.TryRePosition();
-  ASSERT_EQ(panel.pos(), QPoint(1433, 585));
+  const QPoint onScreen(Monitor().right() + 1 - panel.frameGeometry().width(), 585);
+  ASSERT_EQ(panel.pos(), onScreen);
   panel.show();
   ASSERT_TRUE(WaitFor([&] { return panel.windowHandle() && panel.windowHandle()->isExposed(); }));
-  const int width = panel.frameGeometry().width();
-  EXPECT_TRUE(WaitFor([&] { return panel.frameGeometry().topLeft() == QPoint(Monitor().right() + 1 - width, 585); }))
+  EXPECT_TRUE(WaitFor([&] { return panel.frameGeometry().topLeft() == onScreen; }))
       << panel.frameGeometry().x() << "," << panel.frameGeometry().y();
   // the frame moves back: the panel follows
   Frame->SetCaptureBoundsRect({1000, 100, 1856, 580});
@@ -555,6 +554,21 @@ TEST_F(RecordWindowX11, ThePanelFollowsTheFrameAfterTheWindowManagerKeptItOnTheS
       << panel.frameGeometry().x() << "," << panel.frameGeometry().y();
   Frame->SetCaptureBoundsRect({900, 150, 1756, 630});
   EXPECT_TRUE(WaitFor([&] { return panel.frameGeometry().topLeft() == QPoint(900, 635); }))
+      << panel.frameGeometry().x() << "," << panel.frameGeometry().y();
+  EXPECT_TRUE(panel.reposition);
+  // moved through the window manager, as its keyboard move does: the user's place
+  const QPoint put(300, 800);
+  ASSERT_TRUE(XSetClientFrameRect(panel.winId(), QRect(put, panel.frameGeometry().size())));
+  EXPECT_TRUE(WaitFor([&] { return panel.frameGeometry().topLeft() == put && !panel.reposition; }))
+      << panel.frameGeometry().x() << "," << panel.frameGeometry().y();
+  Frame->SetCaptureBoundsRect({950, 150, 1806, 630});
+  EXPECT_EQ(panel.frameGeometry().topLeft(), put);
+  // the frame moved under the panel: it goes beside the frame again, and follows from there
+  Frame->SetCaptureBoundsRect({200, 500, 1056, 980});
+  EXPECT_TRUE(WaitFor([&] { return panel.frameGeometry().topLeft() != put; }));
+  const QPoint beside = panel.frameGeometry().topLeft();
+  Frame->SetCaptureBoundsRect({250, 500, 1106, 980});
+  EXPECT_TRUE(WaitFor([&] { return panel.frameGeometry().topLeft() == beside + QPoint(50, 0); }))
       << panel.frameGeometry().x() << "," << panel.frameGeometry().y();
 }
 

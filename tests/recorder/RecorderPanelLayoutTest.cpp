@@ -6,6 +6,8 @@
 
 #include <QLabel>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -155,6 +157,7 @@ TEST_F(RecorderPanelLayout, FollowsTheFrameUntilTheUserMovesItAway) {
   Make(96);
   Panel->btnScreen->setChecked(true);
   Panel->show();
+  // the offscreen screen is 800 pixels wide: the panel (686) has room to follow between 0 and 114
   Frame->SetCaptureBoundsRect({100, 100, 500, 400});
   Frame->show();
   Panel->move(200, 200);
@@ -162,22 +165,27 @@ TEST_F(RecorderPanelLayout, FollowsTheFrameUntilTheUserMovesItAway) {
   EXPECT_EQ(Panel->pos(), QPoint(100, 405));
   EXPECT_TRUE(Panel->reposition);
   // the frame moves: the panel follows
-  Frame->SetCaptureBoundsRect({150, 120, 550, 420});
-  EXPECT_EQ(Panel->pos(), QPoint(150, 425));
-  // a move the user did not make (the window manager keeping a placed panel on the screen) is
-  // still the program's placement: the panel goes on following
-  Panel->move(140, 425);
+  Frame->SetCaptureBoundsRect({50, 120, 450, 420});
+  EXPECT_EQ(Panel->pos(), QPoint(50, 425));
+  // a move the program makes itself is not the user's: the panel goes on following
+  Panel->move(40, 425);
   EXPECT_TRUE(Panel->reposition);
-  Frame->SetCaptureBoundsRect({170, 120, 570, 420});
-  EXPECT_EQ(Panel->pos(), QPoint(170, 425));
+  Frame->SetCaptureBoundsRect({70, 120, 470, 420});
+  EXPECT_EQ(Panel->pos(), QPoint(70, 425));
+  // beside a frame that reaches past the screen's edge the panel stays on the screen
+  Frame->SetCaptureBoundsRect({300, 120, 900, 420});
+  const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_EQ(Panel->pos(), QPoint(work.right() + 1 - Panel->frameGeometry().width(), 425));
+  Frame->SetCaptureBoundsRect({70, 120, 470, 420});
+  EXPECT_EQ(Panel->pos(), QPoint(70, 425));
   // the user drags the panel away by its title strip; the frame moves without reaching it: the panel stays
   DragTitle(QPoint(400, 450));
   EXPECT_TRUE(WaitFor([&] { return !Panel->reposition; }));
-  Frame->SetCaptureBoundsRect({160, 130, 560, 430});
+  Frame->SetCaptureBoundsRect({60, 130, 460, 430});
   EXPECT_EQ(Panel->pos(), QPoint(400, 450));
   // the frame is moved under the panel: the panel goes to a free side again
-  Frame->SetCaptureBoundsRect({300, 300, 700, 500});
-  EXPECT_EQ(Panel->pos(), QPoint(300, 505));
+  Frame->SetCaptureBoundsRect({100, 300, 500, 500});
+  EXPECT_EQ(Panel->pos(), QPoint(100, 505));
   // the next session finds the panel beside the frame where the program put it: it follows at once
   Panel->StartPlacement();
   Frame->SetCaptureBoundsRect({100, 100, 500, 300});
@@ -194,16 +202,16 @@ TEST_F(RecorderPanelLayout, CameraOnlyPlacesThePanelBesideThePreview) {
   Make(96);
   Camera = std::make_unique<TpreviewCamera>();
   previewCamera = Camera.get();
-  Camera->setGeometry(600, 100, 320, 240);
-  Frame->SetCaptureBoundsRect({100, 100, 500, 400});
+  Camera->setGeometry(100, 100, 320, 240);
+  Frame->SetCaptureBoundsRect({400, 100, 800, 400});
   {
     // the source alone, without starting a camera
     const QSignalBlocker quiet(Panel->btnCamera);
     Panel->btnCamera->setChecked(true);
   }
-  Panel->move(650, 150);
+  Panel->move(150, 150);
   Panel->TryRePosition();
-  EXPECT_EQ(Panel->pos(), QPoint(600, 345));
+  EXPECT_EQ(Panel->pos(), QPoint(100, 345));
 }
 
 TEST_F(RecorderPanelLayout, SizeLabelAndDots) {

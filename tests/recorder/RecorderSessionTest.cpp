@@ -22,7 +22,17 @@ int Count(const QStringList& ALines, const QString& APrefix) {
 
 }  // namespace
 
-class RecorderSessionTest : public RecorderFixture {};
+class RecorderSessionTest : public RecorderFixture {
+protected:
+  // A case of the close questions: no notes yet, the next question answered AAnswer (mrNone:
+  // none), screen and voice.
+  void StartCase(int AAnswer) {
+    Engines.Log.clear();
+    Boxes.Answers.clear();
+    if (AAnswer != mrNone) Boxes.Answers.push_back(AAnswer);
+    Sources(true, false, true, false);
+  }
+};
 
 TEST_F(RecorderSessionTest, TheCountdownShowsTheSecondsLeftRoundedUpAndStartsRecordingWhenItRunsOut) {
   Sources(true, false, false, false);
@@ -478,10 +488,7 @@ TEST_F(RecorderSessionTest, ClosingThePanelAsksWhileRecordingAndDiscardsOnlyOnYe
   const QString question = QStringLiteral("box:Are you sure want to delete this recording and quit?");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    Engines.Log.clear();
-    Boxes.Answers.clear();
-    if (c.Answer != mrNone) Boxes.Answers.push_back(c.Answer);
-    Sources(true, false, true, false);
+    StartCase(c.Answer);
     Settings.Countdown = c.Page == 2 ? 3 : 0;
     Settings.SecondsRecordedApp = 0;
     const QString mine = Folder + QStringLiteral("notes.mp4");
@@ -517,6 +524,58 @@ TEST_F(RecorderSessionTest, ClosingThePanelAsksWhileRecordingAndDiscardsOnlyOnYe
     // the buttons' states are kept either way; a discarded session counts nothing
     EXPECT_TRUE(Settings.SourceScreen && Settings.SourceMic && !Settings.SourceCamera);
     EXPECT_EQ(Settings.SecondsRecordedApp, 0u);
+    for (const char* f : {"screen.qvf", "screen.qcf", "mic.m4a"}) QFile::remove(Folder + QLatin1String(f));
+  }
+}
+
+// The main window's close while the panel is open (a window manager's close, the end of the
+// desktop session): a recording is stopped and kept as Stop keeps it once the user says Yes; No
+// leaves it recording. Nothing is deleted on this way.
+TEST_F(RecorderSessionTest, TheMainWindowsCloseKeepsTheRecordingOnYesAndGoesOnRecordingOnNo) {
+  struct Case {
+    const char* Name;
+    bool Recording;      // on the record page, else on the start page
+    int Answer;          // to the question, when asked
+    bool Recorded;       // the session's result
+  };
+  const Case cases[] = {
+      {"start page: closes, nothing recorded", false, mrNone, false},
+      {"recording, Yes: stopped and kept", true, mrYes, true},
+      {"recording, No: goes on until Stop", true, mrNo, true},
+  };
+  const QString question = QStringLiteral("box:A recording is running. Stop it and quit?\rWhat was recorded is kept.");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    StartCase(c.Answer);
+    Settings.Countdown = 0;
+    bool recordingAfter = false, stillOpen = false;
+    const bool recorded = Run(false, [&] {
+      if (c.Recording) {
+        Rec();
+        EXPECT_TRUE(WaitUntil([&] { return Engines.Of(QStringLiteral("screen")).contains(QStringLiteral("Recording=1")); }));
+      }
+      for (const char* f : {"screen.qvf", "screen.qcf", "mic.m4a"}) WriteBytes(Folder + QLatin1String(f), "rec");
+      static_cast<IKRecorderPanel*>(Panel.get())->PostClose();
+      if (c.Answer != mrNo) return;
+      EXPECT_TRUE(WaitUntil([&] { return Engines.Log.contains(question); }));
+      // a pause taken only for the question ends after a moment
+      EXPECT_TRUE(WaitUntil([&] { return Engines.Of(QStringLiteral("screen")).last() == QStringLiteral("Recording=1"); }));
+      recordingAfter = true;
+      stillOpen = Panel->isVisible() && Panel->ActivePage() == 1;
+      Panel->btnStop->click();
+    });
+    EXPECT_EQ(recorded, c.Recorded);
+    EXPECT_EQ(Engines.Log.contains(question), c.Recording);
+    EXPECT_FALSE(Engines.Log.contains(QStringLiteral("box:Are you sure want to delete this recording and quit?")));
+    if (c.Answer == mrNo) {
+      EXPECT_TRUE(recordingAfter);
+      EXPECT_TRUE(stillOpen);
+    }
+    if (c.Recording) {
+      for (const char* f : {"screen.qvf", "screen.qcf", "mic.m4a"}) {
+        EXPECT_TRUE(QFile::exists(Folder + QLatin1String(f))) << f;
+      }
+    }
     for (const char* f : {"screen.qvf", "screen.qcf", "mic.m4a"}) QFile::remove(Folder + QLatin1String(f));
   }
 }
