@@ -147,13 +147,17 @@ TEST_F(VideoReaderFile, EveryFormatServesTheFrameOfItsTime) {
       ASSERT_EQ(shown(middle(i)), i) << "in order, time " << middle(i);
       // The first picture comes from a decoder without threads; pictures asked for one after
       // another take them, from a seek back to the key frame.
-      if (table && i == 0) EXPECT_EQ(watch.Threads.load(), 1);
+      if (table && i == 0) {
+        EXPECT_EQ(watch.Threads.load(), 1);
+      }
       if (i % 7 == 0) {
         EXPECT_LE(InteriorDifference(pic, reference[size_t(i)].BGRA, c.Width, c.Height), 13) << i;
         EXPECT_GT(PsnrBGRA(pic.data(), reference[size_t(i)].BGRA.data(), c.Width, c.Height), 25.0) << i;
       }
     }
-    if (table) EXPECT_EQ(watch.Threads.load(), 0);
+    if (table) {
+      EXPECT_EQ(watch.Threads.load(), 0);
+    }
     EXPECT_EQ(watch.Seeks.load(), 1);
     // One back: one seek.
     EXPECT_EQ(shown(middle(c.Frames - 3)), c.Frames - 3);
