@@ -96,6 +96,14 @@ void SuspendAWhileAndStop(TMFAudioRecorder& ARecorder, const QString& ASource, i
   ARecorder.Stop();
 }
 
+// The 440 Hz tone's amplitude in a 44.1 kHz stereo sound from AFromMs to AToMs; -1 outside it.
+double ToneBetween(const rec::TSound& ASound, int64_t AFromMs, int64_t AToMs) {
+  const size_t from = size_t(AFromMs) * 441 / 10 * 2, to = size_t(AToMs) * 441 / 10 * 2;
+  if (to > ASound.Values.size() || from >= to) return -1.0;
+  return audio::BlockToneAmplitude({ASound.Values.begin() + ptrdiff_t(from), ASound.Values.begin() + ptrdiff_t(to)},
+                                   2, 0, 44100, 440);
+}
+
 }  // namespace
 
 TEST_F(AudioRecorderTest, SystemSoundWithItsMeterVolumeAndSize) {
@@ -322,16 +330,10 @@ TEST_F(AudioRecorderTest, ATimeTheSourceGaveNothingIsSilenceInItsPlace) {
       sound = rec::ReadSound(Path("mic.m4a"));
     }
     EXPECT_NEAR(double(sound.Duration), double(length), 50);
-    auto amplitude = [&](int64_t AFromMs, int64_t AToMs) {
-      const size_t from = size_t(AFromMs) * 441 / 10 * 2, to = size_t(AToMs) * 441 / 10 * 2;
-      if (to > sound.Values.size() || from >= to) return -1.0;
-      return audio::BlockToneAmplitude({sound.Values.begin() + ptrdiff_t(from), sound.Values.begin() + ptrdiff_t(to)},
-                                       2, 0, 44100, 440);
-    };
     // The tone before and after, silence while the source was suspended, each in its own time.
-    EXPECT_GT(amplitude(1500, quiet - 200), 4000);
-    EXPECT_LT(amplitude(quiet + 300, resumed - 300), 100);
-    EXPECT_GT(amplitude(resumed + 1500, length - 200), 4000);
+    EXPECT_GT(ToneBetween(sound, 1500, quiet - 200), 4000);
+    EXPECT_LT(ToneBetween(sound, quiet + 300, resumed - 300), 100);
+    EXPECT_GT(ToneBetween(sound, resumed + 1500, length - 200), 4000);
   }
   Player.Stop();
 }
@@ -358,14 +360,8 @@ TEST_F(AudioRecorderTest, ASourceThatOpensOnlyAfterTheStartIsRecordedFromThenOn)
 
   const rec::TSound sound = rec::ReadSound(Path("sound.m4a"));
   EXPECT_NEAR(double(sound.Duration), double(length), 50);
-  auto amplitude = [&](int64_t AFromMs, int64_t AToMs) {
-    const size_t from = size_t(AFromMs) * 441 / 10 * 2, to = size_t(AToMs) * 441 / 10 * 2;
-    if (to > sound.Values.size() || from >= to) return -1.0;
-    return audio::BlockToneAmplitude({sound.Values.begin() + ptrdiff_t(from), sound.Values.begin() + ptrdiff_t(to)},
-                                     2, 0, 44100, 440);
-  };
-  EXPECT_LT(amplitude(100, opened - 100), 100);
-  EXPECT_GT(amplitude(opened + 1500, length - 200), 4000);
+  EXPECT_LT(ToneBetween(sound, 100, opened - 100), 100);
+  EXPECT_GT(ToneBetween(sound, opened + 1500, length - 200), 4000);
   Player.Stop();
 }
 
@@ -414,15 +410,10 @@ TEST_F(AudioRecorderTest, AThreadThatWaitedForAProcessorAddsNoTime) {
         << "held " << held << " to " << released << " ms, suspended " << quiet << " to " << resumed << " ms";
     // The tone in every quarter second from before the hold to the suspension, so that no silence
     // went in for the hold; then silence where the source was suspended, and the tone after it.
-    auto amplitude = [&](int64_t AFromMs, int64_t AToMs) {
-      const size_t from = size_t(AFromMs) * 441 / 10 * 2, to = size_t(AToMs) * 441 / 10 * 2;
-      if (to > sound.Values.size() || from >= to) return -1.0;
-      return audio::BlockToneAmplitude({sound.Values.begin() + ptrdiff_t(from), sound.Values.begin() + ptrdiff_t(to)},
-                                       2, 0, 44100, 440);
-    };
-    for (int64_t at = 1500; at + 250 <= quiet - 150; at += 250) EXPECT_GT(amplitude(at, at + 250), 4000) << "at " << at << " ms";
-    EXPECT_LT(amplitude(quiet + 300, resumed - 300), 100);
-    EXPECT_GT(amplitude(resumed + 1500, length - 200), 4000);
+    for (int64_t at = 1500; at + 250 <= quiet - 150; at += 250)
+      EXPECT_GT(ToneBetween(sound, at, at + 250), 4000) << "at " << at << " ms";
+    EXPECT_LT(ToneBetween(sound, quiet + 300, resumed - 300), 100);
+    EXPECT_GT(ToneBetween(sound, resumed + 1500, length - 200), 4000);
   }
   Player.Stop();
 }
