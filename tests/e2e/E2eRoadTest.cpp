@@ -801,7 +801,7 @@ void E2eRoadTest::ExportAndCheck(TKDialogAnswers& AAnswers, const std::vector<TF
 void E2eRoadTest::ExportToAFullDisk(TKDialogAnswers& AAnswers) {
   const QString folder = Home->File(QStringLiteral("Kleine Platte"));
   TSmallDisk disk(folder, int(std::max<qint64>(Mp4Bytes / 2 / 1024, 16)));
-  ASSERT_TRUE(disk.Mounted()) << "the tests run as root, as scripts/setup does: a small tmpfs can be mounted";
+  ASSERT_TRUE(disk.Mounted()) << TSmallDisk::kWhyNot;
   const std::vector<std::string> before = Seen(*Active());
   const bool modified = Active()->Modified();
   const QString target = JoinPath(folder, kProjectName + QStringLiteral(".mp4"));

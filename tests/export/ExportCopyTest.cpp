@@ -78,7 +78,7 @@ TEST_F(ExportCopyTest, ADiskWithoutRoomSaysHowMuchMoreItNeedsAndKeepsTheFileThat
     const QString filler = Out() + QStringLiteral("/filler.bin");
     if (realDisk) {
       disk = std::make_unique<TSmallDisk>(Out(), 1024);
-      ASSERT_TRUE(disk->Mounted()) << "the tests run as root, as scripts/setup does: a small tmpfs can be mounted";
+      ASSERT_TRUE(disk->Mounted()) << TSmallDisk::kWhyNot;
     }
     ASSERT_TRUE(WriteBytes(destination, "old"));
     if (realDisk) {

@@ -175,7 +175,7 @@ TEST_F(ProjectSaveFailureTest, ReadOnlyAndVanishedFoldersKeepTheOldFileAndTheCha
 TEST_F(ProjectSaveFailureTest, ASmallDiskGivesTheMessageAndAFullOneKeepsTheOldFile) {
   const QString small = Home->File("small");
   TSmallDisk disk(small, 1024);
-  ASSERT_TRUE(disk.Mounted()) << "the tests run as root, as scripts/setup does: a small tmpfs can be mounted";
+  ASSERT_TRUE(disk.Mounted()) << TSmallDisk::kWhyNot;
 
   // The working folder and the target on a disk of 1 MiB that holds the 600 KB picture: the pack
   // needs its 600 KB more there.

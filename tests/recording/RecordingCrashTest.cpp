@@ -209,7 +209,7 @@ TEST_F(RecordingCrashTest, ADiskAnotherProgramFillsLeavesTheScreenAsLongAsTheSou
     SCOPED_TRACE(screen);
     const QString files = Folder(QStringLiteral("filled-%1").arg(QLatin1String(screen)));
     TSmallDisk disk(files, 16 * 1024);
-    ASSERT_TRUE(disk.Mounted()) << "the tests run as root, as scripts/setup does: a small tmpfs can be mounted";
+    ASSERT_TRUE(disk.Mounted()) << TSmallDisk::kWhyNot;
     const QString status = Folder(QStringLiteral("filled-%1-status").arg(QLatin1String(screen)));
     QProcessEnvironment orders = Orders(QStringLiteral("project-mp4"), files, status, QStringLiteral("failure"));
     orders.insert(QStringLiteral("ORL_CHILD_SCREEN"), QLatin1String(screen));

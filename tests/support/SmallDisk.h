@@ -1,6 +1,8 @@
 #pragma once
-// A small disk for tests of full-disk behaviour: a tmpfs of a given size mounted on a folder. The
-// tests run as root (scripts/setup); a test asserts Mounted() before it relies on the disk.
+// A small disk for tests of full-disk behaviour: a tmpfs of a given size mounted on a folder. As
+// root the test mounts it directly; an ordinary user's test program runs in a user and mount
+// namespace of its own (EnterMountNamespace, the shared main), where the kernel lets it mount a
+// tmpfs. A test asserts Mounted() before it relies on the disk.
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +22,11 @@ public:
   TSmallDisk(const TSmallDisk&) = delete;
   TSmallDisk& operator=(const TSmallDisk&) = delete;
   bool Mounted() const { return FMounted; }
+
+  // What a test says when the disk could not be mounted.
+  static constexpr const char* kWhyNot =
+      "a small tmpfs could not be mounted: the tests run as root or in a user namespace of their own, which this "
+      "kernel must allow (sysctl user.max_user_namespaces, kernel.unprivileged_userns_clone)";
 
 private:
   QString FFolder;

@@ -6,8 +6,12 @@
 #include "platform/GuardedApplication.h"
 #include "platform/HandOff.h"
 #include <cstdio>
+#include <fcntl.h>
 #include <gmock/gmock.h>
+#include <sched.h>
 #include <string>
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace {
 
@@ -40,9 +44,34 @@ int SkipResult() {
   return kSkippedExitCode;
 }
 
+bool WriteProcFile(const char* AName, const std::string& AText) {
+  const int fd = ::open(AName, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool written = ::write(fd, AText.data(), AText.size()) == ssize_t(AText.size());
+  ::close(fd);
+  return written;
+}
+
+// The full-disk tests mount small tmpfs disks (SmallDisk.h). Root mounts them where it is; an
+// ordinary user's test program moves into a user and mount namespace of its own, in which it is
+// root over its own files and its mounts are seen by nobody else. This must happen before the
+// first thread starts. A kernel that allows no such namespace leaves the program as it was, and
+// the tests that need a small disk say why.
+void EnterMountNamespace() {
+  if (::geteuid() == 0) return;
+  const uid_t uid = ::geteuid();
+  const gid_t gid = ::getegid();
+  if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return;
+  WriteProcFile("/proc/self/setgroups", "deny");
+  WriteProcFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+  WriteProcFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+  ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  EnterMountNamespace();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // No test may see the real home, even before its fixture runs.
   TTempHome home;
